@@ -207,6 +207,9 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
     const_cast<Fake*>(this)->say(fmt::format("proof {}", not_infantry));
     return proof;
   }
+  // The per-cell processes ask no reach.
+  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return 0; }
+  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return 0; }
   bool has_weapon_ability(const Simulation&, std::uint64_t, std::int32_t ability, std::int32_t rank) const override {
     const_cast<Fake*>(this)->say(fmt::format("ability {} {}", ability, rank));
     return weapon_ability;

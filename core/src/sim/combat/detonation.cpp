@@ -2,11 +2,16 @@
 
 #include <algorithm>
 
+#include "map/cell_grid.h"
+#include "map/resolved_terrain/grid.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
+#include "sim/combat/airburst.h"
 #include "sim/combat/damage_area.h"
+#include "sim/combat/inviso_scatter.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/projectile/flight.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 
@@ -15,6 +20,25 @@ namespace sim::combat::detonation {
 namespace {
 
 inline constexpr std::string_view kLogTarget = "tilmark_core::sim::combat::world_receiver";
+
+// Whether the repetitions of a record land apart: a resolved type that does
+// not burst, for a record that is not a single detonation.
+bool scatters_cluster(const DetonationFacts& detonation, const rules::ruleset::RuleSet& rules,
+                      const intern::StringInterner& interner) {
+  if ((detonation.kind_code & 0b110) == 0b100 || !detonation.projectile_type) return false;
+  const auto* type = rules.projectile(interner.name(*detonation.projectile_type));
+  return type != nullptr && !airburst::armed(*type);
+}
+
+// The side of the cell grid scatters keep to: the terrain's, else the
+// map's when its size is known, else 0 (every point stays put).
+std::int64_t scatter_side(const world::Simulation& world) {
+  if (const auto* grid = world.resolved_terrain_grid()) return grid->cell_grid().side();
+  if (world.session.map_width > 0 && world.session.map_height > 0) {
+    return map::cell_grid::CellGrid::for_map_size(world.session.map_width, world.session.map_height).side();
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -30,7 +54,7 @@ std::int32_t repetitions(const DetonationFacts& detonation, const rules::ruleset
   if ((detonation.kind_code & 0b110) == 0b100) return 1;
   if (!detonation.projectile_type) return 1;
   const auto* type = rules.projectile(interner.name(*detonation.projectile_type));
-  if (type == nullptr || type->airburst_arm()) return 1;
+  if (type == nullptr || airburst::armed(*type)) return 1;
   return std::max(type->cluster, 0);
 }
 
@@ -46,14 +70,33 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
       continue;
     }
     const std::int32_t count = repetitions(d, rules, world.interner);
+    const bool scatters = count > 0 && scatters_cluster(d, rules, world.interner);
+    damage_area::DetonationPoint point{d.x, d.y, d.z};
     for (std::int32_t n = 0; n < count; ++n) {
-      // Cluster scatter is not drawn yet: every repetition lands on the
-      // record's point.
       const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
       auto collection = damage_area::collect_area_at(
-          world, rules, {d.x, d.y, d.z}, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
-      damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
+          world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
+      const std::uint8_t committed =
+          damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
       emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());
+      // An armed isolation suppresses the burst.
+      if (committed != 2) {
+        projectile::ProjectileDetonation burst;
+        burst.id = d.projectile;
+        burst.source_id = d.source;
+        burst.coord = {point.x, point.y, point.z};
+        burst.kind = d.kind_code;
+        airburst::emit(world, rules, burst);
+      }
+      // Only a repetition that follows draws its point: a single
+      // detonation draws nothing.
+      if (scatters && n + 1 < count) {
+        // Every scattered point is measured from the record's own point.
+        const std::int32_t distance = world.scenario_rng.next_range_i32_inclusive(256, 512);
+        const auto [x, y] =
+            inviso_scatter::random_direction_coord(scatter_side(world), world.scenario_rng, d.x, d.y, distance, false);
+        point = {x, y, d.z};
+      }
     }
   }
   return emit;

@@ -1,7 +1,6 @@
 #include "sim/combat/fire_emit.h"
 
 #include <algorithm>
-#include <bit>
 
 #include "rules/object_type.h"
 #include "rules/projectile_type.h"
@@ -13,6 +12,7 @@
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/fire_tail.h"
 #include "sim/combat/infantry_fire.h"
+#include "sim/combat/occupant_rof.h"
 #include "sim/combat/rof.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
@@ -25,8 +25,6 @@ using game_entity::GameEntity;
 using map::entities::EntityCategory;
 
 constexpr std::pair<bool, std::uint64_t> no_shot(std::uint64_t firer) { return {false, firer}; }
-
-double as_double(util::native_x87::NativeF64Bits bits) { return std::bit_cast<double>(bits.bits()); }
 
 }  // namespace
 
@@ -79,12 +77,11 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   emit.fired.push_back(world_fire::FiredShotEntry{shot.firer, *admitted, shot.target, shot.weapon.index});
 
   GameEntity& writable = *world.substrate.store.get_mut(shot.firer);
-  rof::RofInputs inputs;
-  inputs.weapon = &weapon;
-  inputs.veteran_rof = as_double(rules.general.veteran_rof);
-  inputs.burst_index = static_cast<std::int32_t>(static_cast<std::uint32_t>(writable.seldom->weapon_burst.index) + 1u);
-  inputs.veteran_rof_ability = false;
-  std::int32_t delay = rof::get_rof(inputs, world.scenario_rng);
+  const occupant_rof::RofSnapshot snapshot{shot.firer, combat_weapon::rank_of(writable.veterancy.raw.bits()),
+                                           std::nullopt};
+  const auto burst_index =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(writable.seldom->weapon_burst.index) + 1u);
+  std::int32_t delay = occupant_rof::fireat_get_rof_for_occupant(world, rules, snapshot, weapon, burst_index);
   // Berserk firers rearm in half the time.
   if (writable.berserk.active) delay /= 2;
   const auto now = static_cast<std::int32_t>(frame);

@@ -12,6 +12,7 @@
 #include "sim/movement/infantry_action.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "sim/world/world_scatter.h"
 #include "util/log.h"
 #include "util/panic.h"
 
@@ -124,6 +125,15 @@ void WorldInfantryFireActions::stop_driver(std::uint64_t id) {
 
 bool WorldInfantryFireActions::airstrike(std::uint64_t id) const {
   return host_.default_arm_facts(id).airstrike_designation;
+}
+
+void WorldInfantryFireActions::scatter_target_cell(const movement::scatter_cell::ScatterSource& firer,
+                                                   const movement::scatter_cell::ScatterSource& target) {
+  if (scatter_ == nullptr) return;
+  world::world_scatter::WorldInfantryScatterHost host(world_, inputs_, *scatter_);
+  const movement::scatter_cell::ScatterRules rules{.scatter_iq = inputs_.rules.general.scatter,
+                                                   .player_scatter = inputs_.rules.general.player_scatter};
+  movement::scatter_cell::scatter_target_cell_from(host, firer, target, rules);
 }
 
 }  // namespace sim::combat::infantry_fire

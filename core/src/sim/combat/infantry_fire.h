@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "sim/movement/scatter_cell.h"
+
 namespace rules::animation_sequence {
 struct SequenceSet;
 }
@@ -19,6 +21,9 @@ struct GameEntity;
 }
 namespace sim::movement::infantry_action {
 class InfantryActionHost;
+}
+namespace sim::world::world_scatter {
+class ScatterServices;
 }
 namespace sim::world {
 class Simulation;
@@ -64,18 +69,26 @@ class InfantryFireActions {
   virtual void stop_driver(std::uint64_t id) = 0;
   // Whether the infantry takes part in an airstrike.
   virtual bool airstrike(std::uint64_t id) const = 0;
+  // Scatters whoever stands in the cell of `target` away from `firer`
+  // (forced, layer 0), as the infantry's slow shot leaves.
+  virtual void scatter_target_cell(const movement::scatter_cell::ScatterSource& firer,
+                                   const movement::scatter_cell::ScatterSource& target) = 0;
 };
 
 // The actions over the world's infantry action host.
 class WorldInfantryFireActions final : public InfantryFireActions {
  public:
+  // Without scatter services a slow shot scatters nobody.
   WorldInfantryFireActions(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
-                           movement::infantry_action::InfantryActionHost& host)
-      : world_(world), inputs_(inputs), host_(host) {}
+                           movement::infantry_action::InfantryActionHost& host,
+                           world::world_scatter::ScatterServices* scatter = nullptr)
+      : world_(world), inputs_(inputs), host_(host), scatter_(scatter) {}
   void do_action(std::uint64_t id, std::int32_t doing) override;
   void refused(std::uint64_t id) override;
   void stop_driver(std::uint64_t id) override;
   bool airstrike(std::uint64_t id) const override;
+  void scatter_target_cell(const movement::scatter_cell::ScatterSource& firer,
+                           const movement::scatter_cell::ScatterSource& target) override;
 
  private:
   void follow_ups(std::uint64_t id);
@@ -83,6 +96,7 @@ class WorldInfantryFireActions final : public InfantryFireActions {
   world::Simulation& world_;
   world::frame_inputs::FrameInputs& inputs_;
   movement::infantry_action::InfantryActionHost& host_;
+  world::world_scatter::ScatterServices* scatter_;
 };
 
 }  // namespace sim::combat::infantry_fire

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rules/animation_sequence.h"
+#include "rules/combat_damage.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
@@ -13,6 +14,7 @@
 #include "sim/combat/gattling.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/game_entity.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/infantry_action.h"
 #include "sim/world/simulation.h"
 
@@ -366,6 +368,20 @@ void unit_fire_tail(world::Simulation& world, const RuleSet& rules, std::uint64_
                                                      static_cast<std::int32_t>(world.session.binary_frame));
 }
 
+std::optional<SlowShot> slow_shot_scatter(const world::Simulation& world, const RuleSet& rules, std::uint64_t id) {
+  const GameEntity* e = stored(world, id);
+  if (e == nullptr || !e->attack_target.target) return std::nullopt;
+  const auto target = fire_error_world::target_point(world, rules, *e->attack_target.target);
+  if (!target) return std::nullopt;
+  const ObjectType* type = fire_error_world::type_of(world, rules, *e);
+  const auto record =
+      type ? combat_weapon::weapon_for_index(*type, combat_weapon::rank_of(e->veterancy.raw.bits()), 0) : std::nullopt;
+  const auto* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
+  if (weapon == nullptr || weapon->speed >= rules.combat_damage.incoming) return std::nullopt;
+  const auto at = movement::foot_coordinate::current_coordinate(*e);
+  return SlowShot{{at.x, at.y, at.z}, {target->x, target->y, 0}};
+}
+
 void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit& visit, VisitEmit& emit,
                 FireServices services) {
   if (std::holds_alternative<AircraftFire>(visit)) return;
@@ -373,6 +389,7 @@ void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit&
   const std::uint32_t frame = world.session.binary_frame;
   std::optional<FireResolution> unit_result;
   std::optional<std::uint64_t> unit_id;
+  bool infantry_fired = false;
 
   const auto snapshot_of = [&](const GameEntity& e) {
     AttackerSnapshot s;
@@ -388,7 +405,7 @@ void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit&
     }
   } else if (const auto* infantry = std::get_if<InfantryFire>(&visit)) {
     if (const GameEntity* e = stored(world, infantry->id); e != nullptr && has_target(*e)) {
-      resolve_attacker_fire(world, rules, snapshot_of(*e), frame, emit, services);
+      infantry_fired = resolve_attacker_fire(world, rules, snapshot_of(*e), frame, emit, services).fire_frame_reached;
     }
   } else if (const auto* preset = std::get_if<PresetFire>(&visit)) {
     if (const GameEntity* e = stored(world, preset->id)) {
@@ -418,6 +435,11 @@ void visit_fire(world::Simulation& world, const RuleSet& rules, const FireVisit&
     if (GameEntity* e = world.substrate.store.get_mut(emit.target_drops[i])) e->attack_target.target.reset();
   }
   emit.target_drops.resize(drops_from);
+  if (const auto* infantry = std::get_if<InfantryFire>(&visit); infantry && infantry_fired && services.infantry) {
+    if (const auto cells = slow_shot_scatter(world, rules, infantry->id)) {
+      services.infantry->scatter_target_cell(cells->firer, cells->target);
+    }
+  }
   if (unit_result)
     unit_fire_tail(world, rules, *unit_id, unit_result->fire_error, unit_result->turn_body, unit_result->body_facing);
 }

@@ -14,6 +14,7 @@
 
 #include "sim/combat/attack_target.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/movement/scatter_cell.h"
 
 namespace rules::ruleset {
 class RuleSet;
@@ -127,6 +128,18 @@ FireResolution resolve_attacker_fire(world::Simulation& world, const rules::rule
 void unit_fire_tail(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
                     std::int32_t fire_error, std::uint16_t turn_body, std::uint16_t body_facing);
 bool unit_reaches_fire_update(const world::Simulation& world, std::uint64_t id);
+
+// Where an infantry's slow shot comes from and lands.
+struct SlowShot {
+  movement::scatter_cell::ScatterSource firer;
+  movement::scatter_cell::ScatterSource target;
+  friend bool operator==(const SlowShot&, const SlowShot&) = default;
+};
+// When the object still has a target with a point and its weapon of slot 0
+// is slower than the rules' Incoming, the points its shot scatters from:
+// whoever stands in the target's cell gets out of the way.
+std::optional<SlowShot> slow_shot_scatter(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                          std::uint64_t id);
 
 // The weapon index an automatic choice picks for the attacker against the
 // target; `allied` replaces the same-owner test of an object target.

@@ -69,7 +69,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
     }
     // An infantry's firing sequence acts through its action host.
     world::infantry_turn::WorldInfantryActionHost host(world, inputs, *roles_.infantry_turn);
-    combat::infantry_fire::WorldInfantryFireActions actions(world, inputs, host);
+    combat::infantry_fire::WorldInfantryFireActions actions(world, inputs, host, roles_.infantry_turn);
     combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, &actions});
     return world::object_turn::CommitFlags{};
   }

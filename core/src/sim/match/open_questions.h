@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/combat/fire_reach.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
 #include "sim/movement/foot_range_stop.h"
@@ -800,9 +801,10 @@ class OpenCratesAndOverlays : public virtual roles::CratesAndOverlays {
 };
 
 // --- weapons and damage ---
+// The reach answers (can_fire_at_target, weapon_range) are the world's:
+// combat::fire_reach::WorldFireReach.
 class OpenWeaponsAndDamage : public virtual roles::WeaponsAndDamage {
  public:
-  std::uint8_t can_fire_at_target(const Simulation&, std::uint64_t) override { return {}; }
   void commit_noncombat_aoe_receiver(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::int32_t,
                                      intern::InternedId, std::uint16_t, std::uint16_t) override {}
   void commit_direct_damage_receiver(Simulation&, const rules::ruleset::RuleSet&,
@@ -824,7 +826,6 @@ class OpenWeaponsAndDamage : public virtual roles::WeaponsAndDamage {
   void hunter_seeker_update_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   void hunter_seeker_detonate(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool aircraft_strafes(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
-  std::int32_t weapon_range(const Simulation&, std::uint64_t, std::int32_t) const override { return {}; }
   std::optional<DriveCoord> attack_target_coordinate(const Simulation&, std::uint64_t) const override { return {}; }
   void acquire_hunter_seeker_target(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool clear_attack_target(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
@@ -1299,6 +1300,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public OpenMovementTriggers,
                             public OpenCratesAndOverlays,
                             public OpenWeaponsAndDamage,
+                            public combat::fire_reach::WorldFireReach,
                             public OpenSoundsAndAnimations,
                             public OpenMovementExtensionModules,
                             public OpenSightAndDiscovery,
@@ -1315,6 +1317,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
  public:
   OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
       : OpenHostsHolder{OpenHosts(world, rules, grid)},
+        WorldFireReach(rules),
         OpenSoundsAndAnimations(hosts),
         OpenObjectEntry(hosts),
         OpenTransportsAndDocks(hosts),

@@ -7,6 +7,7 @@
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
+#include "sim/combat/projectile_delivery.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/launch.h"
 #include "sim/projectile/world_flight.h"
@@ -24,16 +25,6 @@ ProjectileTarget shot_target(const combat::attack_target::TargetKind& target) {
   if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&target)) return EntityTarget{entity->id};
   const auto& cell = std::get<combat::attack_target::CellTarget>(target);
   return CellTarget{static_cast<std::int16_t>(cell.x), static_cast<std::int16_t>(cell.y)};
-}
-
-// Projectiles fired at aircraft are armed from their first frame.
-std::int32_t arm_delay(const world::Simulation& world, const rules::projectile_type::ProjectileType& type,
-                       const ProjectileTarget& target) {
-  if (const auto* entity = std::get_if<EntityTarget>(&target)) {
-    const game_entity::GameEntity* e = world.entities().get(entity->id);
-    if (e != nullptr && e->category == map::entities::EntityCategory::Aircraft) return 0;
-  }
-  return type.arm;
 }
 
 // The shot's aim point, led when the target is a moving vehicle. A target
@@ -102,45 +93,7 @@ std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const c
   spawn.target = shot_target(shot.target);
   spawn.source_id = shot.firer;
 
-  if (t.vertical) {
-    spawn.trajectory = VerticalTrajectory{
-        .detonation_altitude = t.detonation_altitude, .acceleration = t.acceleration, .max_speed = shot.speed};
-  } else if (homing && !t.arcing) {
-    spawn.trajectory = StraightTrajectory{};
-  } else {
-    spawn.trajectory = BallisticTrajectory{};
-  }
-  ProjectileCollisionPolicy& c = spawn.collision;
-  c.level = t.level;
-  c.subject_to_walls = t.subject_to_walls;
-  c.native_cell_collision = !homing && !t.vertical;
-  c.dropping = t.dropping;
-  c.subject_to_cliffs = t.subject_to_cliffs;
-  c.flak_scatter = t.flak_scatter;
-  c.anti_air = t.aa;
-  c.airburst = t.airburst;
-  c.inaccurate = t.inaccurate;
-  c.floater = t.floater;
-  c.elasticity_bits = t.elasticity.bits();
-  c.arcing = t.arcing;
-  if (homing) {
-    ProjectileGuidance g;
-    g.rot = t.rot;
-    g.missile_rot_var = double_bits(rules_.general.missile_rot_var);
-    g.course_lock_duration = t.course_lock_duration;
-    g.max_speed = shot.speed;
-    g.acceleration = t.acceleration;
-    g.very_high = t.very_high;
-    spawn.guidance = g;
-  }
-  spawn.arm_frames = arm_delay(world, t, spawn.target);
-  if (!fallback) {
-    spawn.visual.anim_low = static_cast<std::uint8_t>(t.anim_low);
-    spawn.visual.anim_high = static_cast<std::uint8_t>(t.anim_high);
-    spawn.visual.anim_rate = static_cast<std::uint8_t>(t.anim_rate);
-    spawn.visual.runtime_countdown = static_cast<std::uint8_t>(t.anim_rate);
-  }
-  spawn.ranged_fuse = homing || (!fallback && t.ranged);
+  combat::projectile_delivery::apply_type(world, rules_, t, fallback, shot.speed, spawn);
   spawn.launch_origin = {shot.source.x, shot.source.y, shot.source.z};
   spawn.launch_target = {aim.x, aim.y, aim.z};
 

@@ -8,7 +8,7 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/combat_weapon.h"
-#include "sim/combat/damage_kernel.h"
+#include "sim/combat/damage_estimate.h"
 #include "sim/combat/greatest_threat_candidate.h"
 #include "sim/combat/in_range.h"
 #include "sim/game_entity.h"
@@ -215,23 +215,6 @@ std::optional<TargetKind> direct_greatest_threat(Simulation& world, const RuleSe
   return batched_greatest_threat(world, rules, scanner, request, centre);
 }
 
-std::int32_t estimated_damage_on(const Simulation& world, const RuleSet& rules, std::uint64_t firer,
-                                 std::uint64_t target, const rules::weapon_type::WeaponType& weapon) {
-  if (find(world, rules, firer).entity == nullptr) return 0;
-  const GameEntity* victim = world.substrate.store.get(target);
-  if (victim == nullptr) return 0;
-  if (weapon.is_sonic || weapon.use_fire_particles) return 0;
-  if (weapon.damage < 1) return weapon.damage;
-  const auto* warhead = combat::combat_weapon::warhead_of(rules, weapon);
-  if (warhead == nullptr) return 0;
-  const ObjectType* type = combat::fire_error_world::type_of(world, rules, *victim);
-  const combat::damage_kernel::WarheadFalloff falloff{
-      warhead->interaction(type != nullptr ? type->armor_id() : rules::armor::ArmorId{0}).multiplier,
-      warhead->cell_spread, warhead->percent_at_max};
-  return combat::damage_kernel::apply_warhead_damage(std::max(weapon.damage, 1), falloff, 0, false,
-                                                     rules.combat_damage.max_damage);
-}
-
 void WorldScan::assign_target(const std::optional<TargetKind>& target) {
   if (GameEntity* entity = world_.substrate.store.get_mut(scanner_)) entity->attack_target.target = target;
 }
@@ -314,7 +297,7 @@ bool retaliate_and_scan(WorldScan& host, const ScanRequest& request) {
         if (const auto* weapon = weapon_at_index(world, rules, id, index)) {
           const auto* projectile = combat::combat_weapon::projectile_of(rules, *weapon);
           if (projectile == nullptr || !projectile->inaccurate) {
-            host.debit(*found, estimated_damage_on(world, rules, id, entity->id, *weapon));
+            host.debit(*found, combat::damage_estimate::estimated_damage_on(world, rules, id, entity->id, *weapon));
           }
         }
       }

@@ -83,11 +83,6 @@ std::optional<TargetKind> batched_greatest_threat(Simulation& world, const rules
 std::optional<TargetKind> direct_greatest_threat(Simulation& world, const rules::ruleset::RuleSet& rules,
                                                  std::uint64_t scanner, const ScanRequest& request);
 
-// The estimated damage of one shot of the weapon at the target: the
-// weapon's Damage through the warhead kernel against the target's armour.
-std::int32_t estimated_damage_on(const Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t firer,
-                                 std::uint64_t target, const rules::weapon_type::WeaponType& weapon);
-
 class ScanHost {
  public:
   virtual ~ScanHost() = default;

@@ -1,0 +1,76 @@
+#pragma once
+
+// Onyx warhead effects of a detonation: whom a permanent mind control takes
+// and for which house, and how an iron-curtain warhead settles the curtain
+// time of each object its spread reaches.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "sim/intern.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::warhead_type {
+struct WarheadType;
+}
+namespace sim::entity_store {
+class EntityStore;
+}
+namespace sim::game_entity {
+struct GameEntity;
+}
+namespace sim::world {
+class Simulation;
+}
+
+namespace sim::combat::onyx_warhead_effects {
+
+// The victim and its new owner: none unless the warhead takes objects over
+// for good (Onyx `MindControl.Permanent`), the target is a stored object
+// and the firer has a house.
+std::optional<std::pair<std::uint64_t, intern::InternedId>> onyx_perma_mc_detonation_target(
+    const entity_store::EntityStore& store, bool target_is_entity, std::uint64_t target,
+    std::optional<intern::InternedId> firer_house, const rules::warhead_type::WarheadType& warhead);
+
+// The curtain frames a warhead of duration D gives an object whose type has
+// the curtain modifier: D x modifier truncated (x87) for D above 0, D
+// itself otherwise.
+std::int32_t curtain_duration(std::int32_t duration, std::uint64_t modifier_bits);
+
+// The remaining curtain time M: 0 without a running timer (start -1) or
+// once it has run out, else start + duration - now (wrapping).
+std::int32_t remaining_curtain_time(std::int32_t start, std::int32_t duration, std::int32_t now);
+
+// The new curtain time P from the remaining time M, the duration v and the
+// cap C: v <= 0 lowers (not above a non-negative cap); a positive v with a
+// negative cap keeps the longer of v and M, with cap 0 adds up without
+// limit, with a positive cap adds up to the cap but never shortens.
+// Computed without signed overflow: sums saturate at the 32-bit bounds.
+std::int32_t settled_curtain_time(std::int32_t remaining, std::int32_t duration, std::int32_t cap);
+
+// What the curtain warhead does to one object.
+enum class CurtainStep : std::uint8_t {
+  // No running curtain and P <= 0.
+  Nothing,
+  // No running curtain: hit first (when the weapon has damage), then
+  // curtained for P frames.
+  Curtain,
+  // A running curtain restarts at the current frame for P frames.
+  Retime,
+  // A running curtain with P <= 0 is over.
+  End,
+};
+CurtainStep curtain_step(std::int32_t remaining, std::int32_t settled);
+
+// Whether the curtain warhead affects the object: alive, out of limbo,
+// with strength left, of a house the warhead may affect (every house
+// without a firer house), of a type that resolves and whose armour the
+// warhead's verses reach (magnitude at least 0.001).
+bool curtain_affects(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                     const game_entity::GameEntity& object, std::optional<intern::InternedId> firer_house,
+                     const rules::warhead_type::WarheadType& warhead);
+
+}  // namespace sim::combat::onyx_warhead_effects
