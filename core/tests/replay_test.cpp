@@ -381,6 +381,33 @@ TEST_F(ReplayTest, ARecordForAHouseItsSenderDoesNotControlIsRefused) {
   EXPECT_NE(world.substrate.store.get(3)->position, start_cell);
 }
 
+TEST_F(ReplayTest, AreaGuardKeepsItsPostAndOrdersNamingGoneObjectsAreRefused) {
+  HousedMatch start = housed_start(folder_);
+  sim::match::Match& match = *start.match;
+  const auto& world = match.world();
+  const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(match.frame_roles().commands);
+  ASSERT_NE(commands, nullptr);
+  const std::uint32_t azure = world.interner.get("Azure")->value;
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  ASSERT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Guard{1, CellTarget{20, 20}}}}, 22));
+  const auto& rover = *world.substrate.store.get(1);
+  const std::optional<sim::command::TargetKind> post = CellTarget{20, 20};
+  EXPECT_EQ(rover.archive_target(), post);
+  const auto guard = static_cast<std::int32_t>(rules::mission_data::MissionType::AreaGuard);
+  EXPECT_TRUE(rover.mission.current == guard || rover.mission.queued == guard);
+  EXPECT_EQ(commands->dropped(), 0u);
+  // A target that is gone, and a capture of a building that never was.
+  const std::uint64_t tick = world.session.tick + 1;
+  ASSERT_TRUE(runner::play_frame(
+      match,
+      {{azure, tick, sim::command::AttackMove{2, EntityTarget{99}, CellTarget{3, 3}}},
+       {azure, tick,
+        sim::command::MegaMission{2, rules::mission_data::MissionType::Capture, std::nullopt, EntityTarget{98}}}},
+      22));
+  EXPECT_EQ(commands->dropped(), 2u);
+}
+
 TEST_F(ReplayTest, AnInfantrymanOrderedByCommandWalksAndStops) {
   // The trooper ordered three cells east, then, in one of the two matches,
   // stopped on its way.

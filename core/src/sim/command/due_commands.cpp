@@ -37,6 +37,40 @@ entity_store::GameEntity* owned(world::Simulation& world, std::uint32_t owner, s
   return e;
 }
 
+// An order's actor: alive with health left and not in limbo.
+bool order_actor_admits(const entity_store::GameEntity& e) {
+  return e.is_object_alive() && e.is_alive() && !e.in_limbo();
+}
+
+// An object an order names: alive with health left and not in limbo. The
+// world keeps no terrain objects yet, so any other id is refused.
+bool order_object_token_admits(const world::Simulation& world, std::uint64_t id) {
+  const entity_store::GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->is_object_alive() && e->is_alive() && !e->in_limbo();
+}
+
+// The objects a mega-mission order names as its target and destination.
+std::vector<std::uint64_t> named_objects(const Command& command) {
+  std::vector<std::uint64_t> out;
+  const auto add = [&](const std::optional<TargetKind>& target) {
+    if (!target) return;
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) out.push_back(entity->id);
+  };
+  std::visit(
+      [&](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, MoveToObject> || std::is_same_v<C, Attack>) {
+          out.push_back(c.target_id);
+        } else if constexpr (std::is_same_v<C, AttackMove> || std::is_same_v<C, MegaMission>) {
+          add(c.target), add(c.destination);
+        } else if constexpr (std::is_same_v<C, Guard>) {
+          add(c.target);
+        }
+      },
+      command);
+  return out;
+}
+
 // Radio and teams that answer nothing: no contact hears, no team holds.
 class QuietRetasking final : public mission::retasking::RetaskingNeighbours {
  public:
@@ -154,6 +188,14 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
                                                    : megamission_actor(envelope.payload);
     entity_store::GameEntity* e = actor ? owned(world_, envelope.owner, *actor) : nullptr;
     if (e == nullptr) return false;
+    // A mega-mission order: the actor and every object it names must still
+    // be there to take part.
+    if (megamission_actor(envelope.payload)) {
+      if (!order_actor_admits(*e)) return false;
+      for (const std::uint64_t named : named_objects(envelope.payload)) {
+        if (!order_object_token_admits(world_, named)) return false;
+      }
+    }
     StepResult<bool> applied = true;
     std::visit(
         [&](const auto& c) {
@@ -220,6 +262,13 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
                       taken.error().message());
     }
     if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+    // A ground object keeps its guard post as its archive target.
+    if (guard_post) {
+      if (entity_store::GameEntity* guard = world_.substrate.store.get_mut(id)) {
+        guard->seldom->base_defense_response.archive_target = target;
+        guard->names_unread = true;
+      }
+    }
     return true;
   }
 
