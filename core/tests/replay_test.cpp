@@ -18,6 +18,7 @@
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
 #include "sim/scenario_session.h"
+#include "sim/session/network_timing.h"
 #include "sim/world/simulation.h"
 #include "test_support/temp_dir.h"
 
@@ -381,7 +382,7 @@ TEST_F(ReplayTest, ARecordForAHouseItsSenderDoesNotControlIsRefused) {
   EXPECT_NE(world.substrate.store.get(3)->position, start_cell);
 }
 
-TEST_F(ReplayTest, AreaGuardKeepsItsPostAndOrdersNamingGoneObjectsAreRefused) {
+TEST_F(ReplayTest, AreaGuardKeepsItsPostInfantryTakeTargetsAndOrdersNamingGoneObjectsAreRefused) {
   HousedMatch start = housed_start(folder_);
   sim::match::Match& match = *start.match;
   const auto& world = match.world();
@@ -406,6 +407,50 @@ TEST_F(ReplayTest, AreaGuardKeepsItsPostAndOrdersNamingGoneObjectsAreRefused) {
         sim::command::MegaMission{2, rules::mission_data::MissionType::Capture, std::nullopt, EntityTarget{98}}}},
       22));
   EXPECT_EQ(commands->dropped(), 2u);
+  // An infantryman takes an attack order's target like a vehicle.
+  ASSERT_TRUE(runner::play_frame(match, {{azure, world.session.tick + 1, sim::command::Attack{5, 3}}}, 22));
+  const std::optional<sim::command::TargetKind> enemy = EntityTarget{3};
+  EXPECT_EQ(world.substrate.store.get(5)->attack_target.target, enemy);
+  EXPECT_EQ(commands->dropped(), 2u);
+}
+
+TEST_F(ReplayTest, TimingRecordsUpdateTheSessionsNetworkTimingAndRetime) {
+  HousedMatch start = housed_start(folder_);
+  sim::match::Match& match = *start.match;
+  auto& world = match.world();
+  const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(match.frame_roles().commands);
+  ASSERT_NE(commands, nullptr);
+  world.session.network_max_ahead_frames = 15;
+  world.session.game_options.fog_of_war = false;
+  const std::array<std::int8_t, 2> sources = {0, 1};
+  sim::session::install_network_command_timing(world.session, 0, 2, sources);
+  // Kind, sender, then frames per second or milliseconds, max-ahead and
+  // send rate.
+  const auto timing = [](std::uint8_t kind, std::uint8_t sender, std::uint16_t word, std::uint16_t ahead,
+                         std::uint8_t rate) {
+    sim::command::RecordBytes r{};
+    r[0] = kind;
+    r[2] = sender;
+    r[7] = static_cast<std::uint8_t>(word), r[8] = static_cast<std::uint8_t>(word >> 8);
+    r[9] = static_cast<std::uint8_t>(ahead), r[10] = static_cast<std::uint8_t>(ahead >> 8);
+    r[11] = rate;
+    return r;
+  };
+  ASSERT_TRUE(runner::play_frame(match,
+                                 {record_envelope(world, "Azure", 1, timing(33, 0, 250, 0, 0)),
+                                  record_envelope(world, "Crimson", 1, timing(32, 1, 60, 40, 8)),
+                                  record_envelope(world, "Azure", 1, timing(32, 0, 45, 20, 4))},
+                                 22));
+  const auto& installed = *world.session.network_command_timing;
+  EXPECT_EQ(installed.processing_millis.at(0), 250);
+  EXPECT_FALSE(installed.processing_millis.at(1));
+  // Only the host's timing is taken: a faster rate retimes up to the first
+  // multiple of it past the max-ahead.
+  EXPECT_EQ(installed.frame_send_rate, 4);
+  EXPECT_EQ(installed.frames_per_second, 45);
+  EXPECT_EQ(installed.max_max_ahead, 20);
+  EXPECT_EQ(commands->dropped(), 1u);
+  EXPECT_EQ(commands->do_list().retime_window(), (sim::command_queue::dispatch::DoListRetimeWindow{0, 20}));
 }
 
 TEST_F(ReplayTest, AnInfantrymanOrderedByCommandWalksAndStops) {
