@@ -412,6 +412,19 @@ TEST_F(ReplayTest, AreaGuardKeepsItsPostInfantryTakeTargetsAndOrdersNamingGoneOb
   const std::optional<sim::command::TargetKind> enemy = EntityTarget{3};
   EXPECT_EQ(world.substrate.store.get(5)->attack_target.target, enemy);
   EXPECT_EQ(commands->dropped(), 2u);
+  // A stop is refused for an object in limbo; a tethered object keeps its
+  // orders.
+  auto& store = match.world().substrate.store;
+  store.get_mut(2)->lifecycle.in_limbo = true;
+  store.get_mut(1)->seldom->tether.partner = 4;
+  const auto guarded = store.get(1)->navigation.nav_com;
+  ASSERT_TRUE(guarded);
+  ASSERT_TRUE(runner::play_frame(
+      match,
+      {{azure, world.session.tick + 1, sim::command::Stop{2}}, {azure, world.session.tick + 1, sim::command::Stop{1}}},
+      22));
+  EXPECT_EQ(commands->dropped(), 3u);
+  EXPECT_EQ(store.get(1)->navigation.nav_com, guarded);
 }
 
 TEST_F(ReplayTest, TimingRecordsUpdateTheSessionsNetworkTimingAndRetime) {

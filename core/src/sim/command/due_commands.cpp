@@ -308,6 +308,13 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   // A stop: the target cleared through the authority, a harvesting miner
   // put on Guard, and a null destination for a mover.
   StepResult<bool> order_stop(const entity_store::GameEntity& e, std::uint64_t id) {
+    if (e.in_limbo() || e.deactivated.is_offline()) return false;
+    // A tethered object and a building being built or sold stop as they are.
+    using rules::mission_data::is_mission;
+    if (e.seldom->tether.partner || is_mission(e.mission.current, MissionType::Construction) ||
+        is_mission(e.mission.current, MissionType::Selling)) {
+      return true;
+    }
     const bool infantry = e.category == entity_store::EntityCategory::Infantry;
     mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
     const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
