@@ -37,8 +37,7 @@ inline constexpr std::string_view kCrowdMapName = "crowd_field.map";
 util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side, int per_house);
 
 // The commands the script gives on the frame that the world computes next.
-// Only the vehicles take orders: the troopers stand their ground until the
-// infantry's walk is wired into the match.
+// Only the vehicles take orders: the troopers stand their ground.
 using Script = std::function<std::vector<sim::command::CommandEnvelope>(const sim::world::Simulation&)>;
 Script skirmish_script();
 
