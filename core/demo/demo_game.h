@@ -39,8 +39,7 @@ util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side
                                    std::string_view mission = "Guard");
 
 // The commands the script gives on the frame that the world computes next.
-// Only the vehicles take orders: the troopers stand their ground until the
-// infantry's walk is wired into the match.
+// Only the vehicles take orders: the troopers stand their ground.
 using Script = std::function<std::vector<sim::command::CommandEnvelope>(const sim::world::Simulation&)>;
 Script skirmish_script();
 

@@ -4,6 +4,9 @@
 
 #include <array>
 
+#include "sim/command_queue/timing_form.h"
+#include "util/save_codec/entry_points.h"
+
 namespace {
 
 using namespace sim::command_queue::timing;
@@ -46,6 +49,45 @@ TEST(NetworkTimingTest, TheReaderRefusesMissingRepeatedAndZeroFields) {
     ASSERT_FALSE(read) << c.text;
     EXPECT_EQ(read.error().message(), c.message);
   }
+}
+
+TEST(NetworkTimingTest, TheSavedFormRoundTripsAndRefusesWhatConstructionForbids) {
+  namespace codec = util::save_codec;
+  const std::array<std::int8_t, 2> houses = {0, 3};
+  NetworkCommandTiming timing = NetworkCommandTiming::create(3, 2, 15, houses);
+  timing.processing_millis.at(3) = 250;
+  const auto written = codec::serialize(timing);
+  ASSERT_TRUE(written);
+  const std::vector<std::uint8_t>& bytes = *written;
+  // Host, rate, frames per second, max-ahead, then the map of two entries.
+  EXPECT_EQ(bytes.size(), 1u + 1u + 2u + 2u + 8u + (1u + 1u) + (1u + 1u + 2u));
+  auto back = codec::deserialize<NetworkCommandTiming>(bytes);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value, timing);
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_EQ(codec::serialize(back->value), bytes);
+
+  const auto refused = [&](auto change) {
+    SavedNetworkCommandTiming saved = util::save_codec::ProxyForm<NetworkCommandTiming>::to_proxy(timing);
+    change(saved);
+    auto read = codec::deserialize<NetworkCommandTiming>(*codec::serialize(saved));
+    return read ? std::string("read") : read.error().message();
+  };
+  EXPECT_NE(
+      refused([](SavedNetworkCommandTiming& s) { s.frame_send_rate = 0; }).find("frame send rate must be nonzero"),
+      std::string::npos);
+  EXPECT_NE(refused([](SavedNetworkCommandTiming& s) {
+              s.host_house = -1;
+            }).find("network timing is installed for an admitted host House and roster"),
+            std::string::npos);
+  EXPECT_NE(refused([](SavedNetworkCommandTiming& s) {
+              s.processing_millis.clear();
+            }).find("network timing is installed for an admitted host House and roster"),
+            std::string::npos);
+  EXPECT_NE(refused([](SavedNetworkCommandTiming& s) {
+              s.processing_millis.emplace(-2, std::nullopt);
+            }).find("every admitted network House has an index"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -142,8 +142,20 @@ TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {
 TEST(CommandTest, TheSavedFormRoundTripsAndRefusesBadBytes) {
   using namespace sim::command;
   const std::vector<CommandEnvelope> envelopes = {
-      {3, 9, Move{12, 40, 52}},      {3, 9, MoveToObject{12, 13}},         {4, 1, Stop{7}},
-      {4, UINT64_MAX, Attack{1, 2}}, {5, 2, ForceAttackCell{1, 65535, 0}}, {6, 3, ExitMatch{}},
+      {3, 9, Move{12, 40, 52}},
+      {3, 9, MoveToObject{12, 13}},
+      {4, 1, Stop{7}},
+      {4, UINT64_MAX, Attack{1, 2}},
+      {5, 2, ForceAttackCell{1, 65535, 0}},
+      {6, 3, ExitMatch{}},
+      {7, 4, AttackMove{9, std::nullopt, sim::combat::attack_target::CellTarget{3, 4}}},
+      {7, 4, AttackMove{9, sim::combat::attack_target::EntityTarget{5}, std::nullopt}},
+      {7, 5, Guard{9, sim::combat::attack_target::EntityTarget{UINT64_MAX}}},
+      {7, 6,
+       MegaMission{9, rules::mission_data::MissionType::Capture, std::nullopt,
+                   sim::combat::attack_target::EntityTarget{2}}},
+      {0, 7, SynchronizedRecord{CommandRecord{{14, 0, 1, 9}}}},
+      {1, 8, PlanningRecord{CommandRecord{{43, 0, 1, 9, 0, 0, 0, 255}}}},
   };
   for (const CommandEnvelope& e : envelopes) {
     const auto bytes = encode(e);
@@ -160,6 +172,30 @@ TEST(CommandTest, TheSavedFormRoundTripsAndRefusesBadBytes) {
   std::vector<std::uint8_t> unknown = encode({6, 3, ExitMatch{}});
   unknown[12] = 48;
   EXPECT_EQ(decode(unknown).error().message(), "invalid command kind 48: expected variant index 0 <= i < 48");
+  // A record is its 111 bytes; a target its presence byte, kind and fields.
+  EXPECT_EQ(encode({0, 7, SynchronizedRecord{}}).size(), 16u + 111u);
+  EXPECT_EQ(encode({7, 5, Guard{9, sim::combat::attack_target::CellTarget{1, 2}}}).size(), 16u + 8u + 1u + 4u + 4u);
+  std::vector<std::uint8_t> marker = encode({7, 5, Guard{9, std::nullopt}});
+  marker.back() = 2;
+  EXPECT_EQ(decode(marker).error().message(), "invalid target marker 2: expected 0 or 1");
+  std::vector<std::uint8_t> mission =
+      encode({7, 6, MegaMission{9, rules::mission_data::MissionType::Sleep, std::nullopt, std::nullopt}});
+  mission[24] = 32;
+  EXPECT_EQ(decode(mission).error().message(), "invalid mission 32: expected -1 <= mission <= 31");
+  EXPECT_EQ(megamission_actor(MegaMission{4, {}, std::nullopt, std::nullopt}), 4u);
+  EXPECT_FALSE(megamission_actor(SynchronizedRecord{}));
+  // The JSON form of a record is its 111 byte values.
+  const auto record_json = command_json::write_command(SynchronizedRecord{CommandRecord{{14}}});
+  EXPECT_EQ(record_json["SynchronizedRecord"]["record"].size(), 111u);
+  auto short_record = record_json;
+  short_record["SynchronizedRecord"]["record"].erase(0);
+  EXPECT_EQ(command_json::read_command(short_record).error().message(),
+            "SynchronizedRecord: \"record\" is not an exact 111-byte command record");
+  EXPECT_EQ(command_json::write_command(Guard{9, std::nullopt}).dump(), R"({"Guard":{"entity_id":9,"target":null}})");
+  EXPECT_EQ(command_json::write_command(AttackMove{9, sim::combat::attack_target::EntityTarget{915},
+                                                   sim::combat::attack_target::CellTarget{40, 52}})
+                .dump(),
+            R"({"AttackMove":{"entity_id":9,"target":{"Entity":915},"destination":{"Cell":[40,52]}}})");
   std::vector<std::uint8_t> longer = encode({6, 3, ExitMatch{}});
   longer.push_back(0);
   EXPECT_EQ(decode(longer).error().message(), "command has bytes after its ExitMatch");

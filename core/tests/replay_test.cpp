@@ -10,10 +10,15 @@
 #include <string>
 
 #include "demo_game.h"
+#include "sim/command/due_commands.h"
+#include "sim/command/native_records.h"
+#include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
+#include "sim/scenario_session.h"
+#include "sim/session/network_timing.h"
 #include "sim/world/simulation.h"
 #include "test_support/temp_dir.h"
 
@@ -153,9 +158,7 @@ TEST_F(ReplayTest, OrdersTheWorldCannotTakeAreDropped) {
     std::vector<sim::command::CommandEnvelope> out;
     if (world.session.tick + 1 == 5) {
       out.push_back({world.interner.get("Crimson")->value, 5, sim::command::Move{1, 20, 20}});
-      // The trooper's own house orders it, but infantry orders wait for
-      // the infantry walk; nor does a missing object count.
-      out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{5, 12, 9}});
+      // Nor does a missing object count.
       out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{99, 12, 9}});
     }
     return out;
@@ -193,6 +196,311 @@ TEST_F(ReplayTest, AnOrderSentAheadWaitsForItsFrameAndItsReplayVerifies) {
   auto verified = runner::verify(folder_, *ahead);
   ASSERT_TRUE(verified) << verified.error().message();
   EXPECT_EQ(verified->final_state_hash, ahead->ending->state_hash);
+}
+
+// Native records as a peer sends them: each envelope carries one record
+// whole, from the house its sender byte names.
+sim::command::CommandEnvelope record_envelope(const sim::world::Simulation& world, std::string_view house,
+                                              std::uint64_t tick, const sim::command::RecordBytes& record,
+                                              bool planning = false) {
+  const std::uint32_t owner = world.interner.get(house)->value;
+  const sim::command::CommandRecord carried{record};
+  if (planning) return {owner, tick, sim::command::PlanningRecord{carried}};
+  return {owner, tick, sim::command::SynchronizedRecord{carried}};
+}
+
+std::uint8_t slot_of(const sim::world::Simulation& world, std::string_view house) {
+  return static_cast<std::uint8_t>(*world.houses.index_of(*world.interner.get(house)));
+}
+
+sim::command::RecordBytes order_record(std::uint8_t sender, std::int32_t whom,
+                                       const sim::command::MegaMissionOrder& order, std::uint8_t planning = 0) {
+  sim::command::RecordBytes r{};
+  const sim::command::MegaMissionRecord record{sim::command::TargetNull{},       order, 0, whom,
+                                               static_cast<std::int8_t>(sender), 0};
+  EXPECT_FALSE(sim::command::MegaMissionRecord::write_into(record, r).has_value());
+  r[29] = planning;
+  return r;
+}
+
+sim::command::RecordBytes stop_record(std::uint8_t sender, std::int32_t whom) {
+  sim::command::RecordBytes r{};
+  r[0] = 6;
+  r[2] = sender;
+  for (std::size_t i = 0; i < 4; ++i) r[7 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(whom) >> (8 * i));
+  r[11] = 52;
+  return r;
+}
+
+// The demo's orders of frames 5 and 9 sent as native records, with a
+// production record, a planned order and a stop that take no effect here.
+demo_game::Script native_script() {
+  return [](const sim::world::Simulation& world) {
+    std::vector<sim::command::CommandEnvelope> out;
+    const std::uint64_t tick = world.session.tick + 1;
+    const std::uint8_t azure = slot_of(world, "Azure");
+    const std::uint8_t crimson = slot_of(world, "Crimson");
+    if (tick == 5) {
+      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{18, 16})));
+      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{15, 19})));
+      sim::command::RecordBytes produce{};
+      produce[0] = 14;
+      produce[2] = azure;
+      produce[7] = 40;
+      out.push_back(record_envelope(world, "Azure", tick, produce));
+      out.push_back(
+          record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{2, 2}, 2), true));
+      // A stop of an object that is gone changes nothing.
+      out.push_back(record_envelope(world, "Azure", tick, stop_record(azure, 99)));
+    }
+    if (tick == 9) {
+      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 3, sim::command::OrderMove{13, 14})));
+      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 4, sim::command::OrderMove{16, 12})));
+    }
+    return out;
+  };
+}
+
+demo_game::Script semantic_script() {
+  return [](const sim::world::Simulation& world) {
+    std::vector<sim::command::CommandEnvelope> out;
+    const std::uint64_t tick = world.session.tick + 1;
+    const std::uint32_t azure = world.interner.get("Azure")->value;
+    const std::uint32_t crimson = world.interner.get("Crimson")->value;
+    if (tick == 5) {
+      out.push_back({azure, tick, sim::command::Move{1, 18, 16}});
+      out.push_back({azure, tick, sim::command::Move{2, 15, 19}});
+    }
+    if (tick == 9) {
+      out.push_back({crimson, tick, sim::command::Move{3, 13, 14}});
+      out.push_back({crimson, tick, sim::command::Move{4, 16, 12}});
+    }
+    return out;
+  };
+}
+
+// The demo's match with its two houses registered, Azure then Crimson, as a
+// launch registers them: native records name houses by their slots.
+struct HousedMatch {
+  runner::GameData data;
+  runner::MapSource map;
+  std::unique_ptr<sim::match::Match> match;
+};
+HousedMatch housed_start(const fs::path& folder) {
+  HousedMatch out;
+  auto data = runner::open_game_data(folder);
+  EXPECT_TRUE(data);
+  out.data = *data;
+  auto map = runner::read_map(out.data, demo_game::kMapName);
+  EXPECT_TRUE(map);
+  out.map = *map;
+  auto match = runner::load_start(
+      out.data, out.map, {.seed = demo_game::kSeed, .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish});
+  EXPECT_TRUE(match) << match.error().message();
+  out.match = std::move(*match);
+  auto& world = out.match->world();
+  for (const std::string_view name : {"Azure", "Crimson"}) {
+    auto added = sim::house::add_house(
+        world, sim::house::HouseState::fresh(*world.interner.get(name), 0, std::nullopt, true, 0, 1));
+    EXPECT_TRUE(added) << added.error().message();
+  }
+  return out;
+}
+
+ReplayLog record_housed(const fs::path& folder, const demo_game::Script& script, std::uint32_t frames) {
+  HousedMatch start = housed_start(folder);
+  auto recorder = runner::ReplayRecorder::begin(*start.match, start.map, demo_game::kSeed);
+  EXPECT_TRUE(recorder) << recorder.error().message();
+  for (std::uint32_t frame = 0; frame < frames; ++frame) {
+    auto stepped = recorder->step(script(start.match->world()));
+    EXPECT_TRUE(stepped) << stepped.error().message();
+  }
+  return std::move(*recorder).finish();
+}
+
+util::Result<sim::replay::replay_log::ReplayVerification> verify_housed(const fs::path& folder, const ReplayLog& log) {
+  HousedMatch start = housed_start(folder);
+  auto playback = runner::ReplayPlayback::prepare(*start.match, std::make_shared<const ReplayLog>(log), start.map);
+  if (!playback) return std::unexpected(std::move(playback.error()));
+  while (playback->can_advance()) {
+    if (auto advanced = playback->advance(); !advanced) return std::unexpected(std::move(advanced.error()));
+  }
+  return playback->verification();
+}
+
+TEST_F(ReplayTest, NativeRecordsOrderAsTheirCommandsDoAndTheirReplayVerifies) {
+  const ReplayLog native = record_housed(folder_, native_script(), 40);
+  const ReplayLog semantic = record_housed(folder_, semantic_script(), 40);
+  ASSERT_EQ(native.ticks.size(), semantic.ticks.size());
+  for (std::size_t i = 0; i < native.ticks.size(); ++i) {
+    EXPECT_EQ(native.ticks[i].state_hash, semantic.ticks[i].state_hash) << i;
+  }
+  EXPECT_NE(native.ticks[3].state_hash, native.ticks[4].state_hash);
+
+  // The replay holds the records whole, reads back equal, and verifies.
+  const fs::path path = folder_ / "native.replay.json";
+  ASSERT_TRUE(native.write_file(path));
+  auto loaded = ReplayLog::load(path);
+  ASSERT_TRUE(loaded) << loaded.error().message();
+  EXPECT_EQ(*loaded, native);
+  auto verified = verify_housed(folder_, *loaded);
+  ASSERT_TRUE(verified) << verified.error().message();
+  EXPECT_EQ(verified->final_state_hash, native.ending->state_hash);
+
+  // A record altered in the replay reports the frame where the match parts.
+  ReplayLog changed = native;
+  ASSERT_EQ(changed.ticks[8].tick, 9u);
+  auto& record = std::get<sim::command::SynchronizedRecord>(changed.ticks[8].commands[0].payload).record;
+  record.bytes[19] += 2;  // the destination cell's x
+  auto diverged = verify_housed(folder_, changed);
+  ASSERT_FALSE(diverged);
+  EXPECT_TRUE(diverged.error().message().starts_with("replay state hash mismatch at tick 9: recorded 0x"))
+      << diverged.error().message();
+}
+
+TEST_F(ReplayTest, ARecordForAHouseItsSenderDoesNotControlIsRefused) {
+  HousedMatch start = housed_start(folder_);
+  sim::match::Match& match = *start.match;
+  const auto& world = match.world();
+  const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(match.frame_roles().commands);
+  ASSERT_NE(commands, nullptr);
+  const auto start_cell = world.substrate.store.get(3)->position;
+  // Azure sends Crimson's slot in a record ordering Crimson's rover away;
+  // the same record from Crimson itself is taken.
+  const auto order = order_record(slot_of(world, "Crimson"), 3, sim::command::OrderMove{2, 2});
+  ASSERT_TRUE(runner::play_frame(match, {record_envelope(world, "Azure", 1, order)}, 22));
+  EXPECT_EQ(commands->dropped(), 1u);
+  EXPECT_EQ(commands->last_refusal(),
+            "refused a SynchronizedRecord sent by house Azure: its sender byte 1 names house Crimson, which the "
+            "sender does not control");
+  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(runner::play_frame(match, {}, 22));
+  EXPECT_EQ(world.substrate.store.get(3)->position, start_cell);
+
+  ASSERT_TRUE(runner::play_frame(match, {record_envelope(world, "Crimson", world.session.tick + 1, order)}, 22));
+  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(runner::play_frame(match, {}, 22));
+  EXPECT_EQ(commands->dropped(), 1u);
+  EXPECT_NE(world.substrate.store.get(3)->position, start_cell);
+}
+
+TEST_F(ReplayTest, AreaGuardKeepsItsPostInfantryTakeTargetsAndOrdersNamingGoneObjectsAreRefused) {
+  HousedMatch start = housed_start(folder_);
+  sim::match::Match& match = *start.match;
+  const auto& world = match.world();
+  const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(match.frame_roles().commands);
+  ASSERT_NE(commands, nullptr);
+  const std::uint32_t azure = world.interner.get("Azure")->value;
+  using sim::combat::attack_target::CellTarget;
+  using sim::combat::attack_target::EntityTarget;
+  ASSERT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Guard{1, CellTarget{20, 20}}}}, 22));
+  const auto& rover = *world.substrate.store.get(1);
+  const std::optional<sim::command::TargetKind> post = CellTarget{20, 20};
+  EXPECT_EQ(rover.archive_target(), post);
+  const auto guard = static_cast<std::int32_t>(rules::mission_data::MissionType::AreaGuard);
+  EXPECT_TRUE(rover.mission.current == guard || rover.mission.queued == guard);
+  EXPECT_EQ(commands->dropped(), 0u);
+  // A target that is gone, and a capture of a building that never was.
+  const std::uint64_t tick = world.session.tick + 1;
+  ASSERT_TRUE(runner::play_frame(
+      match,
+      {{azure, tick, sim::command::AttackMove{2, EntityTarget{99}, CellTarget{3, 3}}},
+       {azure, tick,
+        sim::command::MegaMission{2, rules::mission_data::MissionType::Capture, std::nullopt, EntityTarget{98}}}},
+      22));
+  EXPECT_EQ(commands->dropped(), 2u);
+  // An infantryman takes an attack order's target like a vehicle.
+  ASSERT_TRUE(runner::play_frame(match, {{azure, world.session.tick + 1, sim::command::Attack{5, 3}}}, 22));
+  const std::optional<sim::command::TargetKind> enemy = EntityTarget{3};
+  EXPECT_EQ(world.substrate.store.get(5)->attack_target.target, enemy);
+  EXPECT_EQ(commands->dropped(), 2u);
+  // A stop is refused for an object in limbo; a tethered object keeps its
+  // orders.
+  auto& store = match.world().substrate.store;
+  store.get_mut(2)->lifecycle.in_limbo = true;
+  store.get_mut(1)->seldom->tether.partner = 4;
+  const auto guarded = store.get(1)->navigation.nav_com;
+  ASSERT_TRUE(guarded);
+  ASSERT_TRUE(runner::play_frame(
+      match,
+      {{azure, world.session.tick + 1, sim::command::Stop{2}}, {azure, world.session.tick + 1, sim::command::Stop{1}}},
+      22));
+  EXPECT_EQ(commands->dropped(), 3u);
+  EXPECT_EQ(store.get(1)->navigation.nav_com, guarded);
+}
+
+TEST_F(ReplayTest, TimingRecordsUpdateTheSessionsNetworkTimingAndRetime) {
+  HousedMatch start = housed_start(folder_);
+  sim::match::Match& match = *start.match;
+  auto& world = match.world();
+  const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(match.frame_roles().commands);
+  ASSERT_NE(commands, nullptr);
+  world.session.network_max_ahead_frames = 15;
+  world.session.game_options.fog_of_war = false;
+  const std::array<std::int8_t, 2> sources = {0, 1};
+  sim::session::install_network_command_timing(world.session, 0, 2, sources);
+  // Kind, sender, then frames per second or milliseconds, max-ahead and
+  // send rate.
+  const auto timing = [](std::uint8_t kind, std::uint8_t sender, std::uint16_t word, std::uint16_t ahead,
+                         std::uint8_t rate) {
+    sim::command::RecordBytes r{};
+    r[0] = kind;
+    r[2] = sender;
+    r[7] = static_cast<std::uint8_t>(word), r[8] = static_cast<std::uint8_t>(word >> 8);
+    r[9] = static_cast<std::uint8_t>(ahead), r[10] = static_cast<std::uint8_t>(ahead >> 8);
+    r[11] = rate;
+    return r;
+  };
+  ASSERT_TRUE(runner::play_frame(match,
+                                 {record_envelope(world, "Azure", 1, timing(33, 0, 250, 0, 0)),
+                                  record_envelope(world, "Crimson", 1, timing(32, 1, 60, 40, 8)),
+                                  record_envelope(world, "Azure", 1, timing(32, 0, 45, 20, 4))},
+                                 22));
+  const auto& installed = *world.session.network_command_timing;
+  EXPECT_EQ(installed.processing_millis.at(0), 250);
+  EXPECT_FALSE(installed.processing_millis.at(1));
+  // Only the host's timing is taken: a faster rate retimes up to the first
+  // multiple of it past the max-ahead.
+  EXPECT_EQ(installed.frame_send_rate, 4);
+  EXPECT_EQ(installed.frames_per_second, 45);
+  EXPECT_EQ(installed.max_max_ahead, 20);
+  EXPECT_EQ(commands->dropped(), 1u);
+  EXPECT_EQ(commands->do_list().retime_window(), (sim::command_queue::dispatch::DoListRetimeWindow{0, 20}));
+}
+
+TEST_F(ReplayTest, AnInfantrymanOrderedByCommandWalksAndStops) {
+  // The trooper ordered three cells east, then, in one of the two matches,
+  // stopped on its way.
+  const auto walk = [&](bool stop) {
+    HousedMatch start = housed_start(folder_);
+    sim::match::Match& match = *start.match;
+    const auto& world = match.world();
+    const std::uint32_t azure = world.interner.get("Azure")->value;
+    const auto& trooper = *world.substrate.store.get(5);
+    EXPECT_EQ(trooper.category, sim::entity_store::EntityCategory::Infantry);
+    EXPECT_EQ(trooper.position.rx, 10);
+    EXPECT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Move{5, 13, 8}}}, 22));
+    struct Walked {
+      std::vector<std::pair<int, int>> cells;
+      bool destination = false;
+    } out;
+    for (int frame = 0; frame < 240; ++frame) {
+      std::vector<sim::command::CommandEnvelope> sent;
+      if (stop && frame == 20) sent.push_back({azure, world.session.tick + 1, sim::command::Stop{5}});
+      EXPECT_TRUE(runner::play_frame(match, sent, 22));
+      const auto& e = *world.substrate.store.get(5);
+      out.cells.emplace_back(e.position.rx, e.position.ry);
+    }
+    out.destination = world.substrate.store.get(5)->navigation.nav_com.has_value();
+    return out;
+  };
+  const auto walked = walk(false);
+  const auto stopped = walk(true);
+  EXPECT_GT(walked.cells[19].first, 10);
+  EXPECT_EQ(walked.cells.back(), (std::pair{13, 8}));
+  EXPECT_TRUE(walked.destination);
+  // The stop drops the destination; the walk's locomotor finishes the step
+  // it has begun by its own rules.
+  EXPECT_EQ(stopped.cells[19], walked.cells[19]);
+  EXPECT_FALSE(stopped.destination);
 }
 
 TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {

@@ -7,9 +7,10 @@ namespace sim::command {
 namespace {
 
 // The kinds' numbers among the 48 of the saved form.
-constexpr std::array<std::uint32_t, std::variant_size_v<Command>> kIndices = {2, 3, 4, 5, 24, 26};
+constexpr std::array<std::uint32_t, std::variant_size_v<Command>> kIndices = {2, 3, 4, 5, 24, 26, 6, 7, 32, 0, 45};
 constexpr std::array<std::string_view, std::variant_size_v<Command>> kNames = {
-    "Move", "MoveToObject", "Stop", "Attack", "ForceAttackCell", "ExitMatch"};
+    "Move",       "MoveToObject", "Stop",        "Attack",         "ForceAttackCell",   "ExitMatch",
+    "AttackMove", "Guard",        "MegaMission", "PlanningRecord", "SynchronizedRecord"};
 constexpr std::uint32_t kKindCount = 48;
 
 class Writer {
@@ -20,6 +21,18 @@ class Writer {
     const U bits = static_cast<U>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
   }
+  void put_target(const std::optional<TargetKind>& target) {
+    put(static_cast<std::uint8_t>(target ? 1 : 0));
+    if (!target) return;
+    put(static_cast<std::uint32_t>(target->index()));
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
+      put(entity->id);
+    } else {
+      const auto& cell = std::get<combat::attack_target::CellTarget>(*target);
+      put(cell.x), put(cell.y);
+    }
+  }
+  void put_record(const CommandRecord& record) { bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end()); }
   std::vector<std::uint8_t> bytes;
 };
 
@@ -54,9 +67,18 @@ std::optional<std::uint64_t> megamission_actor(const Command& command) {
         using C = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<C, Move> || std::is_same_v<C, MoveToObject>) return c.entity_id;
         if constexpr (std::is_same_v<C, Attack> || std::is_same_v<C, ForceAttackCell>) return c.attacker_id;
+        if constexpr (std::is_same_v<C, AttackMove> || std::is_same_v<C, Guard> || std::is_same_v<C, MegaMission>) {
+          return c.entity_id;
+        }
         return std::nullopt;
       },
       command);
+}
+
+const CommandRecord* carried_record(const Command& command) {
+  if (const auto* planning = std::get_if<PlanningRecord>(&command)) return &planning->record;
+  if (const auto* synchronized = std::get_if<SynchronizedRecord>(&command)) return &synchronized->record;
+  return nullptr;
 }
 
 bool starts_with(std::span<const CommandEnvelope> list, std::span<const CommandEnvelope> prefix) {
@@ -85,6 +107,15 @@ std::vector<std::uint8_t> encode(const CommandEnvelope& envelope) {
           w.put(c.attacker_id), w.put(c.target_id);
         } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
           w.put(c.attacker_id), w.put(c.target_rx), w.put(c.target_ry);
+        } else if constexpr (std::is_same_v<C, AttackMove>) {
+          w.put(c.entity_id), w.put_target(c.target), w.put_target(c.destination);
+        } else if constexpr (std::is_same_v<C, Guard>) {
+          w.put(c.entity_id), w.put_target(c.target);
+        } else if constexpr (std::is_same_v<C, MegaMission>) {
+          w.put(c.entity_id), w.put(static_cast<std::int16_t>(c.mission)), w.put_target(c.target),
+              w.put_target(c.destination);
+        } else if constexpr (std::is_same_v<C, PlanningRecord> || std::is_same_v<C, SynchronizedRecord>) {
+          w.put_record(c.record);
         }
       },
       envelope.payload);
@@ -125,6 +156,58 @@ util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes) {
     else
       read = std::unexpected(std::move(v.error()));
   };
+  auto target = [&](std::optional<TargetKind>& field) {
+    if (!read) return;
+    auto present = r.get<std::uint8_t>("target marker");
+    if (!present) {
+      read = std::unexpected(std::move(present.error()));
+      return;
+    }
+    if (*present == 0) {
+      field.reset();
+      return;
+    }
+    if (*present != 1) {
+      read = util::fail("invalid target marker {}: expected 0 or 1", *present);
+      return;
+    }
+    auto variant = r.get<std::uint32_t>("target kind");
+    if (!variant) {
+      read = std::unexpected(std::move(variant.error()));
+    } else if (*variant == 0) {
+      combat::attack_target::EntityTarget entity;
+      u64(entity.id);
+      field = entity;
+    } else if (*variant == 1) {
+      combat::attack_target::CellTarget cell;
+      u16(cell.x), u16(cell.y);
+      field = cell;
+    } else {
+      read = util::fail("invalid target kind {}: expected variant index 0 <= i < 2", *variant);
+    }
+  };
+  auto mission = [&](rules::mission_data::MissionType& field) {
+    if (!read) return;
+    auto v = r.get<std::int16_t>("mission");
+    if (!v) {
+      read = std::unexpected(std::move(v.error()));
+    } else if (*v < -1 || *v > 31) {
+      read = util::fail("invalid mission {}: expected -1 <= mission <= 31", *v);
+    } else {
+      field = static_cast<rules::mission_data::MissionType>(*v);
+    }
+  };
+  auto record = [&](CommandRecord& field) {
+    if (!read) return;
+    for (std::uint8_t& byte : field.bytes) {
+      auto v = r.get<std::uint8_t>("command record");
+      if (!v) {
+        read = std::unexpected(std::move(v.error()));
+        return;
+      }
+      byte = *v;
+    }
+  };
   switch (*kind) {
     case 0: {
       Move c;
@@ -153,6 +236,36 @@ util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes) {
     case 4: {
       ForceAttackCell c;
       u64(c.attacker_id), u16(c.target_rx), u16(c.target_ry);
+      e.payload = c;
+      break;
+    }
+    case 6: {
+      AttackMove c;
+      u64(c.entity_id), target(c.target), target(c.destination);
+      e.payload = c;
+      break;
+    }
+    case 7: {
+      Guard c;
+      u64(c.entity_id), target(c.target);
+      e.payload = c;
+      break;
+    }
+    case 8: {
+      MegaMission c;
+      u64(c.entity_id), mission(c.mission), target(c.target), target(c.destination);
+      e.payload = c;
+      break;
+    }
+    case 9: {
+      PlanningRecord c;
+      record(c.record);
+      e.payload = c;
+      break;
+    }
+    case 10: {
+      SynchronizedRecord c;
+      record(c.record);
       e.payload = c;
       break;
     }

@@ -3,8 +3,10 @@
 // The currency of every change to a match: a command of one kind with its
 // fields, and the envelope that binds it to the issuing house and the frame
 // it executes on. The kinds keep their declared numbers in every form;
-// the ones carried here are the unit orders of the match so far.
+// the ones carried here are the unit orders of the match so far and the
+// two kinds that carry a native command record whole.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,9 +14,19 @@
 #include <variant>
 #include <vector>
 
+#include "rules/mission_data.h"
+#include "sim/combat/attack_target.h"
 #include "util/error.h"
 
 namespace sim::command {
+
+using combat::attack_target::TargetKind;
+
+// One native command record, its 111 bytes inline.
+struct CommandRecord {
+  std::array<std::uint8_t, 111> bytes{};
+  friend bool operator==(const CommandRecord&, const CommandRecord&) = default;
+};
 
 struct Move {
   std::uint64_t entity_id = 0;
@@ -45,8 +57,42 @@ struct ForceAttackCell {
 struct ExitMatch {
   friend bool operator==(const ExitMatch&, const ExitMatch&) = default;
 };
+struct AttackMove {
+  std::uint64_t entity_id = 0;
+  std::optional<TargetKind> target;
+  std::optional<TargetKind> destination;
+  friend bool operator==(const AttackMove&, const AttackMove&) = default;
+};
+struct Guard {
+  std::uint64_t entity_id = 0;
+  std::optional<TargetKind> target;
+  friend bool operator==(const Guard&, const Guard&) = default;
+};
+struct MegaMission {
+  std::uint64_t entity_id = 0;
+  rules::mission_data::MissionType mission = rules::mission_data::MissionType::None;
+  std::optional<TargetKind> target;
+  std::optional<TargetKind> destination;
+  friend bool operator==(const MegaMission&, const MegaMission&) = default;
+};
+// A native planning record (waypoint planning or a planned mega-mission).
+struct PlanningRecord {
+  CommandRecord record;
+  friend bool operator==(const PlanningRecord&, const PlanningRecord&) = default;
+};
+// A native record synchronised across peers; the house it concerns is the
+// record's own sender byte.
+struct SynchronizedRecord {
+  CommandRecord record;
+  friend bool operator==(const SynchronizedRecord&, const SynchronizedRecord&) = default;
+};
 
-using Command = std::variant<Move, MoveToObject, Stop, Attack, ForceAttackCell, ExitMatch>;
+using Command = std::variant<Move, MoveToObject, Stop, Attack, ForceAttackCell, ExitMatch, AttackMove, Guard,
+                             MegaMission, PlanningRecord, SynchronizedRecord>;
+
+// The native record a command carries whole, when it is one of the two
+// record kinds.
+const CommandRecord* carried_record(const Command& command);
 
 // The kind's number in the saved form (its place among the 48 kinds).
 std::uint32_t kind_index(const Command& command);
@@ -68,7 +114,10 @@ struct CommandEnvelope {
 bool starts_with(std::span<const CommandEnvelope> list, std::span<const CommandEnvelope> prefix);
 
 // The saved form: owner (u32), execute tick (u64), then the kind index
-// (u32) and the kind's fields in declared order, little-endian.
+// (u32) and the kind's fields in declared order, little-endian. An optional
+// target is a presence byte (0 or 1) and, when present, its variant index
+// (u32: 0 entity, 1 cell) and fields; a mission is its signed 16-bit number;
+// a record is its 111 bytes.
 std::vector<std::uint8_t> encode(const CommandEnvelope& envelope);
 // Reads exactly one saved envelope; an unknown kind, missing or extra bytes
 // are errors.

@@ -25,6 +25,77 @@ util::Result<T> field(const Json& object, std::string_view key) {
   return static_cast<T>(*read);
 }
 
+Json write_target(const std::optional<TargetKind>& target) {
+  if (!target) return Json(nullptr);
+  Json out = Json::object();
+  if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
+    out["Entity"] = entity->id;
+  } else {
+    const auto& cell = std::get<combat::attack_target::CellTarget>(*target);
+    out["Cell"] = Json::array({cell.x, cell.y});
+  }
+  return out;
+}
+
+Json write_record(const CommandRecord& record) {
+  Json out = Json::array();
+  for (const std::uint8_t byte : record.bytes) out.push_back(byte);
+  return out;
+}
+
+// A missing member or null is no target.
+util::Result<std::optional<TargetKind>> read_target(const Json& object, std::string_view key) {
+  const auto at = object.find(key);
+  if (at == object.end() || at->is_null()) return std::optional<TargetKind>{};
+  if (!at->is_object() || at->size() != 1) return util::fail("\"{}\" is not a target", key);
+  const std::string& kind = at->begin().key();
+  const Json& value = at->begin().value();
+  if (kind == "Entity") {
+    auto id = read_unsigned(value, key, std::numeric_limits<std::uint64_t>::max());
+    if (!id) return std::unexpected(std::move(id.error()));
+    return std::optional<TargetKind>{combat::attack_target::EntityTarget{*id}};
+  }
+  if (kind == "Cell") {
+    if (!value.is_array() || value.size() != 2) return util::fail("\"{}\" cell is not two coordinates", key);
+    auto x = read_unsigned(value[0], key, std::numeric_limits<std::uint16_t>::max());
+    if (!x) return std::unexpected(std::move(x.error()));
+    auto y = read_unsigned(value[1], key, std::numeric_limits<std::uint16_t>::max());
+    if (!y) return std::unexpected(std::move(y.error()));
+    return std::optional<TargetKind>{
+        combat::attack_target::CellTarget{static_cast<std::uint16_t>(*x), static_cast<std::uint16_t>(*y)}};
+  }
+  return util::fail("\"{}\" has unknown target kind \"{}\"", key, kind);
+}
+
+util::Result<rules::mission_data::MissionType> read_mission(const Json& object, std::string_view key) {
+  auto value = member(object, key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  if ((*value)->is_string()) {
+    const std::string& text = (*value)->get_ref<const std::string&>();
+    for (std::size_t i = 0; i < rules::mission_data::kMissionNames.size(); ++i) {
+      if (rules::mission_data::kMissionNames[i] == text) {
+        return static_cast<rules::mission_data::MissionType>(static_cast<int>(i) - 1);
+      }
+    }
+  }
+  return util::fail("\"{}\" is not a mission name", key);
+}
+
+util::Result<CommandRecord> read_record(const Json& object, std::string_view key) {
+  auto value = member(object, key);
+  if (!value) return std::unexpected(std::move(value.error()));
+  CommandRecord record;
+  if (!(*value)->is_array() || (*value)->size() != record.bytes.size()) {
+    return util::fail("\"{}\" is not an exact 111-byte command record", key);
+  }
+  for (std::size_t i = 0; i < record.bytes.size(); ++i) {
+    auto byte = read_unsigned((**value)[i], key, 255);
+    if (!byte) return std::unexpected(std::move(byte.error()));
+    record.bytes[i] = static_cast<std::uint8_t>(*byte);
+  }
+  return record;
+}
+
 }  // namespace
 
 util::Result<std::uint64_t> read_unsigned(const Json& value, std::string_view what, std::uint64_t most) {
@@ -60,6 +131,20 @@ Json write_command(const Command& command) {
             fields["attacker_id"] = c.attacker_id;
             fields["target_rx"] = c.target_rx;
             fields["target_ry"] = c.target_ry;
+          } else if constexpr (std::is_same_v<C, AttackMove>) {
+            fields["entity_id"] = c.entity_id;
+            fields["target"] = write_target(c.target);
+            fields["destination"] = write_target(c.destination);
+          } else if constexpr (std::is_same_v<C, Guard>) {
+            fields["entity_id"] = c.entity_id;
+            fields["target"] = write_target(c.target);
+          } else if constexpr (std::is_same_v<C, MegaMission>) {
+            fields["entity_id"] = c.entity_id;
+            fields["mission"] = std::string(rules::mission_data::name(c.mission));
+            fields["target"] = write_target(c.target);
+            fields["destination"] = write_target(c.destination);
+          } else if constexpr (std::is_same_v<C, PlanningRecord> || std::is_same_v<C, SynchronizedRecord>) {
+            fields["record"] = write_record(c.record);
           }
           Json tagged = Json::object();
           tagged[std::string(kind_name(command))] = std::move(fields);
@@ -116,6 +201,36 @@ util::Result<Command> read_command(const Json& value) {
     TILMARK_FIELD(ry, std::uint16_t, "target_ry")
     return Command{ForceAttackCell{*id, *rx, *ry}};
   }
+#define TILMARK_READ(var, reader, key) \
+  auto var = reader(f, key);           \
+  if (!var) return fail_in(std::move(var.error()));
+  if (kind == "AttackMove") {
+    TILMARK_FIELD(id, std::uint64_t, "entity_id")
+    TILMARK_READ(target, read_target, "target")
+    TILMARK_READ(destination, read_target, "destination")
+    return Command{AttackMove{*id, *target, *destination}};
+  }
+  if (kind == "Guard") {
+    TILMARK_FIELD(id, std::uint64_t, "entity_id")
+    TILMARK_READ(target, read_target, "target")
+    return Command{Guard{*id, *target}};
+  }
+  if (kind == "MegaMission") {
+    TILMARK_FIELD(id, std::uint64_t, "entity_id")
+    TILMARK_READ(mission, read_mission, "mission")
+    TILMARK_READ(target, read_target, "target")
+    TILMARK_READ(destination, read_target, "destination")
+    return Command{MegaMission{*id, *mission, *target, *destination}};
+  }
+  if (kind == "PlanningRecord") {
+    TILMARK_READ(record, read_record, "record")
+    return Command{PlanningRecord{*record}};
+  }
+  if (kind == "SynchronizedRecord") {
+    TILMARK_READ(record, read_record, "record")
+    return Command{SynchronizedRecord{*record}};
+  }
+#undef TILMARK_READ
 #undef TILMARK_FIELD
   return util::fail("unknown command kind \"{}\"", kind);
 }

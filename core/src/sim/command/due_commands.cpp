@@ -1,16 +1,22 @@
 #include "sim/command/due_commands.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
 #include "sim/command/command.h"
+#include "sim/command/native_decode.h"
+#include "sim/command/native_records.h"
 #include "sim/components.h"
 #include "sim/mission/effects.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
+#include "sim/movement/movement_commands.h"
 #include "sim/scenario_session.h"
+#include "sim/session/network_timing.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/movement_wiring.h"
@@ -31,16 +37,38 @@ entity_store::GameEntity* owned(world::Simulation& world, std::uint32_t owner, s
   return e;
 }
 
-// A move order to the target: infantry walk there, other movers drive.
-StepResult<bool> order_move(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
-                            world::movement_wiring::MovementNeighbours& neighbours, const entity_store::GameEntity& e,
-                            std::uint64_t id, const NavTargetRef& target) {
-  // The match's infantry walk has no arrival services yet, and reaching
-  // them stops the program: an infantry order is refused until they exist,
-  // so no sent command can stop the game.
-  if (e.category == entity_store::EntityCategory::Infantry) return false;
-  world::movement_wiring::WorldMovement movement(world, inputs, neighbours);
-  return world::unit_destination::set_unit_destination(world, id, target, inputs, true, movement.services);
+// An order's actor: alive with health left and not in limbo.
+bool order_actor_admits(const entity_store::GameEntity& e) {
+  return e.is_object_alive() && e.is_alive() && !e.in_limbo();
+}
+
+// An object an order names: alive with health left and not in limbo. The
+// world keeps no terrain objects yet, so any other id is refused.
+bool order_object_token_admits(const world::Simulation& world, std::uint64_t id) {
+  const entity_store::GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->is_object_alive() && e->is_alive() && !e->in_limbo();
+}
+
+// The objects a mega-mission order names as its target and destination.
+std::vector<std::uint64_t> named_objects(const Command& command) {
+  std::vector<std::uint64_t> out;
+  const auto add = [&](const std::optional<TargetKind>& target) {
+    if (!target) return;
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) out.push_back(entity->id);
+  };
+  std::visit(
+      [&](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, MoveToObject> || std::is_same_v<C, Attack>) {
+          out.push_back(c.target_id);
+        } else if constexpr (std::is_same_v<C, AttackMove> || std::is_same_v<C, MegaMission>) {
+          add(c.target), add(c.destination);
+        } else if constexpr (std::is_same_v<C, Guard>) {
+          add(c.target);
+        }
+      },
+      command);
+  return out;
 }
 
 // Radio and teams that answer nothing: no contact hears, no team holds.
@@ -63,8 +91,9 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
  public:
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   world::movement_wiring::MovementNeighbours& neighbours,
-                  mission::retasking::RetaskingNeighbours* retasking, std::uint64_t& dropped)
-      : world_(world),
+                  mission::retasking::RetaskingNeighbours* retasking, std::uint64_t tick, std::uint64_t& dropped)
+      : tick_(tick),
+        world_(world),
         inputs_(inputs),
         neighbours_(neighbours),
         retasking_(retasking != nullptr ? *retasking : quiet_),
@@ -76,13 +105,29 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     return "FRAMEINFO requires the network session checksum owner";
   }
 
-  void execute(const command_queue::QueuedCommand& entry, command_queue::dispatch::DoListRetimeWindow&) override {
-    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
-    if (failure_ || semantic == nullptr) {
+  void execute(const command_queue::QueuedCommand& entry,
+               command_queue::dispatch::DoListRetimeWindow& window) override {
+    if (failure_) {
       ++dropped_;
       return;
     }
-    StepResult<bool> applied = apply(semantic->envelope);
+    std::optional<CommandEnvelope> envelope;
+    if (const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry)) {
+      envelope = semantic->envelope;
+    } else {
+      const command_queue::CommandRecord& record = std::get<command_queue::NativeCommand>(entry).record;
+      if (record.kind() == 32 || record.kind() == 33) {
+        apply_timing(record, window);
+        return;
+      }
+      envelope = native_decode::decode_native_command_record(world_.substrate.store, world_.session, world_.houses,
+                                                             record.bytes, tick_);
+    }
+    if (!envelope) {
+      ++dropped_;
+      return;
+    }
+    StepResult<bool> applied = apply(*envelope);
     if (!applied) {
       failure_ = std::move(applied.error());
     } else if (*applied) {
@@ -102,12 +147,55 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   std::uint64_t applied() const { return applied_; }
 
  private:
+  // The network timing records of the host and the houses' processing
+  // times update the session's timing; a taken timing change may retime.
+  void apply_timing(const command_queue::CommandRecord& record, command_queue::dispatch::DoListRetimeWindow& window) {
+    const auto& b = record.bytes;
+    const auto word = [&](std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); };
+    const session::NetworkTimingRecord timing{static_cast<session::NetworkTimingRecordKind>(record.kind()),
+                                              record.house(),
+                                              record.frame(),
+                                              word(7),
+                                              word(9),
+                                              b[11]};
+    const auto& installed = world_.session.network_command_timing;
+    std::pair<std::int32_t, std::int32_t> span{window.start, window.end};
+    const bool taken = session::apply_network_timing_record(world_.session, timing, span, installed.has_value(),
+                                                            installed ? installed->host_house : std::int8_t{0});
+    if (taken) {
+      window.set(span.first, span.second);
+      ++applied_;
+    } else {
+      ++dropped_;
+    }
+  }
+
   StepResult<bool> apply(const CommandEnvelope& envelope) {
+    // An immediate mega-mission record that names a follow target carries
+    // its order; the follow record itself is not kept yet.
+    if (const auto* synchronized = std::get_if<SynchronizedRecord>(&envelope.payload)) {
+      const auto& bytes = synchronized->record.bytes;
+      if (bytes[0] != 4 || bytes[29] != 0) return false;
+      auto order = native_decode::decode_native_command_record(world_.substrate.store, world_.session, world_.houses,
+                                                               follow_stripped(bytes), envelope.execute_tick);
+      if (!order || order->owner != envelope.owner || carried_record(order->payload) != nullptr) return false;
+      return apply(*order);
+    }
+    // Planning records wait for the planning mode.
+    if (std::holds_alternative<PlanningRecord>(envelope.payload)) return false;
     const std::optional<std::uint64_t> actor = std::holds_alternative<Stop>(envelope.payload)
                                                    ? std::get<Stop>(envelope.payload).entity_id
                                                    : megamission_actor(envelope.payload);
     entity_store::GameEntity* e = actor ? owned(world_, envelope.owner, *actor) : nullptr;
     if (e == nullptr) return false;
+    // A mega-mission order: the actor and every object it names must still
+    // be there to take part.
+    if (megamission_actor(envelope.payload)) {
+      if (!order_actor_admits(*e)) return false;
+      for (const std::uint64_t named : named_objects(envelope.payload)) {
+        if (!order_object_token_admits(world_, named)) return false;
+      }
+    }
     StepResult<bool> applied = true;
     std::visit(
         [&](const auto& c) {
@@ -124,20 +212,85 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
             order_attack(*actor, combat::attack_target::EntityTarget{c.target_id});
           } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
             order_attack(*actor, combat::attack_target::CellTarget{c.target_rx, c.target_ry});
+          } else if constexpr (std::is_same_v<C, AttackMove>) {
+            applied = order_megamission(*e, c.entity_id, MissionType::AttackMove, c.target, c.destination);
+          } else if constexpr (std::is_same_v<C, Guard>) {
+            applied = order_megamission(*e, c.entity_id, MissionType::AreaGuard, c.target, std::nullopt);
+          } else if constexpr (std::is_same_v<C, MegaMission>) {
+            applied = order_megamission(*e, c.entity_id, c.mission, c.target, c.destination);
           }
         },
         envelope.payload);
     return applied;
   }
 
+  static native_decode::RecordBytes follow_stripped(const std::array<std::uint8_t, 111>& bytes) {
+    native_decode::RecordBytes stripped = bytes;
+    std::fill(stripped.begin() + 24, stripped.begin() + 29, std::uint8_t{0});
+    return stripped;
+  }
+
+  static std::optional<NavTargetRef> nav_of(const std::optional<TargetKind>& target) {
+    if (!target) return std::nullopt;
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
+      return NavTargetRef::object(entity->id);
+    }
+    const auto& cell = std::get<combat::attack_target::CellTarget>(*target);
+    return NavTargetRef::cell(cell.x, cell.y);
+  }
+
+  // A mega-mission: the mission queued with its target and destination,
+  // then the target and the destination given through the authority's
+  // setters. An area guard of a ground object takes its post as both.
+  StepResult<bool> order_megamission(const entity_store::GameEntity& e, std::uint64_t id, MissionType mission,
+                                     const std::optional<TargetKind>& target,
+                                     const std::optional<TargetKind>& destination) {
+    if (mission == MissionType::None) return false;
+    const bool guard_post = mission == MissionType::AreaGuard && e.category != entity_store::EntityCategory::Aircraft;
+    const std::optional<TargetKind>& goal = guard_post ? target : destination;
+    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(mission), target,
+                                          goal);
+    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
+    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
+    if (auto taken = mission::effects::assign_target_represented(world_, effects, id, target); !taken) {
+      util::log::warn("sim::command", "{} order target for {} refused: {}", rules::mission_data::name(mission), id,
+                      taken.error().message());
+    }
+    if (auto taken = mission::effects::assign_destination_represented(world_, inputs_.rules, setters, id, nav_of(goal));
+        !taken) {
+      util::log::warn("sim::command", "{} order destination for {} refused: {}", rules::mission_data::name(mission), id,
+                      taken.error().message());
+    }
+    if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+    // A ground object keeps its guard post as its archive target.
+    if (guard_post) {
+      if (entity_store::GameEntity* guard = world_.substrate.store.get_mut(id)) {
+        guard->seldom->base_defense_response.archive_target = target;
+        guard->names_unread = true;
+      }
+    }
+    return true;
+  }
+
   // A move order: the Move mission queued through the mega-mission
   // command, then the destination given to the unit setter.
   StepResult<bool> order_move_mission(const entity_store::GameEntity& e, std::uint64_t id, const NavTargetRef& target,
                                       const TargetKind& destination) {
-    if (e.category == entity_store::EntityCategory::Infantry) return false;
     mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(MissionType::Move),
                                           std::nullopt, destination);
-    return order_move(world_, inputs_, neighbours_, e, id, target);
+    if (e.category == entity_store::EntityCategory::Infantry) {
+      // The infantry walk takes its destination through the authority's
+      // infantry setter.
+      mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
+      if (auto taken = mission::effects::assign_destination_represented(world_, inputs_.rules, setters, id, target);
+          !taken) {
+        util::log::debug("sim::command", "move order not taken: {}", taken.error().message());
+      }
+      if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+      return true;
+    }
+    world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+    return world::unit_destination::set_unit_destination(world_, id, target, inputs_, true, movement.services);
   }
 
   // An attack order: the Attack mission queued, then the target through the
@@ -155,16 +308,34 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   // A stop: the target cleared through the authority, a harvesting miner
   // put on Guard, and a null destination for a mover.
   StepResult<bool> order_stop(const entity_store::GameEntity& e, std::uint64_t id) {
+    if (e.in_limbo() || e.deactivated.is_offline()) return false;
+    // A tethered object and a building being built or sold stop as they are.
+    using rules::mission_data::is_mission;
+    if (e.seldom->tether.partner || is_mission(e.mission.current, MissionType::Construction) ||
+        is_mission(e.mission.current, MissionType::Selling)) {
+      return true;
+    }
     const bool infantry = e.category == entity_store::EntityCategory::Infantry;
     mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
     const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
     (void)mission::effects::assign_target_represented(world_, effects, id, std::nullopt);
     mission::retasking::commit_stop_miner_guard(world_, inputs_.rules, id);
-    if (infantry) return true;
+    if (infantry) {
+      // The walk's own null destination: the path head cleared, the foot
+      // destination dropped.
+      if (auto* object = world_.substrate.store.get_mut(id)) {
+        movement::movement_commands::clear_destination_path_head(*object);
+      }
+      world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      world::movement_wiring::WorldWalkServices walk(movement.services, neighbours_);
+      (void)walk.foot_null_destination(world_, inputs_, id);
+      return true;
+    }
     world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
     return world::unit_destination::set_unit_destination(world_, id, std::nullopt, inputs_, true, movement.services);
   }
 
+  std::uint64_t tick_;
   world::Simulation& world_;
   world::frame_inputs::FrameInputs& inputs_;
   world::movement_wiring::MovementNeighbours& neighbours_;
@@ -174,6 +345,61 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   std::optional<world::frame_error::FrameAdvanceError> failure_;
   std::uint64_t applied_ = 0;
 };
+
+std::optional<std::string> record_binding_refusal(const world::Simulation& world, const CommandEnvelope& envelope) {
+  const CommandRecord* record = carried_record(envelope.payload);
+  if (record == nullptr) return std::nullopt;
+  const auto name = [&](std::uint32_t id) -> std::string {
+    if (id >= world.interner.size()) return fmt::format("InternedId({})", id);
+    return std::string(world.interner.name(intern::InternedId{id}));
+  };
+  const auto sender = static_cast<std::int8_t>(record->bytes[2]);
+  const auto named = native_decode::record_owner(world.session, world.houses, record->bytes);
+  if (!named) {
+    return fmt::format("refused a {} sent by house {}: its sender byte {} names no house of the match",
+                       kind_name(envelope.payload), name(envelope.owner), sender);
+  }
+  if (*named != envelope.owner) {
+    return fmt::format(
+        "refused a {} sent by house {}: its sender byte {} names house {}, which the sender does not "
+        "control",
+        kind_name(envelope.payload), name(envelope.owner), sender, name(*named));
+  }
+  return std::nullopt;
+}
+
+std::vector<command_queue::dispatch::CommandDispatchHouse> dispatch_houses(
+    const world::Simulation& world, const command_queue::dispatch::DoList& list) {
+  std::vector<command_queue::dispatch::CommandDispatchHouse> houses;
+  const std::span<const intern::InternedId> order = world.houses.order();
+  const std::vector<std::uint8_t>& sources = world.session.shared_house_sources;
+  if (sources.empty()) {
+    for (std::size_t slot = 0; slot < order.size(); ++slot) {
+      houses.push_back({order[slot].value, slot < 128 ? static_cast<std::uint8_t>(slot) : std::uint8_t{255}, false});
+    }
+  } else {
+    // One house per network source, in source order; a house shared by
+    // several sources is served once for each.
+    for (std::size_t source = 0; source < sources.size() && source < 128; ++source) {
+      if (sources[source] < order.size()) {
+        houses.push_back({order[sources[source]].value, static_cast<std::uint8_t>(source), false});
+      }
+    }
+  }
+  // Owners that are no house of the match (a world built without houses)
+  // follow, in the order of their first waiting command, with no native
+  // slot.
+  for (const command_queue::QueuedCommand& entry : list.entries()) {
+    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
+    if (semantic == nullptr) continue;
+    const std::uint32_t owner = semantic->envelope.owner;
+    if (world.houses.contains(intern::InternedId{owner})) continue;
+    if (std::ranges::none_of(houses, [&](const auto& h) { return h.house == owner; })) {
+      houses.push_back({owner, 255, false});
+    }
+  }
+  return houses;
+}
 
 }  // namespace
 
@@ -189,33 +415,49 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
       util::log::warn("sim::command", "dropped a command that does not decode: {}", decoded.error().message());
       continue;
     }
+    // A record speaks for the house of its sender byte: it is bound to the
+    // house that sent it, so no sender commands a house it does not control.
+    if (auto refused = record_binding_refusal(world, *decoded)) {
+      ++dropped_;
+      util::log::warn("sim::command", "{}", *refused);
+      last_refusal_ = std::move(*refused);
+      continue;
+    }
+    command_queue::QueuedCommand entry = command_queue::SemanticCommand{*decoded};
+    if (const auto* synchronized = std::get_if<SynchronizedRecord>(&decoded->payload)) {
+      entry = command_queue::NativeCommand{command_queue::CommandRecord{synchronized->record.bytes},
+                                           static_cast<std::int64_t>(decoded->execute_tick)};
+    }
     // Offline the local stage is empty here, so the whole native bound
     // of 65,536 is left for the do-list.
-    const bool admitted = network ? do_list_.admit_bounded(command_queue::SemanticCommand{*decoded}, {},
-                                                           dispatch::kDoListCapacity, dispatch::kPerHouseLimit, false)
-                                  : do_list_.admit_bounded(command_queue::SemanticCommand{*decoded}, {},
-                                                           dispatch::kPerHouseLimit, std::nullopt, false);
+    const bool admitted =
+        network
+            ? do_list_.admit_bounded(std::move(entry), {}, dispatch::kDoListCapacity, dispatch::kPerHouseLimit, false)
+            : do_list_.admit_bounded(std::move(entry), {}, dispatch::kPerHouseLimit, std::nullopt, false);
     if (!admitted) ++dropped_;
   }
-  // One house per owner of a waiting command, in the order of its first
-  // waiting command.
-  std::vector<dispatch::CommandDispatchHouse> houses;
-  for (const command_queue::QueuedCommand& entry : do_list_.entries()) {
-    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
-    if (semantic == nullptr) continue;
-    const std::uint32_t owner = semantic->envelope.owner;
-    if (std::ranges::none_of(houses, [&](const auto& h) { return h.house == owner; })) {
-      houses.push_back({owner, 255, false});
-    }
-  }
-  WorldDoListHost host(world, inputs, *neighbours_, retasking_, dropped_);
+  const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, do_list_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, completion.execute_tick, dropped_);
   auto dispatched =
       do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
                         network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);
   if (host.failure()) return std::unexpected(std::move(*host.failure()));
   if (!dispatched) {
-    // Semantic commands carry no FRAMEINFO, so nothing here ends a dispatch.
-    util::invariant_failed("a dispatch of semantic commands is never stopped by a frame check");
+    // A frame check ends the dispatch only in a network game, where the
+    // session's checksum owner answers it; here it is a peer's fault, not
+    // the frame's.
+    const std::string reason = std::visit(
+        [](const auto& e) -> std::string {
+          if constexpr (std::is_same_v<std::decay_t<decltype(e)>, std::string>) {
+            return e;
+          } else {
+            return "frame checksum mismatch";
+          }
+        },
+        dispatched.error());
+    ++dropped_;
+    util::log::warn("sim::command", "the command dispatch stopped at a frame check: {}", reason);
+    last_refusal_ = reason;
   }
   completion.executed_commands += host.applied();
   return {};

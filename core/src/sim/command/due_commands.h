@@ -4,14 +4,17 @@
 // handed is decoded and admitted to the do-list, and the do-list's due
 // commands are dispatched house by house, each order given to the objects
 // of the house that sent it. Commands due on a later frame wait there for
-// it. An envelope that fails to decode, finds the do-list full, or orders
-// an object its house does not own is dropped and counted; peer and replay
-// input never stops the frame.
+// it. An envelope that carries a native record is admitted as that record,
+// which speaks for the house of its sender byte; it must come from that
+// very house. An envelope that fails to decode, carries a record of another
+// house, finds the do-list full, or orders an object its house does not own
+// is dropped and counted; peer and replay input never stops the frame.
 //
 // The do-list lives with the role, outside the world's state hash and its
 // saved form, so a match's hashes do not depend on what waits in it.
 
 #include <cstdint>
+#include <string>
 
 #include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
@@ -51,11 +54,15 @@ class DueCommands final : public roles::Commands {
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
   const command_queue::dispatch::DoList& do_list() const { return do_list_; }
+  // Why the last refused record or stopped dispatch was refused; empty
+  // when none was.
+  const std::string& last_refusal() const { return last_refusal_; }
 
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
   std::uint64_t dropped_ = 0;
+  std::string last_refusal_;
   command_queue::dispatch::DoList do_list_;
 };
 

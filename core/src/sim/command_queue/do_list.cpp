@@ -35,6 +35,7 @@ void mark_processed(QueuedCommand& entry) {
 // The native kind a semantic command is handled as, when it has one.
 std::optional<std::uint8_t> native_class(const command::Command& payload) {
   if (command::megamission_actor(payload)) return kMegamissionKind;
+  if (const auto* planning = std::get_if<command::PlanningRecord>(&payload)) return planning->record.bytes[0];
   return std::nullopt;
 }
 

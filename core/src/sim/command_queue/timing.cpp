@@ -5,7 +5,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "sim/command_queue/timing_form.h"
 #include "util/panic.h"
+#include "util/save_codec/layout.h"
 
 namespace sim::command_queue::timing {
 namespace {
@@ -108,6 +110,21 @@ util::Result<NetworkCommandTiming> timing_from_json(std::string_view text) {
   timing.frames_per_second = static_cast<std::uint16_t>(*fps);
   timing.max_max_ahead = static_cast<std::uint16_t>(*ahead);
   return timing;
+}
+
+util::Result<void> restore_saved(NetworkCommandTiming& timing, SavedNetworkCommandTiming&& saved) {
+  // The layout describer restores a default record.
+  if (util::save_codec::layout::describing()) return {};
+  if (saved.frame_send_rate == 0) return util::fail("frame send rate must be nonzero");
+  // What construction holds as invariants is checked here: the save is
+  // outside input.
+  if (saved.host_house < 0 || saved.processing_millis.empty()) {
+    return util::fail("network timing is installed for an admitted host House and roster");
+  }
+  if (saved.processing_millis.begin()->first < 0) return util::fail("every admitted network House has an index");
+  timing = {saved.host_house, saved.frame_send_rate, saved.frames_per_second, saved.max_max_ahead,
+            std::move(saved.processing_millis)};
+  return {};
 }
 
 }  // namespace sim::command_queue::timing

@@ -9,6 +9,7 @@
 #include "sim/movement/track_path.h"
 #include "sim/world/frame_error.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/infantry_destination.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_destination.h"
@@ -20,6 +21,7 @@ namespace {
 using components::NavTargetRef;
 using effects::RepresentedConcreteMissionEffects;
 using game_entity::GameEntity;
+using map::entities::EntityCategory;
 
 void log_refusal(std::string_view what, const authority::MissionAuthorityError& error) {
   util::log::debug("tilmark_core::sim::mission::authority", "{}: {}", what, error.message());
@@ -57,12 +59,19 @@ void WorldDestinationSetters::set_unit_destination(world::Simulation& world, std
   if (!taken && !failure_) failure_ = std::make_unique<world::frame_error::FrameAdvanceError>(std::move(taken.error()));
 }
 
-// The match's infantry walk has no arrival services yet, so infantry keep
-// their destination as stored NavCom (infantry_setter_receiver is false)
-// and this setter is never reached.
+// The infantry walk: the foot destination setter over the world's movement.
+// A destination the walk does not take (an off-map cell, a locomotor that
+// refuses it) leaves the infantryman as it was; a failure of the world is
+// kept for the caller.
 bool WorldDestinationSetters::assign_infantry_destination(world::Simulation& world, std::uint64_t id,
                                                           const NavTargetRef& destination) {
-  if (GameEntity* e = world.substrate.store.get_mut(id)) movement::navcom::publish_nav_com(*e, destination);
+  world::movement_wiring::WorldMovement movement(world, inputs(), neighbours_);
+  world::movement_wiring::WorldWalkServices walk(movement.services, neighbours_);
+  auto taken = world::infantry_destination::assign_infantry_destination(world, inputs(), id, destination, walk);
+  if (!taken && !failure_) {
+    failure_ = std::make_unique<world::frame_error::FrameAdvanceError>(world::frame_error::FrameAdvanceError{
+        taken.error().message(), world.session.tick, id, world.session.binary_frame});
+  }
   return true;
 }
 
@@ -76,7 +85,10 @@ bool WorldDestinationSetters::unit_setter_receiver(const world::Simulation& worl
   return e != nullptr && movement::track_path::unit_setter_receiver(*e, mission::type_of(world, rules_, *e));
 }
 
-bool WorldDestinationSetters::infantry_setter_receiver(const world::Simulation&, std::uint64_t) const { return false; }
+bool WorldDestinationSetters::infantry_setter_receiver(const world::Simulation& world, std::uint64_t id) const {
+  const GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && e->category == EntityCategory::Infantry;
+}
 
 bool WorldDestinationSetters::infantry_destination_inputs_available(const world::Simulation&, std::uint64_t,
                                                                     const NavTargetRef&) const {

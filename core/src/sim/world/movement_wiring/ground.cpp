@@ -279,8 +279,9 @@ StepResult<> WorldBuildingEntry::scatter_from(Simulation& world, FrameInputs& in
   return rest().scatter_from(world, inputs, id, source);
 }
 
+// The foot cell process is the module services' own.
 foot_cell_process::FootCellServices& WorldInfantryArrival::foot_cell(Simulation& world) {
-  return rest().foot_cell(world);
+  return services_.foot_cell(world);
 }
 
 bool WorldInfantryArrival::is_1x1_with_undeploy(const Simulation& world, const FrameInputs& inputs,
