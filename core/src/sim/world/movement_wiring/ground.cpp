@@ -280,7 +280,7 @@ StepResult<> WorldBuildingEntry::scatter_from(Simulation& world, FrameInputs& in
 }
 
 foot_cell_process::FootCellServices& WorldInfantryArrival::foot_cell(Simulation& world) {
-  return rest().foot_cell(world);
+  return services_.foot_cell(world);
 }
 
 bool WorldInfantryArrival::is_1x1_with_undeploy(const Simulation& world, const FrameInputs& inputs,
