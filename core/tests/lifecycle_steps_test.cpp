@@ -19,6 +19,7 @@
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/voxel_anim.h"
+#include "sim/world/lifecycle/discovery.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/logic_objects.h"
 #include "sim/world/lifecycle/placement.h"
@@ -307,6 +308,99 @@ TEST_F(LifecycleStepsTest, ARevealedBuildingMarksItsFoundationAndBandAndLimboTak
   EXPECT_TRUE(world.substrate.occupancy.contains_entity(16, 20, neighbour));
   EXPECT_FALSE(placement::unmark_building_remove(world, depot, match->rules(), services.foot_mark_host()))
       << "an unmarked building has nothing to remove";
+}
+
+TEST_F(LifecycleStepsTest, HousesDiscoverObjectsThroughTheNetworkMask) {
+  namespace discovery = sim::world::lifecycle::discovery;
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  const auto house = [&](std::string_view name, bool human) {
+    const auto id = world.interner.intern(name);
+    EXPECT_TRUE(world.houses.register_house(sim::house::HouseState::fresh(id, 0, std::nullopt, human, 0, 10)));
+    return id;
+  };
+  const auto ann = house("Ann", true);
+  const auto cpu = house("Cpu", false);
+  const auto bob = house("Bob", true);
+  const auto store = [&](std::string_view type, sim::intern::InternedId owner) {
+    GameEntity e = made(*match, type);
+    e.owner = owner;
+    return construction::store_spawned_limbo(world, std::move(e));
+  };
+  const std::uint64_t rover = store("ROVER", cpu);
+  world.substrate.store.get_mut(rover)->mission.current = discovery::kAmbush;
+  const auto& history = world.substrate.store.get(rover)->seldom->discovery;
+  const auto discover = [&](std::uint64_t id, sim::intern::InternedId by, std::uint32_t mask = 0,
+                            bool listens = false) {
+    auto tail = discovery::discover_techno_with_tail(world, id, by, mask, listens, match->rules());
+    EXPECT_TRUE(tail) << (tail ? "" : tail.error().message());
+    return tail.value_or(discovery::NothingHappened{});
+  };
+
+  // Outside a network game nothing is recorded.
+  EXPECT_EQ(discover(rover, ann), discovery::DiscoveryTail{discovery::NothingHappened{}});
+  world.session.game_mode = sim::scenario_session::ScenarioGameMode::Lan;
+  const auto bit = [&](sim::intern::InternedId id) { return *lifecycle::network_discovery_view_bit(world, id); };
+  EXPECT_FALSE(bit(cpu).has_value()) << "a computer house has no bit";
+  ASSERT_TRUE(bit(bob).has_value());
+  EXPECT_EQ(*bit(bob), *bit(ann) << 1) << "the second human house in house order";
+
+  // A human house's discovery sets its bit, once, and wakes nothing.
+  EXPECT_EQ(discover(rover, ann), discovery::DiscoveryTail{discovery::Discovered{}});
+  EXPECT_EQ(history.network_human_discovery, *bit(ann));
+  EXPECT_TRUE(*discovery::techno_discovered_by_viewer(world, rover, ann));
+  EXPECT_FALSE(*discovery::techno_discovered_by_viewer(world, rover, bob));
+  EXPECT_TRUE(world.houses.at(cpu).discovered_by_current_house) << "the owner learns of the viewer";
+  EXPECT_EQ(discover(rover, ann), discovery::DiscoveryTail{discovery::NothingHappened{}});
+  EXPECT_EQ(world.substrate.store.get(rover)->mission.queued, -1);
+
+  // A computer house marks the other flag and wakes an ambush: Hunt.
+  const std::uint64_t lurker = store("ROVER", ann);
+  world.substrate.store.get_mut(lurker)->mission.current = discovery::kAmbush;
+  EXPECT_EQ(discover(lurker, cpu), discovery::DiscoveryTail{discovery::Discovered{}});
+  EXPECT_TRUE(world.substrate.store.get(lurker)->seldom->discovery.network_other_discovery);
+  EXPECT_EQ(world.substrate.store.get(lurker)->mission.queued, discovery::kHunt);
+
+  // A mask adds the human houses' bits at once; a listened-to object's
+  // discovery by a viewer that does not own it waits for its event, except
+  // while the scenario is set up.
+  const std::uint64_t heard = store("ROVER", cpu);
+  EXPECT_EQ(discover(heard, bob, *bit(ann) | *bit(bob), true),
+            discovery::DiscoveryTail{(discovery::DeferredDiscovery{bob, heard})});
+  EXPECT_EQ(world.substrate.store.get(heard)->seldom->discovery.network_human_discovery, *bit(ann) | *bit(bob));
+  const std::uint64_t quiet = store("ROVER", cpu);
+  world.scenario_init_depth = 1;
+  EXPECT_EQ(discover(quiet, bob, 0, true), discovery::DiscoveryTail{discovery::Discovered{}});
+  world.scenario_init_depth = 0;
+
+  // A quiet building opens when its computer owner discovers it; one with a
+  // docked unit does not; either way the owner's tech tree is rechecked.
+  rules_->objects[2].projected.type_array_index = 6;
+  const std::uint64_t depot = store("DEPOT", cpu);
+  world.houses.get_mut(cpu)->tech_recheck = false;
+  EXPECT_EQ(discovery::building_discovery_tail(world, depot, cpu, false, match->rules()),
+            std::optional(discovery::GrandOpening{false, depot}));
+  EXPECT_EQ(world.houses.at(cpu).last_built_types[3], 6);
+  EXPECT_TRUE(world.houses.at(cpu).tech_recheck);
+  EXPECT_FALSE(discovery::building_discovery_tail(world, depot, ann, false, match->rules()).has_value())
+      << "another house's discovery of a computer's building";
+  world.substrate.store.get_mut(depot)->seldom->radio_contacts.write().slots[0] = rover;
+  EXPECT_FALSE(discovery::building_discovery_tail(world, depot, cpu, false, match->rules()).has_value());
+
+  // A building marked on the map is discovered by every human house that
+  // has not seen it, in one mask; Ann, who does not own it, is the viewer.
+  EXPECT_EQ(*discovery::player_discovery_viewer(world, depot),
+            std::optional(discovery::Viewer{ann, *bit(ann) | *bit(bob)}));
+  FrameInputs inputs{match->rules(), {}, 0, {}};
+  sim::world::movement_wiring::WorldModuleServices services(world, inputs, match->movement());
+  lifecycle::UninitContext context{.rules = &match->rules(), .marks = &services.foot_mark_host()};
+  lifecycle::RevealRequest request;
+  request.position.rx = 20;
+  request.position.ry = 20;
+  ASSERT_EQ(lifecycle::entity_reveal(world, depot, request, context), lifecycle::RevealOutcome{lifecycle::Revealed{1}});
+  EXPECT_EQ(world.substrate.store.get(depot)->seldom->discovery.network_human_discovery, *bit(ann) | *bit(bob));
+  EXPECT_FALSE(discovery::player_discovery_viewer(world, depot)->has_value()) << "nobody is left to discover it";
 }
 
 }  // namespace

@@ -4,13 +4,17 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/occupancy/reservation_repair.h"
+#include "sim/world/lifecycle/discovery.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
+#include "util/log.h"
 #include "util/panic.h"
 
 namespace sim::world::lifecycle::placement {
 
 namespace {
+
+constexpr std::string_view kLogTarget = "tilmark_core::sim::world::lifecycle::placement";
 
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
@@ -76,6 +80,21 @@ void publish_hidden(Simulation& world, const BuildingPut& put, const rules::rule
   if (changed) world.substrate.store.wake_all();
 }
 
+// The players' discovery of the building at a marked cell. The tails that
+// want a follow-up (a deferred event, a grand opening) have no follow-up
+// list to go to yet and are dropped; a discovery that fails (an admitted
+// human house past the mask) is logged and leaves the record as it was.
+void discover_at(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules) {
+  auto viewer = discovery::player_discovery_viewer(world, id);
+  if (!viewer) {
+    util::log::warn(kLogTarget, "building {} discovery: {}", id, viewer.error().message());
+    return;
+  }
+  if (!*viewer) return;
+  auto tail = discovery::discover_techno_with_tail(world, id, (*viewer)->house, (*viewer)->mask, false, rules);
+  if (!tail) util::log::warn(kLogTarget, "building {} discovery: {}", id, tail.error().message());
+}
+
 occupancy::CellRect cell_rect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // The tests a building's band is kept under, before the owner's index.
@@ -98,13 +117,13 @@ std::optional<BuildingPut> begin_building_put(Simulation& world, std::uint64_t i
 }
 
 void mark_building_cell_put(Simulation& world, std::uint64_t id, const BuildingPut& put, std::size_t index,
-                            movement::foot_mark::FootMarkHost& host) {
+                            const rules::ruleset::RuleSet& rules) {
   if (!put.occupancy_layer) return;
   if (index >= put.cells.size()) util::invariant_failed("a building put marks a cell of its own list");
   const auto [x, y] = put.cells[index];
   world.substrate.occupancy.add_with_slot(x, y, id, world.substrate.store.focused_slot(id), *put.occupancy_layer,
                                           std::nullopt, put.is_building);
-  host.discover_at_cell(id, x, y);
+  discover_at(world, id, rules);
 }
 
 bool finish_building_put(Simulation& world, std::uint64_t id, const BuildingPut& put,

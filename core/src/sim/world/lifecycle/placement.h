@@ -57,11 +57,10 @@ struct BuildingPut {
 std::optional<BuildingPut> begin_building_put(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
                                               const movement::foot_mark::FootMarkHost& host);
 
-// Marks the put's cell at the index and runs the players' discovery there
-// (the host queues what needs a follow-up). An index outside the cells is a
-// broken invariant.
+// Marks the put's cell at the index and runs the players' discovery there.
+// An index outside the cells is a broken invariant.
 void mark_building_cell_put(Simulation& world, std::uint64_t id, const BuildingPut& put, std::size_t index,
-                            movement::foot_mark::FootMarkHost& host);
+                            const rules::ruleset::RuleSet& rules);
 
 // Completes the put: hidden occupation (waking every sleeping object when it
 // changed) and the raw foundation bits; the object's `cell_marked` after
@@ -78,7 +77,7 @@ bool put_building(Simulation& world, std::uint64_t id, const rules::ruleset::Rul
   if (!put) return false;
   if (put->occupancy_layer) {
     for (std::size_t i = 0; i < put->cells.size(); ++i) {
-      mark_building_cell_put(world, id, *put, i, host);
+      mark_building_cell_put(world, id, *put, i, rules);
       after_cell();
     }
   }
