@@ -18,6 +18,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
+#include "sim/roles/object_lifecycle.h"
 #include "sim/voxel_anim.h"
 #include "sim/world/lifecycle/discovery.h"
 #include "sim/world/lifecycle/limbo.h"
@@ -293,8 +294,24 @@ TEST_F(LifecycleStepsTest, ARevealedBuildingMarksItsFoundationAndBandAndLimboTak
   EXPECT_FALSE(world.substrate.occupancy.contains_entity(13, 20, depot));
   EXPECT_TRUE(reserved(8, 18) && reserved(14, 23)) << "the band's corners";
   EXPECT_FALSE(reserved(7, 18) || reserved(15, 23));
+  // The owner change takes the marks off and puts them back through the
+  // match's lifecycle role, cell by cell.
+  sim::roles::Lifecycle& role = *match->frame_roles().lifecycle;
+  const auto marks = world.state_hash();
+  role.unmark_entity_remove(world, depot);
+  EXPECT_FALSE(world.substrate.occupancy.contains_entity(10, 20, depot));
+  EXPECT_FALSE(world.substrate.store.get(depot)->lifecycle.cell_marked);
+  role.begin_mark_entity_put(world, depot);
+  ASSERT_EQ(role.building_cells(world, depot), 6u);
+  for (std::size_t cell = 0; cell < 6; ++cell) role.mark_building_cell_put(world, depot, cell);
+  role.finish_building_put(world, depot);
+  EXPECT_TRUE(world.substrate.store.get(depot)->lifecycle.cell_marked);
+  EXPECT_EQ(world.state_hash(), marks) << "put back as they were";
+  EXPECT_EQ(role.building_cells(world, depot), 0u) << "the finished put is let go";
   // A second put is refused and changes nothing.
-  EXPECT_FALSE(placement::begin_building_put(world, depot, match->rules(), services.foot_mark_host()).has_value());
+  EXPECT_FALSE(
+      placement::begin_building_put(world, depot, match->rules(), placement::DisplayOf(services.foot_mark_host()))
+          .has_value());
 
   // A neighbour whose band overlaps keeps its whole band when the first one
   // leaves the map.
@@ -306,7 +323,8 @@ TEST_F(LifecycleStepsTest, ARevealedBuildingMarksItsFoundationAndBandAndLimboTak
   EXPECT_FALSE(reserved(8, 18)) << "the band is released";
   EXPECT_TRUE(reserved(14, 18) && reserved(20, 23)) << "the neighbour's band is whole again";
   EXPECT_TRUE(world.substrate.occupancy.contains_entity(16, 20, neighbour));
-  EXPECT_FALSE(placement::unmark_building_remove(world, depot, match->rules(), services.foot_mark_host()))
+  EXPECT_FALSE(
+      placement::unmark_building_remove(world, depot, match->rules(), placement::DisplayOf(services.foot_mark_host())))
       << "an unmarked building has nothing to remove";
 }
 

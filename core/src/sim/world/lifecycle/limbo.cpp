@@ -73,8 +73,9 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_put(marks, id, true);
   } else if (marks_building(world, id, context)) {
-    if (placement::put_building(world, id, *context.rules, *context.marks, [] {})) {
-      placement::mark_building_base_reservation_with_arg(world, id, false, *context.rules, *context.marks);
+    const placement::DisplayOf display(*context.marks);
+    if (placement::put_building(world, id, *context.rules, display, [] {})) {
+      placement::mark_building_base_reservation_with_arg(world, id, false, *context.rules, display);
     }
   }
   // The marks' follow-ups may have removed the object.
@@ -91,8 +92,9 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
   } else if (entity->lifecycle.cell_marked && marks_building(world, id, context)) {
-    placement::clear_building_base_reservation_and_repair(world, id, *context.rules, *context.marks);
-    placement::unmark_building_remove(world, id, *context.rules, *context.marks);
+    const placement::DisplayOf display(*context.marks);
+    placement::clear_building_base_reservation_and_repair(world, id, *context.rules, display);
+    placement::unmark_building_remove(world, id, *context.rules, display);
   }
   context.mode = 1;
   conceal_entity(world, id, context);

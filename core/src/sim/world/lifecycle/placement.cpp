@@ -2,7 +2,6 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/movement/foot_mark.h"
 #include "sim/occupancy/reservation_repair.h"
 #include "sim/world/lifecycle/discovery.h"
 #include "sim/world/simulation.h"
@@ -44,7 +43,7 @@ std::optional<std::uint32_t> reservation_spacing(const rules::object_type::Objec
 }
 
 BuildingPut put_of(const Simulation& world, const GameEntity& entity, const rules::ruleset::RuleSet& rules,
-                   const movement::foot_mark::FootMarkHost& host) {
+                   const DisplayQuestion& display) {
   const auto* type = type_of(world, entity, rules);
   BuildingPut put;
   put.origin = {entity.position.rx, entity.position.ry};
@@ -60,7 +59,7 @@ BuildingPut put_of(const Simulation& world, const GameEntity& entity, const rule
   } else {
     put.cells.push_back(put.origin);
   }
-  if (host.on_ground_display_layer(entity)) {
+  if (display.on_ground_display_layer(entity)) {
     put.occupancy_layer = entity.on_bridge.value ? MovementLayer::Bridge : MovementLayer::Ground;
   }
   return put;
@@ -98,22 +97,22 @@ void discover_at(Simulation& world, std::uint64_t id, const rules::ruleset::Rule
 occupancy::CellRect cell_rect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // The tests a building's band is kept under, before the owner's index.
-bool band_eligible(const Simulation& world, const GameEntity& entity, const movement::foot_mark::FootMarkHost& host) {
+bool band_eligible(const Simulation& world, const GameEntity& entity, const DisplayQuestion& display) {
   return entity.category == EntityCategory::Structure && !entity.unit_delivery_no_base &&
-         entity.lifecycle.cell_marked && host.on_ground_display_layer(entity) && !entity.on_bridge.value &&
+         entity.lifecycle.cell_marked && display.on_ground_display_layer(entity) && !entity.on_bridge.value &&
          world.substrate.store.contains(entity.stable_id);
 }
 
 }  // namespace
 
 std::optional<BuildingPut> begin_building_put(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
-                                              const movement::foot_mark::FootMarkHost& host) {
+                                              const DisplayQuestion& display) {
   const GameEntity* entity = world.substrate.store.get(id);
   if (entity == nullptr || entity->category != EntityCategory::Structure || entity->lifecycle.cell_marked) {
     return std::nullopt;
   }
   world.substrate.store.get_mut(id)->lifecycle.cell_marked = true;
-  return put_of(world, *world.substrate.store.get(id), rules, host);
+  return put_of(world, *world.substrate.store.get(id), rules, display);
 }
 
 void mark_building_cell_put(Simulation& world, std::uint64_t id, const BuildingPut& put, std::size_t index,
@@ -144,13 +143,13 @@ bool finish_building_put(Simulation& world, std::uint64_t id, const BuildingPut&
 }
 
 bool unmark_building_remove(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
-                            const movement::foot_mark::FootMarkHost& host) {
+                            const DisplayQuestion& display) {
   const GameEntity* entity = world.substrate.store.get(id);
   if (entity == nullptr || entity->category != EntityCategory::Structure || !entity->lifecycle.cell_marked) {
     return false;
   }
   world.substrate.store.get_mut(id)->lifecycle.cell_marked = false;
-  const BuildingPut put = put_of(world, *world.substrate.store.get(id), rules, host);
+  const BuildingPut put = put_of(world, *world.substrate.store.get(id), rules, display);
   if (!put.occupancy_layer) return true;
   for (const auto& [x, y] : put.cells) world.substrate.occupancy.remove_on_layer(x, y, id, *put.occupancy_layer);
   publish_hidden(world, put, rules, false);
@@ -181,13 +180,12 @@ Rect repair_rect(CellXy origin, std::uint16_t width, std::uint16_t height, std::
 }
 
 bool mark_building_base_reservation_with_arg(Simulation& world, std::uint64_t id, bool /*skip_perimeter*/,
-                                             const rules::ruleset::RuleSet& rules,
-                                             const movement::foot_mark::FootMarkHost& host) {
+                                             const rules::ruleset::RuleSet& rules, const DisplayQuestion& display) {
   const GameEntity* entity = world.substrate.store.get(id);
   if (entity == nullptr) return false;
   const auto spacing = reservation_spacing(type_of(world, *entity, rules));
   if (!spacing || !entity->lifecycle.object_alive || entity->lifecycle.in_limbo ||
-      !band_eligible(world, *entity, host)) {
+      !band_eligible(world, *entity, display)) {
     return false;
   }
   const auto house = base_reservation_house_index(world, entity->owner);
@@ -199,13 +197,12 @@ bool mark_building_base_reservation_with_arg(Simulation& world, std::uint64_t id
 }
 
 bool clear_building_base_reservation_and_repair(Simulation& world, std::uint64_t id,
-                                                const rules::ruleset::RuleSet& rules,
-                                                const movement::foot_mark::FootMarkHost& host) {
+                                                const rules::ruleset::RuleSet& rules, const DisplayQuestion& display) {
   const GameEntity* entity = world.substrate.store.get(id);
   if (entity == nullptr) return false;
   const auto* type = type_of(world, *entity, rules);
   const auto spacing = reservation_spacing(type);
-  if (!spacing || !band_eligible(world, *entity, host)) return false;
+  if (!spacing || !band_eligible(world, *entity, display)) return false;
   const auto house = base_reservation_house_index(world, entity->owner);
   if (!house) return false;
   const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
@@ -215,7 +212,7 @@ bool clear_building_base_reservation_and_repair(Simulation& world, std::uint64_t
                                                *house);
   occupancy::repair_base_reservations_after_clear(
       world.substrate.occupancy, terrain, cell_rect(repair_rect(origin, width, height, *spacing)), id,
-      [&](std::uint64_t building) { mark_building_base_reservation_with_arg(world, building, true, rules, host); });
+      [&](std::uint64_t building) { mark_building_base_reservation_with_arg(world, building, true, rules, display); });
   return true;
 }
 

@@ -24,8 +24,8 @@
 namespace rules::ruleset {
 class RuleSet;
 }
-namespace sim::movement::foot_mark {
-class FootMarkHost;
+namespace sim::game_entity {
+struct GameEntity;
 }
 namespace sim::intern {
 struct InternedId;
@@ -37,6 +37,28 @@ class Simulation;
 namespace sim::world::lifecycle::placement {
 
 using CellXy = std::pair<std::uint16_t, std::uint16_t>;
+
+// The one question the marks ask outside the grids: whether the object
+// stands on the ground display layer (the display layers own the answer).
+class DisplayQuestion {
+ public:
+  virtual ~DisplayQuestion() = default;
+  virtual bool on_ground_display_layer(const game_entity::GameEntity& object) const = 0;
+};
+
+// The question asked of a host that has the method of that name (the foot
+// marks' host, the display layers' role).
+template <class Host>
+class DisplayOf final : public DisplayQuestion {
+ public:
+  explicit DisplayOf(const Host& host) : host_(host) {}
+  bool on_ground_display_layer(const game_entity::GameEntity& object) const override {
+    return host_.on_ground_display_layer(object);
+  }
+
+ private:
+  const Host& host_;
+};
 
 // One building placement from its beginning to its end.
 struct BuildingPut {
@@ -55,7 +77,7 @@ struct BuildingPut {
 // Begins a building's put: sets `cell_marked` at once and builds the put;
 // none when the id is not a stored building or it is already marked.
 std::optional<BuildingPut> begin_building_put(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
-                                              const movement::foot_mark::FootMarkHost& host);
+                                              const DisplayQuestion& display);
 
 // Marks the put's cell at the index and runs the players' discovery there.
 // An index outside the cells is a broken invariant.
@@ -72,8 +94,8 @@ bool finish_building_put(Simulation& world, std::uint64_t id, const BuildingPut&
 // follow-ups); whether the building was marked.
 template <class AfterCell>
 bool put_building(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
-                  movement::foot_mark::FootMarkHost& host, AfterCell&& after_cell) {
-  std::optional<BuildingPut> put = begin_building_put(world, id, rules, host);
+                  const DisplayQuestion& display, AfterCell&& after_cell) {
+  std::optional<BuildingPut> put = begin_building_put(world, id, rules, display);
   if (!put) return false;
   if (put->occupancy_layer) {
     for (std::size_t i = 0; i < put->cells.size(); ++i) {
@@ -87,7 +109,7 @@ bool put_building(Simulation& world, std::uint64_t id, const rules::ruleset::Rul
 // Erases a marked building's marks; false when it is not a stored, marked
 // building.
 bool unmark_building_remove(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
-                            const movement::foot_mark::FootMarkHost& host);
+                            const DisplayQuestion& display);
 
 // The house's position in the world's house order; none for a house not in
 // it.
@@ -112,13 +134,11 @@ Rect repair_rect(CellXy origin, std::uint16_t width, std::uint16_t height, std::
 // owner has no house index. The owner's bounds and perimeter are not held
 // yet.
 bool mark_building_base_reservation_with_arg(Simulation& world, std::uint64_t id, bool skip_perimeter,
-                                             const rules::ruleset::RuleSet& rules,
-                                             const movement::foot_mark::FootMarkHost& host);
+                                             const rules::ruleset::RuleSet& rules, const DisplayQuestion& display);
 
 // Releases the band before the building leaves the map, and lets the other
 // buildings standing around it reserve theirs again.
 bool clear_building_base_reservation_and_repair(Simulation& world, std::uint64_t id,
-                                                const rules::ruleset::RuleSet& rules,
-                                                const movement::foot_mark::FootMarkHost& host);
+                                                const rules::ruleset::RuleSet& rules, const DisplayQuestion& display);
 
 }  // namespace sim::world::lifecycle::placement
