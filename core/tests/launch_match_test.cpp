@@ -56,6 +56,7 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     rules->registry.country_names = {"Alpha", "Beta"};
     rules->registry.country_house_names.resize(2);
     auto& van = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "BASEVAN", 1000, 4);
+    van.movement.locomotor = rules::locomotor_type::LocomotorKind::Drive;
     van.ownership.owner = {"Alpha", "Beta"};
     van.ownership.house_masks.owner = 0b11;
     for (std::size_t row = 0; row < rules::rules_type_references::kLists.size(); ++row) {

@@ -331,7 +331,7 @@ TEST_F(WorldFireTest, ATrooperWhoseFireFrameIsItsFirstStageFiresAsItStartsToFire
 }
 
 TEST_F(WorldFireTest, ALatchedTrooperWaitsForItsFireFrameAndThenFires) {
-  trooper_type_->infantry_art.discharge_frames[0] = 3;
+  trooper_type_->infantry_art.discharge_frames[0] = 2;
   ShotLog log;
   auto m = match(log);
   trooper(*m, kShooter, {5, 8}, "Alpha");
@@ -339,23 +339,30 @@ TEST_F(WorldFireTest, ALatchedTrooperWaitsForItsFireFrameAndThenFires) {
   auto& shooter = *m->world().substrate.store.get_mut(kShooter);
   shooter.attack_target.target = EntityTarget{kTarget};
   shooter.body_facing.snap(0x4000, 0);
+  const auto stage = [&] { return m->world().substrate.store.stage(kShooter)->value(); };
   ASSERT_TRUE(m->advance());
   EXPECT_TRUE(log.shots.empty());
   EXPECT_TRUE(latched(*m, kShooter));
   EXPECT_EQ(doing_of(*m, kShooter), 4) << "FireUp";
   EXPECT_EQ(m->world().substrate.store.get(kShooter)->body_facing.current, 0) << "snapped toward the tank, north";
-  // The stage is set by hand, with a running rate (a stopped fire animation
-  // drops the latch): the missions that step it are not the visit's.
-  auto& store = m->world().substrate.store;
-  store.restart_native_stage(kShooter, 2, m->world().session.binary_frame, 50);
+  // The frame that began the fire action (the counter has moved past it).
+  const std::uint32_t began = m->world().session.binary_frame - 1;
+  // The fire animation steps one stage a frame (its rate is 1) through the
+  // object turn's stage step; the shot waits for stage 2.
+  ASSERT_EQ(stage(), 0);
   ASSERT_TRUE(m->advance());
+  EXPECT_EQ(stage(), 1);
   EXPECT_TRUE(log.shots.empty()) << "a stage before the fire frame";
   EXPECT_TRUE(latched(*m, kShooter));
-  store.restart_native_stage(kShooter, 3, m->world().session.binary_frame, 50);
   ASSERT_TRUE(m->advance());
+  EXPECT_EQ(stage(), 2);
   ASSERT_EQ(log.shots.size(), 1u) << "at the fire frame";
+  EXPECT_EQ(log.shots[0].frame, began + 2);
   EXPECT_EQ(log.shots[0].shot.firer, kShooter);
   EXPECT_FALSE(latched(*m, kShooter));
+  ASSERT_TRUE(m->advance());
+  EXPECT_EQ(stage(), 3) << "the animation plays on after the shot";
+  EXPECT_EQ(log.shots.size(), 1u);
 
   // A latched trooper whose target has gone clears its latch.
   m->world().substrate.store.get_mut(kShooter)->attack_target.target.reset();

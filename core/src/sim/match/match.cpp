@@ -363,6 +363,7 @@ struct Match::Parts {
     open_impacts.set_removal(&*deaths);
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
+    open_lifecycle.bind_marks(&rules, movement);
     mission_authority.set_neighbours(movement);
     due_commands.set_retasking(&retasking);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);

@@ -339,16 +339,6 @@ void OpenLifecycle::diagnostic_trace(Simulation&, std::uint64_t, intern::Interne
 
 void OpenLifecycle::lifecycle_output(Simulation&, std::uint8_t, std::uint64_t) {}
 
-void OpenLifecycle::unmark_entity_remove(Simulation&, std::uint64_t) {}
-
-void OpenLifecycle::begin_mark_entity_put(Simulation&, std::uint64_t) {}
-
-std::size_t OpenLifecycle::building_cells(const Simulation&, std::uint64_t) const { return 0; }
-
-void OpenLifecycle::mark_building_cell_put(Simulation&, std::uint64_t, std::size_t) {}
-
-void OpenLifecycle::finish_building_put(Simulation&, std::uint64_t) {}
-
 void OpenLifecycle::raise_ownership_changed(Simulation&) {}
 
 void OpenLifecycle::mark_captured(Simulation&, std::uint64_t) {}

@@ -1539,11 +1539,6 @@ class OpenLifecycle : public virtual roles::Lifecycle {
   void diagnostic_trace(Simulation& world, std::uint64_t id, intern::InternedId old_owner, intern::InternedId new_owner,
                         world::owner_change::Trace when) override;
   void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) override;
-  void unmark_entity_remove(Simulation& world, std::uint64_t id) override;
-  void begin_mark_entity_put(Simulation& world, std::uint64_t id) override;
-  std::size_t building_cells(const Simulation& world, std::uint64_t id) const override;
-  void mark_building_cell_put(Simulation& world, std::uint64_t id, std::size_t cell) override;
-  void finish_building_put(Simulation& world, std::uint64_t id) override;
   void raise_ownership_changed(Simulation& world) override;
   void mark_captured(Simulation& world, std::uint64_t id) override;
   bool is_high_flying(const Simulation& world, std::uint64_t id) const override;
@@ -1551,9 +1546,11 @@ class OpenLifecycle : public virtual roles::Lifecycle {
 };
 
 // The lifecycle role of a match: the object lifecycle's own answers (the
-// spawn latch, deferred deletion, the pass counters) with the open ones
-// above.
-class LifecycleAnswers : public OpenLifecycle, public world::lifecycle::WorldLifecycle {};
+// spawn latch, deferred deletion, the pass counters, a building's placement
+// marks) with the open ones above.
+class LifecycleAnswers : public OpenLifecycle,
+                         public world::lifecycle::WorldLifecycle,
+                         public world::lifecycle::WorldPlacementMarks {};
 
 // --- radio, docking, transports, harvesters and aircraft ---
 // No cargo is carried and no aircraft leaves the map.

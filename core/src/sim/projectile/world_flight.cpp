@@ -7,6 +7,7 @@
 #include "sim/roles/projectile_impacts.h"
 #include "sim/roles/sounds_and_animations.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/lifecycle/logic_objects.h"
 #include "sim/world/simulation.h"
 
 namespace sim::projectile {
@@ -39,8 +40,7 @@ std::uint64_t admit_projectile(world::Simulation& world, std::uint64_t id, const
   const std::int32_t ground = TerrainView(world.resolved_terrain_grid()).ground_z(at);
   if (start.z <= ground) start.z = ground + 1;
   world.substrate.projectiles.spawn_at(id, static_cast<std::int32_t>(world.session.binary_frame), spawn, start);
-  world.logic.join(id);
-  world.substrate.projectiles.get_mut(id)->in_logic_vector = true;
+  world::lifecycle::logic_objects::register_projectile(world, id, false);
   return id;
 }
 

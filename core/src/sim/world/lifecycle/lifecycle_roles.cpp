@@ -1,7 +1,9 @@
 #include "sim/world/lifecycle/lifecycle_roles.h"
 
+#include "sim/roles/display_layers.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/lifecycle/deferred_delete.h"
+#include "sim/world/lifecycle/placement.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -24,6 +26,41 @@ void WorldLifecycle::queue_deletion(Simulation& world, std::uint8_t kind, std::u
   const auto known = deferred_delete_kind_from_byte(kind);
   if (!known) util::invariant_failed("a deletion is queued with a known ticket kind");
   world.substrate.pending_delete.append({*known, id});
+}
+
+WorldPlacementMarks::WorldPlacementMarks() = default;
+WorldPlacementMarks::~WorldPlacementMarks() = default;
+
+void WorldPlacementMarks::unmark_entity_remove(Simulation& world, std::uint64_t id) {
+  if (rules_ == nullptr || display_ == nullptr) return;
+  placement::unmark_building_remove(world, id, *rules_, placement::DisplayOf(*display_));
+}
+
+void WorldPlacementMarks::begin_mark_entity_put(Simulation& world, std::uint64_t id) {
+  puts_.erase(id);
+  if (rules_ == nullptr || display_ == nullptr) return;
+  auto put = placement::begin_building_put(world, id, *rules_, placement::DisplayOf(*display_));
+  if (put) puts_.emplace(id, std::make_unique<placement::BuildingPut>(std::move(*put)));
+}
+
+std::size_t WorldPlacementMarks::building_cells(const Simulation&, std::uint64_t id) const {
+  const auto found = puts_.find(id);
+  if (found == puts_.end() || !found->second->occupancy_layer) return 0;
+  return found->second->cells.size();
+}
+
+void WorldPlacementMarks::mark_building_cell_put(Simulation& world, std::uint64_t id, std::size_t cell) {
+  const auto found = puts_.find(id);
+  if (found == puts_.end()) return;
+  placement::mark_building_cell_put(world, id, *found->second, cell, *rules_);
+}
+
+void WorldPlacementMarks::finish_building_put(Simulation& world, std::uint64_t id) {
+  const auto found = puts_.find(id);
+  if (found == puts_.end()) return;
+  const std::unique_ptr<placement::BuildingPut> put = std::move(found->second);
+  puts_.erase(found);
+  placement::finish_building_put(world, id, *put, *rules_);
 }
 
 void WorldObjectRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) {

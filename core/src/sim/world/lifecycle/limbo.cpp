@@ -2,6 +2,8 @@
 
 #include "sim/movement/foot_mark.h"
 #include "sim/roles/triggers.h"
+#include "sim/world/lifecycle/logic_objects.h"
+#include "sim/world/lifecycle/placement.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
@@ -20,6 +22,13 @@ bool marks_by_foot(const Simulation& world, std::uint64_t id, const UninitContex
   return context.marks != nullptr && entity != nullptr && map::entities::is_foot(entity->category);
 }
 
+// Buildings are marked with the context's mark host and rules.
+bool marks_building(const Simulation& world, std::uint64_t id, const UninitContext& context) {
+  const auto* entity = world.substrate.store.get(id);
+  return context.marks != nullptr && context.rules != nullptr && entity != nullptr &&
+         entity->category == map::entities::EntityCategory::Structure;
+}
+
 // The object-level half of taking an entity off the map: it is deselected,
 // leaves its team outside scenario set-up, every reference to it expires,
 // and it leaves the logic list for limbo.
@@ -32,7 +41,7 @@ void conceal_entity(Simulation& world, std::uint64_t id, UninitContext& context)
     notify_pointer_expired(world, id, nested);
   }
   if (!store.contains(id)) return;
-  world.logic.leave(id);
+  logic_objects::leave_logic(world, id);
   if (auto* limboed = store.get_mut(id)) limboed->lifecycle.in_limbo = true;
 }
 
@@ -63,11 +72,16 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
   if (marks_by_foot(world, id, context)) {
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_put(marks, id, true);
+  } else if (marks_building(world, id, context)) {
+    const placement::DisplayOf display(*context.marks);
+    if (placement::put_building(world, id, *context.rules, display, [] {})) {
+      placement::mark_building_base_reservation_with_arg(world, id, false, *context.rules, display);
+    }
   }
   // The marks' follow-ups may have removed the object.
   const auto* revealed = store.get(id);
   if (revealed == nullptr || !request.register_logic || !revealed->lifecycle.object_alive) return Revealed{0};
-  return Revealed{world.logic.join(id) ? 1u : 0u};
+  return Revealed{logic_objects::register_logic_object(world, id) ? 1u : 0u};
 }
 
 bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContext& context) {
@@ -77,6 +91,10 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
   if (entity->lifecycle.cell_marked && marks_by_foot(world, id, context)) {
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
+  } else if (entity->lifecycle.cell_marked && marks_building(world, id, context)) {
+    const placement::DisplayOf display(*context.marks);
+    placement::clear_building_base_reservation_and_repair(world, id, *context.rules, display);
+    placement::unmark_building_remove(world, id, *context.rules, display);
   }
   context.mode = 1;
   conceal_entity(world, id, context);

@@ -52,12 +52,14 @@ using RevealOutcome = std::variant<Revealed, Absorbed, NotInLimbo, Refused>;
 std::optional<RevealRequest> current_reveal_request(const Simulation& world, std::uint64_t id);
 
 // Places a limboed object: its position, its body facing when the context
-// snaps it, out of limbo, its foot marks (with the context's mark host) and,
+// snaps it, out of limbo, its marks (with the context's mark host: a foot
+// object's foot marks, a building's cell marks and base reservation) and,
 // when asked, its logic membership.
 RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealRequest& request, UninitContext& context);
 
-// Takes a living object off the map: its foot marks (with the context's
-// mark host), its logic membership, into limbo; the context's mode becomes
+// Takes a living object off the map: its marks (with the context's mark
+// host; a building releases its base reservation first), its logic
+// membership, into limbo; the context's mode becomes
 // 1. False when the id is not stored or the object is already in limbo.
 bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContext& context);
 

@@ -8,6 +8,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
+#include "sim/world/lifecycle/techno_components.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
@@ -63,9 +64,56 @@ util::Result<GameEntity> construct_resolved_runtime_techno(Simulation& world,
     return std::unexpected(util::Error("runtime constructor requires the admitted Scenario native-ID cursor"));
   }
   const std::int32_t native = world.native_unique_ids->take_next();
-  return GameEntity::new_at_frame_from_constructor_word(id, native, placement.cell_x, placement.cell_y, placement.z,
-                                                        placement.facing, owner, type.role.strength, type_name,
-                                                        category, 0, sight, voxel, world.session.binary_frame, word);
+  GameEntity entity = GameEntity::new_at_frame_from_constructor_word(
+      id, native, placement.cell_x, placement.cell_y, placement.z, placement.facing, owner, type.role.strength,
+      type_name, category, 0, sight, voxel, world.session.binary_frame, word);
+  lifecycle::techno_components::install_techno_components(world, entity, &type, rules, {});
+  return entity;
+}
+
+util::Result<std::optional<GameEntity>> construct_runtime_techno(Simulation& world, intern::InternedId type_name,
+                                                                 intern::InternedId owner, const Placement& placement,
+                                                                 const rules::ruleset::RuleSet& rules) {
+  if (!world.interner.issued(type_name)) return std::optional<GameEntity>{};
+  const rules::object_type::ObjectType* type = rules.object(world.interner.name(type_name));
+  if (type == nullptr) return std::optional<GameEntity>{};
+  auto entity = construct_resolved_runtime_techno(world, *type, type_name, owner, placement, rules);
+  if (!entity) return std::unexpected(std::move(entity.error()));
+  return std::optional<GameEntity>(std::move(*entity));
+}
+
+util::Result<std::optional<GameEntity>> construct_runtime_techno(Simulation& world, std::string_view type_name,
+                                                                 intern::InternedId owner, const Placement& placement,
+                                                                 const rules::ruleset::RuleSet& rules) {
+  const rules::object_type::ObjectType* type = rules.object(type_name);
+  if (type == nullptr) return std::optional<GameEntity>{};
+  const auto known = world.interner.get(type_name);
+  const intern::InternedId name = known ? *known : world.interner.push(std::string(type_name));
+  auto entity = construct_resolved_runtime_techno(world, *type, name, owner, placement, rules);
+  if (!entity) return std::unexpected(std::move(entity.error()));
+  return std::optional<GameEntity>(std::move(*entity));
+}
+
+void stamp_building_cell_profile(GameEntity& entity, const rules::object_type::ObjectType* type) {
+  if (type == nullptr) return;
+  entity.seldom->type_facts.spawned_non_missile_aircraft =
+      entity.category == EntityCategory::Aircraft && type->building_services.spawned && !type->combat.missile_spawn;
+}
+
+const rules::object_type::ObjectType* entity_object_type(const intern::StringInterner& interner,
+                                                         const GameEntity& entity,
+                                                         const rules::ruleset::RuleSet& rules) {
+  if (!interner.issued(entity.type_ref)) return nullptr;
+  const auto category =
+      rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(entity.category));
+  return rules.object_in_category(static_cast<std::uint32_t>(category), interner.name(entity.type_ref));
+}
+
+bool is_evacuation_civilian(const Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules) {
+  const GameEntity* entity = world.substrate.store.get(id);
+  if (entity == nullptr || entity->category != EntityCategory::Infantry || entity->is_nominal_survivor()) return false;
+  const auto* type = entity_object_type(world.interner, *entity, rules);
+  return type != nullptr && type->projected.civilian;
 }
 
 std::uint64_t store_spawned_limbo(Simulation& world, GameEntity entity) {

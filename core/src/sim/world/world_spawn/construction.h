@@ -27,6 +27,9 @@ class Simulation;
 namespace sim::world::lifecycle {
 struct UninitContext;
 }
+namespace sim::intern {
+class StringInterner;
+}
 
 namespace sim::world::world_spawn::construction {
 
@@ -50,13 +53,44 @@ std::uint64_t take_constructed_stable_id(Simulation& world);
 bool constructed_voxel(const rules::object_type::ObjectType& type, const rules::ruleset::RuleSet& rules);
 std::uint16_t constructed_sight(std::int32_t sight);
 
-// A new techno of the resolved type, not stored: the world's next stable id,
-// a constructor word from the scenario generator and the next native id.
-// The native-id cursor must be admitted; a world without one gets the
-// error and has drawn its stable id and word only.
+// Copies the type's construction facts into the entity: whether it is an
+// aircraft whose type is carrier-spawned and not a missile. Without a type
+// nothing changes.
+void stamp_building_cell_profile(game_entity::GameEntity& entity, const rules::object_type::ObjectType* type);
+
+// The entity's type in its category (the interner's cached handles answer
+// the same as the rules' lookup by name); null for a type the rules do not
+// hold.
+const rules::object_type::ObjectType* entity_object_type(const intern::StringInterner& interner,
+                                                         const game_entity::GameEntity& entity,
+                                                         const rules::ruleset::RuleSet& rules);
+
+// A stored infantry, not a nominal survivor, whose type is a civilian (the
+// evacuation flag); false otherwise, also for a type the rules lack.
+bool is_evacuation_civilian(const Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules);
+
+// A new techno of the resolved type, not stored, with its components
+// installed for a runtime construction: the world's next stable id, a
+// constructor word from the scenario generator and the next native id. The
+// native-id cursor must be admitted; a world without one gets the error and
+// has drawn its stable id and word only.
 util::Result<game_entity::GameEntity> construct_resolved_runtime_techno(
     Simulation& world, const rules::object_type::ObjectType& type, intern::InternedId type_name,
     intern::InternedId owner, const Placement& placement, const rules::ruleset::RuleSet& rules);
+
+// The same by type name: the interned name, or the name's text (looked up in the rules, then interned: an
+// existing entry of the name is reused). None for a name the rules do not
+// know: nothing is drawn.
+util::Result<std::optional<game_entity::GameEntity>> construct_runtime_techno(Simulation& world,
+                                                                              intern::InternedId type_name,
+                                                                              intern::InternedId owner,
+                                                                              const Placement& placement,
+                                                                              const rules::ruleset::RuleSet& rules);
+util::Result<std::optional<game_entity::GameEntity>> construct_runtime_techno(Simulation& world,
+                                                                              std::string_view type_name,
+                                                                              intern::InternedId owner,
+                                                                              const Placement& placement,
+                                                                              const rules::ruleset::RuleSet& rules);
 
 // Stores the entity at the limbo origin (cell 0, 0, no offsets, height 0)
 // and returns its id. An id already stored is a broken invariant.

@@ -8,6 +8,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/world/lifecycle/techno_components.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/simulation.h"
@@ -75,23 +76,6 @@ SpawnLevel spawn_level(const MapEntity& entity, const map::resolved_terrain::gri
                     entity.type_name, entity.rx, entity.ry);
   }
   return {cell != nullptr ? low_level(cell->level) : std::uint8_t{0}, false, false};
-}
-
-// The per-object parts a placed techno moves with. The full component
-// installation is not held yet; this gives a map object what the world's
-// movement needs: infantry walk, units drive.
-void install_map_components(game_entity::GameEntity& object, const MapEntity& entity) {
-  if (entity.category == EntityCategory::Infantry) {
-    const auto offset = util::lepton::subcell_offset(entity.subcell);
-    object.position.sub_x = movement::ground_pose::FixedI32::from_int(offset[0]);
-    object.position.sub_y = movement::ground_pose::FixedI32::from_int(offset[1]);
-  }
-  if (entity.category != EntityCategory::Unit && entity.category != EntityCategory::Infantry) return;
-  movement::locomotor::LocomotorState loco;
-  loco.kind = entity.category == EntityCategory::Infantry ? rules::locomotor_type::LocomotorKind::Walk
-                                                          : rules::locomotor_type::LocomotorKind::Drive;
-  loco.runtime_payload = locomotion::runtime_payload::LocomotorRuntimePayload::for_kind(loco.kind, 0);
-  object.locomotor = std::move(loco);
 }
 
 // The height becomes the surface under the object, starting from its
@@ -335,7 +319,12 @@ InitResult<std::uint32_t> spawn_from_map_with_constructor_inits(Simulation& worl
       if (!table_present && entity.category == EntityCategory::Unit && entity.follows) {
         state.follows.push_back(*entity.follows);
       }
-      install_map_components(object, entity);
+      lifecycle::techno_components::install_techno_components(
+          world, object, type, rules,
+          {.kind = level.on_bridge ? lifecycle::techno_components::kMapPlacementOnBridge
+                                   : lifecycle::techno_components::kMapPlacement,
+           .level = level.level,
+           .sub_cell = entity.subcell});
       if (entity.category == EntityCategory::Infantry && level.deck_found && terrain != nullptr) {
         set_surface_height(object, terrain);
       }
