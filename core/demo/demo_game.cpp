@@ -49,6 +49,12 @@ util::Result<void> write_file(const fs::path& path, const Bytes& bytes) {
 constexpr std::string_view kRules = R"([General]
 Name=Demo rules
 
+[Clear]
+Foot=100%
+Track=100%
+Wheel=100%
+Buildable=yes
+
 [Sides]
 Eastern=Azure
 Western=Crimson
@@ -81,6 +87,7 @@ Armor=none
 Speed=4
 Sight=5
 Primary=CARBINE
+Locomotor={4A582744-9839-11d1-B709-00A024DDAFD1}
 Owner=Azure,Crimson
 Cost=100
 

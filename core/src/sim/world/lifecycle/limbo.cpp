@@ -1,6 +1,7 @@
 #include "sim/world/lifecycle/limbo.h"
 
 #include "sim/movement/foot_mark.h"
+#include "sim/occupancy/cell_reference.h"
 #include "sim/roles/triggers.h"
 #include "sim/world/lifecycle/logic_objects.h"
 #include "sim/world/lifecycle/placement.h"
@@ -53,6 +54,22 @@ std::optional<RevealRequest> current_reveal_request(const Simulation& world, std
   return RevealRequest{.position = entity->position, .register_logic = true, .unlimbo_mode = 2};
 }
 
+namespace {
+
+// Whether the revealed object's cell lies inside the playfield by the
+// height-aware test; without playfield bounds there is no answer and the
+// flag is left as it is.
+void establish_playfield_membership_on_unlimbo(Simulation& world, std::uint64_t id,
+                                               const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain) {
+  if (!world.playfield_bounds) return;
+  game_entity::GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) return;
+  e->in_playfield.value =
+      occupancy::cell_is_in_playfield_height_aware(e->position.rx, e->position.ry, world.playfield_bounds, terrain);
+}
+
+}  // namespace
+
 RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealRequest& request, UninitContext& context) {
   auto& store = world.substrate.store;
   const auto* entity = store.get(id);
@@ -78,6 +95,7 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
       placement::mark_building_base_reservation_with_arg(world, id, false, *context.rules, display);
     }
   }
+  establish_playfield_membership_on_unlimbo(world, id, terrain_of(world, context));
   // The marks' follow-ups may have removed the object.
   const auto* revealed = store.get(id);
   if (revealed == nullptr || !request.register_logic || !revealed->lifecycle.object_alive) return Revealed{0};
