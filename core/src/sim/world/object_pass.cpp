@@ -71,6 +71,7 @@ class Pass {
 
   StepResult<> movement(std::vector<MoveCandidate>& candidates);
   StepResult<> effects(NonEntityKind kind, std::vector<std::uint64_t> ids);
+  StepResult<> bullets(const std::vector<std::uint64_t>& ids);
   StepResult<> late_joiners();
 
   Simulation& world_;
@@ -177,7 +178,7 @@ StepResult<> Pass::batched() {
     }
   }
   // 10, 11.
-  if (auto ran = effects(NonEntityKind::Projectile, std::move(projectiles)); !ran) return ran;
+  if (auto ran = bullets(projectiles); !ran) return ran;
   if (auto ran = effects(NonEntityKind::Animation, std::move(animations)); !ran) return ran;
   // 12.
   for (const std::uint64_t id : others) {
@@ -235,18 +236,23 @@ StepResult<> Pass::effects(NonEntityKind kind, std::vector<std::uint64_t> ids) {
     std::erase_if(ids, [&](std::uint64_t id) { return !valid(id); });
   }
   if (ids.empty()) return {};
-  std::vector<std::size_t> refused;
-  if (kind == NonEntityKind::Projectile && host_.modules_steer_projectiles(world_)) {
-    refused.resize(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) refused[i] = i;
-  } else {
-    const Simulation& reading = world_;
-    const std::vector<PhasePlan> plans = sim::parallel::map_indices(
-        ids.size(), [&](std::size_t i) { return host_.compute_effect(reading, kind, ids[i]); });
-    refused = host_.apply_pure_effects(world_, inputs_, kind, ids, plans);
-  }
+  const Simulation& reading = world_;
+  const std::vector<PhasePlan> plans = sim::parallel::map_indices(
+      ids.size(), [&](std::size_t i) { return host_.compute_effect(reading, kind, ids[i]); });
+  const std::vector<std::size_t> refused = host_.apply_pure_effects(world_, inputs_, kind, ids, plans);
   for (const std::size_t i : refused) {
     if (!valid(ids[i])) continue;
+    if (auto ran = visit(ids[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+  }
+  return {};
+}
+
+StepResult<> Pass::bullets(const std::vector<std::uint64_t>& ids) {
+  if (ids.empty()) return {};
+  host_.plan_bullets(world_, inputs_, ids);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    // An id that left the pass, or joined it anew, takes no turn.
+    if (!valid(ids[i]) || host_.apply_bullet_plan(world_, i)) continue;
     if (auto ran = visit(ids[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
   }
   return {};
