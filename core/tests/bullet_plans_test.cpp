@@ -351,7 +351,10 @@ TEST_F(BulletPlansTest, PlannedAndSerialRoadsGiveTheSameStateHashEveryFrame) {
   EXPECT_GE(in_flight, 20u);
   EXPECT_GE(advanced, 10u);
   EXPECT_GE(dead, 1u);
-  const Road others[] = {{0, 0}, {0, 1}, {bp::kSerialBulletsBit, 3}, {bp::kSerialBulletsBit, 0}};
+  // The serial pass walks the live list and passes over the entry that moves
+  // up behind a turn that removed an earlier one; every batched road walks it
+  // the same way across the kills.
+  const Road others[] = {{0, 0}, {0, 1}, {bp::kSerialBulletsBit, 3}, {bp::kSerialBulletsBit, 0}, {1, 0}};
   for (const Road road : others) {
     const auto hashes = std::get<0>(play(road));
     ASSERT_EQ(hashes.size(), planned.size());
