@@ -542,7 +542,10 @@ TEST_F(UnitAiTest, TheGuardPickFollowsTheOwnersCleverness) {
 // their quarry, fire, and the other side is destroyed.
 class UnitAiFightTest : public UnitAiTest {
  protected:
-  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed) {
+  // With `batched`, the world has separate turn streams and the serial-path
+  // switch off when `batched` is true, on when false.
+  std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed,
+                                   std::optional<bool> batched = std::nullopt) {
     build();
     std::optional<sim::parallel::PoolOverride> use;
     std::unique_ptr<sim::parallel::WorkerPool> pool;
@@ -553,6 +556,10 @@ class UnitAiFightTest : public UnitAiTest {
       use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
     }
     world().native_unique_ids.emplace();
+    if (batched) {
+      world().separate_turn_streams(true);
+      world().serial_path = *batched ? 0 : 1;
+    }
     // The tanks face north: the Alpha pair can fire at the Beta tank three
     // cells north, which cannot turn back to them.
     tank(3, {5, 8}, "Alpha", 15);
@@ -562,7 +569,9 @@ class UnitAiFightTest : public UnitAiTest {
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
       EXPECT_TRUE(advanced) << advanced.error().message();
-      hashes.push_back(world().state_hash());
+      sim::world::Simulation copy = world().clone();
+      copy.serial_path = 0;
+      hashes.push_back(copy.state_hash());
     }
     *destroyed = !world().substrate.store.contains(5);
     return hashes;
@@ -577,6 +586,17 @@ TEST_F(UnitAiFightTest, HuntersFindEachOtherAndOneSideIsDestroyedTheSameWayAtEve
   EXPECT_EQ(fight(0, 200, &destroyed), serial);
   EXPECT_EQ(fight(1, 200, &destroyed), serial);
   EXPECT_EQ(fight(3, 200, &destroyed), serial);
+}
+
+TEST_F(UnitAiFightTest, WithTurnStreamsTheBatchedPassFightsAsTheSerialPassAtEveryWorkerCount) {
+  bool destroyed = false;
+  const std::vector<std::uint64_t> serial = fight(0, 200, &destroyed, false);
+  EXPECT_TRUE(destroyed);
+  for (const std::size_t workers : {0u, 1u, 3u}) {
+    destroyed = false;
+    EXPECT_EQ(fight(workers, 200, &destroyed, true), serial) << workers << " workers";
+    EXPECT_TRUE(destroyed);
+  }
 }
 
 }  // namespace
