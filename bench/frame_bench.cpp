@@ -77,7 +77,8 @@ struct TrivialTurns final : fh::ObjectPassHost {
   fh::NonEntityKind non_entity_kind(const Simulation&, std::uint64_t) const override {
     return fh::NonEntityKind::Other;
   }
-  bool modules_steer_projectiles(const Simulation&) const override { return false; }
+  void plan_bullets(Simulation&, sim::world::frame_inputs::FrameInputs&, std::span<const std::uint64_t>) override {}
+  bool apply_bullet_plan(Simulation&, std::size_t) override { return false; }
   fh::PhasePlan compute_effect(const Simulation&, fh::NonEntityKind, std::uint64_t) const override { return {}; }
   std::vector<std::size_t> apply_pure_effects(Simulation&, sim::world::frame_inputs::FrameInputs&, fh::NonEntityKind,
                                               std::span<const std::uint64_t>, std::span<const fh::PhasePlan>) override {

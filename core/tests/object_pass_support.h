@@ -38,6 +38,7 @@ struct FakeObjects : fh::ObjectPassHost {
   bool refuse_all = false;
   int ended = 0;
   int rested = 0;
+  std::vector<std::uint64_t> bullets;
 
   static fh::PreMoveKind kind_of(std::uint64_t id) {
     static constexpr fh::PreMoveKind kKinds[] = {fh::PreMoveKind::NotEntity, fh::PreMoveKind::PureSleeper,
@@ -123,7 +124,16 @@ struct FakeObjects : fh::ObjectPassHost {
            : id % 3 == 1 ? fh::NonEntityKind::Animation
                          : fh::NonEntityKind::Other;
   }
-  bool modules_steer_projectiles(const Simulation&) const override { return false; }
+  // A projectile's plan is pure unless its id is a multiple of 4.
+  void plan_bullets(Simulation&, FrameInputs&, std::span<const std::uint64_t> ids) override {
+    bullets.assign(ids.begin(), ids.end());
+  }
+  bool apply_bullet_plan(Simulation& world, std::size_t index) override {
+    const std::uint64_t id = bullets.at(index);
+    if (id % 4 == 0) return false;
+    draw(world, id, "bullet");
+    return true;
+  }
   fh::PhasePlan compute_effect(const Simulation&, fh::NonEntityKind, std::uint64_t id) const override {
     return {id % 4 != 0, id};
   }

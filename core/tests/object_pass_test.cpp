@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,49 @@ TEST(ObjectPass, CreatedObjectsTurnAtTheEndAndRemovedOnesNever) {
         streams ? std::vector<std::uint64_t>{1, 2, 3, 6, 5, 40, 41} : std::vector<std::uint64_t>{1, 2, 3, 5, 6, 40, 41};
     EXPECT_EQ(visited, wanted) << streams;
     EXPECT_FALSE(objects.draws.contains(4));
+  }
+}
+
+// A turn that removes an entry at or before its own place makes the entries
+// behind it move up one place under the serial cursor, and the next one
+// takes no turn; the batched pass passes over the same entries in every
+// phase, late joiners included.
+TEST(ObjectPass, BothWaysPassOverTheEntryThatMovesUpBehindARemoval) {
+  struct Case {
+    const char* what;
+    std::map<std::uint64_t, std::uint64_t> creates;
+    std::map<std::uint64_t, std::uint64_t> removes;
+    std::set<std::uint64_t> without_turn;
+  };
+  const Case cases[] = {
+      {"an earlier entry, the next one not an entity", {}, {{4, 2}}, {5}},
+      {"itself, the next one a mover", {}, {{6, 6}}, {7}},
+      {"the first entry, the next one an animation", {}, {{9, 1}}, {10}},
+      {"a later entry: nothing is passed over", {}, {{3, 11}}, {11}},
+      {"by a late joiner, the next late joiner", {{12, 40}, {40, 41}}, {{40, 1}}, {41}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::set<std::uint64_t>> turned;
+    for (const bool serial : {true, false}) {
+      Simulation world = world_of(12, true);
+      world.serial_path = serial ? 1 : 0;
+      FakeObjects objects;
+      objects.refuse_all = true;
+      objects.creates = c.creates;
+      objects.removes = c.removes;
+      Ran ran;
+      run(world, objects, ran);
+      ASSERT_TRUE(ran.result) << c.what;
+      std::set<std::uint64_t> ids;
+      for (const auto& [id, drawn] : objects.draws) ids.insert(id);
+      turned.push_back(ids);
+    }
+    std::set<std::uint64_t> wanted;
+    for (std::uint64_t id = 1; id <= 12; ++id) wanted.insert(id);
+    for (const auto& [by, id] : c.creates) wanted.insert(id);
+    for (const std::uint64_t id : c.without_turn) wanted.erase(id);
+    EXPECT_EQ(turned[0], wanted) << c.what << ": serial";
+    EXPECT_EQ(turned[1], wanted) << c.what << ": batched";
   }
 }
 

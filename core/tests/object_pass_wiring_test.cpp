@@ -177,7 +177,7 @@ TEST(ObjectPassWiring, ThePhasesWithoutPlansTakeTheSerialRoad) {
   EXPECT_FALSE(pass.compute_effect(world, fh::NonEntityKind::Animation, 9).pure);
   const std::vector<std::uint64_t> effects{9, 10, 11};
   const std::vector<fh::PhasePlan> effect_plans(3);
-  EXPECT_EQ(pass.apply_pure_effects(world, inputs, fh::NonEntityKind::Projectile, effects, effect_plans),
+  EXPECT_EQ(pass.apply_pure_effects(world, inputs, fh::NonEntityKind::Animation, effects, effect_plans),
             (std::vector<std::size_t>{0, 1, 2}));
 
   // Candidate 1 counted and processed, 2 quiet, 3 gone, 4 counted but not

@@ -596,8 +596,10 @@ constexpr Lineup kOutOfReach{{19, 22}, {20, 22}, {19, 11}};
 // they must, fire, and the other side is destroyed.
 class UnitAiFightTest : public UnitAiTest {
  protected:
+  // With `batched`, the world has separate turn streams and the serial-path
+  // switch off when `batched` is true, on when false.
   std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed,
-                                   const Lineup& lineup = kWithinReach) {
+                                   const Lineup& lineup = kWithinReach, std::optional<bool> batched = std::nullopt) {
     build();
     std::optional<sim::parallel::PoolOverride> use;
     std::unique_ptr<sim::parallel::WorkerPool> pool;
@@ -608,6 +610,10 @@ class UnitAiFightTest : public UnitAiTest {
       use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
     }
     world().native_unique_ids.emplace();
+    if (batched) {
+      world().separate_turn_streams(true);
+      world().serial_path = *batched ? 0 : 1;
+    }
     tank(3, lineup.alpha_a, "Alpha", 15);
     tank(4, lineup.alpha_b, "Alpha", 15);
     tank(5, lineup.beta, "Beta", 15).health.current = 100;
@@ -615,7 +621,9 @@ class UnitAiFightTest : public UnitAiTest {
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
       EXPECT_TRUE(advanced) << advanced.error().message();
-      hashes.push_back(world().state_hash());
+      sim::world::Simulation copy = world().clone();
+      copy.serial_path = 0;
+      hashes.push_back(copy.state_hash());
     }
     *destroyed = !world().substrate.store.contains(5);
     return hashes;
@@ -645,6 +653,17 @@ TEST_F(UnitAiFightTest, HuntersOutOfReachCloseInAndOneSideIsDestroyedTheSameWayA
   EXPECT_EQ(fight(0, 600, &destroyed, kOutOfReach), serial);
   EXPECT_EQ(fight(1, 600, &destroyed, kOutOfReach), serial);
   EXPECT_EQ(fight(3, 600, &destroyed, kOutOfReach), serial);
+}
+
+TEST_F(UnitAiFightTest, WithTurnStreamsTheBatchedPassFightsAsTheSerialPassAtEveryWorkerCount) {
+  bool destroyed = false;
+  const std::vector<std::uint64_t> serial = fight(0, 200, &destroyed, kWithinReach, false);
+  EXPECT_TRUE(destroyed);
+  for (const std::size_t workers : {0u, 1u, 3u}) {
+    destroyed = false;
+    EXPECT_EQ(fight(workers, 200, &destroyed, kWithinReach, true), serial) << workers << " workers";
+    EXPECT_TRUE(destroyed);
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/movement/foot_speed.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/shot_admission.h"
 #include "sim/roles/frame_roles.h"
@@ -305,6 +306,54 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
   }
   EXPECT_EQ(serial_log.shots.size(), batched_log.shots.size());
   EXPECT_FALSE(serial_log.shots.empty());
+}
+
+// Real shells against worn tanks: each hit kills, and the dead leave the
+// logic list in the middle of the pass. The batched pass, on any number of
+// helpers, gives the serial pass's world every frame.
+TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHashAcrossKills) {
+  auto pool = sim::parallel::WorkerPool::build({.threads = 3});
+  ASSERT_TRUE(pool);
+  const auto play = [&](std::uint8_t serial_path, std::size_t helpers) {
+    sim::parallel::PoolOverride use(**pool, helpers, sim::parallel::Dispatch::Always);
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+    EXPECT_TRUE(built) << built.error().message();
+    sim::match::Match& m = **built;
+    m.world().native_unique_ids.emplace();
+    m.world().separate_turn_streams(true);
+    m.world().serial_path = serial_path;
+    for (std::uint64_t i = 0; i < 3; ++i) {
+      tank(m, 10 + i, {static_cast<int>(4 + 3 * i), 9}, "Alpha");
+      tank(m, 20 + i, {static_cast<int>(4 + 3 * i), 5}, "Beta").health.current = 50;
+    }
+    for (std::uint64_t i = 0; i < 3; ++i) {
+      m.world().substrate.store.get_mut(10 + i)->attack_target.target = EntityTarget{20 + (i + 1) % 3};
+      m.world().substrate.store.get_mut(20 + i)->attack_target.target = EntityTarget{10 + i};
+    }
+    std::vector<std::uint64_t> hashes;
+    for (int frame = 0; frame < 90; ++frame) {
+      EXPECT_TRUE(m.advance()) << "frame " << frame;
+      sim::world::Simulation copy = m.world().clone();
+      copy.serial_path = 0;
+      hashes.push_back(copy.state_hash());
+    }
+    std::size_t dead = 0;
+    for (std::uint64_t id : {20, 21, 22}) {
+      const auto* e = m.world().substrate.store.get(id);
+      if (e == nullptr || !e->is_object_alive()) ++dead;
+    }
+    return std::pair{hashes, dead};
+  };
+  const auto [serial, dead] = play(1, 0);
+  EXPECT_GE(dead, 2u);
+  for (const std::size_t helpers : {0u, 1u, 3u}) {
+    const auto batched = play(0, helpers).first;
+    ASSERT_EQ(batched.size(), serial.size());
+    for (std::size_t frame = 0; frame < serial.size(); ++frame) {
+      ASSERT_EQ(batched[frame], serial[frame]) << helpers << " helpers, frame " << frame;
+    }
+  }
 }
 
 std::int32_t doing_of(const sim::match::Match& m, std::uint64_t id) {

@@ -6,6 +6,7 @@
 #include "rules/projectile_type.h"
 #include "sim/intern.h"
 #include "sim/projectile/flight.h"
+#include "sim/projectile/visual_frame.h"
 #include "util/log.h"
 #include "util/panic.h"
 #include "util/state_hasher.h"
@@ -14,6 +15,15 @@ namespace sim::projectile {
 
 namespace {
 constexpr std::string_view kLogTarget = "sim::projectile";
+}
+
+void step_visual_frame(ProjectileVisualState& v) {
+  if (v.anim_low == 0 && v.anim_high == 0) return;
+  --v.runtime_countdown;
+  if (v.runtime_countdown != 0) return;
+  v.runtime_countdown = v.anim_rate;
+  const auto next = static_cast<std::uint8_t>(v.runtime_frame + 1);
+  v.runtime_frame = v.anim_high < next ? v.anim_low : next;
 }
 
 std::uint64_t head_id(const ProjectileVisitHead& head) {
@@ -92,15 +102,7 @@ std::optional<ProjectileVisitHead> ProjectileStore::begin_ai_visit(std::uint64_t
     p.awaiting_anim = false;
     return VisitReleased{id};
   }
-  ProjectileVisualState& v = p.visual;
-  if (v.anim_low != 0 || v.anim_high != 0) {
-    --v.runtime_countdown;
-    if (v.runtime_countdown == 0) {
-      v.runtime_countdown = v.anim_rate;
-      const auto next = static_cast<std::uint8_t>(v.runtime_frame + 1);
-      v.runtime_frame = v.anim_high < next ? v.anim_low : next;
-    }
-  }
+  step_visual_frame(p.visual);
   return VisitAdvance{p.position, id};
 }
 

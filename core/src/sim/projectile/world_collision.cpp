@@ -83,13 +83,18 @@ pc::CollidingProjectile colliding(const Projectile& p) {
 // overlay grid, terrain objects or firestorm walls yet: cells show no
 // overlay, terrain targets are gone and no firestorm stops a projectile.
 struct WorldCollision::Facts final : pc::CollisionWorldHost {
-  Facts(const world::Simulation& w, const rules::ruleset::RuleSet& r)
-      : world(w), rules(r), terrain(w.resolved_terrain_grid()), view(*this) {}
+  Facts(const world::Simulation& w, const rules::ruleset::RuleSet& r, std::vector<std::uint64_t>* read)
+      : world(w), rules(r), terrain(w.resolved_terrain_grid()), view(*this), objects_read(read) {}
 
   const world::Simulation& world;
   const rules::ruleset::RuleSet& rules;
   TerrainView terrain;
   pc::ProjectileCollisionWorld view;
+  std::vector<std::uint64_t>* objects_read;
+
+  void saw(std::uint64_t id) const {
+    if (objects_read != nullptr) objects_read->push_back(id);
+  }
 
   const map::resolved_terrain::grid::ResolvedTerrainGrid* grid() const { return world.resolved_terrain_grid(); }
 
@@ -112,6 +117,7 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
       facts.deck_level = g->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index));
       facts.first_ground_building = world.substrate.occupancy.first_building_on_layer(facts.cell.x, facts.cell.y,
                                                                                       occupancy::MovementLayer::Ground);
+      if (facts.first_ground_building) saw(*facts.first_ground_building);
     }
     return facts;
   }
@@ -140,6 +146,7 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
   }
   std::optional<pc::EntityFacts> entity(std::uint64_t id) const override {
     // Only a live object counts: one that is dying is gone for a flight.
+    saw(id);
     const game_entity::GameEntity* e = world.substrate.store.get(id);
     if (e == nullptr || !e->is_object_alive()) return std::nullopt;
     pc::EntityFacts facts;
@@ -176,6 +183,7 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
     const auto* occupants = world.substrate.occupancy.get(cell.x, cell.y);
     if (occupants == nullptr) return out;
     for (const auto* occupant : occupants->iter_layer(occupancy::MovementLayer::Ground)) {
+      saw(occupant->entity_id);
       const game_entity::GameEntity* e = world.substrate.store.get(occupant->entity_id);
       if (e == nullptr) continue;
       const auto xy = movement::ground_pose::position_world_xy(e->position);
@@ -221,8 +229,9 @@ struct WorldCollision::Facts final : pc::CollisionWorldHost {
   }
 };
 
-WorldCollision::WorldCollision(const world::Simulation& world, const rules::ruleset::RuleSet& rules)
-    : facts_(std::make_unique<Facts>(world, rules)) {}
+WorldCollision::WorldCollision(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                               std::vector<std::uint64_t>* objects_read)
+    : facts_(std::make_unique<Facts>(world, rules, objects_read)) {}
 WorldCollision::~WorldCollision() = default;
 
 std::optional<ProjectileCoord> WorldCollision::target_coordinate(const ProjectileTarget& target, int mode) const {

@@ -5,8 +5,10 @@
 // the cell, the playfield's edge) over the world's own stores, terrain and
 // rules. Read-only: one view serves every projectile of a frame.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "sim/projectile/flight.h"
 
@@ -25,8 +27,10 @@ namespace sim::projectile {
 class WorldCollision final : public ProjectileCollisionWorld {
  public:
   // The world and the rules must outlive the view; the view reads the
-  // world as it is at each call.
-  WorldCollision(const world::Simulation& world, const rules::ruleset::RuleSet& rules);
+  // world as it is at each call. With `objects_read`, every object whose
+  // facts a probe looks at is appended to it (repeats kept).
+  WorldCollision(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                 std::vector<std::uint64_t>* objects_read = nullptr);
   ~WorldCollision() override;
   WorldCollision(const WorldCollision&) = delete;
   WorldCollision& operator=(const WorldCollision&) = delete;

@@ -12,26 +12,38 @@
 
 namespace sim::projectile {
 
-namespace {
+std::string_view WorldNuke::warhead_name(InternedId warhead) const {
+  return world_.interner.issued(warhead) ? world_.interner.name(warhead) : std::string_view{};
+}
 
-class WorldNuke final : public NukeHost {
- public:
-  WorldNuke(const world::Simulation& world, const rules::ruleset::RuleSet& rules) : world_(world), rules_(rules) {}
-  std::string_view warhead_name(InternedId warhead) const override {
-    return world_.interner.issued(warhead) ? world_.interner.name(warhead) : std::string_view{};
+bool WorldNuke::nuke_ball_exists() const { return rules_.has_anim_type("NUKEBALL"); }
+
+const rules::projectile_type::ProjectileType* projectile_type_of(const world::Simulation& world,
+                                                                 const rules::ruleset::RuleSet& rules,
+                                                                 const Projectile& projectile) {
+  const auto& named = projectile.payload.projectile_type;
+  if (!named || !world.interner.issued(*named)) return nullptr;
+  return rules.projectile(world.interner.name(*named));
+}
+
+FlightWorld::FlightWorld(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                         const Projectile& projectile, const rules::projectile_type::ProjectileType* type,
+                         std::vector<std::uint64_t>* objects_read)
+    : terrain_(world.resolved_terrain_grid()), collision_(world, rules, objects_read), nuke_(world, rules) {
+  inputs_.frame = static_cast<std::int32_t>(world.session.binary_frame);
+  inputs_.world = &collision_;
+  inputs_.terrain = &terrain_;
+  inputs_.gravity = rules.general.gravity;
+  inputs_.homing_height_limit = rules.general.missile_safety_altitude;
+  inputs_.homing_direct = false;
+  if (const auto target = object_target_id(projectile.target)) {
+    if (objects_read != nullptr) objects_read->push_back(*target);
+    const game_entity::GameEntity* e = world.entities().get(*target);
+    inputs_.homing_direct = e != nullptr && e->category == map::entities::EntityCategory::Structure;
   }
-  std::optional<NukeAnswer> extension_nuke(InternedId, std::optional<InternedId>) const override {
-    return std::nullopt;
-  }
-  bool has_extension_nuke_query() const override { return false; }
-  bool nuke_ball_exists() const override { return rules_.has_anim_type("NUKEBALL"); }
-
- private:
-  const world::Simulation& world_;
-  const rules::ruleset::RuleSet& rules_;
-};
-
-}  // namespace
+  inputs_.degenerates = type != nullptr && type->degenerates;
+  inputs_.nuke = &nuke_;
+}
 
 std::uint64_t admit_projectile(world::Simulation& world, std::uint64_t id, const ProjectileSpawn& spawn,
                                const ProjectileCoord& at) {
@@ -56,29 +68,12 @@ roles::StepResult<bool> visit_projectile(world::Simulation& world, world::frame_
   const std::optional<ProjectileVisitHead> head = store.begin_ai_visit(id);
   if (!head) return false;
   const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
-  const rules::projectile_type::ProjectileType* type = nullptr;
-  if (const auto& named = store.get(id)->payload.projectile_type; named && world.interner.issued(*named)) {
-    type = inputs.rules.projectile(world.interner.name(*named));
-  }
+  const rules::projectile_type::ProjectileType* type = projectile_type_of(world, inputs.rules, *store.get(id));
   if (const std::optional<TrailerAnswer> trailer = store.trailer(*head, type, frame)) {
     animations.spawn_anim(world, inputs, trailer->name, {trailer->at.x, trailer->at.y, trailer->at.z});
   }
-  const TerrainView terrain(world.resolved_terrain_grid());
-  const WorldCollision collision(world, inputs.rules);
-  const WorldNuke nuke(world, inputs.rules);
-  FlightInputs in;
-  in.frame = frame;
-  in.world = &collision;
-  in.terrain = &terrain;
-  in.gravity = inputs.rules.general.gravity;
-  in.homing_height_limit = inputs.rules.general.missile_safety_altitude;
-  in.homing_direct = false;
-  if (const auto target = object_target_id(store.get(id)->target)) {
-    const game_entity::GameEntity* e = world.entities().get(*target);
-    in.homing_direct = e != nullptr && e->category == map::entities::EntityCategory::Structure;
-  }
-  in.degenerates = type != nullptr && type->degenerates;
-  in.nuke = &nuke;
+  const FlightWorld flight(world, inputs.rules, *store.get(id), type);
+  const FlightInputs& in = flight.inputs();
   const std::optional<ProjectileAdvanceResult> result = advance_after_head(store, *head, in);
   if (!result) return false;
   for (const ProjectileNukeImpact& impact : result->nuke_impacts) impacts.nuke_impact(world, inputs, impact);

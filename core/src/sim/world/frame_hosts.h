@@ -407,8 +407,14 @@ class ObjectPassHost {
   virtual void install_fire_answer(Simulation& world, const PostMoveVisit& visit, bool kept) = 0;
   virtual bool answer_target_unwritten(const Simulation& world, const PostMoveVisit& visit) const = 0;
   virtual NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const = 0;
-  // Projectiles are all refused while extension modules steer them.
-  virtual bool modules_steer_projectiles(const Simulation& world) const = 0;
+  // The bullets phase. Plans every projectile of the list from the world as
+  // it stands (on the worker pool) and keeps the plans for the calls below.
+  virtual void plan_bullets(Simulation& world, FrameInputs& inputs, std::span<const std::uint64_t> ids) = 0;
+  // At most once per index of the planned list, in increasing order: writes
+  // the plan of the projectile there and answers true, or answers false when
+  // the projectile takes its serial visit at once, before the next index.
+  virtual bool apply_bullet_plan(Simulation& world, std::size_t index) = 0;
+  // The animations' phase.
   virtual PhasePlan compute_effect(const Simulation& world, NonEntityKind kind, std::uint64_t id) const = 0;
   // Applies the pure plans; returns the indices of the refused ones,
   // ascending.

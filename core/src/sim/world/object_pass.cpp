@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "sim/parallel/operations.h"
 #include "sim/world/simulation.h"
@@ -18,6 +22,24 @@ using frame_hosts::PreMoveKind;
 using frame_hosts::PreMovePlan;
 using frame_hosts::StepResult;
 using frame_inputs::FrameInputs;
+
+// Members of one phase of the batched pass, found by their join sequence.
+// The sequences ascend, as along the logic list.
+class Members {
+ public:
+  void add(std::uint64_t sequence, std::size_t index) { entries_.emplace_back(sequence, index); }
+  std::optional<std::size_t> find(std::uint64_t sequence) const {
+    const auto at = std::ranges::lower_bound(entries_, sequence, {}, &Entry::first);
+    if (at == entries_.end() || at->first != sequence) return std::nullopt;
+    return at->second;
+  }
+  bool empty() const { return entries_.empty(); }
+  std::uint64_t first() const { return entries_.front().first; }
+
+ private:
+  using Entry = std::pair<std::uint64_t, std::size_t>;
+  std::vector<Entry> entries_;
+};
 
 // What the batched pass planned against.
 struct Snapshot {
@@ -69,19 +91,78 @@ class Pass {
     return joined && *joined < snapshot_.next_join;
   }
 
+  // The members of a phase among the entries planned for: the ids that are
+  // still the entries the pass planned for, at their place in the list.
+  template <class Id>
+  Members members_of(std::size_t count, Id&& id_at) const {
+    std::vector<std::pair<std::uint64_t, std::size_t>> found;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::optional<std::uint64_t> joined = world_.logic.membership(id_at(k));
+      if (joined && *joined < snapshot_.next_join) found.emplace_back(*joined, k);
+    }
+    std::ranges::sort(found);
+    Members members;
+    for (const auto& [sequence, k] : found) members.add(sequence, k);
+    return members;
+  }
+
+  // The serial pass's walk over the live list, for the members of one
+  // phase: the cursor moves on by one place after every handled member and
+  // the list is read again, so when a member's turn removes entries at or
+  // before its own place the entries that move up behind it are passed
+  // over, as the serial pass passes over them. A passed-over entry takes no
+  // turn in any later phase either. The walk ends at the first entry that
+  // joined at or after `below`.
+  template <class Handle>
+  StepResult<> walk(const Members& members, std::uint64_t below, Handle&& handle) {
+    if (members.empty()) return {};
+    std::size_t i = world_.logic.first_joined_at_or_after(members.first());
+    while (i < world_.logic.size()) {
+      const std::uint64_t sequence = world_.logic.join_sequences()[i];
+      if (sequence >= below) break;
+      const std::optional<std::size_t> member = members.find(sequence);
+      if (!member || passed_over_.contains(sequence)) {
+        ++i;
+        continue;
+      }
+      warm_ahead(world_.logic.ids(), i);
+      if (auto ran = handle(*member); !ran) return ran;
+      pass_over_behind(sequence, i);
+      ++i;
+    }
+    return {};
+  }
+
+  // Notes the entries now between the handled entry's place and the
+  // cursor: those that joined after it and moved up to or before `at`.
+  void pass_over_behind(std::uint64_t sequence, std::size_t at) {
+    const std::vector<std::uint64_t>& joins = world_.logic.join_sequences();
+    const auto behind = static_cast<std::size_t>(std::ranges::upper_bound(joins, sequence) - joins.begin());
+    for (std::size_t j = behind; j <= at && j < joins.size(); ++j) passed_over_.insert(joins[j]);
+  }
+
+  bool passed_over(std::uint64_t id) const {
+    const std::optional<std::uint64_t> joined = world_.logic.membership(id);
+    return joined && passed_over_.contains(*joined);
+  }
+
   StepResult<> movement(std::vector<MoveCandidate>& candidates);
   StepResult<> effects(NonEntityKind kind, std::vector<std::uint64_t> ids);
+  StepResult<> bullets(const std::vector<std::uint64_t>& ids);
   StepResult<> late_joiners();
 
   Simulation& world_;
   FrameInputs& inputs_;
   ObjectPassHost& host_;
   Snapshot snapshot_;
+  // Join sequences of the entries the serial walk passes over this pass.
+  std::set<std::uint64_t> passed_over_;
 };
 
 StepResult<> Pass::batched() {
   // 1. Plans over a copy of the list, against a snapshot.
   const std::vector<std::uint64_t> ids = world_.logic.ids();
+  const std::vector<std::uint64_t> joins = world_.logic.join_sequences();
   snapshot_ = {world_.logic.next_join(), world_.logic.change_counter(), host_.pass_counters(world_)};
   const Simulation& reading = world_;
   const std::vector<PreMovePlan> plans =
@@ -114,18 +195,16 @@ StepResult<> Pass::batched() {
   // 5. A write epoch for the pre-move commits and the movement.
   world_.substrate.store.advance_pass_epoch();
 
-  // 6. Pre-move commits and turns, in index order.
-  std::vector<MoveCandidate> candidates;
-  std::size_t refused_seen = 0;
+  // 6. Pre-move commits and turns, in the serial walk's order.
+  Members planned;
   for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (plans[i].kind != PreMoveKind::NotEntity) planned.add(joins[i], i);
+  }
+  std::vector<MoveCandidate> candidates;
+  auto pre_move = [&](std::size_t i) -> StepResult<> {
     const std::uint64_t id = ids[i];
     const PreMovePlan& plan = plans[i];
     const bool is_refused = plan.kind == PreMoveKind::Refused || plan.kind == PreMoveKind::RefusedHandlerDue;
-    if (is_refused) {
-      warm_ahead(refused, refused_seen);
-      ++refused_seen;
-    }
-    if (plan.kind == PreMoveKind::NotEntity || !valid(id)) continue;
     std::uint16_t mode = kPreMoveTurn;
     if (plan.kind == PreMoveKind::RefusedHandlerDue) mode |= kExtraTurnFlag;
     if (!is_refused) {
@@ -142,13 +221,15 @@ StepResult<> Pass::batched() {
       };
       if (auto commit = host_.commit_pre_move(world_, inputs_, id, plan, changes, outcome)) {
         if (commit->candidate) candidates.push_back(*commit->candidate);
-        continue;
+        return {};
       }
     }
     auto visited = visit(id, mode, 0);
     if (!visited) return std::unexpected(visited.error());
     if (*visited) candidates.push_back(**visited);
-  }
+    return {};
+  };
+  if (auto ran = walk(planned, snapshot_.next_join, pre_move); !ran) return ran;
 
   // 7. Sounds so far, then the consequences the commits left pending.
   inputs_.effects.flush_sound(world_.client_world(), inputs_.rules);
@@ -177,13 +258,15 @@ StepResult<> Pass::batched() {
     }
   }
   // 10, 11.
-  if (auto ran = effects(NonEntityKind::Projectile, std::move(projectiles)); !ran) return ran;
+  if (auto ran = bullets(projectiles); !ran) return ran;
   if (auto ran = effects(NonEntityKind::Animation, std::move(animations)); !ran) return ran;
   // 12.
-  for (const std::uint64_t id : others) {
-    if (!valid(id)) continue;
-    if (auto ran = visit(id, kWholeTurn, 0); !ran) return std::unexpected(ran.error());
-  }
+  const Members other_members = members_of(others.size(), [&](std::size_t k) { return others[k]; });
+  auto other_turn = [&](std::size_t k) -> StepResult<> {
+    if (auto ran = visit(others[k], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+    return {};
+  };
+  if (auto ran = walk(other_members, snapshot_.next_join, other_turn); !ran) return ran;
   // 13.
   return late_joiners();
 }
@@ -218,49 +301,62 @@ StepResult<> Pass::movement(std::vector<MoveCandidate>& candidates) {
       host_.apply_post_move(world_, inputs_, candidates, posts, applied);
   // A new write epoch for the post-move visits.
   world_.substrate.store.advance_pass_epoch();
-  for (std::size_t k = 0; k < visits.size(); ++k) {
-    if (k + 4 < visits.size()) world_.substrate.store.warm(visits[k + 4].id);
+  const Members visiting = members_of(visits.size(), [&](std::size_t k) { return visits[k].id; });
+  auto post_move = [&](std::size_t k) -> StepResult<> {
     const frame_hosts::PostMoveVisit& v = visits[k];
     if (v.answered) {
       const bool kept = !world_.substrate.store.written_this_pass(v.id) && host_.answer_target_unwritten(world_, v);
       host_.install_fire_answer(world_, v, kept);
     }
     if (auto ran = visit(v.id, v.mode, kPostMoveStreamSalt); !ran) return std::unexpected(ran.error());
-  }
-  return {};
+    return {};
+  };
+  return walk(visiting, snapshot_.next_join, post_move);
 }
 
 StepResult<> Pass::effects(NonEntityKind kind, std::vector<std::uint64_t> ids) {
   if (kind == NonEntityKind::Animation && world_.logic.change_counter() != snapshot_.changes) {
-    std::erase_if(ids, [&](std::uint64_t id) { return !valid(id); });
+    std::erase_if(ids, [&](std::uint64_t id) { return !valid(id) || passed_over(id); });
   }
   if (ids.empty()) return {};
-  std::vector<std::size_t> refused;
-  if (kind == NonEntityKind::Projectile && host_.modules_steer_projectiles(world_)) {
-    refused.resize(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) refused[i] = i;
-  } else {
-    const Simulation& reading = world_;
-    const std::vector<PhasePlan> plans = sim::parallel::map_indices(
-        ids.size(), [&](std::size_t i) { return host_.compute_effect(reading, kind, ids[i]); });
-    refused = host_.apply_pure_effects(world_, inputs_, kind, ids, plans);
-  }
-  for (const std::size_t i : refused) {
-    if (!valid(ids[i])) continue;
-    if (auto ran = visit(ids[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
-  }
-  return {};
+  const Simulation& reading = world_;
+  const std::vector<PhasePlan> plans = sim::parallel::map_indices(
+      ids.size(), [&](std::size_t i) { return host_.compute_effect(reading, kind, ids[i]); });
+  const std::vector<std::size_t> refused = host_.apply_pure_effects(world_, inputs_, kind, ids, plans);
+  const Members members = members_of(refused.size(), [&](std::size_t k) { return ids[refused[k]]; });
+  auto turn = [&](std::size_t k) -> StepResult<> {
+    if (auto ran = visit(ids[refused[k]], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+    return {};
+  };
+  return walk(members, snapshot_.next_join, turn);
+}
+
+StepResult<> Pass::bullets(const std::vector<std::uint64_t>& ids) {
+  if (ids.empty()) return {};
+  host_.plan_bullets(world_, inputs_, ids);
+  // An id that left the pass, or joined it anew, takes no turn.
+  const Members members = members_of(ids.size(), [&](std::size_t k) { return ids[k]; });
+  auto turn = [&](std::size_t k) -> StepResult<> {
+    if (host_.apply_bullet_plan(world_, k)) return {};
+    if (auto ran = visit(ids[k], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+    return {};
+  };
+  return walk(members, snapshot_.next_join, turn);
 }
 
 StepResult<> Pass::late_joiners() {
-  std::uint64_t from = snapshot_.next_join;
-  while (true) {
-    const std::size_t at = world_.logic.first_joined_at_or_after(from);
-    if (at >= world_.logic.size()) return {};
-    const std::uint64_t id = world_.logic.ids()[at];
-    from = world_.logic.join_sequences()[at] + 1;
-    if (auto ran = visit(id, kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+  // The walk goes on into the entries that joined during the pass, each
+  // taking its whole turn where the serial pass's cursor reaches it.
+  std::size_t i = world_.logic.first_joined_at_or_after(snapshot_.next_join);
+  while (i < world_.logic.size()) {
+    const std::uint64_t sequence = world_.logic.join_sequences()[i];
+    if (!passed_over_.contains(sequence)) {
+      if (auto ran = visit(world_.logic.ids()[i], kWholeTurn, 0); !ran) return std::unexpected(ran.error());
+      pass_over_behind(sequence, i);
+    }
+    ++i;
   }
+  return {};
 }
 
 }  // namespace

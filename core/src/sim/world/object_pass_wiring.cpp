@@ -259,6 +259,12 @@ bool WorldObjectPass::answer_target_unwritten(const Simulation&, const frame_hos
   util::invariant_failed("the world's post-move visits carry no fire answer whose target to check");
 }
 
+void WorldObjectPass::plan_bullets(Simulation& world, FrameInputs& inputs, std::span<const std::uint64_t> ids) {
+  const bool serial = (world.serial_path & projectile::bullet_plans::kSerialBulletsBit) != 0 ||
+                      roles_.modules->modules_steer_projectiles(world);
+  bullets_.plan(world, inputs.rules, ids, serial);
+}
+
 frame_hosts::PhasePlan WorldObjectPass::compute_effect(const Simulation&, frame_hosts::NonEntityKind,
                                                        std::uint64_t) const {
   return {};
@@ -275,6 +281,7 @@ std::vector<std::size_t> WorldObjectPass::apply_pure_effects(Simulation&, FrameI
 void WorldObjectPass::end_pass(Simulation& world, FrameInputs& inputs) {
   for (const std::uint64_t id : ended_flights_) projectile::retire_projectile(world, id);
   ended_flights_.clear();
+  bullets_.clear();
   roles_.lifecycle->end_pass(world, inputs);
   if (world.path_batch) std::erase_if(world.path_batch->ready, [](const auto& slot) { return !slot.second.claimed; });
 }

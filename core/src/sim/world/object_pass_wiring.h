@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/movement/parallel_pass.h"
+#include "sim/projectile/bullet_plans.h"
 #include "sim/roles/extension_modules.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/missions.h"
@@ -235,9 +236,9 @@ class WorldMoveGate final : public movement::parallel_pass::MoveGateHost {
 
 // The object pass over the world. A visit runs the object's turn with the
 // world's turn hosts and the movement wiring built for the frame's inputs.
-// The movement batch runs the movement plans; no pre-move, post-move,
-// projectile or animation plan is built: those plans are refused and the
-// pass runs the serial form of their phases.
+// The movement batch runs the movement plans and the bullets phase the
+// projectiles' plans; no pre-move, post-move or animation plan is built:
+// those plans are refused and the pass runs the serial form of their phases.
 class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  public:
   WorldObjectPass(movement_wiring::MovementNeighbours& movement, const roles::FrameRoles& roles)
@@ -304,9 +305,10 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   bool answer_target_unwritten(const Simulation& world, const frame_hosts::PostMoveVisit& visit) const override;
   // The projectile store answers for its own ids.
   frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override;
-  bool modules_steer_projectiles(const Simulation& world) const override {
-    return roles_.modules->modules_steer_projectiles(world);
-  }
+  // sim::projectile::bullet_plans; every projectile is refused while the
+  // world's serial-bullets bit is set or extension modules steer them.
+  void plan_bullets(Simulation& world, FrameInputs& inputs, std::span<const std::uint64_t> ids) override;
+  bool apply_bullet_plan(Simulation& world, std::size_t index) override { return bullets_.apply(world, index); }
   frame_hosts::PhasePlan compute_effect(const Simulation& world, frame_hosts::NonEntityKind kind,
                                         std::uint64_t id) const override;
   // Every plan refused.
@@ -321,6 +323,7 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  private:
   // The projectiles whose flight ended this pass, retired at its end.
   std::vector<std::uint64_t> ended_flights_;
+  projectile::bullet_plans::BulletPhase bullets_;
   movement_wiring::MovementNeighbours& movement_;
   roles::FrameRoles roles_;
   WorldTurnFacts facts_;
