@@ -36,9 +36,7 @@ std::int32_t saturating_mul(std::int32_t a, std::int32_t b) {
 // In 64 bits, so the minimum frame over -1 does not overflow.
 bool every(std::int32_t frame, std::int32_t frames) { return frames != 0 && std::int64_t{frame} % frames == 0; }
 
-std::uint16_t crate_heal_level(const GameEntity& e) {
-  return e.seldom->crate_multipliers->extra_levels[3];
-}
+std::uint16_t crate_heal_level(const GameEntity& e) { return e.seldom->crate_multipliers->extra_levels[3]; }
 
 bool damaged(std::int32_t health, std::int32_t strength) { return health > 0 && health < strength; }
 
