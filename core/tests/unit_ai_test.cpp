@@ -20,8 +20,10 @@
 #include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/idle_mode.h"
+#include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
 #include "sim/unit_ai/target_upkeep.h"
 #include "sim/world/frame_inputs.h"
@@ -83,6 +85,7 @@ class UnitAiTest : public clear_field::ClearFieldTest {
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "HUT", 500, 0)
         .behaviour.has_stupid_guard_mode = true;
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "SHED", 500, 0);
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "CRAWLER", 300, 8).role.organic = true;
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Aircraft, "PLANE", 100, 8);
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 8);
     // Clear land costs every ground mover its full speed.
@@ -594,6 +597,109 @@ constexpr Lineup kOutOfReach{{19, 22}, {20, 22}, {19, 11}};
 
 // Two houses' tanks on Hunt: the hunters find their quarry, close in where
 // they must, fire, and the other side is destroyed.
+TEST(UnitAiCrateHeal, TheAmountIsTwiceTheStrengthsShareAndAtLeastOne) {
+  struct Case {
+    std::int32_t strength;
+    std::uint16_t level;
+    std::int32_t amount;
+  };
+  const std::vector<Case> cases{{30, 1, 1}, {300, 50, 300}, {0, 3, 1}, {2'000'000'000, 2, 2'147'483'647 / 100}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sim::unit_ai::crate_heal_amount(c.strength, c.level), c.amount) << c.strength << " x " << c.level;
+  }
+}
+
+TEST_F(UnitAiTest, DamagedObjectsHealFromTheirHousesArmOnTheArmsFramesOnly) {
+  house("Alpha", false);
+  auto* alpha = world().houses.get_mut(world().interner.intern("Alpha"));
+  ASSERT_NE(alpha, nullptr);
+  alpha->self_heal_units = 3;
+  alpha->self_heal_infantry = 2;
+  rules_->general.self_heal_unit_amount = 10;
+  rules_->general.self_heal_infantry_amount = 10;
+  rules_->general.self_heal_unit_frames = 100;
+  rules_->general.self_heal_infantry_frames = 50;
+  struct Case {
+    std::string_view name;
+    EntityCategory category;
+    std::string_view type;
+    std::int32_t health;
+    std::uint32_t frame;
+    std::int32_t healed;
+  };
+  const std::vector<Case> cases{
+      {"a vehicle on the units arm", EntityCategory::Unit, "TANK", 250, 300, 280},
+      {"off the arm's frames", EntityCategory::Unit, "TANK", 250, 301, 250},
+      {"an organic vehicle on the infantry arm", EntityCategory::Unit, "CRAWLER", 250, 150, 270},
+      {"infantry one point below full", EntityCategory::Infantry, "TROOPER", 99, 50, 100},
+      {"infantry at full strength", EntityCategory::Infantry, "TROOPER", 100, 50, 100},
+      {"a structure on neither arm", EntityCategory::Structure, "SHED", 400, 100, 400},
+  };
+  std::uint64_t id = 10;
+  for (const Case& c : cases) {
+    other(id, {2 + static_cast<int>(id - 10) * 2, 2}, c.category, c.type).health.current = c.health;
+    visit(id, c.frame);
+    EXPECT_EQ(get(id).health.current, c.healed) << c.name;
+    ++id;
+  }
+  // A frames value of 0 switches the arm off, even on frame 0.
+  rules_->general.self_heal_unit_frames = 0;
+  tank(30, {20, 20}, "Alpha").health.current = 250;
+  visit(30, 0);
+  EXPECT_EQ(get(30).health.current, 250);
+}
+
+// Neighbours whose other-mission handler fails, noting whether the steps
+// after the dispatch ran.
+class FailingHandlers final : public sim::unit_ai::MissionAuthority,
+                              public sim::unit_ai::TargetScans,
+                              public sim::unit_ai::FootHandlers {
+ public:
+  bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
+    return false;
+  }
+  void mission_queue_exact(sim::world::Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
+  void clear_target_represented(sim::world::Simulation&, std::uint64_t) override {}
+  void assign_target(sim::world::Simulation&, std::uint64_t, const std::optional<TargetKindAlias>&) override {}
+  void assign_destination(sim::world::Simulation&, std::uint64_t, const TargetKindAlias&) override {}
+  void queue_mission(sim::world::Simulation&, std::uint64_t, std::int32_t) override {}
+  void passive_acquire_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {
+    acquired = true;
+  }
+  void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
+  util::Result<std::optional<std::int32_t>> other_mission(sim::world::Simulation&,
+                                                          sim::world::frame_inputs::FrameInputs&, std::uint64_t,
+                                                          std::int32_t) override {
+    return std::unexpected(util::Error("the retreat has nowhere to go"));
+  }
+  sim::unit_ai::HandlerAnswer module_mission_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                                  std::uint64_t, std::int32_t,
+                                                  sim::unit_ai::HandlerAnswer answer) override {
+    return answer;
+  }
+  bool acquired = false;
+};
+
+// A failing mission handler ends the object's turn before its acquisition
+// and heals, and its stop stops the frame: the visit answers the error.
+TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
+  house("Alpha", false);
+  world().houses.get_mut(world().interner.intern("Alpha"))->self_heal_units = 3;
+  rules_->general.self_heal_unit_frames = 100;
+  tank(1, {4, 4}, "Alpha", 4).health.current = 250;
+  FailingHandlers handlers;
+  sim::unit_ai::AiNeighbours neighbours{handlers, handlers, handlers};
+  world().session.binary_frame = 100;
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  const auto visited = sim::unit_ai::object_ai_visit(world(), inputs, 1, neighbours);
+  ASSERT_FALSE(visited);
+  EXPECT_NE(visited.error().cause.find("the retreat has nowhere to go"), std::string::npos);
+  EXPECT_EQ(visited.error().entity_id, 1U);
+  EXPECT_FALSE(handlers.acquired);
+  EXPECT_EQ(get(1).health.current, 250);
+}
+
 class UnitAiFightTest : public UnitAiTest {
  protected:
   // With `batched`, the world has separate turn streams and the serial-path

@@ -17,6 +17,8 @@
 #include "sim/movement/foot_coordinate.h"
 #include "sim/movement/infantry_action.h"
 #include "sim/world/simulation.h"
+#include "sim/world/turret_world.h"
+#include "sim/world/unit_post.h"
 
 namespace sim::combat::world_fire {
 
@@ -363,9 +365,11 @@ void unit_fire_tail(world::Simulation& world, const RuleSet& rules, std::uint64_
     gattling::WorldGattlingSounds sounds(world);
     gattling::unit_fire_update_tail(world, rules, id, fire_error, sounds);
   }
-  if (turn_body == 0 || stored(world, id) == nullptr) return;
-  world.substrate.store.get_mut(id)->body_facing.set(body_facing,
-                                                     static_cast<std::int32_t>(world.session.binary_frame));
+  // The turret's request, with the body facing when the decision turns it.
+  const world::turret_world::WorldTurret turret(world, rules);
+  world::unit_post::turn_unit_facing(world, rules, turret, id,
+                                     turn_body != 0 ? std::optional<std::uint16_t>(body_facing) : std::nullopt,
+                                     static_cast<std::int32_t>(world.session.binary_frame));
 }
 
 std::optional<SlowShot> slow_shot_scatter(const world::Simulation& world, const RuleSet& rules, std::uint64_t id) {

@@ -539,31 +539,6 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   movement::foot_path::FootStopWorld& stops_;
 };
 
-// --- weapons and damage (turret facing) ---
-// No type, no target, no NavCom, no weapon: the turret follows nothing.
-class OpenTurret final : public movement::turret::TurretHost {
- public:
-  const rules::object_type::ObjectType* type_of(const game_entity::GameEntity&) const override { return nullptr; }
-  std::optional<movement::ground_pose::WorldXy> attack_target_point(const game_entity::GameEntity&) const override {
-    return std::nullopt;
-  }
-  std::optional<movement::ground_pose::WorldXy> nav_target_point(const game_entity::GameEntity&) const override {
-    return std::nullopt;
-  }
-  std::optional<bool> current_weapon_omni_fire(const game_entity::GameEntity&,
-                                               const rules::object_type::ObjectType&) const override {
-    return std::nullopt;
-  }
-  bool is_moving(const game_entity::GameEntity&) const override { return false; }
-  bool linked_to_bunker(const game_entity::GameEntity&) const override { return false; }
-  bool is_fully_deployed(const game_entity::GameEntity&) const override { return false; }
-  std::int32_t guard_area_targeting_delay() const override { return 0; }
-  bool zavido() const override { return false; }
-  bool zavido_frozen(const game_entity::GameEntity&, const rules::object_type::ObjectType&) const override {
-    return false;
-  }
-};
-
 // --- weapons and damage, missions (the range stop on a cell) ---
 // No target, no weapon, no map: the range stop never stops a mover.
 class OpenRangeStop final : public movement::foot_range_stop::RangeStopHost {
@@ -675,8 +650,6 @@ struct OpenHosts {
   OpenInfantryTurn infantry_turn;
   OpenDroppedObjects dropped;
   OpenBuildingEntry entry;
-  // Not asked by the movement pass yet.
-  OpenTurret turret;
   OpenRangeStop range_stop;
   OpenNavList nav_list;
   OpenIdleMode idle_mode{nav_list, scatter};

@@ -5,6 +5,7 @@
 
 #include "sim/mission/authority.h"
 #include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/target_upkeep.h"
@@ -70,7 +71,18 @@ StepResult<bool> before_handler(Simulation& world, FrameInputs& inputs, std::uin
   return mission_counter_step(world, inputs, id, report);
 }
 
-void infantry_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report,
+// The after-acquisition steps; false ends the turn (a failure becomes the
+// report's stop, which stops the frame).
+bool after_acquisition(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report) {
+  auto after = techno_after_acquisition(world, inputs, id, rest_mark, report);
+  if (!after) {
+    report.set_stop(world, id, after.error().cause);
+    return false;
+  }
+  return *after;
+}
+
+void infantry_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
                    AiNeighbours& neighbours) {
   auto goes_on = before_handler(world, inputs, id, report, std::nullopt, neighbours);
   if (!goes_on) {
@@ -85,10 +97,11 @@ void infantry_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, Vis
   }
   report.first_activity = report.first_activity || *dispatched;
   neighbours.scans.passive_acquire_step(world, inputs, id);
+  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
   techno_common_post(world, inputs, id);
 }
 
-void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report,
+void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
                    AiNeighbours& neighbours) {
   auto goes_on = before_handler(world, inputs, id, report, std::nullopt, neighbours);
   if (!goes_on) {
@@ -97,10 +110,11 @@ void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, Vis
   }
   if (!*goes_on) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
+  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
   techno_common_post(world, inputs, id);
 }
 
-void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report,
+void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
                    AiNeighbours& neighbours) {
   world.substrate.store.capture_building_tint_sample(id, static_cast<std::uint32_t>(frame_of(world)), false);
   auto goes_on = before_handler(world, inputs, id, report, std::nullopt, neighbours);
@@ -116,6 +130,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, Vis
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || e->death.dying) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
+  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
   techno_common_post(world, inputs, id);
 }
 
@@ -156,7 +171,7 @@ void estimated_health_step(Simulation& world, std::uint64_t id, std::int32_t fra
   }
 }
 
-void techno_ai_shell(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool /*rest_mark*/, VisitReport& report,
+void techno_ai_shell(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
                      AiNeighbours& neighbours) {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return;
@@ -173,16 +188,20 @@ void techno_ai_shell(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
     case EntityCategory::Unit:
       if (auto ran = unit_techno_bracket(world, inputs, id, report, neighbours); !ran) {
         report.set_stop(world, id, ran.error().cause);
+      } else if (*ran && !report.stop) {
+        // After the bracket's closing upkeep, which reads neither health
+        // nor passengers.
+        after_acquisition(world, inputs, id, rest_mark, report);
       }
       return;
     case EntityCategory::Infantry:
-      infantry_turn(world, inputs, id, report, neighbours);
+      infantry_turn(world, inputs, id, rest_mark, report, neighbours);
       return;
     case EntityCategory::Aircraft:
-      aircraft_turn(world, inputs, id, report, neighbours);
+      aircraft_turn(world, inputs, id, rest_mark, report, neighbours);
       return;
     case EntityCategory::Structure:
-      building_turn(world, inputs, id, report, neighbours);
+      building_turn(world, inputs, id, rest_mark, report, neighbours);
       return;
   }
 }
