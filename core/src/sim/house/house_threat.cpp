@@ -21,7 +21,6 @@ std::int32_t raise(std::int32_t value, std::int32_t by) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, 0, INT32_MAX));
 }
 
-
 }  // namespace
 
 std::int64_t index_for_grid(bool large_grid, std::int16_t x, std::int16_t y) {
@@ -51,9 +50,9 @@ void adjust(std::vector<std::int32_t>& threat, std::int32_t x, std::int32_t y, s
   }
 }
 
-void cell_update_spatial_threat(Houses& houses, const HouseAlliances& alliances,
-                                const intern::StringInterner& interner, intern::InternedId owner, std::int32_t x,
-                                std::int32_t y, std::int32_t amount, bool bounds) {
+void cell_update_spatial_threat(Houses& houses, const HouseAlliances& alliances, const intern::StringInterner& interner,
+                                intern::InternedId owner, std::int32_t x, std::int32_t y, std::int32_t amount,
+                                bool bounds) {
   for (const intern::InternedId id : houses.order()) {
     if (id == owner) continue;
     if (alliances.is_allied(interner, owner, id)) continue;
@@ -79,15 +78,13 @@ void remove_spatial_threat_at(const ThreatMaps& maps, intern::InternedId owner, 
   cached = 0;
 }
 
-void spatial_threat_after_unlimbo(const ThreatMaps& maps, intern::InternedId owner,
-                                  std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                  ThreatCell cell) {
+void spatial_threat_after_unlimbo(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                  std::optional<std::int32_t> live, ThreatCell cell) {
   add_spatial_threat_at(maps, owner, cached, live, cell);
 }
 
-void spatial_threat_before_limbo(const ThreatMaps& maps, intern::InternedId owner,
-                                 std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                 bool in_limbo, ThreatCell cell) {
+void spatial_threat_before_limbo(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                 std::optional<std::int32_t> live, bool in_limbo, ThreatCell cell) {
   if (in_limbo || !live || *live <= 0) return;
   remove_spatial_threat_at(maps, owner, cached, cell);
 }
@@ -106,9 +103,8 @@ void refresh_spatial_threat(const ThreatMaps& maps, intern::InternedId owner, st
   add_spatial_threat_at(maps, owner, cached, live, cell);
 }
 
-void spatial_threat_at_per_cell(const ThreatMaps& maps, intern::InternedId owner,
-                                std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                ThreatCell last, ThreatCell current) {
+void spatial_threat_at_per_cell(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                std::optional<std::int32_t> live, ThreatCell last, ThreatCell current) {
   if (last == ThreatCell{}) return;
   const bool large = maps.houses.large_cell_grid();
   if (index_for_grid(large, last.x, last.y) == index_for_grid(large, current.x, current.y)) return;

@@ -43,9 +43,9 @@ void adjust(std::vector<std::int32_t>& threat, std::int32_t x, std::int32_t y, s
 
 // Adjusts the map of every house but the owner and those the owner counts
 // as allies, raising each one's revision.
-void cell_update_spatial_threat(Houses& houses, const HouseAlliances& alliances,
-                                const intern::StringInterner& interner, intern::InternedId owner, std::int32_t x,
-                                std::int32_t y, std::int32_t amount, bool bounds);
+void cell_update_spatial_threat(Houses& houses, const HouseAlliances& alliances, const intern::StringInterner& interner,
+                                intern::InternedId owner, std::int32_t x, std::int32_t y, std::int32_t amount,
+                                bool bounds);
 
 // The world parts the object updates share.
 struct ThreatMaps {
@@ -64,14 +64,12 @@ void remove_spatial_threat_at(const ThreatMaps& maps, intern::InternedId owner, 
                               ThreatCell cell);
 
 // The object enters the map.
-void spatial_threat_after_unlimbo(const ThreatMaps& maps, intern::InternedId owner,
-                                  std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                  ThreatCell cell);
+void spatial_threat_after_unlimbo(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                  std::optional<std::int32_t> live, ThreatCell cell);
 // The object leaves the map: when not in limbo already and its live threat
 // is positive.
-void spatial_threat_before_limbo(const ThreatMaps& maps, intern::InternedId owner,
-                                 std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                 bool in_limbo, ThreatCell cell);
+void spatial_threat_before_limbo(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                 std::optional<std::int32_t> live, bool in_limbo, ThreatCell cell);
 // The object is about to change owner: out of limbo, its threat is taken
 // out and its cell returned, for the caller to add it again under the new
 // owner.
@@ -83,17 +81,16 @@ void refresh_spatial_threat(const ThreatMaps& maps, intern::InternedId owner, st
                             std::optional<std::int32_t> live, ThreatCell cell);
 // A non-building moved from its last recorded cell to a new one: the
 // threat moves when the region changes. Nothing for a last cell of (0, 0).
-void spatial_threat_at_per_cell(const ThreatMaps& maps, intern::InternedId owner,
-                                std::optional<std::int32_t>& cached, std::optional<std::int32_t> live,
-                                ThreatCell last, ThreatCell current);
+void spatial_threat_at_per_cell(const ThreatMaps& maps, intern::InternedId owner, std::optional<std::int32_t>& cached,
+                                std::optional<std::int32_t> live, ThreatCell last, ThreatCell current);
 
 // One object of a rebuild: its owner, whether it is a building, its cell
 // (the current one of a building, else the last recorded one) and its live
 // threat. Objects not alive or in limbo are left out by the caller.
 struct ThreatContribution {
-  intern::InternedId owner;
+  intern::InternedId owner{};
   bool building = false;
-  ThreatCell cell;
+  ThreatCell cell{};
   std::int32_t threat = 0;
 };
 

@@ -66,7 +66,8 @@ void PowerState::activate_battery(std::int32_t amount, std::span<const std::stri
 
 void PowerState::deactivate_battery(std::int32_t amount, std::span<const std::string> keep_online,
                                     std::span<const std::string> overpower) {
-  onyx.aux_power = static_cast<std::int32_t>(static_cast<std::uint32_t>(onyx.aux_power) - static_cast<std::uint32_t>(amount));
+  onyx.aux_power =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(onyx.aux_power) - static_cast<std::uint32_t>(amount));
   onyx.battery_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(onyx.battery_count) - 1u);
   remove_first_each(onyx.keep_online, keep_online);
   remove_first_each(onyx.overpower, overpower);
@@ -154,7 +155,8 @@ bool assess_house_power(PowerState& state, std::span<const PowerBuilding> buildi
         drained_source = true;
       } else {
         const std::int32_t y = limit_drain(limit_drain(contribution, d.drainer_amount), d.own_amount);
-        output = static_cast<std::int32_t>(static_cast<std::uint32_t>(output) - static_cast<std::uint32_t>(positive(y)));
+        output =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(output) - static_cast<std::uint32_t>(positive(y)));
       }
     }
     drain = wrap_add(drain, building_power_drain(b));
@@ -170,8 +172,8 @@ bool assess_house_power(PowerState& state, std::span<const PowerBuilding> buildi
   return true;
 }
 
-bool assess_house_radar_projection(PowerState& state, std::span<const PowerBuilding> buildings,
-                                   const PowerRules& rules, bool free_radar, std::int32_t frame) {
+bool assess_house_radar_projection(PowerState& state, std::span<const PowerBuilding> buildings, const PowerRules& rules,
+                                   bool free_radar, std::int32_t frame) {
   if (!state.radar_dirty) return false;
   state.radar_dirty = false;
   const bool outage = state.radar_outage_timer.time_left(frame) > 0;

@@ -27,8 +27,8 @@ namespace sim::house::power_system {
 struct OnyxHousePower {
   std::int32_t aux_power = 0;
   std::int32_t battery_count = 0;
-  std::vector<std::string> keep_online;
-  std::vector<std::string> overpower;
+  std::vector<std::string> keep_online{};
+  std::vector<std::string> overpower{};
   friend bool operator==(const OnyxHousePower&, const OnyxHousePower&) = default;
 
   static constexpr std::string_view kSavedName = "OnyxHousePower";
@@ -42,7 +42,7 @@ struct OnyxHousePower {
 };
 
 struct PowerState {
-  OnyxHousePower onyx;
+  OnyxHousePower onyx{};
   timer::CdTimer blackout_timer{0, 0};
   timer::CdTimer radar_outage_timer{0, 0};
   std::int32_t total_output = 0;
@@ -100,7 +100,7 @@ class PowerStates {
   friend bool operator==(const PowerStates&, const PowerStates&) = default;
 
  private:
-  std::map<intern::InternedId, PowerState> states_;
+  std::map<intern::InternedId, PowerState> states_{};
 };
 
 // The drain link of a producing building being drained: the roles of the
@@ -128,11 +128,11 @@ struct PowerBuilding {
   std::int32_t passengers = 0;
   bool supercharged = false;
   // Power of each upgrade type in its slots, when its upgrade count is not 0.
-  std::vector<std::int32_t> upgrade_powers;
+  std::vector<std::int32_t> upgrade_powers{};
   std::int32_t health = 0;
   std::int32_t strength = 0;
   std::int32_t emp_remaining = 0;
-  std::optional<DrainFacts> drained;
+  std::optional<DrainFacts> drained{};
   // The radar scan.
   bool owned_by_house = false;
   bool dying = false;
@@ -156,8 +156,8 @@ std::int32_t building_power_drain(const PowerBuilding& building);
 bool assess_house_power(PowerState& state, std::span<const PowerBuilding> buildings, const PowerRules& rules,
                         std::int32_t frame);
 // Reassesses dirty radar; whether it did.
-bool assess_house_radar_projection(PowerState& state, std::span<const PowerBuilding> buildings,
-                                   const PowerRules& rules, bool free_radar, std::int32_t frame);
+bool assess_house_radar_projection(PowerState& state, std::span<const PowerBuilding> buildings, const PowerRules& rules,
+                                   bool free_radar, std::int32_t frame);
 
 // Whether a building that needs power has it: false only for a Powered type
 // that drains, of an owner whose account is short (output below a drain of

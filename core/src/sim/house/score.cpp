@@ -29,13 +29,14 @@ util::Result<std::int32_t> i32_at(const Json& v, std::string_view what) {
   return static_cast<std::int32_t>(n);
 }
 
-constexpr std::string_view kRowKeys[8] = {"owner", "country", "survived", "kills",
+constexpr std::string_view kRowKeys[8] = {"owner",  "country", "survived",  "kills",
                                           "losses", "built",   "raw_score", "score"};
 
 util::Result<TerminalScoreRowSnapshot> row_from_json(const Json& j) {
   std::array<const Json*, 8> values{};
   if (j.is_array()) {
-    if (j.size() != 8) return util::fail("invalid length {}, expected struct TerminalScoreRowSnapshot with 8 elements", j.size());
+    if (j.size() != 8)
+      return util::fail("invalid length {}, expected struct TerminalScoreRowSnapshot with 8 elements", j.size());
     for (std::size_t i = 0; i < 8; ++i) values[i] = &j[i];
   } else if (j.is_object()) {
     for (std::size_t i = 0; i < 8; ++i) {
@@ -113,13 +114,13 @@ std::vector<CooperativeScoreRow> cooperative_score_rows(const Houses& houses) {
     const HouseState& house = houses.at(id);
     if (!house.is_human || house.multiplay_passive) continue;
     const std::uint32_t losses = house.stats.losses();
-    rows.push_back(CooperativeScoreRow{
-        .owner = house.name,
-        .kills = house.stats.kills(),
-        .losses = losses,
-        .total_owned = losses + static_cast<std::uint32_t>(house.tracking.active_total()),
-        .score = floor_zero(house.economy.score()),
-        .survived = !house.is_defeated});
+    rows.push_back(
+        CooperativeScoreRow{.owner = house.name,
+                            .kills = house.stats.kills(),
+                            .losses = losses,
+                            .total_owned = losses + static_cast<std::uint32_t>(house.tracking.active_total()),
+                            .score = floor_zero(house.economy.score()),
+                            .survived = !house.is_defeated});
   }
   return rows;
 }

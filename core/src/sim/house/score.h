@@ -21,8 +21,8 @@ class Houses;
 namespace sim::house::score {
 
 struct TerminalScoreRowSnapshot {
-  intern::InternedId owner;
-  std::optional<intern::InternedId> country;
+  intern::InternedId owner{};
+  std::optional<intern::InternedId> country{};
   bool survived = false;
   std::uint32_t kills = 0;
   std::uint32_t losses = 0;
@@ -46,7 +46,7 @@ struct TerminalScoreRowSnapshot {
 };
 
 struct TerminalScoreSnapshot {
-  std::vector<TerminalScoreRowSnapshot> rows;
+  std::vector<TerminalScoreRowSnapshot> rows{};
   friend bool operator==(const TerminalScoreSnapshot&, const TerminalScoreSnapshot&) = default;
 
   static constexpr std::string_view kSavedName = "TerminalScoreSnapshot";
@@ -59,7 +59,7 @@ struct TerminalScoreSnapshot {
 using TerminalScore = std::optional<TerminalScoreSnapshot>;
 
 struct CooperativeScoreRow {
-  intern::InternedId owner;
+  intern::InternedId owner{};
   std::uint32_t kills = 0;
   std::uint32_t losses = 0;
   std::uint32_t total_owned = 0;
