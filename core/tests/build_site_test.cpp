@@ -162,8 +162,8 @@ TEST(BuildSiteTest, OneCell) {
 TEST(BuildSiteTest, WallOverlays) {
   SiteRules rules;
   rules.walls.wall_tower = "TOWER";
-  rules.walls.gdi_gate_one = "GATE1";
-  rules.walls.gdi_gate_two = "GATE2";
+  rules.walls.first_gate_one = "GATE1";
+  rules.walls.first_gate_two = "GATE2";
   const BuildingTypeFacts tower{.name = "tower"};
   const PlacingHouse house{.id = 7, .found = true};
   const OverlayFacts unowned{.index = 2};
@@ -175,7 +175,7 @@ TEST(BuildSiteTest, WallOverlays) {
   EXPECT_FALSE(overlay_admits(rules, unowned, nullptr, std::nullopt, 0, 0)) << "no type outside onyx form";
   rules.onyx_form = true;
   EXPECT_FALSE(overlay_admits(rules, unowned, nullptr, std::nullopt, 0, 0)) << "every wall name set";
-  rules.walls.gdi_gate_two.reset();
+  rules.walls.first_gate_two.reset();
   EXPECT_TRUE(overlay_admits(rules, unowned, nullptr, std::nullopt, 0, 0));
   // A registry that cannot tell the tiberium refuses the fence.
   const BuildingTypeFacts fence{.name = "FENCE", .laser_fence = true};

@@ -112,9 +112,10 @@ TEST_F(HouseDefeatTest, LastUnitLostDefeatsTheHouseAndTheLocalPlayerWins) {
 }
 
 TEST_F(HouseDefeatTest, TheFinishedMatchFreezesItsScore) {
-  world.match_outcome.rule_policy = sim::scenario_session::stock_rule_policy_for_bootstrap(
-      sim::scenario_session::ScenarioGameMode::Skirmish, rules::rule_policy::BootstrapRuleProfile::Multiplayer)
-                                        .with_uses_elimination_results(true);
+  world.match_outcome.rule_policy =
+      sim::scenario_session::stock_rule_policy_for_bootstrap(sim::scenario_session::ScenarioGameMode::Skirmish,
+                                                             rules::rule_policy::BootstrapRuleProfile::Multiplayer)
+          .with_uses_elimination_results(true);
   add(1, human, EntityCategory::Unit, tank);
   add(2, computer, EntityCategory::Unit, tank);
   world.houses.at_mut(human).economy.set_score(300);
@@ -129,10 +130,22 @@ TEST_F(HouseDefeatTest, TheFinishedMatchFreezesItsScore) {
   const auto* score = match->terminal_score_snapshot();
   ASSERT_NE(score, nullptr);
   const std::vector<sim::house::score::TerminalScoreRowSnapshot> expected = {
-      {.owner = human, .country = std::nullopt, .survived = true, .kills = 1, .losses = 0, .built = 0,
-       .raw_score = 300, .score = 300},
-      {.owner = computer, .country = std::nullopt, .survived = false, .kills = 0, .losses = 1, .built = 0,
-       .raw_score = 0, .score = 0},
+      {.owner = human,
+       .country = std::nullopt,
+       .survived = true,
+       .kills = 1,
+       .losses = 0,
+       .built = 0,
+       .raw_score = 300,
+       .score = 300},
+      {.owner = computer,
+       .country = std::nullopt,
+       .survived = false,
+       .kills = 0,
+       .losses = 1,
+       .built = 0,
+       .raw_score = 0,
+       .score = 0},
   };
   EXPECT_EQ(score->rows, expected);
   // Frozen: later changes do not reach it.

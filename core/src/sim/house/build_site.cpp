@@ -106,10 +106,10 @@ bool overlay_admits(const SiteRules& rules, const OverlayFacts& overlay, const B
     if (type == nullptr) return false;
     const bool ash_wall = overlay.index == 0 || overlay.index == 2;
     if (ash_wall && (names_this_overlay(overlay, *type) || names(walls.wall_tower, type->name) ||
-                     names(walls.gdi_gate_one, type->name) || names(walls.gdi_gate_two, type->name))) {
+                     names(walls.first_gate_one, type->name) || names(walls.first_gate_two, type->name))) {
       if (owner_holds) return true;
-    } else if (overlay.index == 26 && (names_this_overlay(overlay, *type) || names(walls.nod_gate_one, type->name) ||
-                                       names(walls.nod_gate_two, type->name))) {
+    } else if (overlay.index == 26 && (names_this_overlay(overlay, *type) || names(walls.second_gate_one, type->name) ||
+                                       names(walls.second_gate_two, type->name))) {
       if (owner_holds) return true;
     }
   } else if (owner_holds) {
@@ -119,17 +119,17 @@ bool overlay_admits(const SiteRules& rules, const OverlayFacts& overlay, const B
     }
     if (overlay.index == 0 || overlay.index == 2) {
       if (type != nullptr) {
-        if (names(walls.wall_tower, type->name) || names(walls.gdi_gate_one, type->name) ||
-            names(walls.gdi_gate_two, type->name)) {
+        if (names(walls.wall_tower, type->name) || names(walls.first_gate_one, type->name) ||
+            names(walls.first_gate_two, type->name)) {
           return true;
         }
-      } else if (unset(walls.wall_tower) || unset(walls.gdi_gate_one) || unset(walls.gdi_gate_two)) {
+      } else if (unset(walls.wall_tower) || unset(walls.first_gate_one) || unset(walls.first_gate_two)) {
         return true;
       }
     } else if (overlay.index == 26) {
       if (type != nullptr) {
-        if (names(walls.nod_gate_one, type->name) || names(walls.nod_gate_two, type->name)) return true;
-      } else if (unset(walls.nod_gate_one) || unset(walls.nod_gate_two)) {
+        if (names(walls.second_gate_one, type->name) || names(walls.second_gate_two, type->name)) return true;
+      } else if (unset(walls.second_gate_one) || unset(walls.second_gate_two)) {
         return true;
       }
     }

@@ -43,13 +43,15 @@ struct BuildingTypeFacts {
   std::vector<std::pair<std::int32_t, std::int32_t>> foundation{};
 };
 
-// The general names the wall and gate tests compare with (unset: empty).
+// The general names the wall and gate tests compare with (unset: empty):
+// the wall tower, the two gates of the first side's wall (overlays 0 and 2)
+// and of the second side's wall (overlay 26).
 struct WallNames {
   std::optional<std::string> wall_tower{};
-  std::optional<std::string> gdi_gate_one{};
-  std::optional<std::string> gdi_gate_two{};
-  std::optional<std::string> nod_gate_one{};
-  std::optional<std::string> nod_gate_two{};
+  std::optional<std::string> first_gate_one{};
+  std::optional<std::string> first_gate_two{};
+  std::optional<std::string> second_gate_one{};
+  std::optional<std::string> second_gate_two{};
   // NPatch: per side, from side 0.
   std::vector<std::optional<std::string>> side_gate_one{};
   std::vector<std::optional<std::string>> side_gate_two{};
