@@ -8,6 +8,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/house/object_tracking.h"
+#include "sim/house/score.h"
 #include "sim/match/match.h"
 #include "sim/roles/houses.h"
 #include "sim/world/simulation.h"
@@ -108,6 +109,49 @@ TEST_F(HouseDefeatTest, LastUnitLostDefeatsTheHouseAndTheLocalPlayerWins) {
   EXPECT_FALSE(state(human).has_won);
   EXPECT_FALSE(sim::house::local_player_defeated(world));
   EXPECT_TRUE(sim::house::cooperative_humans_won(world));
+}
+
+TEST_F(HouseDefeatTest, TheFinishedMatchFreezesItsScore) {
+  world.match_outcome.rule_policy =
+      sim::scenario_session::stock_rule_policy_for_bootstrap(sim::scenario_session::ScenarioGameMode::Skirmish,
+                                                             rules::rule_policy::BootstrapRuleProfile::Multiplayer)
+          .with_uses_elimination_results(true);
+  add(1, human, EntityCategory::Unit, tank);
+  add(2, computer, EntityCategory::Unit, tank);
+  world.houses.at_mut(human).economy.set_score(300);
+  world.houses.at_mut(human).stats.units_killed = 1;
+  world.houses.at_mut(computer).stats.units_lost = 1;
+  frames(2);
+  remove(2);
+  frames(1);
+  EXPECT_EQ(match->terminal_score_snapshot(), nullptr) << "no outcome requested yet";
+  frames(40);
+  ASSERT_TRUE(world.match_outcome.victory_requested);
+  const auto* score = match->terminal_score_snapshot();
+  ASSERT_NE(score, nullptr);
+  const std::vector<sim::house::score::TerminalScoreRowSnapshot> expected = {
+      {.owner = human,
+       .country = std::nullopt,
+       .survived = true,
+       .kills = 1,
+       .losses = 0,
+       .built = 0,
+       .raw_score = 300,
+       .score = 300},
+      {.owner = computer,
+       .country = std::nullopt,
+       .survived = false,
+       .kills = 0,
+       .losses = 1,
+       .built = 0,
+       .raw_score = 0,
+       .score = 0},
+  };
+  EXPECT_EQ(score->rows, expected);
+  // Frozen: later changes do not reach it.
+  world.houses.at_mut(human).economy.set_score(900);
+  frames(1);
+  EXPECT_EQ(match->terminal_score_snapshot()->rows[0].raw_score, 300);
 }
 
 TEST_F(HouseDefeatTest, DontScoreAndNominalSurvivorsKeepNoHouseAlive) {

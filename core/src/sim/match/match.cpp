@@ -16,6 +16,7 @@
 #include "sim/combat/world_fire.h"
 #include "sim/command/due_commands.h"
 #include "sim/house/house_pass.h"
+#include "sim/house/score_completion.h"
 #include "sim/house/world_houses.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/match/open_questions.h"
@@ -353,6 +354,8 @@ struct Match::Parts {
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   session::SessionRecords session_records;
+  // The end-of-match score; overlays and animations go to the open answers.
+  house::score::ScoreCompletion completion{open_completion, session_records};
 
   // The area damage's dead go through their death steps, then the removal.
   std::optional<world::damage_consequences::DeathRemoval> deaths;
@@ -372,7 +375,7 @@ struct Match::Parts {
     runtime.world().hosts.triggers = &open_trigger_movie;
     runtime.world().hosts.modules = &open_module_phase;
     runtime.world().hosts.follow_ups = &follow_ups;
-    runtime.world().hosts.completion = &open_completion;
+    runtime.world().hosts.completion = &completion;
   }
 };
 
@@ -391,6 +394,10 @@ world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
 const session::SessionRecords& Match::session_records() const { return parts_->session_records; }
 session::SessionRecords& Match::session_records() { return parts_->session_records; }
+const house::score::TerminalScoreSnapshot* Match::terminal_score_snapshot() const {
+  const auto& taken = parts_->completion.terminal_score_snapshot();
+  return taken ? &*taken : nullptr;
+}
 
 std::uint64_t Match::state_hash() const { return world().state_hash(); }
 

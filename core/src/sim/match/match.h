@@ -45,6 +45,9 @@ struct SessionRecords;
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
 }
+namespace sim::house::score {
+struct TerminalScoreSnapshot;
+}
 namespace sim::combat::shot_sink {
 class ShotSink;
 }
@@ -92,6 +95,8 @@ class Match {
   // observers, grants, local view, campaign state).
   const session::SessionRecords& session_records() const;
   session::SessionRecords& session_records();
+  // The score frozen when the match's outcome was requested; null before.
+  const house::score::TerminalScoreSnapshot* terminal_score_snapshot() const;
   // The scenario's light and scripted services, read from the map by
   // build_match (defaults for a match on a resolved terrain).
   // The world's state hash (its houses included).

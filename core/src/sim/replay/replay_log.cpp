@@ -299,7 +299,7 @@ std::string ReplayVerification::to_json() const {
   j["checked_hashes"] = checked_hashes;
   j["final_tick"] = final_tick;
   j["final_state_hash"] = final_state_hash;
-  j["terminal_score_snapshot"] = nullptr;
+  j["terminal_score_snapshot"] = Json::parse(house::score::terminal_score_json(terminal_score_snapshot));
   return j.dump();
 }
 

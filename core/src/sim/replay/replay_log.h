@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/command/command.h"
+#include "sim/house/score.h"
 #include "sim/session/scenario_session_form.h"
 #include "util/error.h"
 
@@ -96,6 +97,8 @@ struct ReplayVerification {
   std::uint64_t checked_hashes = 0;
   std::uint64_t final_tick = 0;
   std::uint64_t final_state_hash = 0;
+  // The match's terminal score, when one was taken.
+  std::optional<house::score::TerminalScoreSnapshot> terminal_score_snapshot{};
   friend bool operator==(const ReplayVerification&, const ReplayVerification&) = default;
 
   // Compact JSON on one line.

@@ -239,6 +239,7 @@ util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() cons
   report.ticks = log_->ticks.size();
   report.final_tick = match_->world().session.tick;
   report.final_state_hash = match_->world().state_hash();
+  if (const auto* score = match_->terminal_score_snapshot()) report.terminal_score_snapshot = *score;
   return report;
 }
 
