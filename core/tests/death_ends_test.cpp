@@ -1,6 +1,7 @@
 // The ends of dying bodies in a match, killed through the weapons role's
 // area damage: a crewed vehicle leaves its crew, a ship on water stays as a
-// sinking hulk, and every other vehicle is removed.
+// sinking hulk, a Crashable vehicle in the air crashes, and every other
+// body is removed.
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,9 @@ struct Field {
     world().logic.join(kVictim);
   }
 
-  void kill(Cell at) {
+  void kill(Cell at, std::int32_t z = 0) {
     sim::world::frame_inputs::FrameInputs inputs{*rules, {}, 0, {}};
-    const sim::roles::Coord point{at.first * 256 + 128, at.second * 256 + 128, 0};
+    const sim::roles::Coord point{at.first * 256 + 128, at.second * 256 + 128, z};
     match->frame_roles().weapons->apply_area_damage(world(), inputs, point, 1000, world().interner.intern("AP"),
                                                     std::nullopt);
   }
@@ -177,6 +178,23 @@ TEST(DeathEnds, AShipOnWaterStaysAsASinkingHulkAndOnLandIsRemoved) {
   ashore.kill(kLand);
   EXPECT_FALSE(ashore.world().substrate.store.get(kVictim)->sinking.active);
   EXPECT_TRUE(ashore.world().substrate.store.get(kVictim)->death.dying);
+}
+
+TEST(DeathEnds, ACrashableVehicleInTheAirCrashesAndOnTheGroundIsRemoved) {
+  for (const std::int32_t z : {600, 0}) {
+    Field field;
+    field.rules->objects[0].movement.crashable = true;
+    field.rules->objects[0].ownership.crewed = false;
+    field.build();
+    field.add("ROVER", kLand);
+    field.world().substrate.store.get_mut(kVictim)->position.exact_z_leptons = z;
+    field.kill(kLand, z);
+    const auto* body = field.world().substrate.store.get(kVictim);
+    ASSERT_NE(body, nullptr) << z;
+    EXPECT_EQ(body->crash.crashing, z > 0) << z;
+    EXPECT_EQ(body->death.dying, z == 0) << z;
+    EXPECT_EQ(sim::world::lifecycle::object_is_pending_delete(field.world(), kVictim), z == 0) << z;
+  }
 }
 
 }  // namespace
