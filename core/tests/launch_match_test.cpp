@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -17,8 +18,10 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/command/command.h"
 #include "sim/house/house_state.h"
 #include "sim/match/match.h"
+#include "sim/occupancy/occupancy_grid.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/launch_houses.h"
@@ -56,7 +59,7 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     rules->registry.country_names = {"Alpha", "Beta"};
     rules->registry.country_house_names.resize(2);
     auto& van = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "BASEVAN", 1000, 4);
-    van.movement.locomotor = rules::locomotor_type::LocomotorKind::Drive;
+    van.movement.locomotor = van_locomotor_;
     van.ownership.owner = {"Alpha", "Beta"};
     van.ownership.house_masks.owner = 0b11;
     for (std::size_t row = 0; row < rules::rules_type_references::kLists.size(); ++row) {
@@ -90,8 +93,18 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
                                     .record = std::make_shared<const MatchLaunchDescriptor>(std::move(*descriptor))});
   }
 
+  rules::locomotor_type::LocomotorKind van_locomotor_ = rules::locomotor_type::LocomotorKind::Drive;
   std::shared_ptr<const rules::ruleset::RuleSet> rules_;
   std::unique_ptr<assets::asset_manager::AssetStore> store_;
+};
+
+// The same launch with a construction vehicle that moves by teleporting.
+class TeleportLaunchTest : public LaunchMatchTest {
+ protected:
+  void SetUp() override {
+    van_locomotor_ = rules::locomotor_type::LocomotorKind::Teleport;
+    LaunchMatchTest::SetUp();
+  }
 };
 
 Cell cell_of(const sim::world::Simulation& world, std::uint64_t id) {
@@ -235,6 +248,37 @@ TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {
   ASSERT_TRUE(plain);
   EXPECT_EQ((*plain)->state_hash(), (*plain)->world().state_hash());
   EXPECT_TRUE((*plain)->launch_houses().houses.empty());
+}
+
+// A construction vehicle that moves by teleporting: ordered across the map,
+// each frame ends and the vehicle stays marked once.
+TEST_F(TeleportLaunchTest, AVehicleOrderedAcrossTheMapEndsEveryFrame) {
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  const auto& launched = match.launch_houses();
+  const std::uint64_t van = launched.starting_objects[0];
+  const std::uint32_t owner = launched.houses[0].id.value;
+  const Cell to{20, 18};
+  const std::vector<sim::world::CommandEnvelope> order = {
+      {sim::command::encode({owner, 1, sim::command::Move{van, to.first, to.second}})}};
+  for (int frame = 0; frame < 120; ++frame) {
+    auto ran = match.advance(frame == 0 ? std::span<const sim::world::CommandEnvelope>(order)
+                                        : std::span<const sim::world::CommandEnvelope>());
+    ASSERT_TRUE(ran) << frame << ": " << ran.error().message();
+  }
+  // Its mark is its own: one entry in one cell, never a second one.
+  std::size_t marks = 0;
+  for (std::uint16_t y = 0; y < kSide; ++y) {
+    for (std::uint16_t x = 0; x < kSide; ++x) {
+      const auto* list = match.world().substrate.occupancy.get(x, y);
+      if (list == nullptr) continue;
+      marks += static_cast<std::size_t>(
+          std::ranges::count(list->occupants(), van, &sim::occupancy::CellOccupant::entity_id));
+    }
+  }
+  EXPECT_EQ(marks, 1u);
+  EXPECT_TRUE(match.world().substrate.store.get(van)->lifecycle.cell_marked);
 }
 
 TEST_F(LaunchMatchTest, HostileLaunchesAreRefusedWithTheMapsName) {

@@ -66,6 +66,14 @@ class AreaDamageNeighbours {
   // Queues the removed object for the deferred deletion at the end of the
   // frame.
   virtual void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) = 0;
+  // The ends of a dying body outside the run. Without them a sinking hulk
+  // is not stunned, nothing crashes (the body is removed) and no crew
+  // leaves.
+  virtual void stun_dying(world::Simulation&, std::uint64_t) {}
+  // Starts the crash of a dying airborne object; true when it crashes.
+  virtual bool crash_dying(world::Simulation&, std::uint64_t, std::optional<std::uint64_t>) { return false; }
+  // The crew of a dying vehicle leaves it, unless `no_crew`.
+  virtual void spawn_vehicle_crew(world::Simulation&, std::uint64_t, bool /*no_crew*/) {}
 };
 
 struct Collection {

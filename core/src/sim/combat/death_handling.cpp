@@ -8,6 +8,7 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/combat_weapon.h"
+#include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/techno_death.h"
@@ -25,6 +26,8 @@ namespace {
 inline constexpr std::size_t kExplodesAbility = 10;
 // The world sound event kind of a positioned death sound.
 inline constexpr std::uint8_t kDeathSoundKind = 19;
+// The land type of water.
+inline constexpr std::uint32_t kWaterLand = 2;
 
 const combat_aoe::ObjectReceiver* receipt_of(std::span<const combat_aoe::ObjectReceiver> receipts, std::uint64_t id) {
   for (auto it = receipts.rbegin(); it != receipts.rend(); ++it) {
@@ -69,6 +72,17 @@ bool explodes(const world::Simulation& world, const rules::ruleset::RuleSet& rul
   const auto record = combat_weapon::weapon_for_index(*type, combat_weapon::rank_of(e->veterancy.raw.bits()), 0);
   const auto* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
   return weapon != nullptr && weapon->suicide;
+}
+
+bool unit_sinks_on_death(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id) {
+  const entity_store::GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return false;
+  const auto* type = rules.object(world.interner.name(e->type_ref));
+  if (type == nullptr || !type->behaviour.naval) return false;
+  const auto* grid = world.resolved_terrain_grid();
+  if (grid == nullptr || type->movement.weight < rules.general.ship_sinking_weight) return false;
+  const auto* cell = grid->cell(e->position.rx, e->position.ry);
+  return cell != nullptr && cell->land_type == kWaterLand;
 }
 
 death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run::ReceiverRun& run,
@@ -139,8 +153,41 @@ death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run:
                                                           victim->position.ry, victim->owner, rules.onyx_form());
       if (event) effects.unit_lost.push_back(std::move(*event));
     }
-    victim->death.dying = true;
-    effects.uninit.push_back(id);
+    const auto category = victim->category;
+    if (category != entity_store::EntityCategory::Unit && category != entity_store::EntityCategory::Aircraft) {
+      victim->death.dying = true;
+      effects.uninit.push_back(id);
+      effects.dead.push_back(id);
+      continue;
+    }
+    const auto [killer_exists, killer] = killing_attacker(world, receipts, id);
+    const std::optional<std::uint64_t> killed_by = killer_exists ? std::optional(killer) : std::nullopt;
+    bool sinking = false;
+    if (category == entity_store::EntityCategory::Unit) {
+      // A ship on water stays in the world as a sinking hulk.
+      if (unit_sinks_on_death(world, rules, id)) {
+        victim->health.current = 1;
+        victim->lifecycle.object_alive = true;
+        victim->sinking.active = true;
+        sinking = true;
+        neighbours.stun_dying(world, id);
+      }
+      neighbours.spawn_vehicle_crew(world, id, !plan.crew);
+    }
+    // The end of the body: a crash keeps it in the world, as a sinking does.
+    bool stays = sinking;
+    if (!stays && type != nullptr) {
+      if (category == entity_store::EntityCategory::Aircraft) {
+        stays =
+            type->aircraft_crashable_override() != std::optional(false) && neighbours.crash_dying(world, id, killed_by);
+      } else if (type->movement.crashable) {
+        stays = neighbours.crash_dying(world, id, std::nullopt);
+      }
+    }
+    if (!stays) {
+      if (entity_store::GameEntity* body = world.substrate.store.get_mut(id)) body->death.dying = true;
+      effects.uninit.push_back(id);
+    }
     effects.dead.push_back(id);
   }
   effects.append(std::move(detonated));

@@ -48,12 +48,19 @@ DeathPlan default_plan(const combat_aoe::ObjectReceiver* receipt, std::int32_t i
 bool explodes(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t victim,
               const combat_aoe::ObjectReceiver* receipt);
 
+// Whether the dying unit sinks: a Naval type at least as heavy as the
+// rules' ShipSinkingWeight on a water cell of the world's terrain.
+bool unit_sinks_on_death(const world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
+
 // The victims in order; a receipt names a victim when its target is the
 // victim's id (the last one counts). A victim already handled in the run or
 // gone from the store is passed over. The first pass plans each death,
 // plays its death sound and detonates the death weapon of an exploding
 // victim at once in the run; the second announces the losses of the
-// non-buildings and ends the bodies.
+// non-buildings and ends the bodies: a vehicle's crew leaves, a ship on
+// water stays as a sinking hulk at strength 1 and an aircraft (or a
+// Crashable vehicle) that starts a crash stays falling; every other body
+// is left to the consequences to remove.
 death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run::ReceiverRun& run,
                                          std::span<const std::uint64_t> dead,
                                          std::span<const combat_aoe::ObjectReceiver> receipts,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/death_ends.h"
 #include "sim/game_entity.h"
 #include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
@@ -27,6 +28,18 @@ void WorldAreaDamage::queue_deletion(world::Simulation& world, std::uint8_t tick
     return;
   }
   roles_.lifecycle->queue_deletion(world, ticket, id);
+}
+
+void WorldAreaDamage::stun_dying(world::Simulation& world, std::uint64_t id) {
+  if (ends_ != nullptr && inputs_ != nullptr) ends_->stun(world, *inputs_, id);
+}
+
+bool WorldAreaDamage::crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) {
+  return ends_ != nullptr && inputs_ != nullptr && ends_->foot_crash(world, *inputs_, id, killer);
+}
+
+void WorldAreaDamage::spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) {
+  if (ends_ != nullptr && inputs_ != nullptr) ends_->spawn_vehicle_crew(world, *inputs_, id, no_crew);
 }
 
 bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs, const roles::Coord& at,

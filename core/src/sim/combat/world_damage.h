@@ -17,6 +17,10 @@ struct FrameRoles;
 class ObjectLifecycle;
 }  // namespace sim::roles
 
+namespace sim::combat::death_ends {
+class DeathEnds;
+}
+
 namespace sim::combat::world_damage {
 
 class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
@@ -27,6 +31,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The removal that uninits the dead; without one, or outside a bound
   // run, they are only queued.
   void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
+  // The world's ends of the dying bodies; without them, or outside a bound
+  // run, the area damage's own neutral answers stand.
+  void set_death_ends(death_ends::DeathEnds* ends) { ends_ = ends; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -46,6 +53,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
 
   bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override;
   void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override;
+  void stun_dying(world::Simulation& world, std::uint64_t id) override;
+  bool crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) override;
+  void spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) override;
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -56,6 +66,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
  private:
   const roles::FrameRoles& roles_;
   roles::ObjectLifecycle* removal_ = nullptr;
+  death_ends::DeathEnds* ends_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

@@ -33,6 +33,7 @@
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
+#include "sim/world/death_ends_world.h"
 #include "sim/world/fire_approach_world.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
@@ -58,6 +59,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   combat::shot_sink::ShotSink* shots;
 
   void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
+  void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -115,6 +117,7 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   }
 
   void set_removal(roles::ObjectLifecycle* removal) { neighbours_.set_removal(removal); }
+  void set_death_ends(combat::death_ends::DeathEnds* ends) { neighbours_.set_death_ends(ends); }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
@@ -359,11 +362,17 @@ struct Match::Parts {
 
   // The area damage's dead go through their death steps, then the removal.
   std::optional<world::damage_consequences::DeathRemoval> deaths;
+  // The ends of the dying bodies over the movement in use: crews, the
+  // stun of a sinking hulk, crashes.
+  std::optional<world::death_ends_world::WorldDeathEnds> death_ends;
 
   void install_hosts() {
     deaths.emplace(frame, *movement);
     open_weapons.set_removal(&*deaths);
     open_impacts.set_removal(&*deaths);
+    death_ends.emplace(*movement);
+    open_weapons.set_death_ends(&*death_ends);
+    open_impacts.set_death_ends(&*death_ends);
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
     open_lifecycle.bind_marks(&rules, movement);

@@ -51,6 +51,9 @@ std::uint64_t reveal_starting_object(world::Simulation& world, const rules::rule
       x, y, id, movement::locomotor::MovementLayer::Ground,
       type.category == ObjectCategory::Infantry ? std::optional<std::uint8_t>(0) : std::nullopt,
       type.category == ObjectCategory::Building);
+  // The hand-made mark counts as the object's own, so that its first move
+  // lifts it instead of marking the cell a second time.
+  world.substrate.store.get_mut(id)->lifecycle.cell_marked = true;
   return id;
 }
 

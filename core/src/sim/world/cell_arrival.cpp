@@ -2,6 +2,9 @@
 
 #include "sim/world/cell_arrival.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
@@ -208,8 +211,12 @@ StepResult<> UnitArrival::crushing() {
   bool tilt = false;
   const auto* list = occupancy.get(cell.x, cell.y);
   std::optional<std::uint64_t> next = list != nullptr ? list->first_on_layer(layer) : std::nullopt;
-  while (next) {
+  // An occupant listed twice would lead the walk back to itself: each is
+  // visited once.
+  std::vector<std::uint64_t> visited;
+  while (next && std::ranges::find(visited, *next) == visited.end()) {
     const std::uint64_t occupant = *next;
+    visited.push_back(occupant);
     // The occupant that follows, taken before a crush removes this one.
     list = occupancy.get(cell.x, cell.y);
     next = list != nullptr ? list->next_on_layer(layer, occupant) : std::nullopt;
