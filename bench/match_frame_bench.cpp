@@ -27,6 +27,7 @@ namespace runner = sim::replay::replay_runner;
 constexpr int kSide = 100;
 constexpr int kPerHouse = 1000;
 constexpr int kMarch = 40;
+constexpr int kHuntersPerHouse = 500;
 
 void BM_MatchFrameOf2000Rovers(benchmark::State& state) {
   static auto* pool = sim::parallel::WorkerPool::build(sim::parallel::worker_pool()).value().release();
@@ -74,5 +75,46 @@ void BM_MatchFrameOf2000Rovers(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_MatchFrameOf2000Rovers)->Unit(benchmark::kMillisecond)->Iterations(120)->UseRealTime();
+
+// The first 300 frames of a match of 1,000 rovers on Hunt, 500 a house in
+// opposite corners of the same map: each timed iteration is the next frame,
+// so the time is the mean over the hunt cadence's scans and what follows
+// them; "targeting" is how many rovers hold a target at the end.
+void BM_MatchFrameOf1000Hunters(benchmark::State& state) {
+  static auto* pool = sim::parallel::WorkerPool::build(sim::parallel::worker_pool()).value().release();
+  sim::parallel::PoolOverride alone(*pool, 0);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tilmark-hunt-frame-bench-" + std::to_string(::getpid()));
+  const auto fail = [&](const util::Error& error) {
+    state.SkipWithError(error.message().c_str());
+    std::filesystem::remove_all(folder);
+  };
+  if (auto written = demo_game::write_game_folder(folder); !written) return fail(written.error());
+  if (auto written = demo_game::write_crowd_map(folder, kSide, kHuntersPerHouse, "Hunt"); !written) {
+    return fail(written.error());
+  }
+  auto data = runner::open_game_data(folder);
+  if (!data) return fail(data.error());
+  auto map = runner::read_map(*data, demo_game::kCrowdMapName);
+  if (!map) return fail(map.error());
+  auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
+  if (!match) return fail(match.error());
+  for (auto _ : state) {
+    auto played = runner::play_frame(**match, {}, 0);
+    if (!played) {
+      state.SkipWithError(played.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(played->state_hash);
+  }
+  const sim::world::Simulation& world = (*match)->world();
+  int targeting = 0;
+  for (const auto& e : world.substrate.store.values_of_category(map::entities::EntityCategory::Unit)) {
+    targeting += e.attack_target.target ? 1 : 0;
+  }
+  state.counters["targeting"] = targeting;
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_MatchFrameOf1000Hunters)->Unit(benchmark::kMillisecond)->Iterations(300)->UseRealTime();
 
 }  // namespace

@@ -237,7 +237,7 @@ util::Result<void> write_game_folder(const fs::path& folder) {
   return write_file(folder / kMapName, text(map_text()));
 }
 
-util::Result<void> write_crowd_map(const fs::path& folder, int side, int per_house) {
+util::Result<void> write_crowd_map(const fs::path& folder, int side, int per_house, std::string_view mission) {
   // Each house's block is a square of rovers a cell apart, a quarter of the
   // map's side in from its corner.
   int columns = 1;
@@ -255,8 +255,8 @@ util::Result<void> write_crowd_map(const fs::path& folder, int side, int per_hou
       const int x = inset + k % columns;
       const int y = inset + k / columns;
       const bool azure = house == 0;
-      out += fmt::format("{}={},ROVER,256,{},{},{},Guard,None,0,-1,0,-1,0,1\n", index++, azure ? "Azure" : "Crimson",
-                         azure ? x : side - 1 - x, azure ? y : side - 1 - y, azure ? 64 : 192);
+      out += fmt::format("{}={},ROVER,256,{},{},{},{},None,0,-1,0,-1,0,1\n", index++, azure ? "Azure" : "Crimson",
+                         azure ? x : side - 1 - x, azure ? y : side - 1 - y, azure ? 64 : 192, mission);
     }
   }
   out += "\n" + clear_cells(side);

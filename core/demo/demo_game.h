@@ -34,7 +34,9 @@ util::Result<void> write_game_folder(const std::filesystem::path& folder);
 // `per_house` rovers of each house in two blocks in opposite corners, written
 // into the game folder as kCrowdMapName: the world of the frame benchmark.
 inline constexpr std::string_view kCrowdMapName = "crowd_field.map";
-util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side, int per_house);
+// The rovers start on `mission` ("Guard" unless given).
+util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side, int per_house,
+                                   std::string_view mission = "Guard");
 
 // The commands the script gives on the frame that the world computes next.
 // Only the vehicles take orders: the troopers stand their ground.
