@@ -32,7 +32,18 @@ std::string SimRngStateError::message() const {
   return fmt::format("the random number {} {} lies outside 0..{}", field, value, kTableSize - 1);
 }
 
-SimRng::SimRng(std::uint32_t seed) : state_(native_random::seeded_words(seed)) {}
+namespace {
+
+// Seed 0 is what every default-constructed generator starts from; its table
+// is computed once.
+const RngTable& seed_zero_words() {
+  static const RngTable words = native_random::seeded_words(0);
+  return words;
+}
+
+}  // namespace
+
+SimRng::SimRng(std::uint32_t seed) : state_(seed == 0 ? seed_zero_words() : native_random::seeded_words(seed)) {}
 
 SimRng::SimRng(std::uint8_t disabled, std::int32_t index_a, std::int32_t index_b, const RngTable& table)
     : disabled_(disabled), index_a_(index_a), index_b_(index_b), state_(table) {}
