@@ -193,18 +193,19 @@ class ScanFireQuery final : public fire_error::FireQuery {
                                             static_cast<std::int32_t>(slot_), *weapon,
                                             TargetKind{attack_target::EntityTarget{target_.stable_id}}, memo);
   }
+  // The check asks for the first two slots several times a candidate.
   std::optional<fire_error::WeaponFacts> slot(std::uint32_t index) override {
-    const FireTerms::Slot& s = slot_at(index);
-    if (s.weapon == nullptr) return std::nullopt;
-    fire_error::WeaponFacts f = s.facts;
-    if (s.warhead != nullptr) {
-      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
+    if (index < answers_.size()) {
+      Answer& kept = answers_[index];
+      if (!kept.asked) kept = {true, slot_facts(index)};
+      return kept.facts;
     }
-    return f;
+    return slot_facts(index);
   }
-  std::uint16_t direction() override {
-    return fire_error_world::facing_toward(terms_.point, fire_error_world::entity_point(c_.rules, c_.world, target_));
-  }
+  // The scan asks only whether the shot is illegal, and every check that
+  // reads the direction answers Facing or Ok with no illegal check after
+  // it: the direction cannot change that answer, so it is not worked out.
+  std::uint16_t direction() override { return 0; }
   bool firer_high_flying() override { return false; }
   bool tunnel_busy() override { return false; }
   bool action_fires_on_move(std::int32_t) override { return true; }
@@ -234,6 +235,21 @@ class ScanFireQuery final : public fire_error::FireQuery {
     return spare_;
   }
 
+  std::optional<fire_error::WeaponFacts> slot_facts(std::uint32_t index) {
+    const FireTerms::Slot& s = slot_at(index);
+    if (s.weapon == nullptr) return std::nullopt;
+    fire_error::WeaponFacts f = s.facts;
+    if (s.warhead != nullptr) {
+      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
+    }
+    return f;
+  }
+
+  struct Answer {
+    bool asked = false;
+    std::optional<fire_error::WeaponFacts> facts;
+  };
+
   const ScanContext& c_;
   ScanState& state_;
   FireTerms& terms_;
@@ -241,6 +257,7 @@ class ScanFireQuery final : public fire_error::FireQuery {
   const ObjectType& target_type_;
   std::uint32_t slot_;
   FireTerms::Slot spare_{};
+  std::array<Answer, 2> answers_{};
 };
 
 }  // namespace
@@ -258,23 +275,24 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
                                                 static_cast<std::int32_t>(context.world.session.binary_frame)};
     FireTerms& terms = state.fire.emplace();
     terms.part = fire_error_world::firer_part(subject);
-    terms.point = fire_error_world::entity_point(context.rules, context.world, context.scanner);
+    const fire_error_world::FirerPart& part = terms.part;
+    fire_error::FireFacts& base = terms.facts;
+    base.firer = part.facts;
+    base.type = part.type_facts;
+    base.frame = part.frame;
+    base.onyx = part.onyx;
+    base.compatibility = part.compatibility;
+    base.zavido = part.zavido;
+    base.helios = part.helios;
+    base.kind = part.kind;
   }
   const fire_error_world::FirerPart& part = state.fire->part;
   // The facts of the world's fire check for a stored target of a known type.
-  fire_error::FireFacts facts;
-  facts.firer = part.facts;
+  fire_error::FireFacts facts = state.fire->facts;
   facts.target = fire_error_world::entity_target_facts(candidate, candidate_type);
   if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
   if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
-  facts.type = part.type_facts;
-  facts.frame = part.frame;
   facts.slot = slot;
-  facts.onyx = part.onyx;
-  facts.compatibility = part.compatibility;
-  facts.zavido = part.zavido;
-  facts.helios = part.helios;
-  facts.kind = part.kind;
   ScanFireQuery query(context, state, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }

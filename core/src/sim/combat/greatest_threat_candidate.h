@@ -147,11 +147,11 @@ struct ScanTerms {
 };
 
 // The fire check's answers about the scanner, which no candidate changes:
-// its facts, its point, and its weapons by slot with their facts before the
-// target's armour is known.
+// its facts (and the check's facts with no target yet), and its weapons by
+// slot with their facts before the target's armour is known.
 struct FireTerms {
   fire_error_world::FirerPart part;
-  fire_error_world::LeptonXy point{};
+  fire_error::FireFacts facts{};
   struct Slot {
     bool filled = false;
     std::uint32_t index = 0;
