@@ -193,18 +193,21 @@ class ScanFireQuery final : public fire_error::FireQuery {
                                             static_cast<std::int32_t>(slot_), *weapon,
                                             TargetKind{attack_target::EntityTarget{target_.stable_id}}, memo);
   }
-  // The check asks for the first two slots several times a candidate.
   std::optional<fire_error::WeaponFacts> slot(std::uint32_t index) override {
-    if (index < answers_.size()) {
-      Answer& kept = answers_[index];
-      if (!kept.asked) kept = {true, slot_facts(index)};
-      return kept.facts;
+    FireTerms::Slot& s = slot_at(index);
+    if (s.weapon == nullptr) return std::nullopt;
+    fire_error::WeaponFacts f = s.facts;
+    if (s.warhead != nullptr) {
+      const rules::armor::ArmorId armor = target_type_.armor_id();
+      if (!s.forbid_known || s.forbid_armor != armor) {
+        s.forbid_known = true;
+        s.forbid_armor = armor;
+        s.forbid = !state_.interactions.get(*s.warhead, armor).can_fire;
+      }
+      f.verses_forbid = s.forbid;
     }
-    return slot_facts(index);
+    return f;
   }
-  // The scan asks only whether the shot is illegal, and every check that
-  // reads the direction answers Facing or Ok with no illegal check after
-  // it: the direction cannot change that answer, so it is not worked out.
   std::uint16_t direction() override { return 0; }
   bool firer_high_flying() override { return false; }
   bool tunnel_busy() override { return false; }
@@ -216,10 +219,12 @@ class ScanFireQuery final : public fire_error::FireQuery {
 
  private:
   // A slot index that is not a weapon index of the type names no weapon.
-  const FireTerms::Slot& slot_at(std::uint32_t index) {
-    static const FireTerms::Slot kNone{};
-    if (index > static_cast<std::uint32_t>(INT32_MAX)) return kNone;
-    for (const FireTerms::Slot& s : terms_.slots) {
+  FireTerms::Slot& slot_at(std::uint32_t index) {
+    if (index > static_cast<std::uint32_t>(INT32_MAX)) {
+      spare_ = {};
+      return spare_;
+    }
+    for (FireTerms::Slot& s : terms_.slots) {
       if (s.filled && s.index == index) return s;
     }
     const auto record = combat_weapon::weapon_for_index(
@@ -235,21 +240,6 @@ class ScanFireQuery final : public fire_error::FireQuery {
     return spare_;
   }
 
-  std::optional<fire_error::WeaponFacts> slot_facts(std::uint32_t index) {
-    const FireTerms::Slot& s = slot_at(index);
-    if (s.weapon == nullptr) return std::nullopt;
-    fire_error::WeaponFacts f = s.facts;
-    if (s.warhead != nullptr) {
-      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
-    }
-    return f;
-  }
-
-  struct Answer {
-    bool asked = false;
-    std::optional<fire_error::WeaponFacts> facts;
-  };
-
   const ScanContext& c_;
   ScanState& state_;
   FireTerms& terms_;
@@ -257,7 +247,6 @@ class ScanFireQuery final : public fire_error::FireQuery {
   const ObjectType& target_type_;
   std::uint32_t slot_;
   FireTerms::Slot spare_{};
-  std::array<Answer, 2> answers_{};
 };
 
 }  // namespace
@@ -275,24 +264,22 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
                                                 static_cast<std::int32_t>(context.world.session.binary_frame)};
     FireTerms& terms = state.fire.emplace();
     terms.part = fire_error_world::firer_part(subject);
-    const fire_error_world::FirerPart& part = terms.part;
-    fire_error::FireFacts& base = terms.facts;
-    base.firer = part.facts;
-    base.type = part.type_facts;
-    base.frame = part.frame;
-    base.onyx = part.onyx;
-    base.compatibility = part.compatibility;
-    base.zavido = part.zavido;
-    base.helios = part.helios;
-    base.kind = part.kind;
   }
   const fire_error_world::FirerPart& part = state.fire->part;
-  // The facts of the world's fire check for a stored target of a known type.
-  fire_error::FireFacts facts = state.fire->facts;
-  facts.target = fire_error_world::entity_target_facts(candidate, candidate_type);
+  // The facts of the world's fire check for a stored target of a known type,
+  // the target's built in place.
+  fire_error::FireFacts facts{.firer = part.facts,
+                              .target = fire_error_world::entity_target_facts(candidate, candidate_type),
+                              .type = part.type_facts,
+                              .frame = part.frame,
+                              .slot = slot,
+                              .onyx = part.onyx,
+                              .compatibility = part.compatibility,
+                              .zavido = part.zavido,
+                              .helios = part.helios,
+                              .kind = part.kind};
   if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
   if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
-  facts.slot = slot;
   ScanFireQuery query(context, state, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }
