@@ -63,6 +63,7 @@ void BM_MatchFrameOf2000Rovers(benchmark::State& state) {
     return;
   }
   if (auto played = runner::play_frame(**match, orders, 0); !played) return fail(played.error());
+  std::uint64_t last_hash = 0;
   for (auto _ : state) {
     auto played = runner::play_frame(**match, {}, 0);
     if (!played) {
@@ -70,7 +71,12 @@ void BM_MatchFrameOf2000Rovers(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(played->state_hash);
+    last_hash = played->state_hash.value_or(0);
   }
+  // The last frame's state hash, in two halves, so that a faster frame can be
+  // seen to compute the same world.
+  state.counters["hash_hi"] = static_cast<double>(last_hash >> 32);
+  state.counters["hash_lo"] = static_cast<double>(last_hash & 0xFFFFFFFFu);
   state.counters["rovers"] = static_cast<double>(orders.size());
   std::filesystem::remove_all(folder);
 }
@@ -99,6 +105,7 @@ void BM_MatchFrameOf1000Hunters(benchmark::State& state) {
   if (!map) return fail(map.error());
   auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
   if (!match) return fail(match.error());
+  std::uint64_t last_hash = 0;
   for (auto _ : state) {
     auto played = runner::play_frame(**match, {}, 0);
     if (!played) {
@@ -106,7 +113,10 @@ void BM_MatchFrameOf1000Hunters(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(played->state_hash);
+    last_hash = played->state_hash.value_or(0);
   }
+  state.counters["hash_hi"] = static_cast<double>(last_hash >> 32);
+  state.counters["hash_lo"] = static_cast<double>(last_hash & 0xFFFFFFFFu);
   const sim::world::Simulation& world = (*match)->world();
   int targeting = 0;
   for (const auto& e : world.substrate.store.values_of_category(map::entities::EntityCategory::Unit)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include <benchmark/benchmark.h>
 
@@ -79,6 +80,7 @@ void BM_HuntFrame1000(benchmark::State& state) {
   StayingNeighbours open;
   sim::unit_ai::AiNeighbours neighbours{authority, open, open};
   std::uint64_t targeted = 0;
+  std::uint64_t checksum = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (int i = 0; i < kUnits; ++i) {
@@ -92,12 +94,19 @@ void BM_HuntFrame1000(benchmark::State& state) {
       auto visited = sim::unit_ai::object_ai_visit(world, inputs, static_cast<std::uint64_t>(1 + i), neighbours);
       benchmark::DoNotOptimize(visited);
     }
+    checksum = 0;
     for (int i = 0; i < kUnits; ++i) {
-      targeted += world.substrate.store.get(static_cast<std::uint64_t>(1 + i))->attack_target.target ? 1 : 0;
+      const auto& target = world.substrate.store.get(static_cast<std::uint64_t>(1 + i))->attack_target.target;
+      targeted += target ? 1 : 0;
+      const auto* entity = target ? std::get_if<sim::combat::attack_target::EntityTarget>(&*target) : nullptr;
+      checksum = checksum * 1000003u + (entity != nullptr ? entity->id : 0u);
     }
   }
   state.counters["targeted_per_frame"] =
       benchmark::Counter(static_cast<double>(targeted) / static_cast<double>(state.iterations()));
+  // Which target each hunter took in the last frame: a faster scan must
+  // leave it as it was.
+  state.counters["checksum"] = static_cast<double>(checksum & 0xFFFFFFFFu);
 }
 BENCHMARK(BM_HuntFrame1000)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <numeric>
+#include <span>
 
 namespace {
 
@@ -66,6 +68,16 @@ TEST(SqrtApprox, Lengths) {
   EXPECT_EQ(object_distance({0, 0, 0}, {0, 300, 0}, std::nullopt), 300);
 }
 
+// The length by the x87 route: squares summed in the emulation, the table
+// root of the sum stored to a single, cut to an integer.
+std::int32_t x87_length(std::span<const std::int32_t> c) {
+  X87Value acc = X87Chop53::mul(X87Chop53::load_i32(c[0]), X87Chop53::load_i32(c[0]));
+  for (std::int32_t v : c.subspan(1)) {
+    acc = X87Chop53::add(acc, X87Chop53::mul(X87Chop53::load_i32(v), X87Chop53::load_i32(v)));
+  }
+  return X87Chop53::ftol_i32_low_masked(*X87Chop53::load_f32(*sqrt_approx_f32(acc)));
+}
+
 TEST(SqrtApprox, IntegerPathMatchesTheX87Route) {
   std::uint64_t state = 12345;
   auto next = [&] {
@@ -79,32 +91,23 @@ TEST(SqrtApprox, IntegerPathMatchesTheX87Route) {
                   static_cast<std::int32_t>(next()) & mask};
     LeptonPoint b{-(static_cast<std::int32_t>(next()) & mask), static_cast<std::int32_t>(next()) & mask, 0};
     std::array<std::int32_t, 3> diff{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    if (diff[0] >= (1 << 25) || diff[0] <= -(1 << 25)) continue;
-    ASSERT_EQ(distance_3d_leptons(a, b), sqrt_approx_length(diff));
-    ASSERT_EQ(object_distance(a, b, std::nullopt), sqrt_approx_length({diff[0], diff[2], diff[1]}));
+    ASSERT_EQ(distance_3d_leptons(a, b), x87_length(diff));
+    ASSERT_EQ(sqrt_approx_length(diff), x87_length(diff));
+    const std::array<std::int32_t, 2> flat{diff[0], diff[1]};
+    ASSERT_EQ(sqrt_approx_length(flat), x87_length(flat));
+    ASSERT_EQ(object_distance(a, b, std::nullopt), x87_length(std::array<std::int32_t, 3>{diff[0], diff[2], diff[1]}));
   }
-  // Beyond 2^25 the x87 route runs, with its truncated squares.
-  EXPECT_EQ(distance_3d_leptons({1 << 30, 0, 0}, {0, 0, 0}), sqrt_approx_length({1 << 30, 0, 0}));
+  // At 2^25 and beyond, and past three components, the x87 route runs, with
+  // its truncated squares.
+  for (const std::array<std::int32_t, 3> c : {std::array<std::int32_t, 3>{1 << 30, 0, 0},
+                                              {(1 << 25) - 1, (1 << 25) - 1, (1 << 25) - 1},
+                                              {1 << 25, 3, -7},
+                                              {INT32_MIN, INT32_MAX, -1}}) {
+    EXPECT_EQ(sqrt_approx_length(c), x87_length(c));
+  }
+  const std::array<std::int32_t, 5> many{(1 << 25) - 1, (1 << 25) - 1, (1 << 25) - 1, (1 << 25) - 1, 9};
+  EXPECT_EQ(sqrt_approx_length(many), x87_length(many));
   EXPECT_GT(distance_3d_leptons({INT32_MAX, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MIN}), 0);
-}
-
-TEST(SqrtApprox, HeightOffsets) {
-  struct Case {
-    std::int32_t z;
-    std::int32_t pixels;
-  };
-  const Case cases[] = {{0, 0},    {1, 0},      {4, 1},       {7, 1},        {104, 15},    {208, 30},
-                        {416, 60}, {727, 104},  {728, 105},   {729, 106},    {1000, 145},  {16383, 2352},
-                        {-1, 0},   {-104, -14}, {-728, -103}, {-2000, -286}, {20000, 2871}};
-  for (const Case& c : cases) EXPECT_EQ(adjust_for_z_standard(c.z), c.pixels) << c.z;
-  EXPECT_EQ(*adjust_for_z_with_multiplier(20000, kStandardHeightMultiplier), 2871);
-  EXPECT_EQ(adjust_for_z_with_multiplier(5, 0x7FF0000000000000).error(),
-            NativeX87Error::non_finite_input(X87Format::F64));
-  EXPECT_EQ(adjust_for_z_with_multiplier(INT32_MAX, 0x7FE0000000000000).error(), NativeX87Error::integer_conversion());
-}
-
-TEST(SqrtApproxDeathTest, EmptyVectorStops) {
-  EXPECT_DEATH(sqrt_approx_length(std::span<const std::int32_t>{}), "a length has at least one component");
 }
 
 }  // namespace

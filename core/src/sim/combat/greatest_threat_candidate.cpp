@@ -194,17 +194,21 @@ class ScanFireQuery final : public fire_error::FireQuery {
                                             TargetKind{attack_target::EntityTarget{target_.stable_id}}, memo);
   }
   std::optional<fire_error::WeaponFacts> slot(std::uint32_t index) override {
-    const FireTerms::Slot& s = slot_at(index);
+    FireTerms::Slot& s = slot_at(index);
     if (s.weapon == nullptr) return std::nullopt;
     fire_error::WeaponFacts f = s.facts;
     if (s.warhead != nullptr) {
-      f.verses_forbid = !state_.interactions.get(*s.warhead, target_type_.armor_id()).can_fire;
+      const rules::armor::ArmorId armor = target_type_.armor_id();
+      if (!s.forbid_known || s.forbid_armor != armor) {
+        s.forbid_known = true;
+        s.forbid_armor = armor;
+        s.forbid = !state_.interactions.get(*s.warhead, armor).can_fire;
+      }
+      f.verses_forbid = s.forbid;
     }
     return f;
   }
-  std::uint16_t direction() override {
-    return fire_error_world::facing_toward(terms_.point, fire_error_world::entity_point(c_.rules, c_.world, target_));
-  }
+  std::uint16_t direction() override { return 0; }
   bool firer_high_flying() override { return false; }
   bool tunnel_busy() override { return false; }
   bool action_fires_on_move(std::int32_t) override { return true; }
@@ -215,10 +219,12 @@ class ScanFireQuery final : public fire_error::FireQuery {
 
  private:
   // A slot index that is not a weapon index of the type names no weapon.
-  const FireTerms::Slot& slot_at(std::uint32_t index) {
-    static const FireTerms::Slot kNone{};
-    if (index > static_cast<std::uint32_t>(INT32_MAX)) return kNone;
-    for (const FireTerms::Slot& s : terms_.slots) {
+  FireTerms::Slot& slot_at(std::uint32_t index) {
+    if (index > static_cast<std::uint32_t>(INT32_MAX)) {
+      spare_ = {};
+      return spare_;
+    }
+    for (FireTerms::Slot& s : terms_.slots) {
       if (s.filled && s.index == index) return s;
     }
     const auto record = combat_weapon::weapon_for_index(
@@ -258,23 +264,22 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
                                                 static_cast<std::int32_t>(context.world.session.binary_frame)};
     FireTerms& terms = state.fire.emplace();
     terms.part = fire_error_world::firer_part(subject);
-    terms.point = fire_error_world::entity_point(context.rules, context.world, context.scanner);
   }
   const fire_error_world::FirerPart& part = state.fire->part;
-  // The facts of the world's fire check for a stored target of a known type.
-  fire_error::FireFacts facts;
-  facts.firer = part.facts;
-  facts.target = fire_error_world::entity_target_facts(candidate, candidate_type);
+  // The facts of the world's fire check for a stored target of a known type,
+  // the target's built in place.
+  fire_error::FireFacts facts{.firer = part.facts,
+                              .target = fire_error_world::entity_target_facts(candidate, candidate_type),
+                              .type = part.type_facts,
+                              .frame = part.frame,
+                              .slot = slot,
+                              .onyx = part.onyx,
+                              .compatibility = part.compatibility,
+                              .zavido = part.zavido,
+                              .helios = part.helios,
+                              .kind = part.kind};
   if (part.container_id && *part.container_id == candidate.stable_id) facts.firer.container = 1;
   if (part.drain_target) facts.firer.drain_relation = *part.drain_target == candidate.stable_id ? 1 : 2;
-  facts.type = part.type_facts;
-  facts.frame = part.frame;
-  facts.slot = slot;
-  facts.onyx = part.onyx;
-  facts.compatibility = part.compatibility;
-  facts.zavido = part.zavido;
-  facts.helios = part.helios;
-  facts.kind = part.kind;
   ScanFireQuery query(context, state, candidate, candidate_type, slot);
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }

@@ -147,17 +147,20 @@ struct ScanTerms {
 };
 
 // The fire check's answers about the scanner, which no candidate changes:
-// its facts, its point, and its weapons by slot with their facts before the
-// target's armour is known.
+// its facts, and its weapons by slot with their facts before the target's
+// armour is known.
 struct FireTerms {
   fire_error_world::FirerPart part;
-  fire_error_world::LeptonXy point{};
   struct Slot {
     bool filled = false;
     std::uint32_t index = 0;
     const rules::weapon_type::WeaponType* weapon = nullptr;
     const rules::warhead_type::WarheadType* warhead = nullptr;
     fire_error::WeaponFacts facts{};
+    // The warhead's verdict on the last armour asked about.
+    bool forbid_known = false;
+    rules::armor::ArmorId forbid_armor{};
+    bool forbid = false;
   };
   std::array<Slot, 4> slots{};
 };

@@ -28,10 +28,11 @@ std::int32_t truncate_positive_f32(std::uint32_t bits) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-// Every component below 2^25 in magnitude: the sum of squares is below 2^52,
-// so each step up to the single store is exact and integers give the same
-// result as the x87 route.
+// At most three components, each below 2^25 in magnitude: the sum of squares
+// is below 2^52, so each step up to the single store is exact and integers
+// give the same result as the x87 route.
 bool exact_path(std::span<const std::int32_t> c) {
+  if (c.size() > 3) return false;
   for (std::int32_t v : c) {
     if (v <= -(1 << 25) || v >= (1 << 25)) return false;
   }
@@ -58,10 +59,6 @@ std::array<std::int32_t, 3> differences(const LeptonPoint& a, const LeptonPoint&
     d[i] = static_cast<std::int32_t>(static_cast<std::uint32_t>(a[i]) - static_cast<std::uint32_t>(b[i]));
   }
   return d;
-}
-
-std::int32_t fast_length(std::span<const std::int32_t> c) {
-  return exact_path(c) ? exact_length(c) : sqrt_approx_length(c);
 }
 
 }  // namespace
@@ -105,6 +102,7 @@ X87Result<std::uint32_t> sqrt_approx_f32(const X87Value& v) {
 
 std::int32_t sqrt_approx_length(std::span<const std::int32_t> components) {
   if (components.empty()) invariant_failed("a length has at least one component");
+  if (exact_path(components)) return exact_length(components);
   X87Value first = X87Chop53::load_i32(components[0]);
   X87Value acc = X87Chop53::mul(first, first);
   for (std::int32_t c : components.subspan(1)) {
@@ -120,13 +118,13 @@ std::int32_t sqrt_approx_length(std::span<const std::int32_t> components) {
 
 std::int32_t distance_3d_leptons(const LeptonPoint& a, const LeptonPoint& b) {
   std::array<std::int32_t, 3> d = differences(a, b);
-  return fast_length(d);
+  return sqrt_approx_length(d);
 }
 
 std::int32_t object_distance(const LeptonPoint& a, const LeptonPoint& b, std::optional<Footprint> footprint) {
   std::array<std::int32_t, 3> d = differences(a, b);
   std::array<std::int32_t, 3> xzy{d[0], d[2], d[1]};
-  std::int32_t length = fast_length(xzy);
+  std::int32_t length = sqrt_approx_length(xzy);
   if (!footprint) return length;
   std::int64_t reduced =
       static_cast<std::int64_t>(length) - (static_cast<std::int64_t>(footprint->width) + footprint->height) * 64;
