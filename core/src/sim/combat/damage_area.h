@@ -33,6 +33,9 @@ class Simulation;
 namespace sim::combat::receiver_run {
 struct ReceiverRun;
 }
+namespace sim::combat::damage_incoming {
+class IncomingDamageDecisions;
+}
 
 namespace sim::combat::damage_area {
 
@@ -66,6 +69,8 @@ class AreaDamageNeighbours {
   // Queues the removed object for the deferred deletion at the end of the
   // frame.
   virtual void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) = 0;
+  // The extension modules' say on an incoming hit; none asks nothing.
+  virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() = 0;
 };
 
 struct Collection {

@@ -27,6 +27,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The removal that uninits the dead; without one, or outside a bound
   // run, they are only queued.
   void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
+  // The extension modules' say on incoming hits; without it none is asked.
+  void set_decisions(damage_incoming::IncomingDamageDecisions* decisions) { decisions_ = decisions; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -46,6 +48,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
 
   bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override;
   void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override;
+  damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -56,6 +59,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
  private:
   const roles::FrameRoles& roles_;
   roles::ObjectLifecycle* removal_ = nullptr;
+  damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };
