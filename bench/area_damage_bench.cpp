@@ -24,6 +24,7 @@ class QuietNeighbours final : public sim::combat::damage_area::AreaDamageNeighbo
  public:
   bool allied(const Simulation&, sim::intern::InternedId, sim::intern::InternedId) override { return false; }
   void queue_deletion(Simulation&, std::uint8_t, std::uint64_t) override {}
+  sim::combat::damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return nullptr; }
 };
 
 void BM_AreaDamage200Receivers(benchmark::State& state) {

@@ -55,6 +55,13 @@ class DirectAuthority final : public sim::unit_ai::MissionAuthority {
   }
 };
 
+// No passive scan and no deferred death: the hunters' own scans only.
+class QuietScansAndDeaths final : public sim::unit_ai::TargetScans, public sim::unit_ai::UnitDeaths {
+ public:
+  void passive_acquire_step(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  bool unit_death_count(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override { return false; }
+};
+
 // Alpha on even rows, Beta on odd rows, 25 tanks a row two cells apart.
 Simulation armies() {
   Simulation world = Simulation::construct({.seed = 1, .map_width = 200, .map_height = 200});
@@ -78,7 +85,8 @@ void BM_HuntFrame1000(benchmark::State& state) {
   Simulation world = armies();
   DirectAuthority authority;
   StayingNeighbours open;
-  sim::unit_ai::AiNeighbours neighbours{authority, open, open};
+  QuietScansAndDeaths quiet;
+  sim::unit_ai::AiNeighbours neighbours{authority, quiet, open, quiet};
   std::uint64_t targeted = 0;
   std::uint64_t checksum = 0;
   for (auto _ : state) {

@@ -249,6 +249,7 @@ class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
     return world.house_alliances.is_allied(world.interner, a, b);
   }
   void queue_deletion(sim::world::Simulation&, std::uint8_t, std::uint64_t id) override { queued.push_back(id); }
+  sim::combat::damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return nullptr; }
   std::vector<std::uint64_t> queued;
 };
 

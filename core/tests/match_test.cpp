@@ -5,7 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,8 +19,10 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/damage_area.h"
+#include "sim/combat/damage_incoming.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/combat/world_damage.h"
 #include "sim/match/open_questions.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/world_flight.h"
@@ -157,7 +161,11 @@ class MatchDamageTest : public MatchTest {
     he.name = "HE";
     he.cell_spread = real(2.0);
     he.percent_at_max = real(0.5);
-    for (auto& w : {ap, he}) {
+    // AP that spares allies.
+    rules::warhead_type::WarheadType sp = ap;
+    sp.name = "SP";
+    sp.affects_allies = false;
+    for (auto& w : {ap, he, sp}) {
       rules->warhead_names.insert_or_assign(
           w.name, rules->issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules->warheads.size())));
       rules->warheads.push_back(w);
@@ -254,6 +262,68 @@ TEST_F(MatchDamageTest, AnAreaWarheadHurtsByTheFalloffOfItsDistance) {
   EXPECT_EQ(health(match, 3), 200);
 }
 
+// Decisions that register the incoming-damage question or not, and answer
+// it with a fixed value.
+class Decisions final : public sim::combat::damage_incoming::IncomingDamageDecisions {
+ public:
+  bool registered = false;
+  std::optional<std::int64_t> answer;
+  int asked = 0;
+  bool decision_registered(const sim::world::Simulation&, std::uint32_t decision) const override {
+    return registered && decision == sim::combat::damage_incoming::kIncomingDamageDecision;
+  }
+  std::optional<std::int64_t> decide(sim::world::Simulation&,
+                                     const sim::combat::damage_incoming::IncomingQuestion& question) override {
+    ++asked;
+    EXPECT_EQ(question.damage, 100);
+    return answer;
+  }
+};
+
+// The entity commit puts a hit to the modules before its receipt; an
+// answer in the i32 range replaces the damage, which the Verses then scale.
+// The warhead spares allies.
+TEST_F(MatchDamageTest, TheModulesAnswerReplacesTheIncomingDamage) {
+  struct Case {
+    std::string_view name;
+    bool registered;
+    std::optional<std::int64_t> answer;
+    std::uint64_t attacker;
+    int asked;
+    // None: as the receipt decides without the modules.
+    std::optional<std::int32_t> health;
+  };
+  const std::vector<Case> cases{
+      {"no module registered the question", false, 80, 4, 0, 250},
+      {"an answer replaces the damage", true, 80, 4, 1, 260},
+      {"an answer of 0 does nothing", true, 0, 4, 1, 300},
+      {"no answer leaves the damage", true, std::nullopt, 4, 1, 250},
+      {"an answer beyond the i32 range is ignored", true, std::int64_t{1} << 40, 4, 1, 250},
+      {"a friendly hit of a warhead that spares allies is not asked about", true, 80, 5, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+    ASSERT_TRUE(built) << built.error().message();
+    sim::match::Match& match = **built;
+    add_tank(match, 3, {2, 3}, "HouseA");
+    add_tank(match, 4, {10, 3}, "HouseB");
+    add_tank(match, 5, {12, 3}, "HouseA");
+    Decisions decisions;
+    decisions.registered = c.registered;
+    decisions.answer = c.answer;
+    sim::combat::world_damage::WorldAreaDamage area(match.frame_roles());
+    area.set_decisions(&decisions);
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    const sim::roles::Coord point{2 * 256 + 128, 3 * 256 + 128, 0};
+    area.apply(match.world(), inputs, point, 100, match.world().interner.intern("SP"), c.attacker);
+    EXPECT_EQ(decisions.asked, c.asked) << c.name;
+    if (c.health) {
+      EXPECT_EQ(health(match, 3), *c.health) << c.name;
+    }
+  }
+}
+
 // The world's answers of a detonation commit outside a frame: no alliances,
 // deletions recorded.
 class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
@@ -262,6 +332,7 @@ class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
     return a == b;
   }
   void queue_deletion(sim::world::Simulation&, std::uint8_t, std::uint64_t id) override { deleted.push_back(id); }
+  sim::combat::damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return nullptr; }
   std::vector<std::uint64_t> deleted;
 };
 

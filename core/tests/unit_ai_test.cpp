@@ -464,12 +464,13 @@ TEST_F(UnitAiTest, AnAreaGuardKeepsToItsGuardPoint) {
   EXPECT_GE(delay(3), 61);
   EXPECT_LE(delay(3), 65);
 
-  // An enemy near the guard point is found at once and looked at again
-  // after one frame.
+  // An enemy near the guard point is found once the guard's first
+  // passive-scan timer has run out (frame 45), and looked at again after
+  // one frame.
   tank(5, {12, 12}, "Beta");
   GameEntity& guard = tank(4, {10, 10}, "Alpha", 11);
   guard.seldom->base_defense_response.archive_target = CellTarget{10, 10};
-  visit(4, 10);
+  visit(4, 45);
   EXPECT_EQ(get(4).attack_target.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
   EXPECT_EQ(delay(4), 1);
 

@@ -7,6 +7,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/area_rocker.h"
+#include "sim/combat/damage_incoming.h"
 #include "sim/combat/damage_receive.h"
 #include "sim/combat/death_handling.h"
 #include "sim/combat/receiver_health.h"
@@ -141,15 +142,38 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   facts.house_allied = receiver.source_house && neighbours.allied(world, *receiver.source_house, victim->owner);
   facts.psychedelic = warhead->psychedelic;
   facts.structure = structure;
+  const auto divisors = receiver_divisors(world, rules, *victim, type);
+  const auto warhead_index = rules.warhead_handle(world.interner.name(receiver.warhead));
+  if (auto* decisions = neighbours.incoming_decisions()) {
+    // No invulnerability record holds a timer yet, and the Onyx immunity
+    // record is not kept: the type's flags decide.
+    const damage_incoming::IncomingFacts incoming{
+        .victim = receiver.target,
+        .victim_exists = true,
+        .attacker = attacker != nullptr ? std::optional<std::uint64_t>(receiver.firer) : std::nullopt,
+        .attacker_friendly = attacker != nullptr && (attacker->owner == victim->owner || facts.attacker_allied),
+        .warhead_index = warhead_index ? static_cast<std::int32_t>(warhead_index->index) : -1,
+        .warhead = warhead,
+        .distance = receiver.distance,
+        .ignore_defences = forced,
+        .radiation_immune = type->combat.immune_to_radiation,
+        .psionic_immune = type->combat.immune_to_psionic_weapons,
+        .poison_immune = type->combat.immune_to_poison,
+        .armor = type->role.armor_id.index(),
+        .divisors = divisors,
+        .max_damage = rules.combat_damage.max_damage};
+    prepared = damage_incoming::incoming_damage(world, incoming, prepared, *decisions);
+    victim = world.substrate.store.get(receiver.target);
+    if (victim == nullptr) return receiver.damage;
+  }
   const damage_receive::ReceiptVictim receipt_victim{
       .relative_damage = std::nullopt, .strength = victim->health.current, .immune = type->combat.immune};
-  const auto outcome = damage_receive::receive_damage(prepared, receipt_warhead(*warhead, type->role.armor_id.index()),
-                                                      receipt_victim, receiver_divisors(world, rules, *victim, type),
-                                                      facts, receiver.distance, false, rules.combat_damage.max_damage);
+  const auto outcome =
+      damage_receive::receive_damage(prepared, receipt_warhead(*warhead, type->role.armor_id.index()), receipt_victim,
+                                     divisors, facts, receiver.distance, false, rules.combat_damage.max_damage);
   const receiver_health::ReceiverDamage decision{
       .replacement = outcome.damage, .commit = outcome.affected, .response = outcome.affected};
   std::int32_t damage = outcome.damage;
-  const auto warhead_index = rules.warhead_handle(world.interner.name(receiver.warhead));
   const receiver_health::CommitContext context{
       .attacking_house = receiver.source_house,
       .victim = receiver.target,

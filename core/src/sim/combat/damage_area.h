@@ -33,6 +33,9 @@ class Simulation;
 namespace sim::combat::receiver_run {
 struct ReceiverRun;
 }
+namespace sim::combat::damage_incoming {
+class IncomingDamageDecisions;
+}
 
 namespace sim::combat::damage_area {
 
@@ -74,6 +77,8 @@ class AreaDamageNeighbours {
   virtual bool crash_dying(world::Simulation&, std::uint64_t, std::optional<std::uint64_t>) { return false; }
   // The crew of a dying vehicle leaves it, unless `no_crew`.
   virtual void spawn_vehicle_crew(world::Simulation&, std::uint64_t, bool /*no_crew*/) {}
+  // The extension modules' say on an incoming hit; none asks nothing.
+  virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() = 0;
 };
 
 struct Collection {

@@ -36,6 +36,19 @@ std::optional<IncomingQuestion> damage_incoming_ask(const IncomingFacts& facts, 
                           .max_damage = facts.max_damage};
 }
 
+std::int32_t incoming_damage(world::Simulation& world, const IncomingFacts& facts, std::int32_t damage,
+                             IncomingDamageDecisions& decisions) {
+  const auto question =
+      damage_incoming_ask(facts, damage, decisions.decision_registered(world, kIncomingDamageDecision));
+  if (!question) return damage;
+  const auto answer = decisions.decide(world, *question);
+  if (!answer || *answer < std::numeric_limits<std::int32_t>::min() ||
+      *answer > std::numeric_limits<std::int32_t>::max()) {
+    return damage;
+  }
+  return static_cast<std::int32_t>(*answer);
+}
+
 std::pair<std::int32_t, std::int32_t> preview(const IncomingQuestion& q, std::int64_t proposed, bool defences,
                                               std::optional<std::int64_t> armor) {
   const auto clamped = static_cast<std::int32_t>(std::clamp<std::int64_t>(

@@ -12,6 +12,10 @@
 #include "sim/combat/damage_kernel.h"
 #include "sim/combat/damage_receive.h"
 
+namespace sim::world {
+class Simulation;
+}
+
 namespace sim::combat::damage_incoming {
 
 // The decision number of the question.
@@ -57,6 +61,21 @@ struct IncomingQuestion {
 // about (the order of the tests decides nothing else).
 std::optional<IncomingQuestion> damage_incoming_ask(const IncomingFacts& facts, std::int32_t damage,
                                                     bool decision_registered);
+
+// The extension modules' decisions (extension modules).
+class IncomingDamageDecisions {
+ public:
+  virtual ~IncomingDamageDecisions() = default;
+  // Whether a module registered the decision.
+  virtual bool decision_registered(const world::Simulation& world, std::uint32_t decision) const = 0;
+  // The modules' answer to the question; none leaves the damage as it is.
+  virtual std::optional<std::int64_t> decide(world::Simulation& world, const IncomingQuestion& question) = 0;
+};
+
+// The damage the receipt goes on with: the modules' answer when the hit is
+// put to them and the answer lies in the i32 range, else the damage.
+std::int32_t incoming_damage(world::Simulation& world, const IncomingFacts& facts, std::int32_t damage,
+                             IncomingDamageDecisions& decisions);
 
 // The clamped proposed damage and the kernel's result for it; `armor`
 // from 0 to 10 replaces the victim's.

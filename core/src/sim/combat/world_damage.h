@@ -34,6 +34,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The world's ends of the dying bodies; without them, or outside a bound
   // run, the area damage's own neutral answers stand.
   void set_death_ends(death_ends::DeathEnds* ends) { ends_ = ends; }
+  // The extension modules' say on incoming hits; without it none is asked.
+  void set_decisions(damage_incoming::IncomingDamageDecisions* decisions) { decisions_ = decisions; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -56,6 +58,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   void stun_dying(world::Simulation& world, std::uint64_t id) override;
   bool crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) override;
   void spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) override;
+  damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -67,6 +70,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   const roles::FrameRoles& roles_;
   roles::ObjectLifecycle* removal_ = nullptr;
   death_ends::DeathEnds* ends_ = nullptr;
+  damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

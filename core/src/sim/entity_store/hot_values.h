@@ -38,7 +38,8 @@ struct MoveSoundState {
 };
 
 struct PassiveScan {
-  timer::CdTimer timer;
+  // A new object's first passive scan is due 45 frames after frame 0.
+  timer::CdTimer timer = timer::CdTimer::started(0, 45);
   std::uint32_t last_scan_frame = 0;
   bool acquired = false;
   friend constexpr bool operator==(const PassiveScan&, const PassiveScan&) = default;

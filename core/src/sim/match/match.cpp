@@ -39,8 +39,14 @@
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/lifecycle/damage_consequences.h"
+#include "sim/world/lifecycle/death_frames.h"
+#include "sim/world/lifecycle/stun.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/movement_wiring.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
+#include "sim/world/techno_ai/passive_scan.h"
+#include "util/log.h"
 #include "util/rect.h"
 
 namespace sim::match {
@@ -60,6 +66,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
 
   void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
   void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
+  void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) { area_.set_decisions(decisions); }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -118,6 +125,9 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 
   void set_removal(roles::ObjectLifecycle* removal) { neighbours_.set_removal(removal); }
   void set_death_ends(combat::death_ends::DeathEnds* ends) { neighbours_.set_death_ends(ends); }
+  void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) {
+    neighbours_.set_decisions(decisions);
+  }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
@@ -137,6 +147,55 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
   world::movement_wiring::MovementNeighbours* const& movement_;
 };
 
+// The unit AI's passive scan is the target scan's own.
+class MatchTargetScans final : public unit_ai::TargetScans {
+ public:
+  void passive_acquire_step(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                            std::uint64_t id) override {
+    world::techno_ai::passive_scan::passive_acquire_step(world, id, inputs.rules);
+  }
+};
+
+// A vehicle's deferred death counts down in its AI turn; at its end the
+// vehicle explodes through the weapons' answer and leaves through uninit,
+// its cell marks taken off through the movement and its team left through
+// the team scripts.
+class MatchUnitDeaths final : public unit_ai::UnitDeaths {
+ public:
+  MatchUnitDeaths(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles)
+      : movement_(movement), roles_(roles) {}
+  bool unit_death_count(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    world::lifecycle::UninitContext context{.rules = &inputs.rules,
+                                            .effects = &inputs.effects,
+                                            .marks = &services.foot_mark_host(),
+                                            .teams = roles_.triggers,
+                                            .mode = 1};
+    Explosion explosion(inputs, *movement_);
+    return world::death_frames::unit_death_count(world, id, context, explosion);
+  }
+
+ private:
+  class Explosion final : public world::death_frames::UnitDeathHost {
+   public:
+    Explosion(world::frame_inputs::FrameInputs& inputs, world::movement_wiring::MovementNeighbours& movement)
+        : inputs_(inputs), movement_(movement) {}
+    void unit_death_explosion(world::Simulation& world, std::uint64_t id) override {
+      // A failed explosion is logged; the death still finishes.
+      if (auto exploded = movement_.unit_death_explosion(world, inputs_, id); !exploded) {
+        util::log::debug("death_frames", "{} unit death explosion: {}", id, exploded.error().cause);
+      }
+    }
+
+   private:
+    world::frame_inputs::FrameInputs& inputs_;
+    world::movement_wiring::MovementNeighbours& movement_;
+  };
+
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  const roles::FrameRoles& roles_;
+};
+
 // The missions role: the mission authority's answers to the object turn,
 // and unit AI's visit, stage step and post-movement promotion, whose
 // missions, targets and destinations go through the same authority; the
@@ -144,8 +203,8 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
 class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
-                world::movement_wiring::MovementNeighbours* const& movement)
-      : authority_(authority), ai_authority_(authority), open_(movement) {}
+                world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths)
+      : authority_(authority), ai_authority_(authority), open_(movement), neighbours_{ai_authority_, scans_, open_, deaths} {}
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
@@ -178,8 +237,9 @@ class MatchMissions final : public open_questions::OpenMissions {
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
   mission::world_missions::AiMissionAuthority ai_authority_;
+  MatchTargetScans scans_;
   MatchUnitAiNeighbours open_;
-  unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_};
+  unit_ai::AiNeighbours neighbours_;
 };
 
 // The movement pass's neighbours with the mission authority's preflights,
@@ -202,6 +262,11 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     }
     authority_.mission_override_movement_blocker(world, mover, target);
   }
+  // A crashing object is stunned over the roles in use.
+  void crash_stun(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id);
+  }
+  void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
   void complete_unload_by_jumpjet_move(world::Simulation& world, world::frame_inputs::FrameInputs&,
                                        std::uint64_t id) override {
     authority_.complete_unload_by_jumpjet_move(world, id);
@@ -255,6 +320,7 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
  private:
   world::Simulation& world_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  const roles::FrameRoles* roles_ = nullptr;
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
@@ -315,7 +381,8 @@ struct Match::Parts {
   mission::world_missions::MissionAuthorityAnswers mission_authority;
   // The open questions' answers.
   MatchMovementAnswers open_movement;
-  MatchMissions open_missions{mission_authority, movement};
+  MatchUnitDeaths unit_deaths{movement, frame};
+  MatchMissions open_missions{mission_authority, movement, unit_deaths};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};
@@ -324,6 +391,7 @@ struct Match::Parts {
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
+  open_questions::OpenIncomingDamageDecisions open_decisions;
   open_questions::OpenMapSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
@@ -373,8 +441,11 @@ struct Match::Parts {
     death_ends.emplace(*movement);
     open_weapons.set_death_ends(&*death_ends);
     open_impacts.set_death_ends(&*death_ends);
+    open_weapons.set_decisions(&open_decisions);
+    open_impacts.set_decisions(&open_decisions);
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
+    open_movement.set_roles(&frame);
     open_lifecycle.bind_marks(&rules, movement);
     mission_authority.set_neighbours(movement);
     due_commands.set_retasking(&retasking);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/combat/damage_incoming.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1368,14 +1369,12 @@ class OpenMissions : public roles::Missions {
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
 };
 
-// What the AI turn asks that is not built yet. No passive scan acquires.
-// Movement does not enter idle mode; other owners' handlers return without
-// delay; the extension modules leave queue and delay as they are. The
-// approach is the world's (sim::world::fire_approach_world, wired in
-// match.cpp).
-class OpenUnitAiNeighbours : public unit_ai::TargetScans, public unit_ai::FootHandlers {
+// What the AI turn asks that is not built yet. Movement does not enter idle
+// mode; other owners' handlers return without delay; the extension modules
+// leave queue and delay as they are. The approach is the world's
+// (sim::world::fire_approach_world, wired in match.cpp).
+class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
-  void passive_acquire_step(Simulation&, FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
   util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
@@ -1480,6 +1479,15 @@ class OpenExtensionModules : public roles::ExtensionModules {
   bool module_triggers_listen(const Simulation& world, std::uint32_t event) const override;
   bool listed_in_array_order(const Simulation& world, intern::InternedId house) const override;
   void raise_owner_change_event(Simulation& world, std::uint64_t id, bool old_owner_listed, bool mind_control) override;
+};
+
+// No module registers a decision: an incoming hit is never put to one.
+class OpenIncomingDamageDecisions final : public combat::damage_incoming::IncomingDamageDecisions {
+ public:
+  bool decision_registered(const Simulation&, std::uint32_t) const override { return false; }
+  std::optional<std::int64_t> decide(Simulation&, const combat::damage_incoming::IncomingQuestion&) override {
+    return std::nullopt;
+  }
 };
 
 // --- map substrate, terrain objects, walls, bridges and crates ---

@@ -91,11 +91,21 @@ class FootHandlers {
                                             std::int32_t mission, HandlerAnswer answer) = 0;
 };
 
+// The object lifecycle's deferred vehicle deaths.
+class UnitDeaths {
+ public:
+  virtual ~UnitDeaths() = default;
+  // One frame of the vehicle's deferred death: true when the death finished
+  // (or the vehicle left) and its turn is over.
+  virtual bool unit_death_count(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+};
+
 // The neighbours of one AI turn.
 struct AiNeighbours {
   MissionAuthority& authority;
   TargetScans& scans;
   FootHandlers& foot;
+  UnitDeaths& deaths;
 };
 
 }  // namespace sim::unit_ai

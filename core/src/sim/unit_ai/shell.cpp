@@ -178,7 +178,10 @@ void techno_ai_shell(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
   const EntityCategory category = e->category;
   const std::int32_t frame = frame_of(world);
   if (category == EntityCategory::Aircraft) aircraft_latch_step(world, id);
-  if (category == EntityCategory::Unit) firing_counter_step(world, id);
+  if (category == EntityCategory::Unit) {
+    if (neighbours.deaths.unit_death_count(world, inputs, id)) return;
+    firing_counter_step(world, id);
+  }
   if (category == EntityCategory::Unit || category == EntityCategory::Infantry) {
     promote_queued_mission(world, id, frame, neighbours);
     if (category == EntityCategory::Infantry) infantry_health_floor(world, id);

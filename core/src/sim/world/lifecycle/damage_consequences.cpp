@@ -127,6 +127,9 @@ void run_death_steps(Simulation& world, std::span<const std::uint64_t> dead, con
     if (victim->category == EntityCategory::Unit && steps.defer_vehicle_deaths &&
         death_frames::defer_unit_death(world.substrate.store, world.interner, id, rules) !=
             death_frames::Deferral::NotDeferred) {
+      // A deferred death is not an ordinary one: the vehicle is not marked
+      // dying, so its AI turn runs and counts the death down.
+      world.substrate.store.get_mut(id)->death.dying = false;
       continue;
     }
     retire.push_back(id);
@@ -158,7 +161,8 @@ object_turn::CommitFlags WorldConsequences::commit(DamageConsequences consequenc
                                                    const rules::ruleset::RuleSet& rules,
                                                    frame_effects::FrameEffects effects) {
   PlainRetirement retirement(rules, effects);
-  return commit_consequences(std::move(consequences), world, rules, {}, retirement, nullptr);
+  return commit_consequences(std::move(consequences), world, rules, {.defer_vehicle_deaths = true}, retirement,
+                             nullptr);
 }
 
 void DeathRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) {
@@ -166,7 +170,8 @@ void DeathRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, 
   consequences.death.uninit.push_back(victim);
   WorldInfantryDeath infantry(roles_, inputs);
   RemovalRetirement retirement(removal_, inputs);
-  commit_consequences(std::move(consequences), world, inputs.rules, {.infantry = &infantry}, retirement, nullptr);
+  commit_consequences(std::move(consequences), world, inputs.rules,
+                      {.infantry = &infantry, .defer_vehicle_deaths = true}, retirement, nullptr);
 }
 
 }  // namespace sim::world::damage_consequences

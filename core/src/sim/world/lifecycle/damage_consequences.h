@@ -53,9 +53,9 @@ class Retirement {
 struct DeathSteps {
   // None: a dead infantry is removed at once, without its death steps.
   infantry_death::InfantryDeathHost* infantry = nullptr;
-  // A vehicle with SHP death frames stays dying while its counter runs.
-  // Off where nothing counts the deferred deaths down: the vehicle would
-  // never leave.
+  // A vehicle with SHP death frames stays on the map while its counter
+  // runs (its AI turn counts it down). Off where nothing counts the
+  // deferred deaths down: the vehicle would never leave.
   bool defer_vehicle_deaths = false;
   std::span<const InfantryDeathFacts> infantry_facts{};
 };

@@ -11,8 +11,17 @@
 #include <string>
 #include <vector>
 
+namespace sim::roles {
+struct FrameRoles;
+}
 namespace sim::world {
 class Simulation;
+}
+namespace sim::world::frame_inputs {
+struct FrameInputs;
+}
+namespace sim::world::movement_wiring {
+class MovementNeighbours;
 }
 
 namespace sim::world::lifecycle {
@@ -48,6 +57,41 @@ class StunHost {
   // A lifecycle output of the frame.
   virtual void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) = 0;
 };
+
+// The world's stun host for one call: the destination and the target
+// through the missions role, the driver stop through the movement (an
+// infantry's walk driver, every other locomotor's stop), radio through the
+// movement's radio, spawns through the missions role and the lifecycle
+// output through the lifecycle role; each applies the follow-ups it leaves.
+// The spawn manager holds no targets yet: clearing them does nothing.
+class WorldStun final : public StunHost {
+ public:
+  WorldStun(frame_inputs::FrameInputs& inputs, const roles::FrameRoles& roles,
+            movement_wiring::MovementNeighbours& movement)
+      : inputs_(inputs), roles_(roles), movement_(movement) {}
+
+  void assign_null_destination(Simulation& world, std::uint64_t id) override;
+  std::optional<std::string> stop_driver(Simulation& world, std::uint64_t id) override;
+  void clear_target(Simulation& world, std::uint64_t id, bool walking) override;
+  void clear_spawn_manager_target(Simulation& world, std::uint64_t id) override;
+  std::vector<std::optional<std::uint64_t>> radio_slots(const Simulation& world, std::uint64_t id) const override;
+  void transmit(Simulation& world, std::uint64_t from, std::uint64_t to, std::uint8_t message) override;
+  void kill_spawns(Simulation& world, std::uint64_t id) override;
+  void lifecycle_output(Simulation& world, std::uint8_t kind, std::uint64_t value) override;
+
+ private:
+  void follow_ups(Simulation& world);
+
+  frame_inputs::FrameInputs& inputs_;
+  const roles::FrameRoles& roles_;
+  movement_wiring::MovementNeighbours& movement_;
+};
+
+// Stuns the object with the world's host, in a fresh context over the
+// frame's rules and effects (mode 1), its cell marks through the movement
+// and its team through the team scripts.
+void stun_in_frame(Simulation& world, frame_inputs::FrameInputs& inputs, const roles::FrameRoles& roles,
+                   movement_wiring::MovementNeighbours& movement, std::uint64_t id);
 
 // A building gets the techno stun, every other category the foot stun; an
 // id not stored is left alone.
