@@ -66,12 +66,23 @@ Simulation armies() {
   return world;
 }
 
+// The armies hold no buildings: nothing fires through the building
+// missions.
+class NoBuildingFire final : public sim::match::open_questions::OpenBuildingServices {
+ public:
+  bool fire_weapon(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                   const std::optional<sim::combat::attack_target::TargetKind>&) override {
+    return false;
+  }
+};
+
 void BM_HuntFrame1000(benchmark::State& state) {
   const auto rules = armed_rules();
   Simulation world = armies();
   DirectAuthority authority;
   sim::match::open_questions::OpenUnitAiNeighbours open;
-  sim::unit_ai::AiNeighbours neighbours{authority, open, open};
+  NoBuildingFire buildings;
+  sim::unit_ai::AiNeighbours neighbours{authority, open, open, buildings};
   std::uint64_t targeted = 0;
   for (auto _ : state) {
     state.PauseTiming();

@@ -57,6 +57,14 @@ inline constexpr std::uint8_t kIsolationArmed = 2;
 // The deferred-deletion ticket of a removed object.
 inline constexpr std::uint8_t kObjectTicket = 0;
 
+// How a building answers a hit (the building AI's hit response).
+class BuildingHits {
+ public:
+  virtual ~BuildingHits() = default;
+  virtual void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) = 0;
+};
+
 // What the run asks of the world's neighbours.
 class AreaDamageNeighbours {
  public:
@@ -66,6 +74,14 @@ class AreaDamageNeighbours {
   // Queues the removed object for the deferred deletion at the end of the
   // frame.
   virtual void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) = 0;
+  // A building hit by a malicious warhead of a named attacker answers it:
+  // the low byte of the flags says the hit allows a response, the high byte
+  // is set for a malicious warhead. Neighbours without buildings to answer
+  // for leave it.
+  virtual void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
+    (void)world, (void)rules, (void)building, (void)attacker, (void)flags;
+  }
 };
 
 struct Collection {

@@ -29,6 +29,11 @@ void WorldAreaDamage::queue_deletion(world::Simulation& world, std::uint8_t tick
   roles_.lifecycle->queue_deletion(world, ticket, id);
 }
 
+void WorldAreaDamage::building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                            std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
+  if (hits_ != nullptr) hits_->building_hit_response(world, rules, building, attacker, flags);
+}
+
 bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs, const roles::Coord& at,
                             std::int32_t damage, intern::InternedId warhead, std::optional<std::uint64_t> attacker) {
   const auto* type = inputs.rules.warhead(world.interner.name(warhead));

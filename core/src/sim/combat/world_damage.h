@@ -27,6 +27,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The removal that uninits the dead; without one, or outside a bound
   // run, they are only queued.
   void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
+  // The buildings' answer to their hits; without one a hit building does
+  // not answer.
+  void set_building_hits(damage_area::BuildingHits* hits) { hits_ = hits; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -46,6 +49,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
 
   bool allied(const world::Simulation& world, intern::InternedId a, intern::InternedId b) override;
   void queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) override;
+  void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
+                             std::uint64_t attacker, std::uint16_t flags) override;
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -56,6 +61,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
  private:
   const roles::FrameRoles& roles_;
   roles::ObjectLifecycle* removal_ = nullptr;
+  damage_area::BuildingHits* hits_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

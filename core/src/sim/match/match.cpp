@@ -29,6 +29,7 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
+#include "sim/unit_ai/building_hit_response.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
@@ -56,6 +57,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   combat::shot_sink::ShotSink* shots;
 
   void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
+  void set_building_hits(combat::damage_area::BuildingHits* hits) { area_.set_building_hits(hits); }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -113,9 +115,30 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   }
 
   void set_removal(roles::ObjectLifecycle* removal) { neighbours_.set_removal(removal); }
+  void set_building_hits(combat::damage_area::BuildingHits* hits) { neighbours_.set_building_hits(hits); }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
+};
+
+// The building missions fire through weapon fire's own decision, the
+// object's weapon of the index as a preset visit, into the shot sink in use.
+class MatchBuildingServices final : public open_questions::OpenBuildingServices {
+ public:
+  combat::shot_sink::ShotSink* const* shots = nullptr;
+
+  bool fire_weapon(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+                   std::int32_t weapon_index, const std::optional<combat::attack_target::TargetKind>& target) override {
+    const auto* e = world.substrate.store.get(id);
+    if (e == nullptr || shots == nullptr || *shots == nullptr) return false;
+    namespace fire = combat::world_fire;
+    const fire::PresetFire visit{
+        id, fire::WeaponChoice{fire::ChoiceMode::Index, 0, static_cast<std::uint32_t>(weapon_index)},
+        target ? target : e->attack_target.target};
+    fire::VisitEmit emit;
+    fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
+    return !emit.fired.empty();
+  }
 };
 
 // The missions role: the mission authority's answers to the object turn,
@@ -159,7 +182,16 @@ class MatchMissions final : public open_questions::OpenMissions {
   mission::world_missions::MissionAuthorityAnswers& authority_;
   mission::world_missions::AiMissionAuthority ai_authority_;
   open_questions::OpenUnitAiNeighbours open_;
-  unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_};
+
+ public:
+  MatchBuildingServices buildings;
+
+ private:
+  unit_ai::AiNeighbours neighbours_{ai_authority_, open_, open_, buildings};
+
+ public:
+  // The hit buildings' retaliations wait here for the world's follow-ups.
+  unit_ai::BuildingRetaliations retaliations{neighbours_};
 };
 
 // The movement pass's neighbours with the mission authority's preflights,
@@ -238,22 +270,29 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
-// the rest.
+// the buildings' retaliations (whose target changes queue setter follow-ups
+// again), then the rest.
 class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
  public:
-  MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority, world::frame_hosts::FollowUpHost& rest)
-      : authority_(authority), rest_(rest) {}
+  MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority,
+                 unit_ai::BuildingRetaliations& retaliations, world::frame_hosts::FollowUpHost& rest)
+      : authority_(authority), retaliations_(retaliations), rest_(rest) {}
   bool follow_ups_pending(const world::Simulation& world) const override {
-    return authority_.follow_ups_pending() || rest_.follow_ups_pending(world);
+    return authority_.follow_ups_pending() || retaliations_.pending() || rest_.follow_ups_pending(world);
   }
   roles::StepResult<> apply_world_follow_ups(world::Simulation& world,
                                              world::frame_inputs::FrameInputs& inputs) override {
     if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    if (retaliations_.pending()) {
+      retaliations_.apply(world, inputs.rules);
+      if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    }
     return rest_.apply_world_follow_ups(world, inputs);
   }
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  unit_ai::BuildingRetaliations& retaliations_;
   world::frame_hosts::FollowUpHost& rest_;
 };
 
@@ -327,7 +366,7 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
-  MatchFollowUps follow_ups{mission_authority, open_follow_ups};
+  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, open_follow_ups};
   MatchRetasking retasking{movement, frame};
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
@@ -344,6 +383,9 @@ struct Match::Parts {
     deaths.emplace(frame, *movement);
     open_weapons.set_removal(&*deaths);
     open_impacts.set_removal(&*deaths);
+    open_weapons.set_building_hits(&open_missions.retaliations);
+    open_impacts.set_building_hits(&open_missions.retaliations);
+    open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
     mission_authority.set_neighbours(movement);

@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "sim/mission/authority.h"
+#include "sim/unit_ai/building_attack.h"
 #include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/building_steps.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/target_upkeep.h"
@@ -117,6 +119,11 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, Vis
   if (e == nullptr || e->death.dying) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
   techno_common_post(world, inputs, id);
+  gattling_idle(world, inputs, id);
+  e = world.substrate.store.get(id);
+  if (e == nullptr || e->health.current != 0) {
+    report.first_activity = process_delayed_fire(world, inputs, id, neighbours) || report.first_activity;
+  }
 }
 
 }  // namespace
