@@ -80,13 +80,24 @@ class StayingNeighbours final : public sim::match::open_questions::OpenUnitAiNei
   void approach_target(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
 };
 
+// The armies hold no buildings: nothing fires through the building
+// missions.
+class NoBuildingFire final : public sim::match::open_questions::OpenBuildingServices {
+ public:
+  bool fire_weapon(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                   const std::optional<sim::combat::attack_target::TargetKind>&) override {
+    return false;
+  }
+};
+
 void BM_HuntFrame1000(benchmark::State& state) {
   const auto rules = armed_rules();
   Simulation world = armies();
   DirectAuthority authority;
   StayingNeighbours open;
   QuietScansAndDeaths quiet;
-  sim::unit_ai::AiNeighbours neighbours{authority, quiet, open, quiet};
+  NoBuildingFire buildings;
+  sim::unit_ai::AiNeighbours neighbours{authority, quiet, open, quiet, buildings};
   std::uint64_t targeted = 0;
   std::uint64_t checksum = 0;
   for (auto _ : state) {

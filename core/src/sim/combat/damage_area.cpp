@@ -115,6 +115,17 @@ Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleS
   return collection;
 }
 
+namespace {
+
+// Every warhead is malicious unless the Onyx rules say otherwise.
+bool warhead_is_malicious(const rules::ruleset::RuleSet& rules, const rules::warhead_type::WarheadType& warhead) {
+  if (!rules.onyx_plays) return true;
+  const auto* onyx = warhead.onyx_combat();
+  return onyx == nullptr || onyx->combat.malicious;
+}
+
+}  // namespace
+
 std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
                            const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
                            DeathEffects& death) {
@@ -187,6 +198,12 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   if (summary->kill) {
     const std::uint64_t dead[] = {receiver.target};
     death.append(death_handling::handle_death(world, run, dead, std::span(&receiver, 1), rules, neighbours));
+  }
+  // A building answers a malicious hit of a named attacker; a healing hit
+  // asks for no answer.
+  if (structure && receiver.firer != 0 && !summary->healed && warhead_is_malicious(rules, *warhead)) {
+    const auto flags = static_cast<std::uint16_t>((summary->response_allowed ? 1 : 0) | 0x100);
+    neighbours.building_hit_response(world, rules, receiver.target, receiver.firer, flags);
   }
   return damage;
 }

@@ -60,6 +60,14 @@ inline constexpr std::uint8_t kIsolationArmed = 2;
 // The deferred-deletion ticket of a removed object.
 inline constexpr std::uint8_t kObjectTicket = 0;
 
+// How a building answers a hit (the building AI's hit response).
+class BuildingHits {
+ public:
+  virtual ~BuildingHits() = default;
+  virtual void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) = 0;
+};
+
 // What the run asks of the world's neighbours.
 class AreaDamageNeighbours {
  public:
@@ -79,6 +87,14 @@ class AreaDamageNeighbours {
   virtual void spawn_vehicle_crew(world::Simulation&, std::uint64_t, bool /*no_crew*/) {}
   // The extension modules' say on an incoming hit; none asks nothing.
   virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() = 0;
+  // A building hit by a malicious warhead of a named attacker answers it:
+  // the low byte of the flags says the hit allows a response, the high byte
+  // is set for a malicious warhead. Neighbours without buildings to answer
+  // for leave it.
+  virtual void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                     std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
+    (void)world, (void)rules, (void)building, (void)attacker, (void)flags;
+  }
 };
 
 struct Collection {

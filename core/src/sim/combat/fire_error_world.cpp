@@ -351,6 +351,7 @@ FirerPart firer_part(const FireSubject& s) {
   f.turret_facing = e.barrel_facing ? e.barrel_facing->reached(s.frame) : f.body_facing;
   f.has_destination = e.navigation.nav_com.has_value();
   f.mission = e.mission.current != -1 ? e.mission.current : e.mission.queued;
+  if (const auto& pending = e.building->pending_building_fire.pending) f.delayed_fire = pending->remaining_ticks;
   f.upgrade_turret = false;
 
   fire_error::FirerTypeFacts& t = part.type_facts;

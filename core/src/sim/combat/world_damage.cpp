@@ -42,6 +42,11 @@ void WorldAreaDamage::spawn_vehicle_crew(world::Simulation& world, std::uint64_t
   if (ends_ != nullptr && inputs_ != nullptr) ends_->spawn_vehicle_crew(world, *inputs_, id, no_crew);
 }
 
+void WorldAreaDamage::building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                            std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
+  if (hits_ != nullptr) hits_->building_hit_response(world, rules, building, attacker, flags);
+}
+
 bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs, const roles::Coord& at,
                             std::int32_t damage, intern::InternedId warhead, std::optional<std::uint64_t> attacker) {
   const auto* type = inputs.rules.warhead(world.interner.name(warhead));

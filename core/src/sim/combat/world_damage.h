@@ -36,6 +36,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   void set_death_ends(death_ends::DeathEnds* ends) { ends_ = ends; }
   // The extension modules' say on incoming hits; without it none is asked.
   void set_decisions(damage_incoming::IncomingDamageDecisions* decisions) { decisions_ = decisions; }
+  // The buildings' answer to their hits; without one a hit building does
+  // not answer.
+  void set_building_hits(damage_area::BuildingHits* hits) { hits_ = hits; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -59,6 +62,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   bool crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) override;
   void spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) override;
   damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
+  void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
+                             std::uint64_t attacker, std::uint16_t flags) override;
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -71,6 +76,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   roles::ObjectLifecycle* removal_ = nullptr;
   death_ends::DeathEnds* ends_ = nullptr;
   damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
+  damage_area::BuildingHits* hits_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

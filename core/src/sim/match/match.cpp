@@ -30,6 +30,7 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
+#include "sim/unit_ai/building_hit_response.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
@@ -67,6 +68,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
   void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
   void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) { area_.set_decisions(decisions); }
+  void set_building_hits(combat::damage_area::BuildingHits* hits) { area_.set_building_hits(hits); }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -128,6 +130,7 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
   void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) {
     neighbours_.set_decisions(decisions);
   }
+  void set_building_hits(combat::damage_area::BuildingHits* hits) { neighbours_.set_building_hits(hits); }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
@@ -196,6 +199,26 @@ class MatchUnitDeaths final : public unit_ai::UnitDeaths {
   const roles::FrameRoles& roles_;
 };
 
+// The building missions fire through weapon fire's own decision, the
+// object's weapon of the index as a preset visit, into the shot sink in use.
+class MatchBuildingServices final : public open_questions::OpenBuildingServices {
+ public:
+  combat::shot_sink::ShotSink* const* shots = nullptr;
+
+  bool fire_weapon(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+                   std::int32_t weapon_index, const std::optional<combat::attack_target::TargetKind>& target) override {
+    const auto* e = world.substrate.store.get(id);
+    if (e == nullptr || shots == nullptr || *shots == nullptr) return false;
+    namespace fire = combat::world_fire;
+    const fire::PresetFire visit{
+        id, fire::WeaponChoice{fire::ChoiceMode::Index, 0, static_cast<std::uint32_t>(weapon_index)},
+        target ? target : e->attack_target.target};
+    fire::VisitEmit emit;
+    fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
+    return !emit.fired.empty();
+  }
+};
+
 // The missions role: the mission authority's answers to the object turn,
 // and unit AI's visit, stage step and post-movement promotion, whose
 // missions, targets and destinations go through the same authority; the
@@ -204,7 +227,7 @@ class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths)
-      : authority_(authority), ai_authority_(authority), open_(movement), neighbours_{ai_authority_, scans_, open_, deaths} {}
+      : authority_(authority), ai_authority_(authority), open_(movement), neighbours_{ai_authority_, scans_, open_, deaths, buildings} {}
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
@@ -239,7 +262,16 @@ class MatchMissions final : public open_questions::OpenMissions {
   mission::world_missions::AiMissionAuthority ai_authority_;
   MatchTargetScans scans_;
   MatchUnitAiNeighbours open_;
+
+ public:
+  MatchBuildingServices buildings;
+
+ private:
   unit_ai::AiNeighbours neighbours_;
+
+ public:
+  // The hit buildings' retaliations wait here for the world's follow-ups.
+  unit_ai::BuildingRetaliations retaliations{neighbours_};
 };
 
 // The movement pass's neighbours with the mission authority's preflights,
@@ -324,22 +356,29 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
-// the rest.
+// the buildings' retaliations (whose target changes queue setter follow-ups
+// again), then the rest.
 class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
  public:
-  MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority, world::frame_hosts::FollowUpHost& rest)
-      : authority_(authority), rest_(rest) {}
+  MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority,
+                 unit_ai::BuildingRetaliations& retaliations, world::frame_hosts::FollowUpHost& rest)
+      : authority_(authority), retaliations_(retaliations), rest_(rest) {}
   bool follow_ups_pending(const world::Simulation& world) const override {
-    return authority_.follow_ups_pending() || rest_.follow_ups_pending(world);
+    return authority_.follow_ups_pending() || retaliations_.pending() || rest_.follow_ups_pending(world);
   }
   roles::StepResult<> apply_world_follow_ups(world::Simulation& world,
                                              world::frame_inputs::FrameInputs& inputs) override {
     if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    if (retaliations_.pending()) {
+      retaliations_.apply(world, inputs.rules);
+      if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    }
     return rest_.apply_world_follow_ups(world, inputs);
   }
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  unit_ai::BuildingRetaliations& retaliations_;
   world::frame_hosts::FollowUpHost& rest_;
 };
 
@@ -415,7 +454,7 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
-  MatchFollowUps follow_ups{mission_authority, open_follow_ups};
+  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, open_follow_ups};
   MatchRetasking retasking{movement, frame};
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
@@ -443,6 +482,9 @@ struct Match::Parts {
     open_impacts.set_death_ends(&*death_ends);
     open_weapons.set_decisions(&open_decisions);
     open_impacts.set_decisions(&open_decisions);
+    open_weapons.set_building_hits(&open_missions.retaliations);
+    open_impacts.set_building_hits(&open_missions.retaliations);
+    open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
     open_movement.set_roles(&frame);

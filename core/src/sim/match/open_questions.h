@@ -1386,6 +1386,14 @@ class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
   }
 };
 
+// The buildings' under-attack notices reach no announcement: the match has
+// no announcement host yet (object turn and combat commit). Fire is
+// answered in match.cpp.
+class OpenBuildingServices : public unit_ai::BuildingServices {
+ public:
+  void notify_house_under_attack(Simulation&, const unit_ai::UnderAttackNotice&) override {}
+};
+
 // --- weapon fire and delivery, damage, death and targeting ---
 // Nothing reloads or sinks, and no target is anywhere. The fire visit is
 // weapon fire's own (sim::combat::world_fire) and area damage the damage

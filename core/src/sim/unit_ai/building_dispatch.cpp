@@ -5,6 +5,8 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/unit_ai/building_attack.h"
+#include "sim/unit_ai/building_steps.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/world/simulation.h"
@@ -52,6 +54,7 @@ std::int32_t idle_delay(Simulation& world, const FrameInputs& inputs, std::uint6
 StepResult<std::int32_t> guard_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                     AiNeighbours& neighbours) {
   const std::int32_t frame = frame_of(world);
+  gattling_step(world, inputs, id, true);
   const ObjectType* type = building_type(world, inputs, id);
   if (type == nullptr) {
     if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
@@ -111,11 +114,12 @@ StepResult<> dispatch_building_mission(Simulation& world, FrameInputs& inputs, s
       frames = *guarded;
       break;
     }
-    case kAttack:
-      // The attack handler with its delayed fire is not built here yet: the
-      // building waits the mission's delay.
-      frames = mission_delay(world, inputs, kAttack);
+    case kAttack: {
+      auto attacked = mission_attack(world, inputs, id, neighbours);
+      if (!attacked) return std::unexpected(attacked.error());
+      frames = *attacked;
       break;
+    }
     case kConstruction:
       frames = 1;
       break;

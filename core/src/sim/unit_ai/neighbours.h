@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "sim/combat/attack_target.h"
+#include "sim/intern.h"
 #include "sim/roles/forward.h"
 #include "util/error.h"
 
@@ -100,12 +101,38 @@ class UnitDeaths {
   virtual bool unit_death_count(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
+// A building's under-attack notice for its owner: the building's type, the
+// cell of its foundation's centre and the two flags.
+struct UnderAttackNotice {
+  intern::InternedId owner;
+  intern::InternedId type;
+  std::uint16_t cell_x = 0;
+  std::uint16_t cell_y = 0;
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  friend bool operator==(const UnderAttackNotice&, const UnderAttackNotice&) = default;
+};
+
+// What the building missions ask of weapon fire and the announcements.
+class BuildingServices {
+ public:
+  virtual ~BuildingServices() = default;
+  // Fires the object's weapon of the index at the target (its current
+  // target when none) at once, through the whole fire decision; whether a
+  // shot left.
+  virtual bool fire_weapon(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t weapon_index,
+                           const std::optional<combat::attack_target::TargetKind>& target) = 0;
+  // Raises the owner's under-attack events and announcements.
+  virtual void notify_house_under_attack(Simulation& world, const UnderAttackNotice& notice) = 0;
+};
+
 // The neighbours of one AI turn.
 struct AiNeighbours {
   MissionAuthority& authority;
   TargetScans& scans;
   FootHandlers& foot;
   UnitDeaths& deaths;
+  BuildingServices& buildings;
 };
 
 }  // namespace sim::unit_ai

@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "sim/mission/authority.h"
+#include "sim/unit_ai/building_attack.h"
 #include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/building_steps.h"
 #include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
@@ -132,6 +134,11 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   neighbours.scans.passive_acquire_step(world, inputs, id);
   if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
   techno_common_post(world, inputs, id);
+  gattling_idle(world, inputs, id);
+  e = world.substrate.store.get(id);
+  if (e == nullptr || e->health.current != 0) {
+    report.first_activity = process_delayed_fire(world, inputs, id, neighbours) || report.first_activity;
+  }
 }
 
 }  // namespace

@@ -254,6 +254,22 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, cons
     write_tag(h, "building-loss-index-v1");
     h.write_i32(o.building->building_loss_index);
   }
+  if (o.category == game_entity::EntityCategory::Structure) {
+    if (const auto& pending = o.building->pending_building_fire.pending) {
+      write_tag(h, "building-delayed-fire-v1");
+      h.write_i32(pending->remaining_ticks);
+      if (const auto* weapon = std::get_if<techno_ai::DelayedWeapon>(&pending->fire)) {
+        h.write_u8(0);
+        h.write_u8(static_cast<std::uint8_t>(weapon->slot));
+      } else {
+        const auto& to = std::get<techno_ai::SupportBeam>(pending->fire).to;
+        h.write_u8(1);
+        h.write_i32(to.x);
+        h.write_i32(to.y);
+        h.write_i32(to.z);
+      }
+    }
+  }
   if (o.unit_delivery_no_base) write_tag(h, "unit-delivery-no-base-v1");
   if (onyx.onyx_chronoshifting) write_tag(h, "onyx-building-chronoshift-v1");
   if (const auto& target = o.rare_links->onyx_super_target) {
