@@ -11,6 +11,7 @@
 
 #include "clear_field_support.h"
 #include "live_object_support.h"
+#include "quiet_ai_seams.h"
 #include "rules/ini_parser.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
@@ -71,7 +72,8 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
   std::vector<std::int32_t> fired;
   std::vector<unit_ai::UnderAttackNotice> notices;
   sim::match::open_questions::OpenUnitAiNeighbours open;
-  unit_ai::AiNeighbours neighbours{*this, open, open, *this};
+  quiet_ai_seams::QuietScansAndDeaths quiet;
+  unit_ai::AiNeighbours neighbours{*this, quiet, open, quiet, *this};
 };
 
 // A clear field of 24 x 24 cells; tanks and a tower armed with the same

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clear_field_support.h"
+#include "quiet_ai_seams.h"
 #include "rules/mission_data.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
@@ -682,6 +683,15 @@ class FailingHandlers final : public sim::unit_ai::MissionAuthority,
   bool acquired = false;
 };
 
+// Buildings that neither fire nor announce.
+class NoBuildings final : public sim::match::open_questions::OpenBuildingServices {
+ public:
+  bool fire_weapon(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                   const std::optional<sim::combat::attack_target::TargetKind>&) override {
+    return false;
+  }
+};
+
 // A failing mission handler ends the object's turn before its acquisition
 // and heals, and its stop stops the frame: the visit answers the error.
 TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
@@ -690,7 +700,9 @@ TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
   rules_->general.self_heal_unit_frames = 100;
   tank(1, {4, 4}, "Alpha", 4).health.current = 250;
   FailingHandlers handlers;
-  sim::unit_ai::AiNeighbours neighbours{handlers, handlers, handlers};
+  quiet_ai_seams::QuietScansAndDeaths deaths;
+  NoBuildings buildings;
+  sim::unit_ai::AiNeighbours neighbours{handlers, handlers, handlers, deaths, buildings};
   world().session.binary_frame = 100;
   sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
   const auto visited = sim::unit_ai::object_ai_visit(world(), inputs, 1, neighbours);

@@ -227,7 +227,10 @@ class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths)
-      : authority_(authority), ai_authority_(authority), open_(movement), neighbours_{ai_authority_, scans_, open_, deaths, buildings} {}
+      : authority_(authority),
+        ai_authority_(authority),
+        open_(movement),
+        neighbours_{ai_authority_, scans_, open_, deaths, buildings} {}
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
