@@ -231,6 +231,11 @@ TEST(OccupantEntryTest, SpeedTestOfTheTarget) {
   EXPECT_EQ(missing.error().message(), "repair admission has no resolved speed row");
   cell.on_deck = true;
   EXPECT_EQ(occupant_entry(unit_mover(false, true), cell), MoveCode::Clear);
+  EntryMover untyped = unit_mover(false, true);
+  untyped.speed_type.reset();
+  cell.on_deck = false;
+  cell.walkable = false;
+  EXPECT_EQ(occupant_entry(untyped, cell), MoveCode::Blocked) << "without a speed type the walker's answer holds";
 }
 
 }  // namespace

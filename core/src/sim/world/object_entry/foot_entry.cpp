@@ -169,10 +169,13 @@ util::Result<MoveCode> occupant_entry(const EntryMover& mover, const FootCell& c
   }
 
   if (!cell.on_deck && !(mover.is_infantry && mover.tethered)) {
-    const std::optional<bool> row =
-        mover.speed_type ? cell.speed_rows[*mover.speed_type % entry_facts::kSpeedTypes] : std::nullopt;
-    if (!row) return util::fail("repair admission has no resolved speed row");
-    if (!*row) return MoveCode::Blocked;
+    if (!mover.speed_type) {
+      if (!cell.walkable) return MoveCode::Blocked;
+    } else {
+      const std::optional<bool> row = cell.speed_rows[*mover.speed_type % entry_facts::kSpeedTypes];
+      if (!row) return util::fail("repair admission has no resolved speed row");
+      if (!*row) return MoveCode::Blocked;
+    }
   }
 
   const bool vehicle_mark = (occupation & kVehicleMark) != 0;

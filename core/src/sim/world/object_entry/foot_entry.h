@@ -90,6 +90,9 @@ struct FootCell {
   bool on_deck = false;
   // Per speed type: none without a row, else whether its cost is not zero.
   std::array<std::optional<bool>, entry_facts::kSpeedTypes> speed_rows{};
+  // A mover whose type has no speed type walks where the terrain lets a
+  // walker through.
+  bool walkable = true;
   // The occupants of the layer, in stored order.
   std::span<const entry_facts::BlockerFacts> occupants{};
 };
