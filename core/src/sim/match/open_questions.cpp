@@ -7,6 +7,7 @@
 #include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/object_entry/world_foot_entry.h"
 #include "sim/world/object_turn.h"
 #include "sim/world/owner_change.h"
 #include "sim/world/sim_frame_upkeep.h"
@@ -45,6 +46,22 @@ std::uint8_t OpenObjectEntry::foot_can_enter_with_facts(const Simulation& world,
   if (terrain == nullptr) return 7;
   const auto [x, y] = terrain->native_cell_coord(cell);
   return hosts_.entry_code(x, y);
+}
+
+util::Result<std::uint8_t> OpenObjectEntry::foot_can_enter_ahead(Simulation& world, std::uint64_t id,
+                                                                 track_arming::TrackCell cell, std::uint8_t,
+                                                                 std::int32_t) {
+  return world::object_entry::foot_can_enter_live(world, hosts_.rules, id, cell.x, cell.y);
+}
+
+StepResult<std::uint8_t> OpenObjectEntry::foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t x,
+                                                         std::int32_t y, std::uint8_t, std::int32_t) {
+  auto code = world::object_entry::foot_can_enter_live(world, hosts_.rules, id, x, y);
+  if (!code) {
+    return std::unexpected(world::frame_error::FrameAdvanceError{code.error().message(), world.session.tick, id,
+                                                                 world.session.binary_frame});
+  }
+  return *code;
 }
 
 std::optional<util::native_x87::NativeF64Bits> OpenObjectEntry::fresh_track_target(const Simulation&, std::uint64_t,

@@ -635,12 +635,18 @@ class OpenIdleMode final : public idle_mode::IdleModeServices {
 // above.
 struct OpenHosts {
   OpenHosts(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
-      : paths(world, rules, grid), speeds(world, rules), cell_entry(world), dropped(cell_entry), entry(paths) {}
+      : rules(rules),
+        paths(world, rules, grid),
+        speeds(world, rules),
+        cell_entry(world),
+        dropped(cell_entry),
+        entry(paths) {}
 
   // A cell the terrain blocks refuses entry (7); every other cell may be
   // entered (0) until the object entry rules land.
   std::uint8_t entry_code(std::int32_t x, std::int32_t y) const { return paths.blocked(x, y) ? 7 : 0; }
 
+  const rules::ruleset::RuleSet& rules;
   path_answers::WorldPathAnswers paths;
   path_answers::WorldSpeeds speeds;
   OpenCellEntry cell_entry;
@@ -937,14 +943,11 @@ class OpenObjectEntry : public virtual roles::ObjectEntry {
   void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,
                             std::optional<DriveCoord>, bool, bool) override {}
   void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t, track_arming::TrackCell) override;
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation&, std::uint64_t, track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override {
-    return hosts_.entry_code(cell.x, cell.y);
-  }
-  StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, std::int32_t x, std::int32_t y,
-                                          std::uint8_t, std::int32_t) override {
-    return hosts_.entry_code(x, y);
-  }
+  // The world's foot entry over the cell's ground layer and its occupants.
+  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation& world, std::uint64_t id, track_arming::TrackCell cell,
+                                                  std::uint8_t, std::int32_t) override;
+  StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
+                                          std::uint8_t, std::int32_t) override;
   void scatter_blocked_track_list(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   bool is_crusher(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {
