@@ -20,16 +20,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace folder = test_support::fuzz_folder;
-  static const std::shared_ptr<const rules::ruleset::RuleSet> rules = [] {
+  // Kept to the end of the process and never destroyed: a rule set that
+  // outlives the process's other statics breaks in its destructor at exit.
+  static const auto* const rules = [] {
     auto set = std::make_shared<rules::ruleset::RuleSet>();
     set->land = rules::terrain_rules::TerrainRules::from_ini(
         rules::ini_parser::IniFile::load_plain("[Clear]\nBuildable=yes\n"));
-    return std::shared_ptr<const rules::ruleset::RuleSet>(std::move(set));
+    return new std::shared_ptr<const rules::ruleset::RuleSet>(std::move(set));
   }();
   const std::filesystem::path root = folder::scratch() / "game";
   folder::write(root, std::span(data, size));
   store_folder::add_required_archives(root);
-  auto loaded = sim::session::load_headless_scenario(root, "scenario.map", rules, {.seed = 5});
+  auto loaded = sim::session::load_headless_scenario(root, "scenario.map", *rules, {.seed = 5});
   if (loaded) {
     if (!loaded->match || loaded->match->world().session.map_name != "scenario.map") std::abort();
   } else {
