@@ -71,7 +71,11 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
   std::vector<std::pair<std::uint64_t, std::optional<sim::combat::attack_target::TargetKind>>> targets;
   std::vector<std::int32_t> fired;
   std::vector<unit_ai::UnderAttackNotice> notices;
-  sim::match::open_questions::OpenUnitAiNeighbours open;
+  // The buildings' own missions only: nobody approaches.
+  class NoApproach final : public sim::match::open_questions::OpenUnitAiNeighbours {
+   public:
+    void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  } open;
   quiet_ai_seams::QuietScansAndDeaths quiet;
   unit_ai::AiNeighbours neighbours{*this, quiet, open, quiet, *this};
 };
@@ -155,6 +159,8 @@ class BuildingAttackTest : public clear_field::ClearFieldTest {
                                       rules::locomotor_type::LocomotorKind::Drive);
     e.owner = world().interner.intern(owner);
     e.mission.current = mission;
+    // Entered the playfield, so that an attacker in range stays where it is.
+    e.in_playfield.value = true;
     world().logic.join(id);
     return get(id);
   }
@@ -443,8 +449,9 @@ class BuildingAttackFightTest : public BuildingAttackTest {
       use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
     }
     world().native_unique_ids.emplace();
-    tower(3, {5, 5}, "Beta");
-    tank(4, {5, 8}, "Alpha", 1).attack_target.target = EntityTarget{3};
+    // Inside the field's playfield.
+    tower(3, {21, 10}, "Beta");
+    tank(4, {21, 13}, "Alpha", 1).attack_target.target = EntityTarget{3};
     std::vector<std::uint64_t> hashes;
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});

@@ -26,6 +26,8 @@ class MatchLifecycleWiringTest : public tank_field::TankFieldTest {
                                         std::int32_t mission, std::int32_t health = 300) {
     auto& e = tank(id, at, owner, health);
     e.mission.current = mission;
+    // Entered the playfield, so that a hunter in range stays where it is.
+    e.in_playfield.value = true;
     match_->world().logic.join(id);
     return *match_->world().substrate.store.get_mut(id);
   }
@@ -83,9 +85,9 @@ TEST_F(MatchLifecycleWiringTest, AVehicleWithDeathFramesLeavesWhenItsCounterEnds
     });
     // The hunters face north and can fire at the victim, which cannot turn
     // back to them in time.
-    joined(3, {5, 8}, "Alpha", kHunt);
-    joined(4, {6, 8}, "Alpha", kHunt);
-    joined(5, {5, 5}, "Beta", kHunt, 40);
+    joined(3, {21, 13}, "Alpha", kHunt);
+    joined(4, {22, 13}, "Alpha", kHunt);
+    joined(5, {21, 10}, "Beta", kHunt, 40);
     std::vector<std::uint32_t> counts;
     bool gone = false;
     for (int i = 0; i < 400 && !gone; ++i) {

@@ -86,7 +86,7 @@ class AreaDamageNeighbours {
   // The crew of a dying vehicle leaves it, unless `no_crew`.
   virtual void spawn_vehicle_crew(world::Simulation&, std::uint64_t, bool /*no_crew*/) {}
   // The extension modules' say on an incoming hit; none asks nothing.
-  virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() = 0;
+  virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() { return nullptr; }
   // A building hit by a malicious warhead of a named attacker answers it:
   // the low byte of the flags says the hit allows a response, the high byte
   // is set for a malicious warhead. Neighbours without buildings to answer
