@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "cannon_rules.h"
 #include "clear_field_support.h"
 #include "live_object_support.h"
 #include "quiet_ai_seams.h"
@@ -93,29 +94,12 @@ class BuildingAttackTest : public clear_field::ClearFieldTest {
 
   void build(std::string_view art = "") {
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    rules::warhead_type::WarheadType warhead;
-    warhead.name = "AP";
-    rules->warheads.push_back(warhead);
-    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-    rules::weapon_type::WeaponType cannon;
-    cannon.name = "Cannon";
-    cannon.rof = 20;
-    cannon.damage = 50;
-    cannon.speed = 40;
-    cannon.range_leptons = kRange;
-    cannon.warhead = "AP";
-    cannon.projectile = "Shell";
-    rules->weapons.push_back(cannon);
-    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-    rules::projectile_type::ProjectileType shell;
-    shell.name = "Shell";
-    shell.rot = 10;
-    rules->projectiles.push_back(shell);
-    rules::projectile_type::ProjectileType flak = shell;
+    const rules::weapon_type::WeaponType cannon =
+        cannon_rules::add_cannon(*rules, {.range_leptons = kRange, .speed = 40, .projectile = "Shell"});
+    rules::projectile_type::ProjectileType flak = rules->projectiles.front();
     flak.name = "Flak";
     flak.aa = true;
     rules->projectiles.push_back(flak);
-    rules->projectile_names.insert_or_assign("Shell", rules->issue<rules::ruleset::ProjectileHandle>(0));
     rules->projectile_names.insert_or_assign("Flak", rules->issue<rules::ruleset::ProjectileHandle>(1));
     rules::weapon_type::WeaponType flak_gun = cannon;
     flak_gun.name = "FlakGun";

@@ -1,4 +1,5 @@
 #include "sim/projectile/bullet_plans.h"
+#include "cannon_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -47,25 +48,7 @@ class BulletPlansTest : public clear_field::ClearFieldTest {
     write_clear_theater();
     loose("field.map", "[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n" + clear_cells(16));
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    rules::warhead_type::WarheadType warhead;
-    warhead.name = "AP";
-    rules->warheads.push_back(warhead);
-    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-    rules::weapon_type::WeaponType cannon;
-    cannon.name = "Cannon";
-    cannon.rof = 10;
-    cannon.damage = 50;
-    cannon.speed = 20;
-    cannon.range_leptons = 7 * 256;
-    cannon.warhead = "AP";
-    cannon.projectile = "Seeker";
-    rules->weapons.push_back(cannon);
-    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
-    rules::projectile_type::ProjectileType seeker;
-    seeker.name = "Seeker";
-    seeker.rot = 10;
-    rules->projectiles.push_back(seeker);
-    rules->projectile_names.insert_or_assign("Seeker", rules->issue<rules::ruleset::ProjectileHandle>(0));
+    cannon_rules::add_cannon(*rules, {.range_leptons = 7 * 256, .rof = 10, .speed = 20, .projectile = "Seeker"});
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8).weapon_names[0] =
         "Cannon";
     rules_ = rules;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cannon_rules.h"
 #include "clear_field_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/greatest_threat.h"
@@ -46,18 +47,7 @@ class TankFieldTest : public clear_field::ClearFieldTest {
 
   void build(Coefficients c = {}, const std::function<void(rules::ruleset::RuleSet&)>& edit = {}) {
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    rules::warhead_type::WarheadType warhead;
-    warhead.name = "AP";
-    rules->warheads.push_back(warhead);
-    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-    rules::weapon_type::WeaponType cannon;
-    cannon.name = "Cannon";
-    cannon.rof = 20;
-    cannon.damage = 50;
-    cannon.range_leptons = kRange;
-    cannon.warhead = "AP";
-    rules->weapons.push_back(cannon);
-    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    cannon_rules::add_cannon(*rules, {.range_leptons = kRange});
     auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     tank.weapon_names[0] = "Cannon";
     tank.projected.weapon_count = 1;

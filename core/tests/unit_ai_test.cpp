@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "cannon_rules.h"
 #include "clear_field_support.h"
 #include "quiet_ai_seams.h"
 #include "rules/mission_data.h"
@@ -58,25 +59,7 @@ class UnitAiTest : public clear_field::ClearFieldTest {
 
   void build() {
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
-    rules::warhead_type::WarheadType warhead;
-    warhead.name = "AP";
-    rules->warheads.push_back(warhead);
-    rules->warhead_names.insert_or_assign("AP", rules->issue<rules::ruleset::WarheadHandle>(0));
-    rules::weapon_type::WeaponType cannon;
-    cannon.name = "Cannon";
-    cannon.rof = 20;
-    cannon.damage = 50;
-    cannon.speed = 40;
-    cannon.range_leptons = kRange;
-    cannon.warhead = "AP";
-    cannon.projectile = "Shell";
-    rules->weapons.push_back(cannon);
-    rules::projectile_type::ProjectileType shell;
-    shell.name = "Shell";
-    shell.rot = 10;
-    rules->projectiles.push_back(shell);
-    rules->projectile_names.insert_or_assign("Shell", rules->issue<rules::ruleset::ProjectileHandle>(0));
-    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    cannon_rules::add_cannon(*rules, {.range_leptons = kRange, .speed = 40, .projectile = "Shell"});
     auto& tank = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     tank.weapon_names[0] = "Cannon";
     tank.projected.weapon_count = 1;
