@@ -14,7 +14,6 @@
 #include "sim/house/houses.h"
 #include "sim/intern.h"
 #include "sim/scenario_session.h"
-#include "sim/session/session_records.h"
 
 namespace {
 
@@ -50,19 +49,19 @@ TEST(CampaignHousesTest, ThePlayerNameChoosesTheCurrentHouseElseTheFirst) {
     SCOPED_TRACE(c.what);
     Roster roster;
     const sim::intern::InternedId ids[] = {roster.add("Alpha"), roster.add("Beta"), roster.add("Gamma_house_of_long")};
-    sim::session::SessionRecords records;
-    sim::session::initialize_campaign_current_house(records, roster.houses,
+    sim::scenario_session::ScenarioSession session;
+    sim::session::initialize_campaign_current_house(session, roster.houses,
                                                     rules::ini_parser::IniFile::load_plain(c.ini));
-    EXPECT_EQ(records.view.current_house, ids[c.chosen].value);
+    EXPECT_EQ(session.view.current_house, ids[c.chosen].value);
     const auto& state = roster.houses.at(ids[c.chosen]);
     EXPECT_TRUE(state.is_human);
     EXPECT_TRUE(state.player_control);
   }
   Roster empty;
-  sim::session::SessionRecords records;
-  records.view.current_house = 3;
-  sim::session::initialize_campaign_current_house(records, empty.houses, rules::ini_parser::IniFile::load_plain(""));
-  EXPECT_FALSE(records.view.current_house);
+  sim::scenario_session::ScenarioSession session;
+  session.view.current_house = 3;
+  sim::session::initialize_campaign_current_house(session, empty.houses, rules::ini_parser::IniFile::load_plain(""));
+  EXPECT_FALSE(session.view.current_house);
 }
 
 TEST(CampaignHousesTest, TheScenarioSideIsThePlayerHousesCountrySide) {
@@ -102,12 +101,11 @@ TEST(CampaignHousesTest, AnAuthoredRosterSeatsTheLocalHouseAndAdmitsItsGrants) {
   const auto second = roster.add("Beta");
   roster.houses.at_mut(first).is_human = true;
   sim::scenario_session::ScenarioSession session{.game_mode = sim::scenario_session::ScenarioGameMode::Lan};
-  sim::session::SessionRecords records;
-  const auto finished = sim::session::finish_campaign_roster(roster.names, session, records, roster.houses, 1,
+  const auto finished = sim::session::finish_campaign_roster(roster.names, session, roster.houses, 1,
                                                              {{0, 1, sim::session::ControlGrantLevel::UnitsOnly}});
   ASSERT_TRUE(finished) << finished.error().message();
-  EXPECT_EQ(records.view.current_house, second.value);
-  ASSERT_TRUE(records.control_authority.delegated);
+  EXPECT_EQ(session.view.current_house, second.value);
+  ASSERT_TRUE(session.control_authority.delegated);
 
   struct Case {
     const char* what;
@@ -121,10 +119,9 @@ TEST(CampaignHousesTest, AnAuthoredRosterSeatsTheLocalHouseAndAdmitsItsGrants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sim::session::SessionRecords untouched;
+    sim::scenario_session::ScenarioSession untouched{.game_mode = sim::scenario_session::ScenarioGameMode::Lan};
     roster.houses.at_mut(first).multiplay_passive = c.passive;
-    const auto refused =
-        sim::session::finish_campaign_roster(roster.names, session, untouched, roster.houses, c.local, {});
+    const auto refused = sim::session::finish_campaign_roster(roster.names, untouched, roster.houses, c.local, {});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), c.message);
     EXPECT_FALSE(untouched.view.current_house);

@@ -19,7 +19,7 @@ constexpr std::string_view kHeader = R"({"version":6,"tick_hz":45,"seed":9,"map_
 // The admitted session of the match start, in its replay form.
 std::string admitted_text() {
   return *sim::session::scenario_session_to_json(
-      {{.seed = 9, .map_name = "field.map", .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish}, {}});
+      {.seed = 9, .map_name = "field.map", .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish});
 }
 
 std::string startup_text(std::string_view version = "6", std::string_view extra = "") {
@@ -118,12 +118,12 @@ TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {
        "replay lacks its native-ID startup prefix; record a fresh match"},
       {[](ReplayLog& l) { l.startup->tick_ms = 23; }, "replay tick duration/header disagree"},
       {[](ReplayLog& l) { l.header.tick_hz = 0; }, "replay tick duration/header disagree"},
-      {[](ReplayLog& l) { l.header.seed = l.startup->blueprint.admitted.session.seed = 1ull << 32; },
+      {[](ReplayLog& l) { l.header.seed = l.startup->blueprint.admitted.seed = 1ull << 32; },
        "replay seed/header disagree"},
       {[](ReplayLog& l) { l.header.map_name = "other.map"; }, "replay map/header disagree"},
       {[](ReplayLog& l) { l.startup->map_payload_len = 0; }, "invalid replay map identity"},
       {[](ReplayLog& l) { l.startup->map_sha256[3] = 'A'; }, "invalid replay map identity"},
-      {[](ReplayLog& l) { l.startup->blueprint.admitted.session.tick = 1; }, "replay startup is not frame zero"},
+      {[](ReplayLog& l) { l.startup->blueprint.admitted.tick = 1; }, "replay startup is not frame zero"},
       {[](ReplayLog& l) { l.header.pixel_conversion_bounds.width = 1; }, "replay pixel bounds/header disagree"},
   };
   for (const Case& c : cases) {

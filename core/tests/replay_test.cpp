@@ -520,10 +520,10 @@ TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {
       {"unknown owner", [](ReplayLog& l) { l.ticks[4].commands[0].owner = 1u << 30; },
        "replay command names an unknown house or type at tick 5"},
       {"separator in the map name",
-       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.session.map_name = "maps/duel_field.map"; },
+       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.map_name = "maps/duel_field.map"; },
        "cannot be a map beside the replay"},
       {"climbing map name",
-       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.session.map_name = "../duel_field.map"; },
+       [](ReplayLog& l) { l.header.map_name = l.startup->blueprint.admitted.map_name = "../duel_field.map"; },
        "invalid logical multiplayer map name"},
   };
   for (const Case& c : cases) {

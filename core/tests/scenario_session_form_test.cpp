@@ -2,6 +2,7 @@
 // and read back what was written; crafted input gets a clear error.
 
 #include "sim/session/scenario_session_form.h"
+#include "sim/session/session_records.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,14 @@
 namespace {
 
 using sim::scenario_session::ScenarioGameMode;
-using sim::session::SavedScenarioSession;
+using sim::scenario_session::ScenarioSession;
 
 // A session with every optional part present and values off their defaults.
-SavedScenarioSession busy_session() {
-  SavedScenarioSession saved{
-      {.seed = 99, .map_name = "duel.map", .theater = "TEMPERATE", .game_mode = ScenarioGameMode::Skirmish}, {}};
-  auto& s = saved.session;
-  auto& r = saved.records;
+ScenarioSession busy_session() {
+  ScenarioSession saved{
+      .seed = 99, .map_name = "duel.map", .theater = "TEMPERATE", .game_mode = ScenarioGameMode::Skirmish};
+  auto& s = saved;
+  auto& r = saved;
   r.multiplayer_mode_class = skirmish_modes::mp_mode_class::MpModeClass::Cooperative;
   r.observers = {4, 6};
   s.network_max_ahead_frames = 12;
@@ -59,10 +60,10 @@ SavedScenarioSession busy_session() {
 }
 
 TEST(ScenarioSessionFormTest, BothFormsReadBackWhatWasWrittenAndWriteTheSameAgain) {
-  for (const SavedScenarioSession& session : {SavedScenarioSession{}, busy_session()}) {
-    SavedScenarioSession started = session;
-    started.session.scenario_started = true;
-    started.records.view.replay_observer = true;
+  for (const ScenarioSession& session : {ScenarioSession{}, busy_session()}) {
+    ScenarioSession started = session;
+    started.scenario_started = true;
+    started.view.replay_observer = true;
 
     const auto bytes = sim::session::scenario_session_to_bytes(started);
     ASSERT_TRUE(bytes) << bytes.error().message();
@@ -94,7 +95,7 @@ TEST(ScenarioSessionFormTest, TheReplayFormListsEveryKeyInOrderWithoutWhitespace
   EXPECT_NE(
       text->find(R"("view":{"current_house":4,"shared_house_source":-1,"watching":true,"observer_sidebar":true})"),
       std::string::npos);
-  const auto plain = sim::session::scenario_session_to_json(SavedScenarioSession{});
+  const auto plain = sim::session::scenario_session_to_json(ScenarioSession{});
   ASSERT_TRUE(plain);
   EXPECT_NE(plain->find(R"("ice_growth_timer":null)"), std::string::npos);
 }
@@ -152,7 +153,7 @@ TEST(ScenarioSessionFormTest, TheReplayReaderTakesTheLenientFormsAndRefusesBroke
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().message().find(*c.error), std::string::npos) << read.error().message();
   }
-  EXPECT_EQ(sim::session::scenario_session_from_json(edited("ice_growth_timer", "null"))->session.ice_growth_timer,
+  EXPECT_EQ(sim::session::scenario_session_from_json(edited("ice_growth_timer", "null"))->ice_growth_timer,
             std::nullopt);
 }
 
@@ -180,7 +181,7 @@ TEST(ScenarioSessionFormTest, CraftedSavedFormsAreRefused) {
 }
 
 TEST(ScenarioSessionFormTest, ASaveFromBeforeTheIceGrowthTimerReadsWithoutIt) {
-  const SavedScenarioSession session = busy_session();
+  const ScenarioSession session = busy_session();
   const util::save_codec::FieldList lacking[] = {{"ScenarioSession", sim::session::kFieldsBeforeIceGrowthTimer}};
   const auto older = util::save_codec::serialize_older(session, lacking);
   ASSERT_TRUE(older);
@@ -189,8 +190,8 @@ TEST(ScenarioSessionFormTest, ASaveFromBeforeTheIceGrowthTimerReadsWithoutIt) {
   EXPECT_EQ(older->size() + 9, current.size());
   const auto read = sim::session::scenario_session_from_older_bytes(*older, {.lacking_fields = lacking});
   ASSERT_TRUE(read) << read.error().message();
-  SavedScenarioSession expected = session;
-  expected.session.ice_growth_timer.reset();
+  ScenarioSession expected = session;
+  expected.ice_growth_timer.reset();
   EXPECT_EQ(*read, expected);
 }
 
@@ -202,25 +203,23 @@ TEST(ScenarioSessionFormTest, TheViewSavesItsHouseAsAnOptionalIndex) {
 }
 
 TEST(ScenarioSessionFormTest, TheSavedIdsWalkChecksTheSessionsHouseIds) {
-  const SavedScenarioSession session = busy_session();
+  const ScenarioSession session = busy_session();
   // Ids up to 6 are held; a start slot number of any size passes.
   EXPECT_TRUE(sim::session::check_scenario_session_ids(session, 7));
   struct Case {
     const char* what;
-    void (*edit)(SavedScenarioSession&);
+    void (*edit)(ScenarioSession&);
     std::string names;
   };
   const Case cases[] = {
-      {"observer", [](SavedScenarioSession& s) { s.records.observers.push_back(7); },
-       "ScenarioSession field observers"},
-      {"view", [](SavedScenarioSession& s) { s.records.view.current_house = 7; },
-       "LocalViewIdentity field current_house"},
-      {"start slot house", [](SavedScenarioSession& s) { s.session.start_slot_houses[1] = 7; },
+      {"observer", [](ScenarioSession& s) { s.observers.push_back(7); }, "ScenarioSession field observers"},
+      {"view", [](ScenarioSession& s) { s.view.current_house = 7; }, "LocalViewIdentity field current_house"},
+      {"start slot house", [](ScenarioSession& s) { s.start_slot_houses[1] = 7; },
        "ScenarioSession field start_slot_houses"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SavedScenarioSession s = session;
+    ScenarioSession s = session;
     c.edit(s);
     const auto walked = sim::session::check_scenario_session_ids(s, 7);
     ASSERT_FALSE(walked);
@@ -234,30 +233,29 @@ TEST(ScenarioSessionFormTest, TheSavedIdsWalkChecksTheSessionsHouseIds) {
 namespace {
 
 TEST(SessionRecordsTest, TheViewAndTheCampaignStateChangeOnlyAsTheirWritersSay) {
-  const sim::scenario_session::ScenarioSession session{};
-  sim::session::SessionRecords records;
+  ScenarioSession session{};
   // A new session: no house, no shared source, no campaign; the policy's
   // bootstrap profile alone decides the campaign world.
-  EXPECT_FALSE(records.view.current_house);
-  EXPECT_FALSE(records.view.shared_house_source);
-  EXPECT_EQ(sim::session::uses_campaign_world(session, records),
+  EXPECT_FALSE(session.view.current_house);
+  EXPECT_FALSE(session.view.shared_house_source);
+  EXPECT_EQ(sim::session::uses_campaign_world(session),
             !rules::rule_policy::uses_multiplayer_rules(session.rule_policy.bootstrap()));
-  records.multiplayer_mode_class = skirmish_modes::mp_mode_class::MpModeClass::Battle;
-  EXPECT_FALSE(sim::session::uses_campaign_world(session, records));
+  session.multiplayer_mode_class = skirmish_modes::mp_mode_class::MpModeClass::Battle;
+  EXPECT_FALSE(sim::session::uses_campaign_world(session));
 
-  EXPECT_FALSE(sim::session::observe(records, session, false));
-  records.view.watching = true;
-  EXPECT_FALSE(sim::session::observe(records, session, true));
-  EXPECT_TRUE(sim::session::observe(records, session, false));
-  EXPECT_FALSE(sim::session::observe(records, session, false));
-  EXPECT_TRUE(records.view.observer_sidebar);
+  EXPECT_FALSE(sim::session::observe(session, false));
+  session.view.watching = true;
+  EXPECT_FALSE(sim::session::observe(session, true));
+  EXPECT_TRUE(sim::session::observe(session, false));
+  EXPECT_FALSE(sim::session::observe(session, false));
+  EXPECT_TRUE(session.view.observer_sidebar);
 
-  records.reset_campaign_mission_counter_on_shell_exit();
-  EXPECT_FALSE(records.campaign);
-  records.campaign = sim::session::CampaignScenarioState{.mission_counter = 4};
-  EXPECT_TRUE(sim::session::uses_campaign_world(session, records));
-  records.reset_campaign_mission_counter_on_shell_exit();
-  EXPECT_EQ(records.campaign->mission_counter, 1);
+  session.reset_campaign_mission_counter_on_shell_exit();
+  EXPECT_FALSE(session.campaign);
+  session.campaign = sim::session::CampaignScenarioState{.mission_counter = 4};
+  EXPECT_TRUE(sim::session::uses_campaign_world(session));
+  session.reset_campaign_mission_counter_on_shell_exit();
+  EXPECT_EQ(session.campaign->mission_counter, 1);
 }
 
 TEST(SessionRecordsTest, TheViewAndCampaignJsonFormsSettleAbsentKeys) {

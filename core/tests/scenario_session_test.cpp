@@ -115,6 +115,15 @@ TEST(ScenarioSession, EachScenarioStateChangeMovesTheIdentityFold) {
       [](ScenarioSession& s) { s.lighting.nuke_flash.start = 0; },
       [](ScenarioSession& s) { s.lighting.ambient_change_overrides[1] = util::native_x87::NativeF64Bits{}; },
       [](ScenarioSession& s) { s.lighting.onyx_light.emplace(); },
+      [](ScenarioSession& s) { s.multiplayer_mode_class = skirmish_modes::mp_mode_class::MpModeClass::Battle; },
+      [](ScenarioSession& s) {
+        s.control_authority.delegated = sim::session::ControlGrantTable{{}, 2};
+      },
+      [](ScenarioSession& s) { s.campaign.emplace(); },
+      [](ScenarioSession& s) {
+        s.campaign.emplace();
+        s.campaign->restart_carry_over.globals[49] = true;
+      },
   };
   const ScenarioSession base{};
   std::set<std::uint64_t> seen = {identity(base)};
@@ -129,7 +138,89 @@ TEST(ScenarioSession, EachScenarioStateChangeMovesTheIdentityFold) {
   unfolded.victory_requested = true;
   unfolded.ruv_squad_lists[0] = {"A"};
   unfolded.game_options.fog_of_war = true;
+  unfolded.observers = {3};
+  unfolded.view.current_house = 3;
+  unfolded.view.watching = true;
   EXPECT_EQ(identity(unfolded), identity(base));
+}
+
+// What a default session folds after its start header: sizes, starts,
+// houses and lighting.
+void write_default_tail(StateHasher& h) {
+  h.write_u16(0);
+  h.write_u16(0);
+  h.write_u64(0);
+  h.write_u64(0);
+  h.write_u64(0);
+  for (const std::int32_t v : {100, 100, 100, 100, 50, 8, 87, 30, 40, 75, 0, 0}) h.write_i32(v);
+  h.write_i32(100);
+  h.write_i32(100);
+  h.write_u8(0);
+  h.write_i32(0);
+  h.write_i32(0);
+}
+
+TEST(ScenarioSession, TheModeClassGrantsAndCampaignStateFoldInTheirPlaces) {
+  using skirmish_modes::mp_mode_class::MpModeClass;
+  ScenarioSession session{.game_mode = ScenarioGameMode::Lan, .multiplayer_mode_class = MpModeClass::FreeForAll};
+  session.rule_policy = stock_rule_policy_for_bootstrap(ScenarioGameMode::Lan, BootstrapRuleProfile::Multiplayer,
+                                                        MpModeClass::FreeForAll);
+  session.shared_house_sources = {0, 0};
+  session.control_authority.delegated = sim::session::ControlGrantTable{
+      {{0, 1, sim::session::ControlGrantLevel::UnitsOnly}, {1, 2, sim::session::ControlGrantLevel::FullControl}}, 2};
+  session.campaign = sim::session::CampaignScenarioState{.campaign_index = 3, .mission_counter = 2};
+  session.campaign->restart_carry_over.globals[1] = true;
+  session.campaign->restart_carry_over.money = 700;
+  StateHasher expected;
+  expected.write_u64(0);
+  write_text(expected, "");
+  write_text(expected, "");
+  expected.write_i64(1);  // Lan
+  expected.write_i64(1);  // a mode class: FreeForAll, whose stock policy is held
+  expected.write_i64(4);
+  write_tag(expected, "scenario-control-grants-v2");
+  expected.write_u64(2);
+  expected.write_u64(2);
+  const std::uint8_t sources[] = {0, 0};
+  expected.write(sources);
+  expected.write_u64(2);
+  expected.write_i8(0);
+  expected.write_u8(1);
+  expected.write_i64(1);
+  expected.write_i8(1);
+  expected.write_u8(2);
+  expected.write_i64(0);
+  expected.write_i64(0);  // no max-ahead
+  expected.write_i32(4);
+  write_tag(expected, "scenario-campaign-startup-v1");
+  expected.write_i32(3);
+  expected.write_u64(50);
+  for (std::size_t i = 0; i < 50; ++i) expected.write_u8(i == 1 ? 1 : 0);
+  expected.write_i32(1);  // Normal
+  expected.write_i32(0);
+  expected.write_i32(700);
+  expected.write_u16(0);
+  expected.write_i32(2);
+  expected.write_i32(1);
+  expected.write_i32(1);
+  write_default_tail(expected);
+  EXPECT_EQ(identity(session), expected.finish());
+}
+
+TEST(ScenarioSession, AModeClassSetsItsPolicySwitchesOverTheStockPolicy) {
+  using skirmish_modes::mp_mode_class::MpModeClass;
+  for (const MpModeClass mode_class : skirmish_modes::mp_mode_class::kMpModeClasses) {
+    SCOPED_TRACE(static_cast<int>(mode_class));
+    const auto flags = skirmish_modes::mp_mode_class::policy(mode_class);
+    const RulePolicy got =
+        stock_rule_policy_for_bootstrap(ScenarioGameMode::Lan, BootstrapRuleProfile::Multiplayer, mode_class);
+    const RulePolicy stock = RulePolicy::stock_multiplayer().with_allows_ownerless_terrain_logic(false);
+    EXPECT_EQ(got.mod_map_additions(), stock.mod_map_additions() && flags.mod_map_additions);
+    EXPECT_EQ(got.shared_allied_victory(), flags.shared_allied_victory);
+    EXPECT_EQ(got.skips_network_score_dialog(), flags.skips_network_score_dialog);
+    EXPECT_EQ(got.onyx_psychic_reveal_exclusions(),
+              stock.onyx_psychic_reveal_exclusions() && !flags.paranoid_ignores_allies_allowed);
+  }
 }
 
 TEST(ScenarioSession, VeinGrowthSectionCarriesItsByte) {

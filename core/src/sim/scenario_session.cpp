@@ -74,17 +74,44 @@ void fold_lighting(StateHasher& h, const session::ScenarioLightingState& light) 
   }
 }
 
+void fold_campaign_startup(StateHasher& h, const session::CampaignScenarioState& campaign) {
+  write_tag(h, "scenario-campaign-startup-v1");
+  h.write_i32(campaign.campaign_index);
+  const session::CampaignCarryOver& carry = campaign.restart_carry_over;
+  h.write_u64(carry.globals.size());
+  for (const bool flag : carry.globals) h.write_u8(flag ? 1 : 0);
+  h.write_i32(static_cast<std::int32_t>(carry.player_difficulty));
+  h.write_i32(carry.countdown_frames);
+  h.write_i32(carry.money);
+  h.write_u16(carry.map_stage);
+  h.write_i32(campaign.mission_counter);
+  h.write_i32(static_cast<std::int32_t>(campaign.player_difficulty));
+  h.write_i32(static_cast<std::int32_t>(campaign.computer_difficulty));
+}
+
 }  // namespace
 
-RulePolicy stock_rule_policy_for_bootstrap(ScenarioGameMode mode, BootstrapRuleProfile profile) {
+RulePolicy stock_rule_policy_for_bootstrap(ScenarioGameMode mode, BootstrapRuleProfile profile,
+                                           std::optional<skirmish_modes::mp_mode_class::MpModeClass> mode_class) {
   const bool single = is_single_player(mode);
   if (profile == BootstrapRuleProfile::Campaign) {
     return RulePolicy{}.with_allows_ownerless_terrain_logic(single).with_counts_player_control_as_human(
         !is_network_mode(mode));
   }
   RulePolicy policy = RulePolicy::stock_multiplayer().with_allows_ownerless_terrain_logic(single);
-  if (is_network_mode(mode)) policy = policy.with_onyx_psychic_reveal_exclusions(false);
-  return policy;
+  if (!mode_class) {
+    if (is_network_mode(mode)) policy = policy.with_onyx_psychic_reveal_exclusions(false);
+    return policy;
+  }
+  const auto flags = skirmish_modes::mp_mode_class::policy(*mode_class);
+  return policy.with_mod_map_additions(policy.mod_map_additions() && flags.mod_map_additions)
+      .with_shared_allied_victory(flags.shared_allied_victory)
+      .with_skips_network_score_dialog(flags.skips_network_score_dialog)
+      .with_paranoid_ignores_allies_allowed(flags.paranoid_ignores_allies_allowed)
+      .with_network_diplomacy_briefing(flags.network_diplomacy_briefing)
+      .with_starting_house_role_alliances(flags.starting_house_role_alliances)
+      .with_onyx_psychic_reveal_exclusions(policy.onyx_psychic_reveal_exclusions() &&
+                                           !flags.paranoid_ignores_allies_allowed);
 }
 
 void ScenarioSession::install_waypoints(const std::map<std::uint32_t, std::pair<std::int16_t, std::int16_t>>& given) {
@@ -99,16 +126,27 @@ void ScenarioSession::fold_identity(std::span<const std::uint32_t> house_order, 
   write_text(h, map_name);
   write_text(h, theater);
   h.write_i64(static_cast<std::int64_t>(game_mode));
-  // No multiplayer mode class is held yet: always absent.
-  write_presence(h, false);
-  const RulePolicy stock = stock_rule_policy_for_bootstrap(game_mode, bootstrap_rule_profile(game_mode))
-                               .with_tilm_commander_player_rules(rule_policy.tilm_commander_player_rules());
+  write_presence(h, multiplayer_mode_class.has_value());
+  if (multiplayer_mode_class) h.write_i64(static_cast<std::int64_t>(*multiplayer_mode_class));
+  const RulePolicy stock =
+      stock_rule_policy_for_bootstrap(game_mode, bootstrap_rule_profile(game_mode), multiplayer_mode_class)
+          .with_tilm_commander_player_rules(rule_policy.tilm_commander_player_rules());
   if (rule_policy.flags != stock.flags) {
     write_tag(h, "scenario-rule-policy-v1");
     h.write_u64(rule_policy.flags);
   }
-  // Control grants are not held yet: a session without a table writes
-  // nothing of their section.
+  if (const auto& table = control_authority.delegated) {
+    write_tag(h, "scenario-control-grants-v2");
+    h.write_u64(table->source_count);
+    h.write_u64(shared_house_sources.size());
+    h.write(std::span(shared_house_sources.data(), shared_house_sources.size()));
+    h.write_u64(table->entries.size());
+    for (const session::ControlGrant& grant : table->entries) {
+      h.write_i8(grant.source);
+      h.write_u8(grant.house);
+      h.write_i64(static_cast<std::int64_t>(grant.level));
+    }
+  }
   write_presence(h, network_max_ahead_frames.has_value());
   if (network_max_ahead_frames) h.write_i32(static_cast<std::int32_t>(*network_max_ahead_frames));
   if (network_command_timing) {
@@ -126,7 +164,7 @@ void ScenarioSession::fold_identity(std::span<const std::uint32_t> house_order, 
     }
   }
   h.write_i32(coop_human_start_spots);
-  // No campaign scenario state is held yet: its section is never written.
+  if (campaign) fold_campaign_startup(h, *campaign);
   if (campaign_map_stage != 0) {
     write_tag(h, "scenario-map-stage-v1");
     h.write_u16(campaign_map_stage);

@@ -18,10 +18,13 @@
 
 #include "rules/rule_policy.h"
 #include "sim/command_queue/timing.h"
+#include "sim/session/control_authority.h"
 #include "sim/session/game_options.h"
+#include "sim/session/local_view.h"
 #include "sim/session/scenario_lighting.h"
 #include "sim/session/scenario_services.h"
 #include "sim/timer.h"
+#include "skirmish_modes/mp_mode_class.h"
 #include "util/native_x87.h"
 #include "util/pixel_conversion.h"
 
@@ -45,10 +48,11 @@ constexpr rules::rule_policy::BootstrapRuleProfile bootstrap_rule_profile(Scenar
                                             : rules::rule_policy::BootstrapRuleProfile::Multiplayer;
 }
 
-// The stock policy of a mode under a bootstrap profile, without a
-// multiplayer mode class (the session holds none yet).
-rules::rule_policy::RulePolicy stock_rule_policy_for_bootstrap(ScenarioGameMode mode,
-                                                               rules::rule_policy::BootstrapRuleProfile profile);
+// The stock policy of a mode under a bootstrap profile, with the switches
+// of a multiplayer mode class when one is given.
+rules::rule_policy::RulePolicy stock_rule_policy_for_bootstrap(
+    ScenarioGameMode mode, rules::rule_policy::BootstrapRuleProfile profile,
+    std::optional<skirmish_modes::mp_mode_class::MpModeClass> mode_class = std::nullopt);
 
 // Waypoint numbers below this are the one- to three-letter slots.
 inline constexpr std::uint32_t kWaypointSlots = 18278;
@@ -59,15 +63,22 @@ struct ScenarioSession {
   std::string map_name{};
   std::string theater{};
   ScenarioGameMode game_mode = ScenarioGameMode::Campaign;
+  std::optional<skirmish_modes::mp_mode_class::MpModeClass> multiplayer_mode_class{};
   rules::rule_policy::RulePolicy rule_policy{};
+  // The interned ids of the observing houses.
+  std::vector<std::uint32_t> observers{};
   // Set for network modes at start-up.
   std::optional<std::uint32_t> network_max_ahead_frames{};
   std::optional<command_queue::timing::NetworkCommandTiming> network_command_timing{};
   // The house index of each network source; empty: each source plays the
   // house of its own index.
   std::vector<std::uint8_t> shared_house_sources{};
+  session::ControlAuthority control_authority{};
+  session::LocalViewIdentity view{};
   // The map header's human start spots of a co-operative game.
   std::int32_t coop_human_start_spots = 4;
+  // Present in a campaign mission only.
+  std::optional<session::CampaignScenarioState> campaign{};
   std::uint16_t campaign_map_stage = 0;
   session::ScenarioServices services{};
   std::optional<timer::CdTimer> ice_growth_timer{};
@@ -110,6 +121,11 @@ struct ScenarioSession {
   std::uint32_t binary_frame = 0;
   // Set once a map load or a saved game is committed; not saved.
   bool scenario_started = false;
+
+  // Back at the main menu a campaign mission counts from 1 again.
+  void reset_campaign_mission_counter_on_shell_exit() {
+    if (campaign) campaign->mission_counter = 1;
+  }
 
   // Keeps the numbers below kWaypointSlots.
   void install_waypoints(const std::map<std::uint32_t, std::pair<std::int16_t, std::int16_t>>& given);

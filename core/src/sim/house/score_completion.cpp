@@ -1,6 +1,5 @@
 #include "sim/house/score_completion.h"
 
-#include "sim/session/session_records.h"
 #include "sim/world/simulation.h"
 
 namespace sim::house::score {
@@ -8,14 +7,14 @@ namespace sim::house::score {
 bool ScoreCompletion::take_terminal_score(world::Simulation& world, const rules::ruleset::RuleSet&) {
   const auto& outcome = world.match_outcome;
   const TerminalScoreDue due{
-      .multiplayer = records_.multiplayer_mode_class.has_value() ||
+      .multiplayer = world.session.multiplayer_mode_class.has_value() ||
                      rules::rule_policy::uses_multiplayer_rules(outcome.rule_policy.bootstrap()),
       .outcome_requested = outcome.victory_requested || outcome.defeat_requested,
       .network_mode = scenario_session::is_network_mode(world.session.game_mode),
       .skips_network_score_dialog = outcome.rule_policy.skips_network_score_dialog(),
   };
   if (!terminal_score_due(due, snapshot_)) return false;
-  snapshot_ = live_score_snapshot(records_.observers, world.houses);
+  snapshot_ = live_score_snapshot(world.session.observers, world.houses);
   return true;
 }
 

@@ -11,16 +11,11 @@
 #include "sim/house/score.h"
 #include "sim/world/frame_hosts.h"
 
-namespace sim::session {
-struct SessionRecords;
-}
-
 namespace sim::house::score {
 
 class ScoreCompletion final : public world::frame_hosts::CompletionHost {
  public:
-  ScoreCompletion(world::frame_hosts::CompletionHost& rest, const session::SessionRecords& records)
-      : rest_(rest), records_(records) {}
+  explicit ScoreCompletion(world::frame_hosts::CompletionHost& rest) : rest_(rest) {}
 
   void finalize_overlays_and_navigation(world::Simulation& world,
                                         world::frame_completion::FrameCompletion& completion) override {
@@ -37,7 +32,6 @@ class ScoreCompletion final : public world::frame_hosts::CompletionHost {
 
  private:
   world::frame_hosts::CompletionHost& rest_;
-  const session::SessionRecords& records_;
   TerminalScore snapshot_;
 };
 

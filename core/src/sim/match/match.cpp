@@ -466,9 +466,8 @@ struct Match::Parts {
   world::late_stages::LateStages late{{.houses = &house_pass}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
-  session::SessionRecords session_records;
   // The end-of-match score; overlays and animations go to the open answers.
-  house::score::ScoreCompletion completion{open_completion, session_records};
+  house::score::ScoreCompletion completion{open_completion};
 
   // The area damage's dead go through their death steps, then the removal.
   std::optional<world::damage_consequences::DeathRemoval> deaths;
@@ -517,8 +516,6 @@ const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
-const session::SessionRecords& Match::session_records() const { return parts_->session_records; }
-session::SessionRecords& Match::session_records() { return parts_->session_records; }
 const house::score::TerminalScoreSnapshot* Match::terminal_score_snapshot() const {
   const auto& taken = parts_->completion.terminal_score_snapshot();
   return taken ? &*taken : nullptr;
@@ -594,16 +591,14 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   built.playfield_bounds = bounds;
   session::LaunchHouses houses;
-  session::SessionRecords records;
   if (record != nullptr) {
     auto staged = session::stage_launch_houses(built, *rules, *record, launch_map);
     if (!staged) return std::unexpected(std::move(staged.error()));
     houses = std::move(*staged);
-    records = session::launch_session_records(houses, *record);
+    session::install_launch_session_records(built.session, houses, *record);
   }
   auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path));
   parts->launch_houses = std::move(houses);
-  parts->session_records = std::move(records);
   return std::make_unique<Match>(std::move(parts));
 }
 

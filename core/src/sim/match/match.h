@@ -40,7 +40,6 @@ class WorldLogicSteps;
 }
 namespace sim::session {
 struct LaunchHouses;
-struct SessionRecords;
 }  // namespace sim::session
 namespace sim::match::open_questions {
 class OpenMovementAnswers;
@@ -91,10 +90,6 @@ class Match {
   world::frame_wiring::WorldLogicSteps& logic();
   // The houses the launch record staged; empty without a record.
   const session::LaunchHouses& launch_houses() const;
-  // The session's records kept beside the world's session (mode class,
-  // observers, grants, local view, campaign state).
-  const session::SessionRecords& session_records() const;
-  session::SessionRecords& session_records();
   // The score frozen when the match's outcome was requested; null before.
   const house::score::TerminalScoreSnapshot* terminal_score_snapshot() const;
   // The scenario's light and scripted services, read from the map by

@@ -367,7 +367,7 @@ util::Result<void> ReplayLog::write_file(const std::filesystem::path& target) co
 }
 
 util::Result<void> ReplayStartup::validate_header(const ReplayHeader& header) const {
-  const scenario_session::ScenarioSession& session = blueprint.admitted.session;
+  const scenario_session::ScenarioSession& session = blueprint.admitted;
   if (header.version != kFormatVersion) return util::fail("{}", version_message("diagnostic replay", header.version));
   if (version != kFormatVersion) return util::fail("{}", version_message("replay startup", version));
   if (!native_id_prefix) return util::fail("replay lacks its native-ID startup prefix; record a fresh match");

@@ -52,7 +52,7 @@ struct ReplayHeader {
 
 // The admitted scenario session of the match start: the whole session as
 // the match was launched, at frame zero, in its replay form.
-using AdmittedSession = session::SavedScenarioSession;
+using AdmittedSession = scenario_session::ScenarioSession;
 
 // How the match was admitted and launched, from which a replay restarts it.
 struct MatchStartBlueprint {

@@ -19,7 +19,6 @@
 #include "sim/match/match.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
-#include "sim/session/session_records.h"
 #include "sim/world/simulation.h"
 #include "util/file_system.h"
 #include "util/sha256.h"
@@ -144,9 +143,9 @@ util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const Ma
   startup->map_sha256 = util::sha256::sha256_hex(map.bytes);
   // The session as the match was launched; its replay form keeps neither
   // the started flag nor the replay-observer flag.
-  startup->blueprint.admitted = {world.session, match.session_records()};
-  startup->blueprint.admitted.session.scenario_started = false;
-  startup->blueprint.admitted.records.view.replay_observer = false;
+  startup->blueprint.admitted = world.session;
+  startup->blueprint.admitted.scenario_started = false;
+  startup->blueprint.admitted.view.replay_observer = false;
   startup->initial_hash = world.state_hash();
   if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
   ReplayLog log(std::move(header));
@@ -251,7 +250,7 @@ util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path&
   if (!data) return std::unexpected(std::move(data.error()));
   auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
-  const auto mode = (*startup)->blueprint.admitted.session.game_mode;
+  const auto mode = (*startup)->blueprint.admitted.game_mode;
   auto match = load_start(*data, *map, {.seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = mode});
   if (!match) return std::unexpected(std::move(match.error()));
   auto playback = ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(log), *map);

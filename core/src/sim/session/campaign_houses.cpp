@@ -9,7 +9,6 @@
 #include "sim/intern.h"
 #include "sim/scenario_session.h"
 #include "sim/session/control_grants.h"
-#include "sim/session/session_records.h"
 #include "util/panic.h"
 
 namespace sim::session {
@@ -34,7 +33,7 @@ const house::HouseState* house_named(const house::Houses& houses, std::string_vi
 
 }  // namespace
 
-void initialize_campaign_current_house(SessionRecords& records, house::Houses& houses,
+void initialize_campaign_current_house(scenario_session::ScenarioSession& session, house::Houses& houses,
                                        const rules::ini_parser::IniFile& map_ini) {
   const std::string player = player_name(map_ini, 20, "");
   std::optional<intern::InternedId> chosen;
@@ -43,7 +42,7 @@ void initialize_campaign_current_house(SessionRecords& records, house::Houses& h
   } else if (!houses.order().empty()) {
     chosen = houses.order().front();
   }
-  records.view.current_house = chosen ? std::optional<std::uint32_t>(chosen->value) : std::nullopt;
+  session.view.current_house = chosen ? std::optional<std::uint32_t>(chosen->value) : std::nullopt;
   if (!chosen) return;
   house::HouseState* state = houses.get_mut(*chosen);
   if (state == nullptr) util::invariant_failed("registered current House");
@@ -52,9 +51,8 @@ void initialize_campaign_current_house(SessionRecords& records, house::Houses& h
 }
 
 util::Result<void> finish_campaign_roster(const intern::StringInterner& names,
-                                          const scenario_session::ScenarioSession& session, SessionRecords& records,
-                                          const house::Houses& houses, std::uint8_t local_house,
-                                          std::vector<ControlGrant> grants) {
+                                          scenario_session::ScenarioSession& session, const house::Houses& houses,
+                                          std::uint8_t local_house, std::vector<ControlGrant> grants) {
   for (const intern::InternedId id : houses.order()) {
     const house::HouseState& state = houses.at(id);
     if (state.is_human && state.multiplay_passive) {
@@ -62,8 +60,8 @@ util::Result<void> finish_campaign_roster(const intern::StringInterner& names,
     }
   }
   if (local_house >= houses.order().size()) return util::fail("campaign view House was not constructed");
-  records.view.current_house = houses.order()[local_house].value;
-  auto admitted = install_control_grants(session, records, houses, std::move(grants));
+  session.view.current_house = houses.order()[local_house].value;
+  auto admitted = install_control_grants(session, houses, std::move(grants));
   if (!admitted) return util::fail("{}", admitted.error().message());
   return {};
 }

@@ -28,13 +28,11 @@ struct ScenarioSession;
 
 namespace sim::session {
 
-struct SessionRecords;
-
 // The first house (in creation order) whose native scenario name is the
 // map's [Basic] Player (19 bytes at most, trimmed), else the first house;
 // it becomes the view's house and is human and player-controlled. No house:
 // the view has none.
-void initialize_campaign_current_house(SessionRecords& records, house::Houses& houses,
+void initialize_campaign_current_house(scenario_session::ScenarioSession& session, house::Houses& houses,
                                        const rules::ini_parser::IniFile& map_ini);
 
 // An authored campaign's roster: no human house may be passive, the local
@@ -42,9 +40,8 @@ void initialize_campaign_current_house(SessionRecords& records, house::Houses& h
 // view's, and the grants are admitted. The view changes only once both
 // checks pass; the grants are consumed either way.
 util::Result<void> finish_campaign_roster(const intern::StringInterner& names,
-                                          const scenario_session::ScenarioSession& session, SessionRecords& records,
-                                          const house::Houses& houses, std::uint8_t local_house,
-                                          std::vector<ControlGrant> grants);
+                                          scenario_session::ScenarioSession& session, const house::Houses& houses,
+                                          std::uint8_t local_house, std::vector<ControlGrant> grants);
 
 // The side of the house the map's [Basic] Player names (31 bytes at most,
 // "Americans" without one): its country's side, or its own name's, else 0.

@@ -6,7 +6,6 @@
 
 #include "sim/house/houses.h"
 #include "sim/scenario_session.h"
-#include "sim/session/session_records.h"
 #include "util/log.h"
 
 namespace sim::session {
@@ -34,7 +33,7 @@ std::size_t primary_house(const scenario_session::ScenarioSession& session, std:
 std::expected<void, ControlGrantError> check_grant(const ControlGrant& grant, std::size_t house_count,
                                                    std::size_t source_count,
                                                    const scenario_session::ScenarioSession& session,
-                                                   const SessionRecords& records, const house::Houses& houses) {
+                                                   const house::Houses& houses) {
   const std::size_t sources = std::min<std::size_t>(source_count, 128);
   if (grant.source < 0 || static_cast<std::size_t>(grant.source) >= sources) {
     return refuse(Kind::InvalidSource, grant.source);
@@ -42,7 +41,7 @@ std::expected<void, ControlGrantError> check_grant(const ControlGrant& grant, st
   const std::size_t primary = primary_house(session, grant.source);
   const auto order = houses.order();
   if (primary >= order.size() || !houses.contains(order[primary]) ||
-      std::ranges::find(records.observers, order[primary].value) != records.observers.end()) {
+      std::ranges::find(session.observers, order[primary].value) != session.observers.end()) {
     return refuse(Kind::InvalidSource, grant.source);
   }
   if (grant.house >= house_count) return refuse(Kind::InvalidHouse, grant.house);
@@ -80,7 +79,7 @@ std::string ControlGrantError::message() const {
 
 std::expected<ControlGrantTable, ControlGrantError> admit_control_grants(
     std::vector<ControlGrant> grants, std::size_t house_count, std::size_t source_count,
-    const scenario_session::ScenarioSession& session, const SessionRecords& records, const house::Houses& houses) {
+    const scenario_session::ScenarioSession& session, const house::Houses& houses) {
   // The level takes no part in the order; a stable sort keeps the offered
   // order of equal keys so that a conflict is found whatever the levels.
   std::ranges::stable_sort(grants, [](const ControlGrant& a, const ControlGrant& b) {
@@ -89,7 +88,7 @@ std::expected<ControlGrantTable, ControlGrantError> admit_control_grants(
   const auto repeated = std::ranges::unique(grants);
   grants.erase(repeated.begin(), repeated.end());
   for (std::size_t i = 0; i < grants.size(); ++i) {
-    if (auto valid = check_grant(grants[i], house_count, source_count, session, records, houses); !valid) {
+    if (auto valid = check_grant(grants[i], house_count, source_count, session, houses); !valid) {
       return std::unexpected(valid.error());
     }
     if (i > 0 && grants[i - 1].source == grants[i].source && grants[i - 1].house == grants[i].house) {
@@ -99,25 +98,24 @@ std::expected<ControlGrantTable, ControlGrantError> admit_control_grants(
   return ControlGrantTable{std::move(grants), source_count};
 }
 
-std::expected<void, ControlGrantError> install_control_grants(const scenario_session::ScenarioSession& session,
-                                                              SessionRecords& records, const house::Houses& houses,
+std::expected<void, ControlGrantError> install_control_grants(scenario_session::ScenarioSession& session,
+                                                              const house::Houses& houses,
                                                               std::vector<ControlGrant> grants) {
   if (grants.empty()) return {};
   if (session.scenario_started || session.tick != 0 || session.binary_frame != 0) {
     return refuse(Kind::ScenarioAlreadyStarted);
   }
   if (!network_mode(session)) return refuse(Kind::NotLockstep);
-  if (records.control_authority.delegated) return refuse(Kind::GrantsAlreadyAdmitted);
-  auto table =
-      admit_control_grants(std::move(grants), houses.len(), source_count_of(session, houses), session, records, houses);
+  if (session.control_authority.delegated) return refuse(Kind::GrantsAlreadyAdmitted);
+  auto table = admit_control_grants(std::move(grants), houses.len(), source_count_of(session, houses), session, houses);
   if (!table) return std::unexpected(table.error());
-  records.control_authority.delegated = std::move(*table);
+  session.control_authority.delegated = std::move(*table);
   return {};
 }
 
 std::expected<void, ControlGrantError> validate_restored_control_grants(
-    const scenario_session::ScenarioSession& session, const SessionRecords& records, const house::Houses& houses) {
-  const auto& table = records.control_authority.delegated;
+    const scenario_session::ScenarioSession& session, const house::Houses& houses) {
+  const auto& table = session.control_authority.delegated;
   if (!table) return {};
   if (!network_mode(session)) return refuse(Kind::NotLockstep);
   const std::size_t sources = source_count_of(session, houses);
@@ -130,7 +128,7 @@ std::expected<void, ControlGrantError> validate_restored_control_grants(
   }
   for (std::size_t i = 0; i < table->entries.size(); ++i) {
     const ControlGrant& grant = table->entries[i];
-    if (auto valid = check_grant(grant, houses.len(), sources, session, records, houses); !valid) {
+    if (auto valid = check_grant(grant, houses.len(), sources, session, houses); !valid) {
       return std::unexpected(valid.error());
     }
     if (i > 0 && table->entries[i - 1].source == grant.source && table->entries[i - 1].house == grant.house &&
@@ -148,14 +146,14 @@ std::expected<void, ControlGrantError> validate_restored_control_grants(
   return {};
 }
 
-bool install_shared_house_sources(scenario_session::ScenarioSession& session, SessionRecords& records,
-                                  std::vector<std::uint8_t> sources, std::optional<std::uint8_t> shared_source) {
-  if (records.control_authority.delegated && sources != session.shared_house_sources) {
+bool install_shared_house_sources(scenario_session::ScenarioSession& session, std::vector<std::uint8_t> sources,
+                                  std::optional<std::uint8_t> shared_source) {
+  if (session.control_authority.delegated && sources != session.shared_house_sources) {
     util::log::warn(kLogTarget, "Cannot replace the source roster after control grants are admitted");
     return false;
   }
   session.shared_house_sources = std::move(sources);
-  records.view.shared_house_source =
+  session.view.shared_house_source =
       shared_source ? std::optional<std::int8_t>(static_cast<std::int8_t>(*shared_source)) : std::nullopt;
   return true;
 }

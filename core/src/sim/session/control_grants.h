@@ -22,8 +22,6 @@ struct ScenarioSession;
 
 namespace sim::session {
 
-struct SessionRecords;
-
 struct ControlGrantError {
   enum class Kind : std::uint8_t {
     NotLockstep,
@@ -51,23 +49,23 @@ struct ControlGrantError {
 // house; no two levels for one source and house.
 std::expected<ControlGrantTable, ControlGrantError> admit_control_grants(
     std::vector<ControlGrant> grants, std::size_t house_count, std::size_t source_count,
-    const scenario_session::ScenarioSession& session, const SessionRecords& records, const house::Houses& houses);
+    const scenario_session::ScenarioSession& session, const house::Houses& houses);
 
 // Once, in Lan or Ruv, before the match starts: the session keeps its
 // state on any refusal. No grants is success and changes nothing.
-std::expected<void, ControlGrantError> install_control_grants(const scenario_session::ScenarioSession& session,
-                                                              SessionRecords& records, const house::Houses& houses,
+std::expected<void, ControlGrantError> install_control_grants(scenario_session::ScenarioSession& session,
+                                                              const house::Houses& houses,
                                                               std::vector<ControlGrant> grants);
 
 // A restored table: a lockstep mode, a source count within the sources
 // (equal to them when houses are shared), each grant as admitted, and every
 // network timing source inside the table's.
 std::expected<void, ControlGrantError> validate_restored_control_grants(
-    const scenario_session::ScenarioSession& session, const SessionRecords& records, const house::Houses& houses);
+    const scenario_session::ScenarioSession& session, const house::Houses& houses);
 
 // Replaces the sources' house table and the view's shared source; refused
 // (with a warning) when grants are admitted and the table differs.
-bool install_shared_house_sources(scenario_session::ScenarioSession& session, SessionRecords& records,
-                                  std::vector<std::uint8_t> sources, std::optional<std::uint8_t> shared_source);
+bool install_shared_house_sources(scenario_session::ScenarioSession& session, std::vector<std::uint8_t> sources,
+                                  std::optional<std::uint8_t> shared_source);
 
 }  // namespace sim::session

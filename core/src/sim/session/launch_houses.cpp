@@ -138,14 +138,14 @@ util::Result<void> register_launch_houses(world::Simulation& world, const rules:
 
 }  // namespace
 
-SessionRecords launch_session_records(const LaunchHouses& houses, const MatchLaunchDescriptor& launch) {
-  SessionRecords records;
-  records.multiplayer_mode_class = launch.session.mode.mode_class;
+void install_launch_session_records(scenario_session::ScenarioSession& session, const LaunchHouses& houses,
+                                    const MatchLaunchDescriptor& launch) {
+  session.multiplayer_mode_class = launch.session.mode.mode_class;
+  session.observers.clear();
   for (const LaunchHouse& house : houses.houses) {
-    if (house.is_observer) records.observers.push_back(house.id.value);
+    if (house.is_observer) session.observers.push_back(house.id.value);
   }
-  if (houses.current_house) records.view.current_house = houses.current_house->value;
-  return records;
+  if (houses.current_house) session.view.current_house = houses.current_house->value;
 }
 
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,

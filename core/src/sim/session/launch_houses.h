@@ -19,13 +19,16 @@
 #include "sim/intern.h"
 #include "sim/session/game_options.h"
 #include "sim/session/launch_descriptor.h"
-#include "sim/session/session_records.h"
 #include "sim/session/start_positions.h"
 #include "util/error.h"
 
 namespace rules::ruleset {
 class RuleSet;
 }
+namespace sim::scenario_session {
+struct ScenarioSession;
+}
+
 namespace sim::world {
 class Simulation;
 }
@@ -105,8 +108,9 @@ struct LaunchMap {
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const MatchLaunchDescriptor& launch, const LaunchMap& map);
 
-// The session records of a staged launch: its mode class, its observing
-// houses and the local player's house.
-SessionRecords launch_session_records(const LaunchHouses& houses, const MatchLaunchDescriptor& launch);
+// Gives the session a staged launch's mode class, its observing houses and
+// the local player's house.
+void install_launch_session_records(scenario_session::ScenarioSession& session, const LaunchHouses& houses,
+                                    const MatchLaunchDescriptor& launch);
 
 }  // namespace sim::session

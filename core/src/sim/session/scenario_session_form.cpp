@@ -19,18 +19,16 @@ std::optional<intern::InternedId> id_of(const std::optional<std::uint32_t>& valu
 
 }  // namespace
 
-ScenarioSessionForm to_form(const SavedScenarioSession& saved) {
-  const ScenarioSession& s = saved.session;
-  const SessionRecords& r = saved.records;
+ScenarioSessionForm to_form(const ScenarioSession& s) {
   ScenarioSessionForm f;
   f.seed = s.seed;
   f.map_name = s.map_name;
   f.theater = s.theater;
   f.game_mode = s.game_mode;
-  f.multiplayer_mode_class = r.multiplayer_mode_class;
+  f.multiplayer_mode_class = s.multiplayer_mode_class;
   f.rule_policy = s.rule_policy;
-  f.observers.reserve(r.observers.size());
-  for (const std::uint32_t id : r.observers) f.observers.push_back(intern::InternedId{id});
+  f.observers.reserve(s.observers.size());
+  for (const std::uint32_t id : s.observers) f.observers.push_back(intern::InternedId{id});
   // The installer refuses a max-ahead past the signed range.
   if (s.network_max_ahead_frames) {
     f.network_max_ahead_frames = static_cast<std::int32_t>(
@@ -41,10 +39,10 @@ ScenarioSessionForm to_form(const SavedScenarioSession& saved) {
                                                         t->max_max_ahead, t->processing_millis};
   }
   f.shared_house_sources = s.shared_house_sources;
-  f.control_authority = r.control_authority;
-  f.view = {id_of(r.view.current_house), r.view.shared_house_source, r.view.watching, r.view.observer_sidebar};
+  f.control_authority = s.control_authority;
+  f.view = {id_of(s.view.current_house), s.view.shared_house_source, s.view.watching, s.view.observer_sidebar};
   f.start_header.apply(::map::preview::ScenarioStartHeaderInput{s.coop_human_start_spots});
-  f.campaign = r.campaign;
+  f.campaign = s.campaign;
   f.campaign_map_stage = s.campaign_map_stage;
   f.input_locked = s.services.input_locked;
   f.chrono_screen = s.services.chrono_screen;
@@ -87,7 +85,7 @@ ScenarioSessionForm to_form(const SavedScenarioSession& saved) {
   return f;
 }
 
-std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& saved, ScenarioSessionForm&& f) {
+std::expected<void, ScenarioSessionFormRefusal> from_form(ScenarioSession& saved, ScenarioSessionForm&& f) {
   if (f.network_max_ahead_frames && *f.network_max_ahead_frames < 0) {
     return std::unexpected(ScenarioSessionFormRefusal{"network max-ahead " +
                                                       std::to_string(*f.network_max_ahead_frames) + " is negative"});
@@ -96,15 +94,14 @@ std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& 
     return std::unexpected(ScenarioSessionFormRefusal{"network command timing sends every 0 frames"});
   }
   ScenarioSession out;
-  SessionRecords records;
   out.seed = f.seed;
   out.map_name = std::move(f.map_name);
   out.theater = std::move(f.theater);
   out.game_mode = f.game_mode;
-  records.multiplayer_mode_class = f.multiplayer_mode_class;
+  out.multiplayer_mode_class = f.multiplayer_mode_class;
   out.rule_policy = f.rule_policy;
-  records.observers.reserve(f.observers.size());
-  for (const intern::InternedId id : f.observers) records.observers.push_back(id.value);
+  out.observers.reserve(f.observers.size());
+  for (const intern::InternedId id : f.observers) out.observers.push_back(id.value);
   if (f.network_max_ahead_frames)
     out.network_max_ahead_frames = static_cast<std::uint32_t>(*f.network_max_ahead_frames);
   if (auto& t = f.network_command_timing) {
@@ -112,14 +109,14 @@ std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& 
         t->host_house, t->frame_send_rate, t->frames_per_second, t->max_max_ahead, std::move(t->processing_millis)};
   }
   out.shared_house_sources = std::move(f.shared_house_sources);
-  records.control_authority = std::move(f.control_authority);
-  records.view.current_house =
+  out.control_authority = std::move(f.control_authority);
+  out.view.current_house =
       f.view.current_house ? std::optional<std::uint32_t>(f.view.current_house->value) : std::nullopt;
-  records.view.shared_house_source = f.view.shared_house_source;
-  records.view.watching = f.view.watching;
-  records.view.observer_sidebar = f.view.observer_sidebar;
+  out.view.shared_house_source = f.view.shared_house_source;
+  out.view.watching = f.view.watching;
+  out.view.observer_sidebar = f.view.observer_sidebar;
   out.coop_human_start_spots = f.start_header.coop_human_start_spots();
-  records.campaign = std::move(f.campaign);
+  out.campaign = std::move(f.campaign);
   out.campaign_map_stage = f.campaign_map_stage;
   out.services.input_locked = f.input_locked;
   out.services.chrono_screen = f.chrono_screen;
@@ -159,19 +156,19 @@ std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& 
   out.tick = f.tick;
   out.total_sim_ms = f.total_sim_ms;
   out.binary_frame = f.binary_frame;
-  saved = SavedScenarioSession{std::move(out), std::move(records)};
+  saved = std::move(out);
   return {};
 }
 
-util::Result<std::vector<std::uint8_t>> scenario_session_to_bytes(const SavedScenarioSession& saved) {
+util::Result<std::vector<std::uint8_t>> scenario_session_to_bytes(const ScenarioSession& saved) {
   auto bytes = util::save_codec::serialize(saved);
   if (!bytes) return std::unexpected(util::Error(bytes.error()).context("cannot save the scenario session"));
   return std::move(*bytes);
 }
 
-util::Result<SavedScenarioSession> scenario_session_from_bytes(std::span<const std::uint8_t> bytes) {
+util::Result<ScenarioSession> scenario_session_from_bytes(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view kContext = "cannot restore the scenario session";
-  auto read = util::save_codec::deserialize<SavedScenarioSession>(bytes);
+  auto read = util::save_codec::deserialize<ScenarioSession>(bytes);
   if (!read) return std::unexpected(util::Error(read.error()).context(std::string(kContext)));
   if (!read->rest.empty()) {
     return std::unexpected(util::Error(std::to_string(read->rest.size()) + " bytes follow the scenario session")
@@ -180,13 +177,13 @@ util::Result<SavedScenarioSession> scenario_session_from_bytes(std::span<const s
   return std::move(read->value);
 }
 
-util::Result<SavedScenarioSession> scenario_session_from_older_bytes(std::span<const std::uint8_t> bytes,
-                                                                     const util::save_codec::PreviousLayout& previous) {
+util::Result<ScenarioSession> scenario_session_from_older_bytes(std::span<const std::uint8_t> bytes,
+                                                                const util::save_codec::PreviousLayout& previous) {
   constexpr std::string_view kContext = "cannot restore the scenario session of an older save";
   std::vector<util::save_codec::Insertion> insertions;
   std::vector<util::save_codec::Removal> removals;
   auto read =
-      util::save_codec::deserialize_previous_with_removals<SavedScenarioSession>(bytes, previous, insertions, removals);
+      util::save_codec::deserialize_previous_with_removals<ScenarioSession>(bytes, previous, insertions, removals);
   if (!read) return std::unexpected(util::Error(read.error()).context(std::string(kContext)));
   if (!read->rest.empty()) {
     return std::unexpected(util::Error(std::to_string(read->rest.size()) + " bytes follow the scenario session")
@@ -195,19 +192,19 @@ util::Result<SavedScenarioSession> scenario_session_from_older_bytes(std::span<c
   return std::move(read->value);
 }
 
-util::Result<std::string> scenario_session_to_json(const SavedScenarioSession& saved) {
+util::Result<std::string> scenario_session_to_json(const ScenarioSession& saved) {
   auto text = util::save_codec::to_json_text(saved);
   if (!text) return std::unexpected(util::Error(text.error()).context("cannot write the scenario session"));
   return std::move(*text);
 }
 
-util::Result<SavedScenarioSession> scenario_session_from_json(std::string_view text) {
-  auto read = util::save_codec::from_json_text<SavedScenarioSession>(text);
+util::Result<ScenarioSession> scenario_session_from_json(std::string_view text) {
+  auto read = util::save_codec::from_json_text<ScenarioSession>(text);
   if (!read) return std::unexpected(util::Error(read.error().message()).context("cannot read the scenario session"));
   return std::move(*read);
 }
 
-util::Result<void> check_scenario_session_ids(const SavedScenarioSession& saved, std::size_t name_count) {
+util::Result<void> check_scenario_session_ids(const ScenarioSession& saved, std::size_t name_count) {
   auto walked = snapshot::saved_ids::walk(saved, name_count);
   if (!walked) return std::unexpected(util::Error(walked.error().message()));
   return {};

@@ -4,8 +4,7 @@
 // form inside a saved game (the save codec's bytes, fields in order without
 // names) and its replay form, the compact JSON object a replay writes under
 // "admitted". Both carry the same fields in the same order under the same
-// names. A session is the world's record with the records the match keeps
-// beside it (`SavedScenarioSession`), saved as that one record (its proxy).
+// names. The world's session is saved as this one record (its proxy).
 // Neither form holds `started` or the view's replay-observer flag: a
 // session read back has both false.
 
@@ -23,7 +22,6 @@
 #include "map/preview.h"
 #include "sim/intern.h"
 #include "sim/scenario_session.h"
-#include "sim/session/session_records.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/native_float_forms.h"
@@ -184,13 +182,6 @@ struct ScenarioSessionForm {
   }
 };
 
-// A whole scenario session.
-struct SavedScenarioSession {
-  scenario_session::ScenarioSession session{};
-  SessionRecords records{};
-  friend bool operator==(const SavedScenarioSession&, const SavedScenarioSession&) = default;
-};
-
 // What a form may hold that the session refuses: a negative max-ahead, a
 // network timing that sends every 0 frames.
 struct ScenarioSessionFormRefusal {
@@ -198,30 +189,31 @@ struct ScenarioSessionFormRefusal {
   const std::string& message() const { return text; }
 };
 
-ScenarioSessionForm to_form(const SavedScenarioSession& saved);
-std::expected<void, ScenarioSessionFormRefusal> from_form(SavedScenarioSession& saved, ScenarioSessionForm&& form);
+ScenarioSessionForm to_form(const scenario_session::ScenarioSession& saved);
+std::expected<void, ScenarioSessionFormRefusal> from_form(scenario_session::ScenarioSession& saved,
+                                                          ScenarioSessionForm&& form);
 
 // The saved form; reading refuses bytes past the session's end.
-util::Result<std::vector<std::uint8_t>> scenario_session_to_bytes(const SavedScenarioSession& saved);
-util::Result<SavedScenarioSession> scenario_session_from_bytes(std::span<const std::uint8_t> bytes);
+util::Result<std::vector<std::uint8_t>> scenario_session_to_bytes(const scenario_session::ScenarioSession& saved);
+util::Result<scenario_session::ScenarioSession> scenario_session_from_bytes(std::span<const std::uint8_t> bytes);
 
 // Saves made before the session held its ice growth timer lack that one
 // field; the snapshot's older layouts name it so.
 inline constexpr std::array<std::string_view, 1> kFieldsBeforeIceGrowthTimer = {"ice_growth_timer"};
 // The saved form of a save written under an older layout: fields the
 // layout lacks read as their zero bytes (the ice growth timer as absent).
-util::Result<SavedScenarioSession> scenario_session_from_older_bytes(std::span<const std::uint8_t> bytes,
-                                                                     const util::save_codec::PreviousLayout& previous);
+util::Result<scenario_session::ScenarioSession> scenario_session_from_older_bytes(
+    std::span<const std::uint8_t> bytes, const util::save_codec::PreviousLayout& previous);
 
 // The replay form: compact JSON text, every key present, absent optionals
 // null.
-util::Result<std::string> scenario_session_to_json(const SavedScenarioSession& saved);
+util::Result<std::string> scenario_session_to_json(const scenario_session::ScenarioSession& saved);
 // The object form (keys in any order, unknown keys skipped, the six optional
 // keys may be absent) or the array form of the values in order.
-util::Result<SavedScenarioSession> scenario_session_from_json(std::string_view text);
+util::Result<scenario_session::ScenarioSession> scenario_session_from_json(std::string_view text);
 
 // Every interned id the session holds is below the save's name count.
-util::Result<void> check_scenario_session_ids(const SavedScenarioSession& saved, std::size_t name_count);
+util::Result<void> check_scenario_session_ids(const scenario_session::ScenarioSession& saved, std::size_t name_count);
 
 }  // namespace sim::session
 
@@ -232,11 +224,11 @@ struct util::save_codec::EnumForm<sim::scenario_session::ScenarioGameMode> {
 };
 
 template <>
-struct util::save_codec::ProxyForm<sim::session::SavedScenarioSession> {
+struct util::save_codec::ProxyForm<sim::scenario_session::ScenarioSession> {
   using Proxy = sim::session::ScenarioSessionForm;
-  static Proxy to_proxy(const sim::session::SavedScenarioSession& saved) { return sim::session::to_form(saved); }
+  static Proxy to_proxy(const sim::scenario_session::ScenarioSession& saved) { return sim::session::to_form(saved); }
   static std::expected<void, sim::session::ScenarioSessionFormRefusal> from_proxy(
-      sim::session::SavedScenarioSession& saved, Proxy&& form) {
+      sim::scenario_session::ScenarioSession& saved, Proxy&& form) {
     return sim::session::from_form(saved, std::move(form));
   }
 };

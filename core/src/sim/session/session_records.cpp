@@ -4,14 +4,14 @@
 
 namespace sim::session {
 
-bool uses_campaign_world(const scenario_session::ScenarioSession& session, const SessionRecords& records) {
-  if (records.campaign) return true;
-  return !records.multiplayer_mode_class &&
+bool uses_campaign_world(const scenario_session::ScenarioSession& session) {
+  if (session.campaign) return true;
+  return !session.multiplayer_mode_class &&
          !rules::rule_policy::uses_multiplayer_rules(session.rule_policy.bootstrap());
 }
 
-bool observe(SessionRecords& records, const scenario_session::ScenarioSession& session, bool inside_frame) {
-  LocalViewIdentity& view = records.view;
+bool observe(scenario_session::ScenarioSession& session, bool inside_frame) {
+  LocalViewIdentity& view = session.view;
   if (!view.watching || session.victory_requested || session.defeat_requested || inside_frame ||
       view.observer_sidebar) {
     return false;
