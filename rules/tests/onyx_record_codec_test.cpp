@@ -1,0 +1,205 @@
+// The record codec on the armour records and the extension enums: their
+// bytes, the texts of crafted inputs, writing an older layout and reading
+// one back (lacking, default-byte, removed-field and added-variant tables).
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rules/onyx_armor.h"
+#include "rules/onyx_driver.h"
+#include "rules/onyx_prism_forwarding.h"
+#include "saved_bytes.h"
+#include "util/save_codec/save_codec.h"
+
+namespace {
+
+namespace sc = util::save_codec;
+using rules::onyx_armor::ArmorCatalog;
+using rules::onyx_armor::ArmorDefinition;
+using rules::onyx_armor::OnyxWarheadVerses;
+using rules::onyx_armor::Versus;
+using rules::onyx_driver::OperatorRequirement;
+using rules::onyx_prism_forwarding::PrismForwardingMode;
+using Bytes = std::vector<std::uint8_t>;
+
+// 1.0 with the three flags set: the default Verses.
+const Bytes kDefaultVersus = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 1, 1, 1};
+
+Bytes operator+(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Bytes count(std::uint64_t n) {
+  Bytes out;
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  return out;
+}
+
+Bytes text(std::string_view s) { return count(s.size()) + Bytes(s.begin(), s.end()); }
+
+// Two armours: "Alpha" with no base, "Beta" based on armour 0.
+ArmorCatalog two_armours() {
+  ArmorCatalog catalog;
+  catalog.armors.push_back(ArmorDefinition{.name = "Alpha", .default_index = std::nullopt, .default_verses = {}});
+  catalog.armors.push_back(
+      ArmorDefinition{.name = "Beta", .default_index = rules::armor::ArmorId{0}, .default_verses = {}});
+  return catalog;
+}
+
+template <class T>
+std::string failure(const Bytes& bytes) {
+  auto read = sc::deserialize<T>(bytes);
+  return read ? std::string("read") : read.error().message();
+}
+
+struct OlderRead {
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+};
+
+TEST(OnyxRecordCodec, BytesOfTheArmourRecords) {
+  EXPECT_EQ(saved_test::bytes_of(Versus{}), kDefaultVersus);
+  EXPECT_EQ(saved_test::bytes_of(ArmorCatalog{}), count(0));
+  EXPECT_EQ(saved_test::bytes_of(std::optional<ArmorCatalog>(ArmorCatalog{})), Bytes{1} + count(0));
+  EXPECT_EQ(saved_test::bytes_of(std::optional<ArmorCatalog>()), Bytes{0});
+  const Bytes catalog =
+      count(2) + text("Alpha") + Bytes{0} + kDefaultVersus + text("Beta") + Bytes{1, 0, 0, 0, 0} + kDefaultVersus;
+  EXPECT_EQ(saved_test::bytes_of(two_armours()), catalog);
+  auto back = sc::deserialize<ArmorCatalog>(catalog);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_EQ(back->value.armors, two_armours().armors);
+  // An older target layout without the base index leaves out its tag too.
+  static constexpr std::string_view kIndex[] = {"default_index"};
+  static constexpr sc::FieldList kNoIndex[] = {{"ArmorDefinition", kIndex}};
+  auto older = sc::serialize_older(two_armours(), kNoIndex);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(*older, count(2) + text("Alpha") + kDefaultVersus + text("Beta") + kDefaultVersus);
+}
+
+TEST(OnyxRecordCodec, CraftedBytesFailWithTheCodecsTexts) {
+  Bytes bad_flag = kDefaultVersus;
+  bad_flag[9] = 2;
+  const Bytes cut_versus(kDefaultVersus.begin(), kDefaultVersus.end() - 1);
+  EXPECT_EQ(failure<Versus>(bad_flag), "invalid bool byte 2");
+  EXPECT_EQ(failure<Versus>(cut_versus), "unexpected end of input");
+  EXPECT_EQ(failure<ArmorDefinition>(text("A") + Bytes{5}), "invalid Option tag 5");
+  EXPECT_EQ(failure<ArmorDefinition>(text("A") + Bytes{1, 0, 0}), "unexpected end of input");
+  EXPECT_EQ(failure<ArmorDefinition>(text("\xC3") + Bytes{0} + kDefaultVersus),
+            "invalid UTF-8 string: incomplete utf-8 byte sequence from index 0");
+  // A count far past the input is refused without reserving for it.
+  EXPECT_EQ(failure<OnyxWarheadVerses>(count(std::uint64_t{1} << 60) + kDefaultVersus), "unexpected end of input");
+  EXPECT_EQ(failure<OperatorRequirement>({3, 0, 0, 0}),
+            "invalid value: integer `3`, expected variant index 0 <= i < 3");
+  EXPECT_EQ(failure<PrismForwardingMode>({4, 0, 0, 0}),
+            "invalid value: integer `4`, expected variant index 0 <= i < 4");
+  EXPECT_EQ(failure<PrismForwardingMode>({3, 0, 0}), "unexpected end of input");
+}
+
+TEST(OnyxRecordCodec, OlderVersusLayoutsInsideACurrentCatalog) {
+  static constexpr std::string_view kPassive[] = {"passive_acquire"};
+  static constexpr sc::FieldList kLacking[] = {{"Versus", kPassive}};
+  const Bytes short_versus(kDefaultVersus.begin(), kDefaultVersus.end() - 1);
+  const Bytes saved =
+      count(2) + text("Alpha") + Bytes{0} + short_versus + text("Beta") + Bytes{1, 0, 0, 0, 0} + short_versus;
+  struct Case {
+    const char* name;
+    std::vector<sc::AbsentBytes> defaults;
+    std::optional<bool> passive;  // none: the read fails
+    Bytes inserted;
+  };
+  static constexpr std::uint8_t kOff[] = {0};
+  const Case cases[] = {
+      // No default bytes: the record's own default (set), not zero bytes.
+      {"record default", {}, true, {1}},
+      {"given bytes", {{"Versus", "passive_acquire", kOff}}, false, {0}},
+      {"empty bytes", {{"Versus", "passive_acquire", {}}}, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    OlderRead r;
+    auto read = sc::deserialize_previous_with_removals<ArmorCatalog>(
+        saved, {.lacking_fields = kLacking, .absent_bytes = c.defaults}, r.insertions, r.removals);
+    if (!c.passive) {
+      ASSERT_FALSE(read) << c.name;
+      EXPECT_EQ(read.error().message(), "unexpected end of input") << c.name;
+      continue;
+    }
+    ASSERT_TRUE(read) << c.name << ": " << read.error().message();
+    EXPECT_TRUE(read->rest.empty()) << c.name;
+    ASSERT_EQ(read->value.armors.size(), 2u) << c.name;
+    ASSERT_EQ(r.insertions.size(), 2u) << c.name;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(read->value.armors[i].default_verses.passive_acquire, *c.passive) << c.name;
+      EXPECT_EQ(Bytes(r.insertions[i].bytes.begin(), r.insertions[i].bytes.end()), c.inserted) << c.name;
+    }
+    // The insertions sit right after each armour's retaliate flag.
+    EXPECT_EQ(r.insertions[0].position, 8 + 13 + 1 + 10u) << c.name;
+    EXPECT_EQ(r.insertions[1].position, 8 + 13 + 1 + 10 + 12 + 5 + 10u) << c.name;
+  }
+}
+
+TEST(OnyxRecordCodec, OlderCatalogTables) {
+  const Bytes saved = saved_test::bytes_of(two_armours());
+  static constexpr std::string_view kColour[] = {"colour"};
+  static constexpr std::string_view kVerses[] = {"default_verses"};
+  static constexpr sc::FieldList kLacksColour[] = {{"ArmorCatalog", kColour}};
+  static constexpr sc::FieldList kRemovesVerses[] = {{"ArmorDefinition", kVerses}};
+  OlderRead missing;
+  auto refused = sc::deserialize_previous_with_removals<ArmorCatalog>(saved, {.lacking_fields = kLacksColour},
+                                                                      missing.insertions, missing.removals);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "missing ArmorCatalog.colour in reader");
+  OlderRead removed;
+  auto read = sc::deserialize_previous_with_removals<ArmorCatalog>(saved, {.removed_fields = kRemovesVerses},
+                                                                   removed.insertions, removed.removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.armors, two_armours().armors);
+  EXPECT_EQ(removed.removals, (std::vector<sc::Removal>{{8 + 13 + 1, 11}, {8 + 13 + 1 + 11 + 12 + 5, 11}}));
+  EXPECT_TRUE(removed.insertions.empty());
+}
+
+TEST(OnyxRecordCodec, AddedVariantsOfTheExtensionEnums) {
+  auto read = [](const Bytes& bytes, std::span<const sc::AbsentVariant> added, auto type) -> std::string {
+    using T = decltype(type);
+    OlderRead r;
+    auto value = sc::deserialize_previous_with_removals<T>(bytes, {.absent_variants = added}, r.insertions, r.removals);
+    if (!value) return value.error().message();
+    return value->rest.empty() ? "read" : "rest left";
+  };
+  static constexpr sc::AbsentVariant kTypes[] = {{"OperatorRequirement", "Types"}};
+  static constexpr sc::AbsentVariant kAny[] = {{"OperatorRequirement", "Any"}};
+  static constexpr sc::AbsentVariant kAttack[] = {{"PrismForwardingMode", "Attack"}};
+  static constexpr sc::AbsentVariant kForward[] = {{"PrismForwardingMode", "Forward"}};
+  static constexpr sc::AbsentVariant kForwardAttack[] = {{"PrismForwardingMode", "Attack"},
+                                                         {"PrismForwardingMode", "Forward"}};
+  struct Case {
+    Bytes bytes;
+    std::span<const sc::AbsentVariant> added;
+    bool prism;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, kTypes, false, "read"},
+      {{1, 0, 0, 0}, kTypes, false, "read"},
+      {Bytes{2, 0, 0, 0} + count(0), kTypes, false, "invalid OperatorRequirement tag 2 for the saved layout"},
+      {{0, 0, 0, 0}, kAny, false, "invalid OperatorRequirement tag 0 for the saved layout"},
+      {{2, 0, 0, 0}, kAttack, true, "read"},
+      {{3, 0, 0, 0}, kAttack, true, "invalid PrismForwardingMode tag 3 for the saved layout"},
+      {{0, 0, 0, 0}, kForward, true, "invalid PrismForwardingMode tag 0 for the saved layout"},
+      // An enum that gained its last two variants reads the two before them.
+      {{1, 0, 0, 0}, kForwardAttack, true, "read"},
+      {{2, 0, 0, 0}, kForwardAttack, true, "invalid PrismForwardingMode tag 2 for the saved layout"},
+      {{1, 0}, kAttack, true, "unexpected end of input"},
+  };
+  for (const Case& c : cases) {
+    const std::string outcome =
+        c.prism ? read(c.bytes, c.added, PrismForwardingMode{}) : read(c.bytes, c.added, OperatorRequirement{});
+    EXPECT_EQ(outcome, c.outcome) << c.outcome;
+  }
+}
+
+}  // namespace
