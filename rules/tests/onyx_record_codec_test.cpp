@@ -8,9 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "rules/missile_spawn.h"
+#include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/onyx_armor.h"
+#include "rules/onyx_building_globals.h"
+#include "rules/onyx_building_type.h"
+#include "rules/onyx_cloak_power.h"
+#include "rules/onyx_country_paradrop.h"
 #include "rules/onyx_driver.h"
+#include "rules/onyx_firestorm.h"
+#include "rules/onyx_infiltration.h"
+#include "rules/onyx_ion_cannon.h"
+#include "rules/onyx_prerequisites.h"
 #include "rules/onyx_prism_forwarding.h"
+#include "rules/onyx_production.h"
+#include "rules/onyx_side_extension.h"
+#include "rules/onyx_techno_combat.h"
+#include "rules/onyx_techno_type.h"
+#include "rules/onyx_tiberium.h"
+#include "rules/onyx_veterancy.h"
+#include "rules/onyx_warhead.h"
+#include "rules/onyx_warhead_combat.h"
+#include "rules/secret_lab.h"
+#include "rules/superweapon_techno_reference.h"
 #include "saved_bytes.h"
 #include "util/save_codec/save_codec.h"
 
@@ -79,6 +99,81 @@ TEST(OnyxRecordCodec, BytesOfTheArmourRecords) {
   auto older = sc::serialize_older(two_armours(), kNoIndex);
   ASSERT_TRUE(older);
   EXPECT_EQ(*older, count(2) + text("Alpha") + kDefaultVersus + text("Beta") + kDefaultVersus);
+}
+
+// What a record decodes from the 256 zero bytes that stand in for a lacking
+// field without default bytes: the bytes it takes, and whether the value
+// writes back as those zero bytes.
+struct ZeroForm {
+  std::size_t taken = 0;
+  bool writes_zeros = false;
+};
+
+template <class T>
+ZeroForm zero_form() {
+  const Bytes zeros(256, 0);
+  auto read = sc::deserialize<T>(zeros);
+  if (!read) return {};
+  const std::size_t taken = zeros.size() - read->rest.size();
+  return {taken, saved_test::bytes_of(read->value) == Bytes(taken, 0)};
+}
+
+TEST(OnyxRecordCodec, AllZeroFormsOfTheExtensionRecords) {
+  namespace r = rules;
+  struct Case {
+    std::string_view record;
+    ZeroForm (*form)();
+    std::size_t taken;
+  };
+  const Case cases[] = {
+      {"Versus", &zero_form<Versus>, 11},
+      {"ArmorDefinition", &zero_form<ArmorDefinition>, 20},
+      {"ArmorCatalog", &zero_form<ArmorCatalog>, 8},
+      {"OnyxWarheadVerses", &zero_form<OnyxWarheadVerses>, 8},
+      {"TechnoTypeReference", &zero_form<r::superweapon_type::TechnoTypeReference>, 12},
+      {"MissileSpawnParams", &zero_form<r::missile_spawn::MissileSpawnParams>, 69},
+      {"OnyxTechnoTypeRules", &zero_form<r::onyx_techno_type::OnyxTechnoTypeRules>, 205},
+      {"ResidualTypeRules", &zero_form<r::onyx_techno_type::ResidualTypeRules>, 39},
+      {"AmmoTypeRules", &zero_form<r::onyx_techno_type::AmmoTypeRules>, 14},
+      {"TypeRoleRules", &zero_form<r::onyx_techno_type::TypeRoleRules>, 9},
+      {"CombatTypeRules", &zero_form<r::onyx_techno_type::CombatTypeRules>, 19},
+      {"DamagePresentationRules", &zero_form<r::onyx_techno_type::DamagePresentationRules>, 4},
+      {"MovementTypeRules", &zero_form<r::onyx_techno_type::MovementTypeRules>, 25},
+      {"SelfHealingTypeRules", &zero_form<r::onyx_techno_type::SelfHealingTypeRules>, 41},
+      {"FallRateTypeRules", &zero_form<r::onyx_techno_type::FallRateTypeRules>, 10},
+      {"PresentationTypeRules", &zero_form<r::onyx_techno_type::PresentationTypeRules>, 5},
+      {"SecretLabHouseRules", &zero_form<r::secret_lab::SecretLabHouseRules>, 2},
+      {"OnyxPrerequisiteRules", &zero_form<r::onyx_techno_type::OnyxPrerequisiteRules>, 24},
+      {"TechnoCombatGlobalRules", &zero_form<r::onyx_techno_combat::TechnoCombatGlobalRules>, 10},
+      {"WarheadCombatRules", &zero_form<r::onyx_warhead_combat::WarheadCombatRules>, 120},
+      {"OnyxWarheadRules", &zero_form<r::onyx_warhead::OnyxWarheadRules>, 207},
+      {"WarheadGlobalRules", &zero_form<r::native_processing::onyx_rules_ext::WarheadGlobalRules>, 2},
+      {"AttachEffectRules", &zero_form<r::onyx_warhead::AttachEffectRules>, 52},
+      {"IonCannonRules", &zero_form<r::onyx_warhead::IonCannonRules>, 7},
+      {"KillDriverRules", &zero_form<r::onyx_warhead::KillDriverRules>, 22},
+      {"DriverTypeRules", &zero_form<r::onyx_driver::DriverTypeRules>, 15},
+      {"OnyxSideExtension", &zero_form<r::onyx_side_extension::OnyxSideExtension>, 43},
+      {"OnyxCountryParadrop", &zero_form<r::onyx_country_paradrop::OnyxCountryParadrop>, 18},
+      {"BuildingTypeExtRules", &zero_form<r::onyx_building_type::BuildingTypeExtRules>, 180},
+      {"BuildingGlobalRules", &zero_form<r::onyx_building_globals::BuildingGlobalRules>, 38},
+      {"RubbleSwitch", &zero_form<r::onyx_building_type::RubbleSwitch>, 11},
+      {"TiberiumExtRules", &zero_form<r::onyx_tiberium::TiberiumExtRules>, 12},
+      {"TiberiumGlobalRules", &zero_form<r::onyx_tiberium::TiberiumGlobalRules>, 8},
+      {"TiberiumTechnoRules", &zero_form<r::onyx_tiberium::TiberiumTechnoRules>, 10},
+      {"AcademyTypeRules", &zero_form<r::onyx_veterancy::AcademyTypeRules>, 49},
+      {"VeterancyTypeRules", &zero_form<r::onyx_veterancy::VeterancyTypeRules>, 72},
+      {"FirestormGlobalRules", &zero_form<r::onyx_firestorm::FirestormGlobalRules>, 13},
+      {"CloakPowerGlobalRules", &zero_form<r::native_processing::onyx_rules_ext::CloakPowerGlobalRules>, 41},
+      {"CloakPowerTypeRules", &zero_form<r::onyx_cloak_power::CloakPowerTypeRules>, 16},
+      {"InfiltrationTypeRules", &zero_form<r::onyx_infiltration::InfiltrationTypeRules>, 36},
+      {"ProductionTypeRules", &zero_form<r::onyx_production::ProductionTypeRules>, 25},
+      {"GenericPrerequisite", &zero_form<r::onyx_prerequisites::GenericPrerequisite>, 24},
+  };
+  for (const Case& c : cases) {
+    const ZeroForm form = c.form();
+    EXPECT_EQ(form.taken, c.taken) << c.record;
+    EXPECT_TRUE(form.writes_zeros) << c.record;
+  }
 }
 
 TEST(OnyxRecordCodec, CraftedBytesFailWithTheCodecsTexts) {
