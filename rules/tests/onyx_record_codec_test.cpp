@@ -257,6 +257,71 @@ TEST(OnyxRecordCodec, OlderCatalogTables) {
   EXPECT_TRUE(removed.insertions.empty());
 }
 
+// Reads `value` written in an older layout that lacks the listed fields;
+// putting the recorded insertions back into the older bytes gives the
+// current bytes of what was read.
+template <class T>
+std::optional<T> migrated(const T& value, std::span<const sc::FieldList> lacking) {
+  auto older = sc::serialize_older(value, lacking);
+  EXPECT_TRUE(older);
+  if (!older) return std::nullopt;
+  OlderRead r;
+  auto read = sc::deserialize_previous_with_removals<T>(*older, {.lacking_fields = lacking}, r.insertions, r.removals);
+  EXPECT_TRUE(read) << read.error().message();
+  if (!read) return std::nullopt;
+  EXPECT_TRUE(read->rest.empty());
+  Bytes rewritten = *older;
+  for (auto it = r.insertions.rbegin(); it != r.insertions.rend(); ++it) {
+    rewritten.insert(rewritten.begin() + static_cast<std::ptrdiff_t>(it->position), it->bytes.begin(), it->bytes.end());
+  }
+  EXPECT_EQ(rewritten, saved_test::bytes_of(read->value));
+  return std::move(read->value);
+}
+
+TEST(OnyxRecordCodec, LackingRecordsAndFieldsTakeTheirDefaults) {
+  using rules::onyx_building_type::BuildingTypeExtRules;
+  using rules::onyx_prism_forwarding::PrismForwardingRules;
+  PrismForwardingRules prism;
+  prism.mode = PrismForwardingMode::Forward;
+  prism.charge_delay = 7;
+  prism.intensity = 3;
+  prism.set_support_weapon_index(false, 4);
+  BuildingTypeExtRules building;
+  building.prism_forwarding = prism;
+
+  // A whole record the saved layout lacks: its defaults (a charge delay of
+  // 1, no support weapon), not the zero bytes that would give a delay of 0.
+  static constexpr std::string_view kPrism[] = {"prism_forwarding"};
+  static constexpr sc::FieldList kNoPrism[] = {{"BuildingTypeExtRules", kPrism}};
+  const auto without = migrated(building, kNoPrism);
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->prism_forwarding, PrismForwardingRules{});
+  EXPECT_EQ(without->prism_forwarding.charge_delay, 1);
+  EXPECT_EQ(without->prism_forwarding.support_weapon_index(false), -1);
+  BuildingTypeExtRules expected = building;
+  expected.prism_forwarding = PrismForwardingRules{};
+  EXPECT_EQ(*without, expected);
+
+  // Single fields, inside a record read in the current layout.
+  static constexpr std::string_view kDelay[] = {"charge_delay", "support_weapon_index"};
+  static constexpr sc::FieldList kNoDelay[] = {{"PrismForwardingRules", kDelay}};
+  const auto fields = migrated(building, kNoDelay);
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->prism_forwarding.charge_delay, 1);
+  EXPECT_EQ(fields->prism_forwarding.support_weapon_index(false), -1);
+  EXPECT_EQ(fields->prism_forwarding.intensity, 3);
+  EXPECT_EQ(fields->prism_forwarding.mode, PrismForwardingMode::Forward);
+
+  static constexpr std::string_view kMultiplier[] = {"multiplier"};
+  static constexpr sc::FieldList kNoMultiplier[] = {{"Versus", kMultiplier}};
+  Versus half;
+  half.multiplier = util::native_x87::NativeF64Bits::from_bits(0x3FE0000000000000ull);
+  const auto verses = migrated(OnyxWarheadVerses{.entries = {half, half}}, kNoMultiplier);
+  ASSERT_TRUE(verses);
+  ASSERT_EQ(verses->entries.size(), 2u);
+  for (const Versus& v : verses->entries) EXPECT_EQ(v, Versus{});
+}
+
 TEST(OnyxRecordCodec, AddedVariantsOfTheExtensionEnums) {
   auto read = [](const Bytes& bytes, std::span<const sc::AbsentVariant> added, auto type) -> std::string {
     using T = decltype(type);
