@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "save_codec_test_support.h"
@@ -48,11 +50,11 @@ TEST(SaveCodecLayoutId, DigestOfTheDescriptionWithTheTopBitSet) {
 TEST(SaveCodecLayoutId, TracedOnANamedThreadWithADeepStack) {
   std::string name;
   std::size_t stack = 0;
-  pthread_t caller = pthread_self();
+  const pthread_t caller = pthread_self();
   bool elsewhere = false;
-  auto text = layout::on_a_game_stack([&]() -> std::expected<std::string, layout::Error> {
+  const std::uint32_t id = layout::traced_on_a_game_stack([&]() -> std::expected<std::string, layout::Error> {
     name = util::current_thread_name();
-    elsewhere = !pthread_equal(caller, pthread_self());
+    elsewhere = pthread_equal(caller, pthread_self()) == 0;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
       pthread_attr_getstacksize(&attributes, &stack);
@@ -60,38 +62,31 @@ TEST(SaveCodecLayoutId, TracedOnANamedThreadWithADeepStack) {
     }
     return layout::describe<Scene>();
   });
-  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_EQ(id, 0xe6285f21u);
   EXPECT_TRUE(elsewhere);
   EXPECT_EQ(name, "snapshot layout");
   EXPECT_GE(stack, layout::kTraceStackBytes);
-  EXPECT_EQ(*text, *layout::describe<Scene>());
 }
 
 TEST(SaveCodecLayoutId, ARunThatEndsAbnormallyIsRunAgainOnTheCaller) {
   int runs = 0;
   bool on_caller = false;
   const pthread_t caller = pthread_self();
-  auto text = layout::on_a_game_stack([&]() -> std::expected<std::string, layout::Error> {
+  const std::uint32_t id = layout::traced_on_a_game_stack([&]() -> std::expected<std::string, layout::Error> {
     if (++runs == 1) throw std::runtime_error("the thread stops");
     on_caller = pthread_equal(caller, pthread_self()) != 0;
     return std::string("Unit\n");
   });
-  ASSERT_TRUE(text);
+  EXPECT_EQ(id, 0x8849910du);
   EXPECT_EQ(runs, 2);
   EXPECT_TRUE(on_caller);
-  // A failed description is handed back as it is, not run again.
-  runs = 0;
-  auto failed = layout::on_a_game_stack([&]() -> std::expected<std::string, layout::Error> {
-    ++runs;
-    return std::unexpected(layout::Error::custom("no"));
-  });
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(runs, 1);
 }
 
 TEST(SaveCodecLayoutIdDeathTest, AnUndescribableRootStopsTheProgram) {
-  EXPECT_DEATH(layout::traced_layout_id([] { return layout::describe<Shifting>(); }),
-               "cannot describe the snapshot layout: Shifting: two decodes read different layouts");
+  for (const auto trace : {&layout::traced_snapshot_layout, &layout::traced_on_a_game_stack}) {
+    EXPECT_DEATH(trace([] { return layout::describe<Shifting>(); }),
+                 "cannot describe the snapshot layout: Shifting: two decodes read different layouts");
+  }
 }
 
 }  // namespace

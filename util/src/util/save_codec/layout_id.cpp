@@ -13,7 +13,7 @@ namespace {
 
 struct TraceRun {
   const DescriptionRun* run;
-  std::expected<std::string, Error> result = std::unexpected(Error::custom("the description did not run"));
+  std::uint32_t id = 0;
   bool finished = false;
 };
 
@@ -21,7 +21,7 @@ void* trace_main(void* argument) {
   auto* trace = static_cast<TraceRun*>(argument);
   util::set_current_thread_name(kTraceThreadName);
   try {
-    trace->result = (*trace->run)();
+    trace->id = traced_snapshot_layout(*trace->run);
     trace->finished = true;
   } catch (...) {
     // The caller runs it again on its own thread.
@@ -50,18 +50,18 @@ std::uint32_t layout_id(std::string_view description) {
   return low | 0x8000'0000u;
 }
 
-std::expected<std::string, Error> on_a_game_stack(const DescriptionRun& run) {
-  TraceRun trace{&run};
-  if (run_on_a_thread(trace)) return std::move(trace.result);
-  return run();
-}
-
-std::uint32_t traced_layout_id(const DescriptionRun& run) {
-  auto description = on_a_game_stack(run);
+std::uint32_t traced_snapshot_layout(const DescriptionRun& run) {
+  auto description = run();
   if (!description) {
     util::invariant_failed(fmt::format("cannot describe the snapshot layout: {}", description.error().message()));
   }
   return layout_id(*description);
+}
+
+std::uint32_t traced_on_a_game_stack(const DescriptionRun& run) {
+  TraceRun trace{&run};
+  if (run_on_a_thread(trace)) return trace.id;
+  return traced_snapshot_layout(run);
 }
 
 }  // namespace util::save_codec::layout

@@ -27,21 +27,21 @@ inline constexpr std::size_t kTraceStackBytes = std::size_t{8} << 20;
 
 using DescriptionRun = std::function<std::expected<std::string, Error>()>;
 
-// Runs `run` on a new thread named "snapshot layout" with an 8 MiB stack
-// and waits for it; when that thread cannot be started, or its run ends by
-// an exception, runs it again on the calling thread.
-std::expected<std::string, Error> on_a_game_stack(const DescriptionRun& run);
+// The layout id of the description `run` gives. A description that fails
+// is a fault of the build, never of any input: it stops the program with
+// "cannot describe the snapshot layout: {}".
+std::uint32_t traced_snapshot_layout(const DescriptionRun& run);
 
-// The layout id of what `run` describes, traced on a game stack. A
-// description that fails is a fault of the build, never of any input: it
-// stops the program with "cannot describe the snapshot layout: {}".
-std::uint32_t traced_layout_id(const DescriptionRun& run);
+// traced_snapshot_layout on a new thread named "snapshot layout" with an
+// 8 MiB stack, waited for; when that thread cannot be started, or its run
+// ends by an exception, it runs again on the calling thread.
+std::uint32_t traced_on_a_game_stack(const DescriptionRun& run);
 
 // The layout id of Root, traced on first use (concurrent first users wait
 // for one computation) and kept for the rest of the run.
 template <class Root>
 std::uint32_t kept_layout_id() {
-  static const std::uint32_t id = traced_layout_id([] { return describe<Root>(); });
+  static const std::uint32_t id = traced_on_a_game_stack([] { return describe<Root>(); });
   return id;
 }
 
