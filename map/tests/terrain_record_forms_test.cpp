@@ -19,6 +19,7 @@
 #include "map/resolved_terrain/saved_terrain.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/tube_facts.h"
+#include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/save_codec.h"
 #include "util/tests/save_codec_test_support.h"
 
@@ -148,6 +149,98 @@ TEST(TerrainRecordForms, LayoutDescriptionsFollowTheRecordTables) {
   // The 35 fields of a state are the cell's, in the cell's order.
   EXPECT_EQ(sc::field_count(ResolvedTerrainCell{}), 44u);
   EXPECT_EQ(sc::field_count(DynamicTerrainCellState{}), 35u);
+}
+
+// A 3 x 2 map with a bridge across its first row, ramps, a tube, an
+// animation, an unallocated cell and the tile permissions.
+SavedTerrainTemplate rich_template() {
+  SavedTerrainTemplate saved;
+  saved.land_role = SavedLandRole::LiveEffective;
+  saved.width = 3;
+  saved.height = 2;
+  for (std::uint16_t i = 0; i < 6; ++i) {
+    ResolvedTerrainCell cell;
+    cell.rx = i % 3;
+    cell.ry = i / 3;
+    cell.final_tile_index = 300 + i;
+    cell.slope_type = static_cast<std::uint8_t>(i % 5);
+    cell.canonical_ramp = map::resolved_terrain::terrain_cell::ramp_direction_of_slope(cell.slope_type);
+    cell.has_ramp = cell.canonical_ramp.has_value();
+    cell.height_in_pixels = static_cast<std::int8_t>(-i);
+    cell.speed_costs.foot = util::native_x87::NativeF32Bits::from_bits(0x7FC00001);
+    cell.base_speed_costs.winged = util::native_x87::NativeF32Bits::from_bits(0x80000000);
+    cell.terrain_object_occupation = i == 2 ? std::optional<std::int32_t>(-7) : std::nullopt;
+    if (cell.ry == 0) {
+      cell.bridge_layer = BridgeLayer{4, BridgeDirection::NorthSouth};
+      cell.bridge_facts = BridgeCellFacts{
+          .raw_flags = 0x1180,
+          .family = BridgeStampFamily::Nesw,
+          .direction = 2,
+          .anchor = BridgeAnchorRelation{{0, 0}, BridgeStampSlot::Forward1, BridgeStampFamily::Nesw, 2},
+          .native_anchor = i == 0 ? NativeCellIdentity::dummy() : NativeCellIdentity::real(0),
+          .fixed_deck_level = 8,
+      };
+    }
+    if (i == 4) cell.tube_index = TubeId{0};
+    cell.radar_left = {1, 2, static_cast<std::uint8_t>(i)};
+    saved.cells.push_back(cell);
+  }
+  saved.native_allocated = std::vector<bool>{true, true, true, true, true, false};
+  saved.radar_color_valid = {true, false, true, true, false, true};
+  saved.tube_facts = {TubeFact::automatic_recalc_shell(1, 1, 2),
+                      TubeFact{{0, 1}, {2, 0}, 5, {8, 1, 8}, TubeSource::ExplicitMap}};
+  saved.native_tube_indices.assign(6, NativeTubeCellIndex{});
+  saved.native_tube_indices[4] = NativeTubeCellIndex{0};
+  saved.tube_native_ids = {7, std::nullopt};
+  saved.tile_animations = {TerrainTileAnimation{2, 0, "FLAME", 640, 128, 0, -3}};
+  saved.tile_burrowing_permissions = std::vector<bool>{true, false, true};
+  return saved;
+}
+
+// Write, read, write again gives the same bytes; the saved-id walk finds
+// no id in the record; with kJson, the JSON form reads back to the same
+// value (the codec's JSON has no bool lists and no tuple or enum map keys).
+template <bool kJson = false, class T>
+void round_trips(const char* name, const T& value) {
+  const auto written = sc::serialize(value);
+  ASSERT_TRUE(written) << name;
+  const auto read = sc::deserialize<T>(*written);
+  ASSERT_TRUE(read) << name << ": " << read.error().message();
+  EXPECT_TRUE(read->rest.empty()) << name;
+  EXPECT_EQ(read->value, value) << name;
+  EXPECT_EQ(sc::serialize(read->value).value(), *written) << name;
+  EXPECT_TRUE(sim::snapshot::saved_ids::walk(value, 0)) << name;
+  if constexpr (kJson) {
+    const auto text = sc::to_json_text(value);
+    ASSERT_TRUE(text) << name;
+    const auto from_json = sc::from_json_text<T>(*text);
+    ASSERT_TRUE(from_json) << name << ": " << from_json.error().message();
+    EXPECT_EQ(*from_json, value) << name;
+  }
+}
+
+TEST(TerrainRecordForms, EveryFamilyRoundTripsThroughBytesAndJson) {
+  const SavedTerrainTemplate saved = rich_template();
+  ASSERT_TRUE(map::resolved_terrain::saved_terrain::validate(saved));
+  round_trips("template", saved);
+  round_trips("empty template", SavedTerrainTemplate{});
+  DynamicTerrainCells changed;
+  for (const ResolvedTerrainCell& cell : saved.cells) changed.record(cell);
+  ResolvedTerrainCell far = saved.cells[0];
+  far.rx = 700;
+  far.ry = 300;
+  changed.record(far);
+  round_trips("changed cells", changed);
+  SavedSharedCellDummy dummy;
+  dummy.cell = 0x0014'0000'FFFF'FFFF;
+  dummy.land_type = 11;
+  dummy.native_anchor = NativeCellIdentity::real(0x1'0000'0000);
+  dummy.tube_index = 3;
+  round_trips<true>("dummy", dummy);
+  round_trips<true>("bridge flags", RealCellBridgeFlags0x1180{3, 2, {0x1180, 0, 0x0D80, 0x1D80, 0, 0xFFFF}});
+  round_trips("cell tags", std::map<NativeCellIdentity, std::uint64_t>{{NativeCellIdentity::dummy(), 1},
+                                                                       {NativeCellIdentity::real(256), 2},
+                                                                       {NativeCellIdentity::real(1), 3}});
 }
 
 TEST(TerrainRecordForms, ByteImagesOfTheSmallestAndFullestRecords) {
