@@ -412,6 +412,10 @@ TEST(TerrainRecordForms, CraftedBytesGetTheCodecsErrors) {
        "unexpected end of input"},
       {"cut map value", read_error<DynamicTerrainCells>("01 00 00 00 00 00 00 00 01 00 02 00 00 00"),
        "unexpected end of input"},
+      {"huge map count", read_error<DynamicTerrainCells>("ff ff ff ff ff ff ff ff 01 00 02 00"),
+       "unexpected end of input"},
+      {"huge tag count", read_error<std::map<NativeCellIdentity, std::uint64_t>>("ff ff ff ff ff ff ff ff 01 00 00 00"),
+       "unexpected end of input"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.outcome, c.expected) << c.name;
 }
@@ -472,6 +476,24 @@ TEST(TerrainRecordForms, OlderLayoutsWithoutTheFixedDeckLevel) {
   EXPECT_EQ(insertions.size(), 2u);
   for (ResolvedTerrainCell& cell : saved.cells) cell.bridge_facts.fixed_deck_level.reset();
   EXPECT_EQ(template_read->value, saved);
+
+  // So does each changed cell's state, entry after entry.
+  DynamicTerrainCells changed;
+  changed.record(decked_cell(1));
+  changed.record(decked_cell(300));
+  const auto old_changed = sc::serialize_older(changed, kLacking).value();
+  EXPECT_EQ(old_changed.size(), sc::serialize(changed).value().size() - 6);
+  insertions.clear();
+  const auto changed_read =
+      sc::deserialize_previous_with_removals<DynamicTerrainCells>(old_changed, older, insertions, removals);
+  ASSERT_TRUE(changed_read) << changed_read.error().message();
+  EXPECT_TRUE(changed_read->rest.empty());
+  ASSERT_EQ(changed_read->value.entries().size(), 2u);
+  for (const auto& [key, state] : changed_read->value.entries()) {
+    EXPECT_FALSE(state.bridge_facts.fixed_deck_level) << key.first;
+    EXPECT_EQ(state.bridge_facts.native_anchor, NativeCellIdentity::real(key.first));
+    EXPECT_TRUE(state.has_damaged_data);
+  }
 }
 
 TEST(TerrainRecordForms, LackingFieldsReadNothingAndTakeTheirZeroValue) {
