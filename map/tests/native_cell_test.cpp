@@ -20,7 +20,7 @@ using map::resolved_terrain::native_cell::SharedCellDummy;
 
 using Coord = std::pair<std::int32_t, std::int32_t>;
 
-SavedSharedCellDummy saved_state(std::uint64_t cell, std::uint32_t land_type, std::uint32_t raw_flags,
+SavedSharedCellDummy saved_state(std::uint64_t cell, std::int32_t land_type, std::uint32_t raw_flags,
                                  std::optional<NativeCellIdentity> anchor) {
   SavedSharedCellDummy saved;
   saved.cell = cell;
@@ -241,6 +241,7 @@ TEST(SharedCellDummy, RestoreValidatesBeforeWriting) {
       {saved_state(0, 2, 0, NativeCellIdentity::real(6)), DummyRestoreError::AnchorNotAllocated},  // rx past width
       {saved_state(0, 12, 0, std::nullopt), DummyRestoreError::InvalidLandType},
       {saved_state(0, 256, 0, std::nullopt), DummyRestoreError::InvalidLandType},
+      {saved_state(0, -1, 0, std::nullopt), DummyRestoreError::InvalidLandType},
       {saved_state(0x1500'0000'0000, 2, 0, std::nullopt), DummyRestoreError::SlopeOutsideTable},
   };
   for (const Case& c : cases) {

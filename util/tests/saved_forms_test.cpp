@@ -7,15 +7,19 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "save_codec_test_support.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/extension_setting.h"
+#include "util/lookup_hasher.h"
 #include "util/native_heap.h"
 #include "util/native_x87.h"
 #include "util/pixel_conversion.h"
+#include "util/save_codec/lookup_map_form.h"
 #include "util/sparse.h"
 #include "util/synced.h"
 
@@ -78,6 +82,22 @@ struct PlainHolder {
   template <class V>
   void fields(V& v) {
     v.field("part", part);
+  }
+};
+
+// Exact floats in the forms the rules records hold them, beside a setting.
+struct FloatRecord {
+  std::array<NativeF64Bits, 11> verses{};
+  std::optional<NativeF32Bits> cost;
+  ExtensionSetting setting = ExtensionSetting::On;
+  std::array<std::optional<NativeF64Bits>, 2> overrides{};
+  static constexpr std::string_view kSavedName = "FloatRecord";
+  template <class V>
+  void fields(V& v) {
+    v.field("verses", verses);
+    v.field("cost", cost);
+    v.field("setting", setting);
+    v.field("overrides", overrides);
   }
 };
 
@@ -277,6 +297,113 @@ TEST(SavedForms, NativeHeap) {
   EXPECT_EQ(read_error<NativeHeap<std::uint32_t>>("00 00 00 00 00 01 00 00 01 00 00 00"), "unexpected end of input");
   EXPECT_EQ(read_error<NativeHeap<std::uint32_t>>("00 00 00 00 00 00 00 00 0a 00 00 00"), "unexpected end of input");
   EXPECT_EQ(*layout::describe<NativeHeap<std::uint32_t>>(), "NativeHeap\nNativeHeap struct{slots:seq<u32>,size:u64}\n");
+}
+
+TEST(SavedForms, LoadedHeapsAreCheckedAgainstTheirOwnersEntries) {
+  struct Case {
+    std::vector<std::uint32_t> slots;
+    std::size_t size;
+    std::size_t entries;
+    bool fits;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, true},
+      {{0, 2, 1}, 4, 3, true},
+      {{0, 2, 1}, 3, 3, false},  // more elements than the bound admits
+      {{0, 3}, 4, 3, false},     // a slot past the entries
+      {{0xFFFFFFFF}, 10, 5, false},
+      {{4}, 2, 5, true},
+  };
+  for (const Case& c : cases) {
+    // What the reader accepts, the check then sorts out.
+    NativeHeap<std::uint32_t> heap(c.size);
+    heap.slots = c.slots;
+    auto back = sc::deserialize<NativeHeap<std::uint32_t>>(*sc::serialize(heap));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value.slots_fit(c.entries), c.fits) << c.slots.size() << " in " << c.size;
+  }
+}
+
+TEST(SavedForms, HashedMapsAreWrittenInKeyByteOrder) {
+  using Members = util::lookup_hasher::LookupMap<std::uint64_t, std::uint64_t>;
+  Members members;
+  members[1] = 10;
+  members[256] = 20;
+  EXPECT_EQ(
+      encoded(members),
+      "02 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 14 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 0a 00 00 00 "
+      "00 00 00 00");
+  EXPECT_EQ(encoded(Members{}), "00 00 00 00 00 00 00 00");
+  // A key stored twice reads as one entry with the later value.
+  auto back = sc::deserialize<Members>(
+      bytes("02 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 02 00 00 "
+            "00 00 00 00 00"));
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->value.size(), 1u);
+  EXPECT_EQ(back->value.at(5), 2u);
+  EXPECT_EQ(read_error<Members>("01 00 00 00 00 00 00 00 05 00 00 00 00 00 00 00 01"), "unexpected end of input");
+  EXPECT_EQ(*layout::describe<Members>(), "map<u64,u64>\n");
+}
+
+TEST(SavedForms, ExactFloatFieldsOfOlderLayouts) {
+  FloatRecord record;
+  record.verses.fill(f64(0x3FF0000000000000));
+  record.cost = f32(0x3F800000);
+  record.overrides[1] = f64(0x3FF0000000000000);
+  record.setting = ExtensionSetting::Off;
+  const auto current = *sc::serialize(record);
+  ASSERT_EQ(current.size(), 88u + 5 + 4 + 10);
+  EXPECT_EQ(hex(std::span(current).subspan(97)), "00 01 00 00 00 00 00 00 f0 3f");
+  EXPECT_EQ(*layout::describe<FloatRecord>(),
+            "FloatRecord\nExtensionSetting enum{Auto,On,Off}\nFloatRecord struct{verses:(NativeF64Bits,NativeF64Bits,"
+            "NativeF64Bits,NativeF64Bits,NativeF64Bits,NativeF64Bits,NativeF64Bits,NativeF64Bits,NativeF64Bits,"
+            "NativeF64Bits,NativeF64Bits),cost:option<NativeF32Bits>,setting:ExtensionSetting,overrides:(option<"
+            "NativeF64Bits>,option<NativeF64Bits>)}\nNativeF32Bits struct(u32)\nNativeF64Bits struct(u64)\n");
+
+  // Each lacking field reads nothing and takes the record's default (zero
+  // bits for the floats, absent for the optionals, `On` for the setting),
+  // recording the bytes it used; a registered default too short for the
+  // value is refused.
+  static constexpr std::uint8_t kShort[40] = {};
+  static constexpr std::string_view kVerses[] = {"verses"};
+  static constexpr std::string_view kCost[] = {"cost"};
+  static constexpr std::string_view kSetting[] = {"setting"};
+  static constexpr std::string_view kOverrides[] = {"overrides"};
+  struct Case {
+    std::span<const std::string_view> lacking;
+    std::span<const std::uint8_t> absent;
+    const char* outcome;
+    std::size_t inserted;
+  };
+  const Case cases[] = {
+      {kVerses, {}, "ok", 88},   {kVerses, kShort, "unexpected end of input", 0},
+      {kCost, {}, "ok", 1},      {kSetting, {}, "ok", 4},
+      {kOverrides, {}, "ok", 2},
+  };
+  for (const Case& c : cases) {
+    const sc::FieldList lacking[] = {{"FloatRecord", c.lacking}};
+    const sc::AbsentBytes absent[] = {{"FloatRecord", c.lacking[0], c.absent}};
+    sc::PreviousLayout previous{.lacking_fields = lacking};
+    if (!c.absent.empty()) previous.absent_bytes = absent;
+    const auto old = *sc::serialize_older(record, lacking);
+    std::vector<sc::Insertion> insertions;
+    std::vector<sc::Removal> removals;
+    auto read = sc::deserialize_previous_with_removals<FloatRecord>(old, previous, insertions, removals);
+    ASSERT_EQ(read ? std::string("ok") : read.error().message(), c.outcome) << c.lacking[0];
+    if (!read) continue;
+    ASSERT_EQ(insertions.size(), 1u) << c.lacking[0];
+    EXPECT_EQ(insertions[0].bytes.size(), c.inserted) << c.lacking[0];
+    const FloatRecord& got = read->value;
+    const std::string_view field = c.lacking[0];
+    EXPECT_EQ(got.verses[3].bits(), field == "verses" ? 0u : record.verses[3].bits());
+    EXPECT_EQ(got.cost.has_value(), field != "cost");
+    EXPECT_EQ(got.setting, field == "setting" ? ExtensionSetting::On : ExtensionSetting::Off);
+    EXPECT_EQ(old.size(), current.size() - (field == "verses"    ? 88
+                                            : field == "cost"    ? 5
+                                            : field == "setting" ? 4
+                                                                 : 10));
+    EXPECT_EQ(got.overrides[1].has_value(), field != "overrides");
+  }
 }
 
 TEST(SavedForms, SparseComponentsSaveTheValueReadingGives) {

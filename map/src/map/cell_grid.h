@@ -5,6 +5,7 @@
 // gives a cell, and the square rings of nearby-cell searches.
 
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -153,6 +154,11 @@ class NativeCellIdentity {
   std::string debug() const;
 
   friend constexpr bool operator==(NativeCellIdentity, NativeCellIdentity) = default;
+  // Real cells by index, then the dummy: the order of the saved variants.
+  friend constexpr std::strong_ordering operator<=>(NativeCellIdentity a, NativeCellIdentity b) {
+    if (a.dummy_ != b.dummy_) return a.dummy_ ? std::strong_ordering::greater : std::strong_ordering::less;
+    return a.index_ <=> b.index_;
+  }
 
  private:
   constexpr NativeCellIdentity(std::uint64_t index, bool dummy) : index_(index), dummy_(dummy) {}

@@ -5,6 +5,7 @@
 // the per-cell tube numbers.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -83,9 +84,12 @@ struct util::save_codec::EnumForm<map::tube_facts::TubeSource> {
 template <>
 struct util::save_codec::NewtypeForm<map::tube_facts::NativeTubeCellIndex> {
   static constexpr std::string_view kName = "NativeTubeCellIndex";
-  using Inner = std::uint16_t;
-  static Inner get(const map::tube_facts::NativeTubeCellIndex& v) { return v.value; }
-  static void set(map::tube_facts::NativeTubeCellIndex& v, Inner inner) { v.value = inner; }
+  // Saved signed: the engine's field is a signed 16-bit number.
+  using Inner = std::int16_t;
+  static Inner get(const map::tube_facts::NativeTubeCellIndex& v) { return std::bit_cast<Inner>(v.value); }
+  static void set(map::tube_facts::NativeTubeCellIndex& v, Inner inner) {
+    v.value = std::bit_cast<std::uint16_t>(inner);
+  }
 };
 
 template <>

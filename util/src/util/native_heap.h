@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,17 @@ struct NativeHeap {
   void fields(V& v) {
     v.field("slots", slots);
     v.field("size", size);
+  }
+
+  // Whether a heap read from outside data fits its owner's `entry_count`
+  // entries: no more elements than the bound admits (size - 1) and every
+  // slot an index below the count. The reader takes any slots; an owner
+  // whose heap indexes its entries checks them before it pops one.
+  bool slots_fit(std::size_t entry_count) const
+    requires std::is_unsigned_v<T>
+  {
+    if (!slots.empty() && slots.size() >= size) return false;
+    return std::ranges::all_of(slots, [&](T slot) { return std::size_t{slot} < entry_count; });
   }
 
   // Adds the element, or drops it silently when the heap is full.

@@ -226,7 +226,7 @@ std::string SharedCellDummy::debug() const {
 
 SavedSharedCellDummy SharedCellDummy::saved_continuation() const {
   return SavedSharedCellDummy{read_cell(),
-                              land_type(),
+                              static_cast<std::int32_t>(land_type()),
                               raw_flags(),
                               native_anchor(),
                               state_->overlay.load(kRelaxed),
@@ -236,7 +236,7 @@ SavedSharedCellDummy SharedCellDummy::saved_continuation() const {
 }
 
 void SharedCellDummy::apply_saved(const SavedSharedCellDummy& saved) const {
-  state_->land_type.store(saved.land_type, kRelaxed);
+  state_->land_type.store(static_cast<std::uint32_t>(saved.land_type), kRelaxed);
   write_cell_bits(~std::uint64_t{0}, saved.cell);
   state_->overlay.store(saved.overlay, kRelaxed);
   state_->smudge.store(saved.smudge, kRelaxed);
@@ -256,7 +256,7 @@ std::expected<void, DummyRestoreError> SharedCellDummy::restore_saved_continuati
       if (!allocated) return std::unexpected(DummyRestoreError::AnchorNotAllocated);
     }
   }
-  if (saved.land_type > 255 ||
+  if (saved.land_type < 0 || saved.land_type > 255 ||
       !rules::terrain_rules::land_type_from_index(static_cast<std::uint8_t>(saved.land_type))) {
     return std::unexpected(DummyRestoreError::InvalidLandType);
   }

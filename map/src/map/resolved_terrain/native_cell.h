@@ -73,7 +73,7 @@ struct SharedCellDummyState {
 // The saved state of a dummy.
 struct SavedSharedCellDummy {
   std::uint64_t cell = 0;
-  std::uint32_t land_type = 0;
+  std::int32_t land_type = 0;  // saved signed, as the engine's field
   std::uint32_t raw_flags = 0;
   std::optional<NativeCellIdentity> native_anchor;
   std::uint64_t overlay = 0xFFFFFFFF;
