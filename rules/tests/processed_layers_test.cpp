@@ -289,6 +289,11 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
          l.registry().colors = {{"Red", "0,255,255"}};
          type(l, RulesTypeFamily::Infantry).tiberium_color_scheme = 2;
        }},
+      {"super weapon targeting mode is outside its table",
+       [&](P& l) {
+         type(l, RulesTypeFamily::Weapon).super_weapon_targeting.mode =
+             static_cast<rules::superweapon_targeting::TargetingMode>(21);
+       }},
       {"country veteran reference is outside its type registry",
        [&](P& l) { type(l, RulesTypeFamily::Country).country_veterancy.units = {"E1"}; }},
       {"country veteran building is outside its type registry",
