@@ -377,4 +377,66 @@ TEST(SavedRegistryLists, GeneralTypeListsCarryNoCountsOfTheirArrays) {
   expect_saved(lists, hex("z32 z24 01 z7 02 z7 'E1 z16 00 00 00 01 z7 01 z7 'X z16"));
 }
 
+TEST(SavedFamilyMap, AnyEntryOrderReadsAndWritesAscending) {
+  using pt::FamiliesTable;
+  using pt::ProcessedType;
+  using pt::RulesTypeFamily;
+  const FamiliesTable weapon{{RulesTypeFamily::Weapon, {ProcessedType("M60")}}};
+  const FamiliesTable country{{RulesTypeFamily::Country, {ProcessedType("Ash")}}};
+  const FamiliesTable building{{RulesTypeFamily::Building, {}}};
+  // Each one-entry map is its count, then the family index and the list.
+  auto entry = [](const FamiliesTable& one) {
+    const Bytes b = bytes_of(one);
+    return Bytes(b.begin() + 8, b.end());
+  };
+  Bytes shuffled = hex("03 z7");
+  for (const FamiliesTable* one : {&weapon, &building, &country}) {
+    const Bytes e = entry(*one);
+    shuffled.insert(shuffled.end(), e.begin(), e.end());
+  }
+  EXPECT_EQ(Bytes(shuffled.begin() + 8, shuffled.begin() + 12), hex("0F 00 00 00"));
+  auto read = sc::deserialize<FamiliesTable>(shuffled);
+  ASSERT_TRUE(read) << read.error().message();
+  ASSERT_EQ(read->value.size(), 3u);
+  EXPECT_TRUE(read->value.at(RulesTypeFamily::Building).empty());
+  EXPECT_EQ(read->value.at(RulesTypeFamily::Weapon)[0].native_stored_id, "M60");
+  // Written back: Country (0), Building (7), Weapon (15).
+  Bytes ascending = hex("03 z7");
+  for (const FamiliesTable* one : {&country, &building, &weapon}) {
+    const Bytes e = entry(*one);
+    ascending.insert(ascending.end(), e.begin(), e.end());
+  }
+  EXPECT_EQ(bytes_of(read->value), ascending);
+  Bytes bad = entry(weapon);
+  bad[0] = 17;
+  bad.insert(bad.begin(), {1, 0, 0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(refusal<FamiliesTable>(bad), "invalid value: integer `17`, expected variant index 0 <= i < 17");
+}
+
+// Counts far past the input are refused, at once and without reserving
+// what they claim.
+TEST(SavedFamilyMap, HugeCountsAreRefusedAtTheEndOfTheInput) {
+  using rules::native_processing::registry_state::NativeRulesRegistryState;
+  const NativeRulesRegistryState empty(false);
+  NativeRulesRegistryState one = empty;
+  one.families[pt::RulesTypeFamily::Smudge];
+  const Bytes cold = bytes_of(empty);
+  const Bytes with_one = bytes_of(one);
+  // The families count is where the two first differ.
+  std::size_t at = 0;
+  while (at < cold.size() && cold[at] == with_one[at]) ++at;
+  ASSERT_LT(at, cold.size());
+  ASSERT_EQ(cold[at], 0u);
+  for (std::uint64_t count : {std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+    Bytes bad = cold;
+    for (int i = 0; i < 8; ++i) bad[at + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    // The bytes after the count read as entries until one fails.
+    EXPECT_NE(refusal<NativeRulesRegistryState>(bad), "read") << count;
+  }
+  for (const Bytes& huge : {hex("FF FF FF FF FF FF FF FF"), hex("00 00 00 00 00 01 00 00")}) {
+    EXPECT_EQ(refusal<std::vector<pt::ProcessedType>>(huge), "unexpected end of input");
+    EXPECT_EQ(refusal<std::vector<sw::TechnoTypeReference>>(huge), "unexpected end of input");
+  }
+}
+
 }  // namespace
