@@ -439,4 +439,38 @@ TEST(SavedFamilyMap, HugeCountsAreRefusedAtTheEndOfTheInput) {
   }
 }
 
+// A processed type saved before the launch's delivery records and the
+// presentation's texts and timer existed reads them as their records'
+// defaults, not as zero bytes.
+TEST(SavedSuperWeaponLaunch, OlderLayoutWithoutDeliveryAndTexts) {
+  static constexpr std::string_view kLaunch[] = {"drop_pod", "paradrop"};
+  static constexpr std::string_view kPresentation[] = {"texts", "timer_visibility"};
+  static constexpr sc::FieldList kLacking[] = {{"OnyxSuperWeaponLaunch", kLaunch},
+                                               {"OnyxSuperWeaponPresentation", kPresentation}};
+  pt::ProcessedType type("NukeSpecial");
+  type.super_weapon_launch.drop_pod.veterancy = sw::NativeF64Bits::from_bits(0x3FF0000000000000ull);
+  type.super_weapon_presentation.texts.ready = "TXT_GO";
+  type.super_weapon_presentation.timer_visibility = tg::kHouseOwner;
+  type.super_weapon_presentation.height = 9;
+  type.selection_group = "after";
+  auto older = sc::serialize_older(type, kLacking);
+  ASSERT_TRUE(older) << older.error().message();
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+  auto read = sc::deserialize_previous_with_removals<pt::ProcessedType>(*older, {.lacking_fields = kLacking},
+                                                                        insertions, removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_TRUE(read->rest.empty());
+  const pt::ProcessedType& back = read->value;
+  EXPECT_EQ(back.super_weapon_launch.drop_pod, sw::OnyxDropPodRules{});
+  EXPECT_EQ(back.super_weapon_launch.drop_pod.veterancy.bits(), 0x4000000000000000ull);
+  EXPECT_EQ(back.super_weapon_launch.paradrop, sw::OnyxParaDropRules{});
+  EXPECT_EQ(back.super_weapon_presentation.texts, sw::OnyxSuperWeaponTexts{});
+  EXPECT_EQ(static_cast<std::uint8_t>(back.super_weapon_presentation.timer_visibility), 7u);
+  EXPECT_EQ(back.super_weapon_presentation.height, 9);
+  EXPECT_EQ(back.selection_group, "after");
+  EXPECT_EQ(insertions.size(), 4u);
+  EXPECT_TRUE(removals.empty());
+}
+
 }  // namespace
