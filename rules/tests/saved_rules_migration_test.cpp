@@ -102,6 +102,12 @@ TEST(SavedRulesMigration, OnyxSuperWeaponsRewriteByteForByte) {
   const rules_test::AcceptingChecks checks;
   auto valid = back->value.validate_saved_state(checks);
   EXPECT_TRUE(valid) << valid.error().message();
+  // The JSON form carries the same records.
+  const auto json = sc::to_json_text(layers);
+  ASSERT_TRUE(json) << json.error().message();
+  const auto from_json = sc::from_json_text<ProcessedRulesLayers>(*json);
+  ASSERT_TRUE(from_json) << from_json.error().message();
+  EXPECT_EQ(saved_test::bytes_of(*from_json), once);
 
   // What was read back is what was saved, record by record.
   const auto& saved = layers.registry();
