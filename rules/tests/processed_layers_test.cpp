@@ -331,6 +331,7 @@ TEST_F(SavedRulesCheck, LimitsOfTheIndexAndTextChecks) {
   struct Case {
     std::function<void(P&)> change;
     const char* message;  // empty: passes
+    bool onyx = false;
   };
   auto parent = [](int characters) {
     std::string text;
@@ -379,9 +380,12 @@ TEST_F(SavedRulesCheck, LimitsOfTheIndexAndTextChecks) {
              type(l, RulesTypeFamily::Infantry).infantry_sequence_bank;
        },
        "invalid InfantryType sequence bank"},
+      {[&](P& l) { type(l, RulesTypeFamily::Building).factory_owners->built_at = {0}; }, "", true},
+      {[&](P& l) { type(l, RulesTypeFamily::Building).factory_owners->built_at = {-1}; },
+       "factory Country or BuiltAt reference is outside its registry", true},
   };
   for (const Case& c : cases) {
-    P layers = stock();
+    P layers = c.onyx ? onyx() : stock();
     c.change(layers);
     const std::string expected = *c.message ? std::string("Invalid saved Rules state: ") + c.message : "";
     EXPECT_EQ(check(layers), expected) << &c - cases;

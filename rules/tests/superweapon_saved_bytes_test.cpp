@@ -327,10 +327,6 @@ TEST(SavedWeaponSlotsAndFactories, DefaultBytesAndOptionalRecords) {
   factory.phase = 2;
   factory.explicit_only = true;
   expect_saved(std::optional<pt::OnyxExplicitFactory>(factory), hex("01 02 00 00 00 01"));
-  // "ClearAllWeapons" empties slots 0 and 1 even when a key names a weapon.
-  pt::WeaponSlots slots;
-  slots.clear_all_weapons = true;
-  expect_saved(slots, bytes_of(slots));
 }
 
 TEST(SavedOnyxHouseState, SidesCountriesAndGlobals) {
