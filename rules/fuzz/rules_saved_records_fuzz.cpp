@@ -2,13 +2,15 @@
 // read fails cleanly or gives a value that writes back to what was read.
 //
 // The first byte chooses the record, the second byte's bit 0 the form
-// (binary or JSON).
+// (binary or JSON). Processed layers read back also go through the
+// saved-rules check, which must answer without failing on any value read.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "accepting_art_checks.h"
 #include "rules/aircraft_trailer.h"
 #include "rules/airstrike.h"
 #include "rules/art_data/anim_type_runtime_config.h"
@@ -94,6 +96,14 @@
 #include "saved_round_trip.h"
 
 namespace {
+
+void read_checked_layers(std::span<const std::uint8_t> input, bool json) {
+  using rules::native_processing::processed_layers::ProcessedRulesLayers;
+  rules_fuzz::read_as<ProcessedRulesLayers>(input, json, [](const ProcessedRulesLayers& layers) {
+    const rules_test::AcceptingChecks checks;
+    (void)layers.validate_saved_state(checks);
+  });
+}
 
 using Reader = void (*)(std::span<const std::uint8_t>, bool);
 
@@ -278,6 +288,10 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::VeterancyGlobalRules>,
     &rules_fuzz::read_as<rules::onyx_warhead_combat::WarheadCombatRules>,
     &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::WarheadGlobalRules>,
+    &read_checked_layers,
+    &rules_fuzz::read_as<rules::superweapon_type::OnyxParaDropOwner>,
+    &rules_fuzz::read_as<rules::superweapon_type::DeliveryOwner>,
+    &rules_fuzz::read_as<rules::native_processing::processed_type::RulesTypeFamily>,
 };
 
 }  // namespace

@@ -289,6 +289,11 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
          l.registry().colors = {{"Red", "0,255,255"}};
          type(l, RulesTypeFamily::Infantry).tiberium_color_scheme = 2;
        }},
+      {"super weapon targeting mode is outside its table",
+       [&](P& l) {
+         type(l, RulesTypeFamily::Weapon).super_weapon_targeting.mode =
+             static_cast<rules::superweapon_targeting::TargetingMode>(21);
+       }},
       {"country veteran reference is outside its type registry",
        [&](P& l) { type(l, RulesTypeFamily::Country).country_veterancy.units = {"E1"}; }},
       {"country veteran building is outside its type registry",
@@ -315,6 +320,75 @@ TEST_F(SavedRulesCheck, EachCheckReportsItsMessage) {
     P layers = c.onyx ? onyx() : stock();
     c.change(layers);
     EXPECT_EQ(check(layers), prefix + c.message);
+  }
+}
+
+// The last value each check admits passes, and its neighbour past the
+// limit fails.
+TEST_F(SavedRulesCheck, LimitsOfTheIndexAndTextChecks) {
+  using P = ProcessedRulesLayers;
+  auto type = [](P& l, RulesTypeFamily f) -> ProcessedType& { return l.registry().families[f][0]; };
+  struct Case {
+    std::function<void(P&)> change;
+    const char* message;  // empty: passes
+    bool onyx = false;
+  };
+  auto parent = [](int characters) {
+    std::string text;
+    for (int i = 0; i < characters; ++i) text += "\xC3\xA4";
+    return text;
+  };
+  const Case cases[] = {
+      {[&](P& l) { type(l, RulesTypeFamily::Country).country_parent = parent(24); }, ""},
+      {[&](P& l) { type(l, RulesTypeFamily::Vehicle).armor_id.value = 10; }, ""},
+      {[&](P& l) { type(l, RulesTypeFamily::Country).country_side_index = -1; }, ""},
+      {[&](P& l) {
+         add(l, RulesTypeFamily::Side, "Ash");
+         type(l, RulesTypeFamily::Country).country_side_index = 0;
+         type(l, RulesTypeFamily::Side).side_country_members = {0};
+       },
+       ""},
+      {[&](P& l) {
+         add(l, RulesTypeFamily::Side, "Ash");
+         type(l, RulesTypeFamily::Country).country_side_index = 1;
+       },
+       "country Side index is outside its registry"},
+      {[&](P& l) {
+         add(l, RulesTypeFamily::Side, "Ash");
+         type(l, RulesTypeFamily::Side).side_country_members = {-1};
+       },
+       "Side member Country is outside its registry"},
+      {[&](P& l) { type(l, RulesTypeFamily::Country).country_color_scheme = 0; }, ""},
+      {[&](P& l) {
+         l.registry().colors = {{"Red", "0,255,255"}};
+         type(l, RulesTypeFamily::Country).country_color_scheme = 1;
+         type(l, RulesTypeFamily::Country).tiberium_color_scheme = -1;
+       },
+       ""},
+      {[&](P& l) {
+         type(l, RulesTypeFamily::Weapon).super_weapon_targeting.mode =
+             rules::superweapon_targeting::TargetingMode::LightningRandom;
+       },
+       ""},
+      {[&](P& l) {
+         type(l, RulesTypeFamily::Vehicle).super_weapon_targeting.mode =
+             static_cast<rules::superweapon_targeting::TargetingMode>(255);
+       },
+       "super weapon targeting mode is outside its table"},
+      {[&](P& l) {
+         type(l, RulesTypeFamily::Vehicle).infantry_sequence_bank =
+             type(l, RulesTypeFamily::Infantry).infantry_sequence_bank;
+       },
+       "invalid InfantryType sequence bank"},
+      {[&](P& l) { type(l, RulesTypeFamily::Building).factory_owners->built_at = {0}; }, "", true},
+      {[&](P& l) { type(l, RulesTypeFamily::Building).factory_owners->built_at = {-1}; },
+       "factory Country or BuiltAt reference is outside its registry", true},
+  };
+  for (const Case& c : cases) {
+    P layers = c.onyx ? onyx() : stock();
+    c.change(layers);
+    const std::string expected = *c.message ? std::string("Invalid saved Rules state: ") + c.message : "";
+    EXPECT_EQ(check(layers), expected) << &c - cases;
   }
 }
 

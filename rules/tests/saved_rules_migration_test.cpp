@@ -72,6 +72,87 @@ TEST(SavedRulesMigration, ProcessedRulesRewriteByteForByte) {
   }
 }
 
+// Onyx super weapons of most kinds, with their techno and house keys, keep
+// every record through a save: the second write is the first.
+TEST(SavedRulesMigration, OnyxSuperWeaponsRewriteByteForByte) {
+  using rules::native_processing::processed_type::RulesTypeFamily;
+  const ProcessedRulesLayers layers = processed(
+      "[Countries]\n1=Americans\n[Sides]\nAsh=Americans\n[Americans]\nSide=Ash\nVeteranUnits=MTNK\n"
+      "VeteranBuildings=GAPOWR\nStartInMultiplayer.Types=E1\n[InfantryTypes]\n1=E1\n[VehicleTypes]\n1=MTNK\n"
+      "[AircraftTypes]\n1=PDPLANE\n[BuildingTypes]\n1=GAPOWR\n[Animations]\n1=FIRE\n2=fire\n"
+      "[SuperWeaponTypes]\n1=StormSpecial\n2=DropSpecial\n3=DeliverSpecial\n4=ParaSpecial\n5=PulseSpecial\n"
+      "6=SpySpecial\n7=ChronoSpecial\n"
+      "[StormSpecial]\nType=LightningStorm\nLightning.Duration=300\nLightning.Clouds=FIRE\n"
+      "Lightning.RadarOutageAffects=enemies\nSW.Range=2.5,4\nLight.Ambient=80\nSW.AITargeting=lightningstorm\n"
+      "[DropSpecial]\nType=DropPod\nDropPod.Types=E1,MTNK\nDropPod.Minimum=2\nDropPod.Veterancy=1.5\n"
+      "[DeliverSpecial]\nType=UnitDelivery\nDeliver.Types=MTNK\nDeliver.Owner=neutral\n"
+      "[ParaSpecial]\nType=ParaDrop\nParaDrop.Aircraft=PDPLANE\nParaDrop.Types=E1\nParaDrop.Num=3\n"
+      "SW.AffectsHouse=team\n"
+      "[PulseSpecial]\nType=EMPulse\nEMPulse.Cannons=GAPOWR\nEMPulse.PulseDelay=40\n"
+      "[SpySpecial]\nType=SpyPlane\nSpyPlane.Count=2\nSpyPlane.Mission=SpyplaneOverfly\n"
+      "[ChronoSpecial]\nType=ChronoSphere\nChronosphere.KillCargo=yes\nSW.Designators=MTNK\n"
+      "SW.ChargeToDrainRatio=1.5\nText.Ready=TXT_GO\nEVA.Ready=none\n"
+      "[MTNK]\nDesignatorRange=10\nChronoshift.IsVehicle=yes\nFactoryOwners=Americans\nBuiltAt=GAPOWR\n"
+      "[GAPOWR]\nFactory.ExplicitOnly=yes\n[General]\nDropPodTypes=E1\nDropPodHeight=1200\n");
+  const Bytes once = saved_test::bytes_of(layers);
+  auto back = sc::deserialize<ProcessedRulesLayers>(once);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_EQ(saved_test::bytes_of(back->value), once);
+  const rules_test::AcceptingChecks checks;
+  auto valid = back->value.validate_saved_state(checks);
+  EXPECT_TRUE(valid) << valid.error().message();
+  // The JSON form carries the same records.
+  const auto json = sc::to_json_text(layers);
+  ASSERT_TRUE(json) << json.error().message();
+  const auto from_json = sc::from_json_text<ProcessedRulesLayers>(*json);
+  ASSERT_TRUE(from_json) << from_json.error().message();
+  EXPECT_EQ(saved_test::bytes_of(*from_json), once);
+
+  // What was read back is what was saved, record by record.
+  const auto& saved = layers.registry();
+  const auto& read = back->value.registry();
+  EXPECT_EQ(read.onyx_global_controls, saved.onyx_global_controls);
+  for (const auto& [family, list] : saved.families) {
+    const auto& other = read.families.at(family);
+    ASSERT_EQ(other.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      SCOPED_TRACE(list[i].native_stored_id);
+      EXPECT_EQ(other[i].super_weapon_launch, list[i].super_weapon_launch);
+      EXPECT_EQ(other[i].super_weapon_targeting, list[i].super_weapon_targeting);
+      EXPECT_EQ(other[i].super_weapon_presentation, list[i].super_weapon_presentation);
+      EXPECT_EQ(other[i].super_weapon_charge, list[i].super_weapon_charge);
+      EXPECT_EQ(other[i].super_weapon_influence, list[i].super_weapon_influence);
+      EXPECT_EQ(other[i].super_weapon_techno, list[i].super_weapon_techno);
+      EXPECT_EQ(other[i].unit_delivery, list[i].unit_delivery);
+      EXPECT_EQ(other[i].factory_owners, list[i].factory_owners);
+      EXPECT_EQ(other[i].explicit_factory, list[i].explicit_factory);
+      EXPECT_EQ(other[i].country_veterancy, list[i].country_veterancy);
+      EXPECT_EQ(other[i].onyx_side, list[i].onyx_side);
+      EXPECT_EQ(other[i].anim_references, list[i].anim_references);
+    }
+  }
+  // The fixture reaches the records it means to.
+  auto find = [&](RulesTypeFamily family, std::string_view id) -> const ProcessedType& {
+    for (const ProcessedType& t : read.families.at(family)) {
+      if (t.native_stored_id == id) return t;
+    }
+    ADD_FAILURE() << id;
+    return read.families.at(family).front();
+  };
+  const auto& storm = find(RulesTypeFamily::SuperWeapon, "StormSpecial").super_weapon_launch;
+  EXPECT_EQ(storm.lightning.duration, 300);
+  EXPECT_EQ(storm.range_.first.bits(), 0x40200000u);
+  EXPECT_EQ(storm.lighting.ambient, 80);
+  EXPECT_EQ(find(RulesTypeFamily::SuperWeapon, "DropSpecial").super_weapon_launch.drop_pod.types.size(), 2u);
+  EXPECT_TRUE(find(RulesTypeFamily::SuperWeapon, "DeliverSpecial").unit_delivery);
+  EXPECT_FALSE(find(RulesTypeFamily::SuperWeapon, "ParaSpecial").super_weapon_launch.paradrop.lists.empty());
+  EXPECT_EQ(find(RulesTypeFamily::SuperWeapon, "ChronoSpecial").super_weapon_influence.designators.size(), 1u);
+  EXPECT_EQ(find(RulesTypeFamily::Vehicle, "MTNK").super_weapon_techno.designator_range, 10);
+  EXPECT_EQ(find(RulesTypeFamily::Country, "Americans").country_veterancy.units, (std::vector<std::string>{"MTNK"}));
+  EXPECT_TRUE(find(RulesTypeFamily::Side, "Ash").onyx_side);
+}
+
 TEST(SavedRulesMigration, LackingRecordsTakeTheirDefaults) {
   static constexpr std::string_view kTechno[] = {"techno_combat"};
   static constexpr sc::FieldList kLacking[] = {{"ProcessedType", kTechno}};
@@ -144,14 +225,36 @@ TEST(SavedRulesMigration, TablesNameOnlyDescribedFields) {
 }
 
 TEST(SavedRulesMigration, TargetingModesPastTheTableAreRefused) {
-  rules::superweapon_targeting::OnyxSuperWeaponTargetingState state;
-  Bytes bytes = saved_test::bytes_of(state);
-  bytes[1] = 20;
-  EXPECT_TRUE(sc::deserialize<rules::superweapon_targeting::OnyxSuperWeaponTargetingState>(bytes));
-  bytes[1] = 21;
-  auto refused = sc::deserialize<rules::superweapon_targeting::OnyxSuperWeaponTargetingState>(bytes);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message(), "invalid saved super weapon targeting value");
+  // The record reads any mode byte back as saved; the saved-rules check of
+  // the layers refuses a mode past the table's 21 rows.
+  using rules::superweapon_targeting::OnyxSuperWeaponTargetingState;
+  const rules::onyx_switch::OnyxWay way(rules::onyx_switch::OnyxWay::mode_of(false));
+  ProcessedRulesLayers layers;
+  rules::native_processing::processed_type::ConstructionEvents events;
+  auto& r = layers.registry();
+  rules::native_processing::processed_type::find_or_construct_type(
+      r.families, r.techno_type_order, events, rules::native_processing::processed_type::RulesTypeFamily::SuperWeapon,
+      "NukeSpecial");
+  const rules_test::AcceptingChecks checks;
+  for (std::uint8_t mode : {std::uint8_t{20}, std::uint8_t{21}, std::uint8_t{255}}) {
+    SCOPED_TRACE(int{mode});
+    Bytes bytes = saved_test::bytes_of(OnyxSuperWeaponTargetingState{});
+    bytes[1] = mode;
+    auto read = sc::deserialize<OnyxSuperWeaponTargetingState>(bytes);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+    r.families.begin()->second[0].super_weapon_targeting = read->value;
+    auto loaded = sc::deserialize<ProcessedRulesLayers>(saved_test::bytes_of(layers));
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    auto checked = loaded->value.validate_saved_state(checks);
+    if (mode <= 20) {
+      EXPECT_TRUE(checked) << checked.error().message();
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().message(),
+                "Invalid saved Rules state: super weapon targeting mode is outside its table");
+    }
+  }
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST(SuperWeaponTargeting, FireConstraints) {
       TargetConstraints::allows_automatic_fire(kConstraintDominatorInactive, clear, {0, 0, 0, 0, false, true}));
 }
 
-TEST(SuperWeaponTargeting, SavedStateRoundTripsAndRefusesBadModes) {
+TEST(SuperWeaponTargeting, SavedStateRoundTripsAndKeepsEveryModeByte) {
   Read r;
   r.pass("SW.AITargeting.Preference=offensive\nSW.AIRequiresTarget=water\nSW.RangeMinimum=2\n", "DropPod");
   const auto bytes = util::save_codec::serialize(r.state);
@@ -249,13 +249,22 @@ TEST(SuperWeaponTargeting, SavedStateRoundTripsAndRefusesBadModes) {
   ASSERT_TRUE(from_json);
   EXPECT_EQ(*from_json, r.state);
 
-  // The mode is the byte after the initialised flag.
+  // The mode is the byte after the initialised flag; any byte reads back as
+  // saved (the saved-rules check of the layers refuses one past the table).
+  for (std::uint8_t mode : {std::uint8_t{20}, std::uint8_t{21}, std::uint8_t{255}}) {
+    auto other = *bytes;
+    other[1] = mode;
+    const auto read = util::save_codec::deserialize<OnyxSuperWeaponTargetingState>(other);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(static_cast<std::uint8_t>(read->value.mode), mode);
+    EXPECT_EQ(*util::save_codec::serialize(read->value), other);
+  }
+  // A preference past defensive is refused.
   auto bad = *bytes;
-  bad[1] = 21;
+  ASSERT_EQ(bad[2], 0u);  // constraints absent
+  ASSERT_EQ(bad[3], 1u);  // preference present
+  bad[4] = 3;
   EXPECT_FALSE(util::save_codec::deserialize<OnyxSuperWeaponTargetingState>(bad));
-  bad = *bytes;
-  bad[1] = 20;
-  EXPECT_TRUE(util::save_codec::deserialize<OnyxSuperWeaponTargetingState>(bad));
 }
 
 }  // namespace

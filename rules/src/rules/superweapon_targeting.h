@@ -279,7 +279,7 @@ struct TargetConstraints {
   static bool allows_automatic_fire(std::uint16_t constraints, const HouseFacts& house, const FireContext& context);
 };
 
-// Refuses a restored mode past the last one.
+// Refuses a restored preference past the last one.
 struct InvalidTargetingValue {
   std::string_view message() const { return "invalid saved super weapon targeting value"; }
 };
@@ -302,17 +302,14 @@ struct util::save_codec::NewtypeForm<rules::superweapon_targeting::HouseMask> {
   static void set(rules::superweapon_targeting::HouseMask& v, Inner bits) { v.bits = bits; }
 };
 
+// Any saved byte reads back; the saved-rules check refuses a mode past the
+// table before the match uses it.
 template <>
 struct util::save_codec::ProxyForm<rules::superweapon_targeting::TargetingMode> {
   using Proxy = std::uint8_t;
   static Proxy to_proxy(rules::superweapon_targeting::TargetingMode mode) { return static_cast<std::uint8_t>(mode); }
-  static std::expected<void, rules::superweapon_targeting::InvalidTargetingValue> from_proxy(
-      rules::superweapon_targeting::TargetingMode& mode, Proxy&& saved) {
-    if (saved >= rules::superweapon_targeting::kTargetingModeCount) {
-      return std::unexpected(rules::superweapon_targeting::InvalidTargetingValue{});
-    }
+  static void from_proxy(rules::superweapon_targeting::TargetingMode& mode, Proxy&& saved) {
     mode = static_cast<rules::superweapon_targeting::TargetingMode>(saved);
-    return {};
   }
 };
 

@@ -174,6 +174,10 @@ class Validation {
     for (const std::int32_t scheme : {t.country_color_scheme, t.tiberium_color_scheme}) {
       if (scheme < -1 || scheme >= schemes) return fail("color scheme index is outside its registry");
     }
+    // The reader takes any mode byte; the mode table's lookups need a row.
+    if (static_cast<std::size_t>(t.super_weapon_targeting.mode) >= superweapon_targeting::kTargetingModeCount) {
+      return fail("super weapon targeting mode is outside its table");
+    }
     if (family != RulesTypeFamily::Country && t.country_veterancy != default_veterancy) {
       return fail("country veterancy stored on another type family");
     }
