@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "accepting_art_checks.h"
 #include "rules/aircraft_trailer.h"
 #include "rules/color_add.h"
 #include "rules/compatibility.h"
@@ -18,13 +19,16 @@
 #include "rules/helios_shields.h"
 #include "rules/helios_switch.h"
 #include "rules/infantry_sequence.h"
+#include "rules/ini_parser.h"
 #include "rules/insignia_type.h"
+#include "rules/native_processing.h"
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/processed_layers_saved.h"
 #include "rules/object_image.h"
 #include "rules/onyx_country_presentation.h"
 #include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_spotlight.h"
+#include "rules/onyx_switch.h"
 #include "rules/particle_system_type.h"
 #include "rules/particle_type.h"
 #include "rules/recoil.h"
@@ -620,6 +624,79 @@ TEST(PresentationSavedRecords, OlderLayoutsLackingFields) {
     EXPECT_EQ(read->value.name, "Move");
     EXPECT_EQ(read->value.cursor, onyx_mouse_cursor::MouseCursor{});
   }
+}
+
+// The processed rules of a rule text and an art text with every extension
+// playing.
+rules::native_processing::processed_layers::ProcessedRulesLayers processed(std::string_view rules_text,
+                                                                           std::string_view art_text) {
+  using rules::ini_parser::IniFile;
+  const rules::onyx_switch::OnyxWay way(rules::onyx_switch::OnyxWay::mode_of(true));
+  rules::native_processing::RulesLayerStack stack(IniFile::load_plain(rules_text));
+  stack.ships_onyx = true;
+  stack.helios_setting = util::extension_setting::ExtensionSetting::On;
+  const IniFile art = IniFile::load_plain(art_text);
+  const rules::sound_ini::EvaRegistry eva;
+  const auto sounds = rules::sound_ini::SoundRegistry::from_ini_admitting(
+      IniFile::load_plain("[SoundList]\n0=Blip\n1=Bang\n[Blip]\n[Bang]\n"), nullptr);
+  auto run =
+      stack.process_internal(art, rules::native_processing::registry_state::NativeRulesRegistryState(true),
+                             rules::native_processing::LayerRegistryMode::Reset,
+                             rules::object_image::ImageTheater::from_name("TEMPERATE"), eva, nullptr, sounds, nullptr);
+  EXPECT_TRUE(run.has_value());
+  return run ? std::move(run->layers) : rules::native_processing::processed_layers::ProcessedRulesLayers();
+}
+
+TEST(PresentationSavedRecords, FixtureRulesRewriteByteForByte) {
+  using rules::native_processing::processed_layers::ProcessedRulesLayers;
+  using rules::native_processing::processed_layers::RulesTypeFamily;
+  const ProcessedRulesLayers layers = processed(
+      "[Countries]\n1=Americans\n[Sides]\nAsh=Americans\n[Americans]\nSide=Ash\nColor=Red\n"
+      "File.Flag=usai\nListIndex=3\n[Colors]\nRed=0,255,255\n"
+      "[ColorAdd]\nNone=0,0,0\nRed=255,0,0\n[General]\nLaserTargetColor=1\nIronCurtainColor=-1\n"
+      "[AudioVisual]\nGUIBuildSound=Blip\nBuildingSlam=Bang\n"
+      "[ShieldTypes]\n0=Dome\n[Dome]\nStrength=50\nRespawn.Anim=A,B\nTint.Color=1,2,3\nPips=1,2\n"
+      "[RadiationTypes]\n0=Glow\n[Glow]\nRadLevelMax=500\nRadColor=0,255,0\n"
+      "[DigitalDisplayTypes]\n0=Hp\n[Hp]\nInfoType=Shield\nShape=pips.shp\nValueScaleDivisor=0\n"
+      "[MouseCursors]\nPoke=5,2,1,-1,-1,center,bottom\n"
+      "[InfantryTypes]\n1=E1\n[VehicleTypes]\n1=MTNK\n[BuildingTypes]\n1=GAPOWR\n"
+      "[Warheads]\n1=AP\n[AP]\nVerses=100%,100%,100%,100%,100%,100%,100%,100%,100%,100%,100%\n"
+      "[E1]\nPrimary=M60\nInsignia=star\nInsigniaFrame.Elite=2\nInsignia.ShowEnemy=no\n"
+      "[M60]\nDamage=15\nWarhead=AP\nProjectile=Invisible\nCursor.Attack=Poke\n[Invisible]\nInviso=yes\n"
+      "[MTNK]\nTurretRecoil=yes\nTurretCompressFrames=0\nCursor.Deploy=Poke\nSpotlight.AttachedTo=turret\n"
+      "Gunner=yes\nWeaponTurretIndex1=2\n"
+      "[GAPOWR]\nName=Power\nLightVisibility=5000\nLightRedTint=200\n",
+      "[E1]\nSequence=E1Seq\n[E1Seq]\nReady=0,1,1\nGuard=1,2,8,E\nWalk=8,6,6\nWalkSounds=2,Bang\n"
+      "Struggle=300,4,0\n[MTNK]\nVoxel=yes\nPrimaryFireFLH=100,0,50\nAlternateFLH1=1,2,3\n");
+  const auto& r = layers.registry();
+  const auto& tank = r.families.at(RulesTypeFamily::Vehicle).at(0);
+  const auto& infantry = r.families.at(RulesTypeFamily::Infantry).at(0);
+  // The fixture reaches the records it is meant to exercise.
+  ASSERT_TRUE(r.helios_shield_types && r.helios_radiation_types && r.helios_digital_display_types);
+  EXPECT_EQ(r.helios_shield_types->types.size(), 1u);
+  EXPECT_EQ(r.rules_color_add.slots[1].name, "Red");
+  EXPECT_EQ(r.rules_global_sounds.gui_build, "Blip");
+  EXPECT_TRUE(tank.recoil.enabled);
+  EXPECT_EQ(tank.recoil.turret.compress_frames, 1);
+  ASSERT_TRUE(infantry.infantry_sequence_bank);
+  EXPECT_EQ(infantry.infantry_sequence_bank->records[1].facing_hint, rules::infantry_sequence::FacingHint::E);
+  EXPECT_EQ(infantry.onyx_insignia.show_enemy, false);
+
+  const Bytes once = bytes_of(layers);
+  auto back = sc::deserialize<ProcessedRulesLayers>(once);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_EQ(bytes_of(back->value), once);
+  const rules_test::AcceptingChecks checks;
+  auto valid = back->value.validate_saved_state(checks);
+  EXPECT_TRUE(valid) << valid.error().message();
+  const auto& read = back->value.registry();
+  EXPECT_EQ(read.helios_shield_types, r.helios_shield_types);
+  EXPECT_EQ(read.helios_radiation_types, r.helios_radiation_types);
+  EXPECT_EQ(read.helios_digital_display_types, r.helios_digital_display_types);
+  EXPECT_EQ(read.onyx_mouse_cursors, r.onyx_mouse_cursors);
+  EXPECT_EQ(read.model_plan, r.model_plan);
+  EXPECT_EQ(read.families.at(RulesTypeFamily::Infantry).at(0).infantry_sequence_bank, infantry.infantry_sequence_bank);
 }
 
 }  // namespace
