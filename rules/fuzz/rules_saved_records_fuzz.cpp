@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 
 #include "rules/aircraft_trailer.h"
@@ -80,6 +81,7 @@
 #include "rules/secret_lab.h"
 #include "rules/shp_vehicle_sequence.h"
 #include "rules/sound_ini.h"
+#include "rules/sound_reference_saved.h"
 #include "rules/superweapon_influence.h"
 #include "rules/superweapon_targeting.h"
 #include "rules/superweapon_type.h"
@@ -278,6 +280,9 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::VeterancyGlobalRules>,
     &rules_fuzz::read_as<rules::onyx_warhead_combat::WarheadCombatRules>,
     &rules_fuzz::read_as<rules::native_processing::onyx_rules_ext::WarheadGlobalRules>,
+    &rules_fuzz::read_as<rules::sound_ini::SoundReference>,
+    &rules_fuzz::read_as<std::map<std::uint64_t, rules::sound_ini::SoundReference>>,
+    &rules_fuzz::read_as<rules::infantry_sequence::SequenceKind>,
 };
 
 }  // namespace
