@@ -471,6 +471,19 @@ TEST(PresentationSavedRecords, UncheckedValuesComeBackAsSaved) {
   // An absent palette stays absent rather than becoming "palette.pal".
   EXPECT_FALSE(read_back<digital_display::DigitalDisplayType>(stable_bytes(display)).palette);
 
+  // A key set saved out of order or with a repeat reads back as the set.
+  const auto text = [](std::string_view t) {
+    Bytes out = le(t.size(), 8);
+    out.insert(out.end(), t.begin(), t.end());
+    return out;
+  };
+  const Bytes unsorted = cat({le(3, 8), text("b"), text("x"), text("a"), text("y"), text("a"), text("y"), le(1, 4)});
+  const auto inputs = read_back<helios_switch::HeliosInputs>(unsorted);
+  EXPECT_EQ(inputs.keys, (onyx_switch::KeyPairs{{"a", "y"}, {"b", "x"}}));
+  EXPECT_EQ(inputs.setting, util::extension_setting::ExtensionSetting::On);
+  const Bytes rewritten = stable_bytes(inputs);
+  EXPECT_EQ(Bytes(rewritten.begin() + 8, rewritten.begin() + 17), text("a"));
+
   infantry_sequence::InfantrySequenceBank negative;
   negative.records[3] = {-5, -1, -2, infantry_sequence::FacingHint::NW};
   negative.struggle = {-1, -1, -1, std::nullopt};
