@@ -25,6 +25,7 @@
 #include "rules/native_processing/processed_layers.h"
 #include "rules/native_processing/processed_layers_saved.h"
 #include "rules/object_image.h"
+#include "rules/onyx_building_type.h"
 #include "rules/onyx_country_presentation.h"
 #include "rules/onyx_mouse_cursor.h"
 #include "rules/onyx_spotlight.h"
@@ -622,6 +623,26 @@ TEST(PresentationSavedRecords, OlderLayoutsLackingFields) {
     ASSERT_TRUE(read) << read.error().message();
     EXPECT_FALSE(read->value.alternate5);
     EXPECT_EQ(read->value.burst_per_turret, 4);
+  }
+  {
+    // The building extension's defaults that are not zero.
+    static constexpr std::string_view kLater[] = {"prism_forwarding", "solid_level", "lightning_rod_modifier"};
+    static constexpr sc::FieldList kLacking[] = {{"BuildingTypeExtRules", kLater}};
+    onyx_building_type::BuildingTypeExtRules ext;
+    ext.solid_level = 7;
+    ext.prism_forwarding.intensity = 5;
+    ext.solid_height = 3;
+    auto older = sc::serialize_older(ext, kLacking);
+    ASSERT_TRUE(older);
+    Read r;
+    auto read = sc::deserialize_previous_with_removals<onyx_building_type::BuildingTypeExtRules>(
+        *older, {.lacking_fields = kLacking}, r.insertions, r.removals);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(read->value.solid_level, 1);
+    EXPECT_EQ(read->value.lightning_rod_modifier.bits(), 0x3FF0000000000000ull);
+    EXPECT_EQ(read->value.prism_forwarding, onyx_prism_forwarding::PrismForwardingRules{});
+    EXPECT_EQ(read->value.prism_forwarding.intensity, -2);
+    EXPECT_EQ(read->value.solid_height, 3);
   }
   {
     // A lacking cursor takes the record's default, not seven zeros.
