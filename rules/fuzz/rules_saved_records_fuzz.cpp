@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 
 #include "accepting_art_checks.h"
@@ -82,6 +83,7 @@
 #include "rules/secret_lab.h"
 #include "rules/shp_vehicle_sequence.h"
 #include "rules/sound_ini.h"
+#include "rules/sound_reference_saved.h"
 #include "rules/superweapon_influence.h"
 #include "rules/superweapon_targeting.h"
 #include "rules/superweapon_type.h"
@@ -292,6 +294,9 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::superweapon_type::OnyxParaDropOwner>,
     &rules_fuzz::read_as<rules::superweapon_type::DeliveryOwner>,
     &rules_fuzz::read_as<rules::native_processing::processed_type::RulesTypeFamily>,
+    &rules_fuzz::read_as<rules::sound_ini::SoundReference>,
+    &rules_fuzz::read_as<std::map<std::uint64_t, rules::sound_ini::SoundReference>>,
+    &rules_fuzz::read_as<rules::infantry_sequence::SequenceKind>,
 };
 
 }  // namespace
