@@ -86,6 +86,12 @@ struct HouseScenarioValues {
   friend bool operator==(const HouseScenarioValues&, const HouseScenarioValues&) = default;
 };
 
+// The colour index of a house as its saved newtype "HouseColorIndex" (one
+// byte): a view of the member that the field list hands to the codec.
+struct SavedHouseColor {
+  HouseColorIndex& value;
+};
+
 struct HouseDefinition {
   std::string name;  // at most 19 characters; also its own section's name
   HouseColorIndex color = 0;
@@ -111,7 +117,8 @@ struct HouseDefinition {
   template <class V>
   void fields(V& v) {
     v.field("name", name);
-    v.field("color", color);
+    SavedHouseColor saved_color{color};
+    v.field("color", saved_color);
     v.field("country", country);
     v.field("side", side);
     v.field("player_control", player_control);
@@ -172,3 +179,16 @@ AllyTest ally_test(const AllianceMap& alliances, std::string_view name);
 bool is_allied_with(const AllianceMap& alliances, std::string_view a, std::string_view b);
 
 }  // namespace map::houses
+
+namespace util::save_codec {
+template <class T>
+struct NewtypeForm;
+}  // namespace util::save_codec
+
+template <>
+struct util::save_codec::NewtypeForm<map::houses::SavedHouseColor> {
+  static constexpr std::string_view kName = "HouseColorIndex";
+  using Inner = std::uint8_t;
+  static Inner get(const map::houses::SavedHouseColor& v) { return v.value; }
+  static void set(map::houses::SavedHouseColor& v, Inner inner) { v.value = inner; }
+};

@@ -200,10 +200,17 @@ struct SavedCellLight {
   friend bool operator==(const SavedCellLight&, const SavedCellLight&) = default;
 };
 
-// Sorted by (x, y).
+// Sorted by (x, y). Each cell is saved as the tuple (cell, scale,
+// retained_bonus, intensity_clamped).
 struct SavedCellLighting {
   std::vector<SavedCellLight> cells;
   friend bool operator==(const SavedCellLighting&, const SavedCellLighting&) = default;
+
+  static constexpr std::string_view kSavedName = "SavedCellLighting";
+  template <class V>
+  void fields(V& v) {
+    v.field("cells", cells);
+  }
 };
 
 struct CellLightGrid {
@@ -315,3 +322,19 @@ resolved_terrain::grid::ResolvedTerrainGrid::NativeCellIterator native_lighting_
     const resolved_terrain::grid::ResolvedTerrainGrid& grid, std::int32_t map_size);
 
 }  // namespace map::lighting
+
+namespace util::save_codec {
+template <class T>
+struct ProxyForm;
+}  // namespace util::save_codec
+
+template <>
+struct util::save_codec::ProxyForm<map::lighting::SavedCellLight> {
+  using Proxy = std::tuple<map::lighting::CellXY, std::int32_t, std::int32_t, std::int32_t>;
+  static Proxy to_proxy(const map::lighting::SavedCellLight& light) {
+    return {light.cell, light.scale, light.retained_bonus, light.intensity_clamped};
+  }
+  static void from_proxy(map::lighting::SavedCellLight& light, Proxy&& saved) {
+    light = {std::get<0>(saved), std::get<1>(saved), std::get<2>(saved), std::get<3>(saved)};
+  }
+};

@@ -1,0 +1,95 @@
+#include "sim/overlay_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/save_codec/save_codec.h"
+
+namespace {
+
+namespace sc = util::save_codec;
+using sim::intern::InternedId;
+using sim::overlay_grid::OverlayCell;
+using sim::overlay_grid::OverlayGrid;
+using Bytes = std::vector<std::uint8_t>;
+
+OverlayGrid grid_of(std::uint16_t width, std::uint16_t height) {
+  OverlayGrid grid;
+  grid.width = width;
+  grid.height = height;
+  const std::size_t cells = std::size_t{width} * height;
+  grid.cells = util::synced::ChunkedVec<OverlayCell>::filled(OverlayCell{}, cells);
+  grid.retained_neighbor_counts = util::synced::ChunkedVec<std::uint8_t>::filled(0, cells);
+  return grid;
+}
+
+TEST(OverlayGridRecords, LayoutBytesAndRoundTrip) {
+  const auto layout = sc::layout::describe<std::optional<OverlayGrid>>();
+  ASSERT_TRUE(layout);
+  for (const char* line : {"OverlayGrid struct{width:u16,height:u16,cells:seq<OverlayCell>,"
+                           "retained_neighbor_counts:seq<u8>}\n",
+                           "OverlayCell struct{overlay_id:option<u8>,overlay_data:u8,wall_owner:option<InternedId>,"
+                           "rubble_building_type:option<InternedId>}\n"}) {
+    EXPECT_NE(layout->find(line), std::string::npos) << line << *layout;
+  }
+  EXPECT_EQ(*sc::serialize(OverlayCell{}), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(*sc::serialize(OverlayCell{12, 4, std::nullopt, std::nullopt}), (Bytes{1, 12, 4, 0, 0}));
+  EXPECT_EQ(sc::serialize(OverlayCell{1, 2, InternedId{3}, InternedId{4}})->size(), 13u);
+  EXPECT_EQ(sc::serialize(grid_of(3, 0))->size(), 4u + 8u + 8u);
+
+  OverlayGrid grid = grid_of(20, 15);
+  grid.cells.write(299) = OverlayCell{7, 1, InternedId{2}, std::nullopt};
+  grid.retained_neighbor_counts.write(17) = 3;
+  grid.pending_dirty_cells = {299};
+  const auto bytes = sc::serialize(grid);
+  ASSERT_TRUE(bytes);
+  auto read = sc::deserialize<OverlayGrid>(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.cells, grid.cells);
+  EXPECT_EQ(read->value.retained_neighbor_counts, grid.retained_neighbor_counts);
+  EXPECT_TRUE(read->value.pending_dirty_cells.empty());
+  EXPECT_EQ(*sc::serialize(read->value), *bytes);
+  // A wall owner must name an interned string of the save.
+  EXPECT_TRUE(sim::snapshot::saved_ids::walk(read->value, 3));
+  const auto unknown = sim::snapshot::saved_ids::walk(read->value, 2);
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().owner(), "OverlayCell");
+  EXPECT_EQ(unknown.error().field(), "wall_owner");
+}
+
+TEST(OverlayGridRecords, CountsMustMatchTheGrid) {
+  struct Case {
+    std::size_t cells;
+    std::size_t counts;
+    std::string error;
+  };
+  const Case cases[] = {
+      {5, 6, "an overlay grid of 3 by 2 cells holds 5 cells"},
+      {6, 7, "an overlay grid of 3 by 2 cells holds 7 wall neighbour counts"},
+      {6, 0, "an overlay grid of 3 by 2 cells holds 0 wall neighbour counts"},
+  };
+  for (const Case& c : cases) {
+    sim::overlay_grid::OverlayGridFields fields;
+    fields.width = 3;
+    fields.height = 2;
+    fields.cells = util::synced::ChunkedVec<OverlayCell>(std::vector<OverlayCell>(c.cells));
+    fields.retained_neighbor_counts = util::synced::ChunkedVec<std::uint8_t>(std::vector<std::uint8_t>(c.counts));
+    const auto bytes = sc::serialize(fields);
+    ASSERT_TRUE(bytes);
+    auto read = sc::deserialize<OverlayGrid>(*bytes);
+    ASSERT_FALSE(read) << c.error;
+    EXPECT_NE(read.error().message().find(c.error), std::string::npos) << read.error().message();
+    OverlayGrid grid;
+    static_cast<sim::overlay_grid::OverlayGridFields&>(grid) = std::move(fields);
+    EXPECT_EQ(sc::serialize(grid).error().message(), c.error);
+  }
+  EXPECT_EQ(sc::deserialize<OverlayCell>(Bytes{0, 0, 2}).error().message(), "invalid Option tag 2");
+  EXPECT_EQ(sc::deserialize<OverlayCell>(Bytes{1, 0, 0}).error().message(), "unexpected end of input");
+}
+
+}  // namespace
