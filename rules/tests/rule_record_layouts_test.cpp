@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -430,6 +431,46 @@ TEST(RuleRecordLayouts, EnumIndexesPastTheirListsAreRefused) {
     EXPECT_EQ(c.past(),
               fmt::format("invalid value: integer `{}`, expected variant index 0 <= i < {}", c.count, c.count));
   }
+}
+
+template <class T>
+std::function<std::string()> crafted(const T& value, std::size_t at, std::uint8_t byte, std::size_t cut = 0) {
+  Bytes bytes = saved_test::bytes_of(value);
+  if (at < bytes.size()) bytes[at] = byte;
+  bytes.resize(bytes.size() - cut);
+  return [bytes] {
+    auto read = sc::deserialize<T>(bytes);
+    return read ? std::string("read") : read.error().message();
+  };
+}
+
+// Crafted bytes inside the rule records get the codec's clear errors.
+TEST(RuleRecordLayouts, CraftedBytesAreRefused) {
+  using namespace rules;
+  struct Case {
+    std::string_view what;
+    std::function<std::string()> read;
+    std::string_view message;
+  };
+  country_loading::OnyxCountryLoading loading;
+  loading.file = "a";
+  campaign_loading::CampaignScenarioNames names;
+  terrain_rules::TerrainRules land;
+  const Case cases[] = {
+      {"over_water of the first powerup", crafted(powerups::PowerupTable{}, 152, 2), "invalid bool byte 2"},
+      {"destroy_walls", crafted(ruleset::sections::DifficultyRules{}, 72, 255), "invalid bool byte 255"},
+      {"a gate's tag", crafted(ruleset::sections::GeneralBuildingTypes{}, 0, 2), "invalid Option tag 2"},
+      {"the thief switch's tag", crafted(object_type::InfantryInfiltration{}, 4, 3), "invalid Option tag 3"},
+      {"a cost's tag", crafted(terrain_rules::SpeedCostProfile{}, 0, 2), "invalid Option tag 2"},
+      {"the catalog's tag", crafted(std::optional<attach_effect::AttachEffectTypeCatalog>{}, 0, 2),
+       "invalid Option tag 2"},
+      {"a picture name that is not UTF-8", crafted(loading, 8, 0xFF), "invalid UTF-8 string"},
+      {"a name longer than the input", crafted(names, 7, 0x10), "unexpected end of input"},
+      {"terrain rules cut inside the last row", crafted(land, SIZE_MAX, 0, 1), "unexpected end of input"},
+      {"a spawn record cut short", crafted(missile_spawn::MissileSpawnRules{}, SIZE_MAX, 0, 1),
+       "unexpected end of input"},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.read().starts_with(c.message)) << c.what << ": " << c.read();
 }
 
 TEST(RuleRecordLayouts, AnOlderLayoutWithoutTheAppendedProfileRefusesIt) {
