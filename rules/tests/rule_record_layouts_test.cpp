@@ -433,6 +433,91 @@ TEST(RuleRecordLayouts, EnumIndexesPastTheirListsAreRefused) {
   }
 }
 
+std::string hex(const Bytes& bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) text += fmt::format("{}{:02x}", text.empty() ? "" : " ", b);
+  return text;
+}
+
+template <class T>
+std::function<std::string()> written(T value) {
+  return [value = std::move(value)] {
+    const Bytes bytes = saved_test::bytes_of(value);
+    auto back = sc::deserialize<T>(bytes);
+    if (!back || !back->rest.empty() || !(back->value == value)) return std::string("does not read back");
+    return hex(bytes);
+  };
+}
+
+// Variant indexes, newtypes and unit payloads as their tables write them.
+TEST(RuleRecordLayouts, ValuesTakeTheirTablesBytes) {
+  using namespace rules;
+  using mission_data::MissionType;
+  struct Case {
+    std::function<std::string()> bytes;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {written(std::vector<ruleset::CountryIdx>{{3}, {513}}), "02 00 00 00 00 00 00 00 03 00 01 02"},
+      {written(std::optional<ruleset::CountryIdx>{}), "00"},
+      {written(MissionType::None), "00 00 00 00"},
+      {written(std::optional<MissionType>(MissionType::Sleep)), "01 01 00 00 00"},
+      {written(MissionType::SpyplaneOverfly), "20 00 00 00"},
+      {written(foundation::Foundation(std::uint8_t{0})), "00 00 00 00 00"},
+      {written(foundation::Foundation(foundation::InvalidCustomFoundation{})), "02 00 00 00"},
+      {written(foundation::Foundation(foundation::CustomFoundation{2, 1, {{0, 0}, {1, 0}}, {{32767, 32767}}})),
+       "01 00 00 00 02 00 00 00 01 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 01 00 00 00 00 00 00 00 "
+       "ff 7f ff 7f"},
+      {written(prerequisite::Prerequisite(prerequisite::PrerequisiteGroup::Proc)), "00 00 00 00 05 00 00 00"},
+      {written(prerequisite::Prerequisite(std::int32_t{12})), "01 00 00 00 0c 00 00 00"},
+      {written(object_type::ObjectCategory::Building), "03 00 00 00"},
+      {written(tilm_ai::AiProfile::Tilm), "01 00 00 00"},
+      {written(team_ai_ini::TeamAiDefinitionSource::Scenario), "01 00 00 00"},
+      {written(locomotor_type::MovementZone::Normal), "01 00 00 00"},
+      {written(locomotor_type::SpeedType::Invalid), "08 00 00 00"},
+      {written(tiberium_type::TiberiumTypeId{9}), "09"},
+      {written(zavido_switch::ZavidoInputs{}), "00 00 00 00 00 00 00 00 00 00 00 00"},
+      {written(attach_effect::AnimationDrawOffset{{-3, 7}, {}}), "fd ff ff ff 07 00 00 00 00 00 00 00 00 00 00 00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.bytes(), c.expected);
+}
+
+// Maps and sets come out in the order of their encoded bytes, and read back
+// whatever order the bytes give.
+TEST(RuleRecordLayouts, KeysFollowTheirEncodedBytes) {
+  rules::rules_type_references::RulesTypeReferences references;
+  references.pointers = {{"FlameDamage", "F"}, {"C4Warhead", "C"}, {"NukeDown", "N"}};
+  const Bytes bytes = saved_test::bytes_of(references);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_LT(text.find("NukeDown"), text.find("C4Warhead"));
+  EXPECT_LT(text.find("C4Warhead"), text.find("FlameDamage"));
+  EXPECT_EQ(sc::deserialize<rules::rules_type_references::RulesTypeReferences>(bytes)->value, references);
+
+  // A pair is its two strings, each a u64 length and the bytes.
+  const auto pair = [](std::string_view section, std::string_view key) {
+    std::string text;
+    for (std::string_view part : {section, key}) {
+      text += static_cast<char>(part.size());
+      text.append(7, '\0');
+      text += part;
+    }
+    return text;
+  };
+  rules::zavido_switch::ZavidoInputs inputs;
+  inputs.keys = {{"General", "Zz"}, {"Gen", "Zz"}, {"Gen", "A"}};
+  const Bytes pairs = saved_test::bytes_of(inputs);
+  const std::string wire(pairs.begin(), pairs.end());
+  ASSERT_NE(wire.find(pair("Gen", "A")), std::string::npos);
+  EXPECT_LT(wire.find(pair("Gen", "A")), wire.find(pair("Gen", "Zz")));
+  EXPECT_LT(wire.find(pair("Gen", "Zz")), wire.find(pair("General", "Zz")));
+  // The same pair twice on the wire reads back once.
+  const std::string twice =
+      std::string("\2", 1) + std::string(7, '\0') + pair("Gen", "A") + pair("Gen", "A") + std::string(4, '\0');
+  auto read = sc::deserialize<rules::zavido_switch::ZavidoInputs>(Bytes(twice.begin(), twice.end()));
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value.keys, (rules::onyx_switch::KeyPairs{{"Gen", "A"}}));
+}
+
 template <class T>
 std::function<std::string()> crafted(const T& value, std::size_t at, std::uint8_t byte, std::size_t cut = 0) {
   Bytes bytes = saved_test::bytes_of(value);
