@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -516,6 +518,35 @@ TEST(RuleRecordLayouts, KeysFollowTheirEncodedBytes) {
   auto read = sc::deserialize<rules::zavido_switch::ZavidoInputs>(Bytes(twice.begin(), twice.end()));
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value.keys, (rules::onyx_switch::KeyPairs{{"Gen", "A"}}));
+}
+
+// A self-describing document whose field list ends early takes the fields'
+// declared defaults: the three empty power-up slots of an upgrade, the stock
+// forest-fire rules of the global controls.
+TEST(RuleRecordLayouts, DeclaredDefaultsFillAShorterFieldList) {
+  using rules::building_upgrade::BuildingUpgradeRules;
+  auto upgrade = sc::from_json_text<BuildingUpgradeRules>(R"(["GAPOWR",2,1])");
+  ASSERT_TRUE(upgrade) << upgrade.error().message();
+  EXPECT_EQ(upgrade->host, "GAPOWR");
+  EXPECT_EQ(upgrade->slots, 1);
+  EXPECT_EQ(upgrade->power_up_art, BuildingUpgradeRules{}.power_up_art);
+  auto shorter = sc::from_json_text<BuildingUpgradeRules>(R"(["GAPOWR",2])");
+  ASSERT_FALSE(shorter);
+  EXPECT_NE(shorter.error().message().find("invalid length 2"), std::string::npos) << shorter.error().message();
+
+  using rules::native_processing::onyx_rules_ext::OnyxGlobalControls;
+  OnyxGlobalControls controls;
+  controls.forest_fire.tree_fire = {"FIRE"};
+  auto json = nlohmann::json::parse(sc::to_json_text(controls).value());
+  if (json.is_object()) {
+    ASSERT_EQ(json.erase("forest_fire"), 1u);
+  } else {
+    json.erase(json.size() - 1);
+  }
+  auto without = sc::from_json_text<OnyxGlobalControls>(json.dump());
+  ASSERT_TRUE(without) << without.error().message();
+  EXPECT_EQ(without->forest_fire, rules::native_processing::onyx_rules_ext::ForestFireRules{});
+  EXPECT_EQ(without->forest_fire.tree_flammability.bits(), 0x3FB999999999999Aull);
 }
 
 template <class T>
