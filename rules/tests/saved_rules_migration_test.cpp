@@ -149,6 +149,41 @@ TEST(SavedRulesMigration, LackingRecordsTakeTheirDefaults) {
   EXPECT_EQ(zeroed->value.techno_combat.prerequisites.theaters, 0u);
 }
 
+// A lacking 40-byte field takes the first 40 of its registered bytes; fewer
+// than 40 end the read.
+TEST(SavedRulesMigration, LackingCoefficientsTakeTheFirstFortyRegisteredBytes) {
+  static constexpr std::string_view kCoefficients[] = {"threat_coefficients"};
+  static constexpr sc::FieldList kLacking[] = {{"ProcessedType", kCoefficients}};
+  const ProcessedType type("MTNK");
+  auto older = sc::serialize_older(type, kLacking);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->size() + 40, saved_test::bytes_of(type).size());
+  static constexpr auto kLonger = [] {
+    std::array<std::uint8_t, 48> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i / 8 + 1);
+    return bytes;
+  }();
+  static constexpr sc::AbsentBytes kGiven[] = {{"ProcessedType", "threat_coefficients", kLonger}};
+  OlderRead r;
+  auto read = sc::deserialize_previous_with_removals<ProcessedType>(
+      *older, {.lacking_fields = kLacking, .absent_bytes = kGiven}, r.insertions, r.removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_TRUE(read->rest.empty());
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(read->value.threat_coefficients.values[i].bits(), 0x0101010101010101ull * (i + 1)) << i;
+  }
+  ASSERT_EQ(r.insertions.size(), 1u);
+  EXPECT_EQ(r.insertions[0].bytes.size(), 40u);
+
+  static constexpr std::uint8_t kShorter[16] = {};
+  static constexpr sc::AbsentBytes kTooFew[] = {{"ProcessedType", "threat_coefficients", kShorter}};
+  OlderRead few;
+  auto refused = sc::deserialize_previous_with_removals<ProcessedType>(
+      *older, {.lacking_fields = kLacking, .absent_bytes = kTooFew}, few.insertions, few.removals);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "unexpected end of input");
+}
+
 TEST(SavedRulesMigration, LayersWithoutLaterInputsReadEmptyAuto) {
   static constexpr std::string_view kInputs[] = {"zavido_inputs", "npatch_inputs", "helios_inputs"};
   static constexpr sc::FieldList kLacking[] = {{"ProcessedRulesLayers", kInputs}};
