@@ -636,6 +636,47 @@ TEST(RuleRecordLayouts, AnOlderLayoutWithoutTheRulePolicyReadsTheCampaignPreset)
   EXPECT_EQ(Bytes(insertions[0].bytes.begin(), insertions[0].bytes.end()), (Bytes{0, 0, 6, 0x86, 0, 0, 0, 0}));
 }
 
+// The condition newtypes of an attach-effect type keep any value (a house
+// set keeps its four relation bits), and an older layout's lacking one takes
+// the first registered byte.
+TEST(RuleRecordLayouts, AttachEffectNewtypesKeepAnyValue) {
+  using rules::attach_effect::AttachEffectType;
+  AttachEffectType type;
+  type.name = "Boost";
+  type.tint_visible_to_houses.bits = 9;
+  type.expire_weapon_trigger_on = std::uint8_t{255};
+  type.discard_on = 0xFFFFFFFFu;
+  type.discard_owner_change_ignore_revert_on_exit = true;
+  const Bytes written = saved_test::bytes_of(type);
+  auto back = sc::deserialize<AttachEffectType>(written);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value.tint_visible_to_houses.bits, 9);
+  EXPECT_EQ(back->value.expire_weapon_trigger_on.bits, 255);
+  EXPECT_EQ(back->value.discard_on.bits, 0xFFFFFFFFu);
+
+  static constexpr std::string_view kLacking[] = {"expire_weapon_trigger_on",
+                                                  "discard_owner_change_ignore_revert_on_exit"};
+  static constexpr sc::FieldList kOlder[] = {{"AttachEffectType", kLacking}};
+  auto older = sc::serialize_older(type, kOlder);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->size() + 2, written.size());
+  static constexpr std::uint8_t kGiven[] = {7, 9};
+  static constexpr sc::AbsentBytes kDefaults[] = {{"AttachEffectType", "expire_weapon_trigger_on", kGiven}};
+  std::vector<sc::Insertion> insertions;
+  std::vector<sc::Removal> removals;
+  auto read = sc::deserialize_previous_with_removals<AttachEffectType>(
+      *older, {.lacking_fields = kOlder, .absent_bytes = kDefaults}, insertions, removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_TRUE(read->rest.empty());
+  EXPECT_EQ(read->value.expire_weapon_trigger_on.bits, 7);
+  EXPECT_FALSE(read->value.discard_owner_change_ignore_revert_on_exit);
+  EXPECT_EQ(read->value.discard_on.bits, 0xFFFFFFFFu);
+  EXPECT_EQ(read->value.name, "Boost");
+  ASSERT_EQ(insertions.size(), 2u);
+  EXPECT_EQ(insertions[0].bytes.size(), 1u);
+  EXPECT_EQ(insertions[1].bytes.size(), 1u);
+}
+
 // The attach-effect reals are plain doubles in the record table: the same
 // eight bytes as their patterns, any pattern but a NaN.
 TEST(RuleRecordLayouts, AttachEffectRealsKeepTheirPatterns) {
