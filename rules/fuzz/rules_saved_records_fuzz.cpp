@@ -33,7 +33,9 @@
 #include "rules/hunter_seeker.h"
 #include "rules/infantry_sequence.h"
 #include "rules/insignia_type.h"
+#include "rules/locomotor_type.h"
 #include "rules/missile_spawn.h"
+#include "rules/mission_data.h"
 #include "rules/native_processing/onyx_house_state.h"
 #include "rules/native_processing/onyx_rules_ext.h"
 #include "rules/native_processing/processed_layers.h"
@@ -46,6 +48,7 @@
 #include "rules/npatch_switch.h"
 #include "rules/object_image.h"
 #include "rules/object_type.h"
+#include "rules/object_type/hidden_occupancy.h"
 #include "rules/onyx_abilities.h"
 #include "rules/onyx_armor.h"
 #include "rules/onyx_bounty.h"
@@ -75,8 +78,10 @@
 #include "rules/onyx_warhead_combat.h"
 #include "rules/particle_type.h"
 #include "rules/powerups.h"
+#include "rules/prerequisite.h"
 #include "rules/projectile_type.h"
 #include "rules/recoil.h"
+#include "rules/rule_policy.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset.h"
 #include "rules/ruleset/sections.h"
@@ -87,10 +92,12 @@
 #include "rules/superweapon_influence.h"
 #include "rules/superweapon_targeting.h"
 #include "rules/superweapon_type.h"
+#include "rules/team_ai_ini.h"
 #include "rules/terrain_object_type.h"
 #include "rules/terrain_rules.h"
 #include "rules/threat_coefficients.h"
 #include "rules/tiberium_type.h"
+#include "rules/tilm_ai.h"
 #include "rules/voxel_model_plan.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_offsets.h"
@@ -297,6 +304,16 @@ constexpr Reader kReaders[] = {
     &rules_fuzz::read_as<rules::sound_ini::SoundReference>,
     &rules_fuzz::read_as<std::map<std::uint64_t, rules::sound_ini::SoundReference>>,
     &rules_fuzz::read_as<rules::infantry_sequence::SequenceKind>,
+    &rules_fuzz::read_as<rules::rule_policy::RulePolicy>,
+    &rules_fuzz::read_as<rules::object_type::BuildingHiddenOccupancyProfile>,
+    &rules_fuzz::read_as<rules::foundation::Foundation>,
+    &rules_fuzz::read_as<std::array<std::vector<rules::prerequisite::Prerequisite>, 6>>,
+    &rules_fuzz::read_as<std::optional<rules::mission_data::MissionType>>,
+    &rules_fuzz::read_as<rules::tilm_ai::AiProfile>,
+    &rules_fuzz::read_as<rules::team_ai_ini::TeamAiDefinitionSource>,
+    &rules_fuzz::read_as<rules::locomotor_type::MovementZone>,
+    &rules_fuzz::read_as<rules::locomotor_type::LocomotorKind>,
+    &rules_fuzz::read_as<rules::campaign_loading::CampaignScenarioNames>,
 };
 
 }  // namespace

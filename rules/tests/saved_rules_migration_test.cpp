@@ -72,6 +72,47 @@ TEST(SavedRulesMigration, ProcessedRulesRewriteByteForByte) {
   }
 }
 
+// The general building types, detail, difficulty, crate, powerup, land and
+// prerequisite records of a rule text: each takes the text's values and the whole saved
+// rules write back byte for byte.
+TEST(SavedRulesMigration, GeneralSectionsOfARuleTextRewriteByteForByte) {
+  const ProcessedRulesLayers layers = processed(
+      "[Countries]\n1=Americans\n[Sides]\nAsh=Americans\n[Americans]\nSide=Ash\nColor=Red\n"
+      "[Colors]\nRed=0,255,255\n[BuildingTypes]\n1=GAPOWR\n2=GAGATE\n[GAPOWR]\nName=Power\n[GAGATE]\nName=Gate\n"
+      "[General]\nWallTower=GAGATE\nThirdPowerPlant=GAPOWR\nPrerequisitePower=GAPOWR\n"
+      "[AudioVisual]\nDetailMinFrameRateNormal=21\n"
+      "[CrateRules]\nFreeMCV=yes\nCrateMinimum=3\nCrateRegen=2.5\nSilverCrate=Money\n"
+      "[Powerups]\nMoney=40,none,yes,1500\n"
+      "[Easy]\nFirePower=1.25\nDestroyWalls=no\n"
+      "[Clear]\nFoot=90%\nBuildable=yes\n");
+  const auto& registry = layers.registry();
+  EXPECT_EQ(registry.rules_building_types.wall_tower, std::optional<std::string>("GAGATE"));
+  EXPECT_EQ(registry.rules_detail.min_frame_rate_normal, 21);
+  EXPECT_TRUE(registry.rules_crate.free_mcv);
+  EXPECT_EQ(registry.rules_crate.minimum, 3);
+  EXPECT_EQ(registry.rules_powerups.weights[0], 40);
+  EXPECT_EQ(registry.rules_difficulty_rows[0].firepower, 1.25);
+  EXPECT_FALSE(registry.rules_difficulty_rows[0].destroy_walls);
+  EXPECT_TRUE(registry.rules_land.rows[0].buildable);
+  EXPECT_EQ(registry.rules_prerequisite_lists[0].size(), 1u);
+
+  const Bytes once = saved_test::bytes_of(layers);
+  auto back = sc::deserialize<ProcessedRulesLayers>(once);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_TRUE(back->rest.empty());
+  EXPECT_EQ(saved_test::bytes_of(back->value), once);
+  const auto& read = back->value.registry();
+  EXPECT_EQ(read.rules_building_types, registry.rules_building_types);
+  EXPECT_EQ(read.rules_spotlight, registry.rules_spotlight);
+  EXPECT_EQ(read.rules_crate, registry.rules_crate);
+  EXPECT_EQ(read.rules_powerups, registry.rules_powerups);
+  EXPECT_EQ(read.rules_land, registry.rules_land);
+  EXPECT_EQ(read.rules_prerequisite_lists, registry.rules_prerequisite_lists);
+  const rules_test::AcceptingChecks checks;
+  auto valid = back->value.validate_saved_state(checks);
+  EXPECT_TRUE(valid) << valid.error().message();
+}
+
 // Onyx super weapons of most kinds, with their techno and house keys, keep
 // every record through a save: the second write is the first.
 TEST(SavedRulesMigration, OnyxSuperWeaponsRewriteByteForByte) {
@@ -187,6 +228,41 @@ TEST(SavedRulesMigration, LackingRecordsTakeTheirDefaults) {
       *older, {.lacking_fields = kLacking, .absent_bytes = kZeroed}, z.insertions, z.removals);
   ASSERT_TRUE(zeroed) << zeroed.error().message();
   EXPECT_EQ(zeroed->value.techno_combat.prerequisites.theaters, 0u);
+}
+
+// A lacking 40-byte field takes the first 40 of its registered bytes; fewer
+// than 40 end the read.
+TEST(SavedRulesMigration, LackingCoefficientsTakeTheFirstFortyRegisteredBytes) {
+  static constexpr std::string_view kCoefficients[] = {"threat_coefficients"};
+  static constexpr sc::FieldList kLacking[] = {{"ProcessedType", kCoefficients}};
+  const ProcessedType type("MTNK");
+  auto older = sc::serialize_older(type, kLacking);
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->size() + 40, saved_test::bytes_of(type).size());
+  static constexpr auto kLonger = [] {
+    std::array<std::uint8_t, 48> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i / 8 + 1);
+    return bytes;
+  }();
+  static constexpr sc::AbsentBytes kGiven[] = {{"ProcessedType", "threat_coefficients", kLonger}};
+  OlderRead r;
+  auto read = sc::deserialize_previous_with_removals<ProcessedType>(
+      *older, {.lacking_fields = kLacking, .absent_bytes = kGiven}, r.insertions, r.removals);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_TRUE(read->rest.empty());
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(read->value.threat_coefficients.values[i].bits(), 0x0101010101010101ull * (i + 1)) << i;
+  }
+  ASSERT_EQ(r.insertions.size(), 1u);
+  EXPECT_EQ(r.insertions[0].bytes.size(), 40u);
+
+  static constexpr std::uint8_t kShorter[16] = {};
+  static constexpr sc::AbsentBytes kTooFew[] = {{"ProcessedType", "threat_coefficients", kShorter}};
+  OlderRead few;
+  auto refused = sc::deserialize_previous_with_removals<ProcessedType>(
+      *older, {.lacking_fields = kLacking, .absent_bytes = kTooFew}, few.insertions, few.removals);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "unexpected end of input");
 }
 
 TEST(SavedRulesMigration, LayersWithoutLaterInputsReadEmptyAuto) {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "util/panic.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
 class IniSection;
@@ -61,7 +62,8 @@ struct BuildingUpgradeRules {
     v.field("host", host);
     v.field("level", level);
     v.field("slots", slots);
-    v.field("power_up_art", power_up_art);
+    // A shorter field list ends after slots: three empty slots.
+    v.field("power_up_art", power_up_art, util::save_codec::kJsonDefault);
   }
   friend bool operator==(const BuildingUpgradeRules&, const BuildingUpgradeRules&) = default;
 

@@ -21,6 +21,7 @@
 #include "rules/saved_real.h"
 #include "rules/superweapon_type.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::native_processing::onyx_rules_ext {
 
@@ -264,7 +265,8 @@ struct OnyxGlobalControls {
     v.field("drop_pod", drop_pod);
     v.field("firestorm", firestorm);
     v.field("general", general);
-    v.field("forest_fire", forest_fire);
+    // A shorter field list takes the stock forest-fire rules.
+    v.field("forest_fire", forest_fire, util::save_codec::kJsonDefault);
   }
   friend bool operator==(const OnyxGlobalControls&, const OnyxGlobalControls&) = default;
 
