@@ -22,6 +22,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "util/lookup_hasher.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
 class IniFile;
@@ -204,6 +205,12 @@ struct SavedCellLight {
 struct SavedCellLighting {
   std::vector<SavedCellLight> cells;
   friend bool operator==(const SavedCellLighting&, const SavedCellLighting&) = default;
+
+  static constexpr std::string_view kSavedName = "SavedCellLighting";
+  template <class V>
+  void fields(V& v) {
+    v.field("cells", cells);
+  }
 };
 
 struct CellLightGrid {
@@ -315,3 +322,15 @@ resolved_terrain::grid::ResolvedTerrainGrid::NativeCellIterator native_lighting_
     const resolved_terrain::grid::ResolvedTerrainGrid& grid, std::int32_t map_size);
 
 }  // namespace map::lighting
+
+// A saved cell light is the cell, then its three light values.
+template <>
+struct util::save_codec::ProxyForm<map::lighting::SavedCellLight> {
+  using Proxy = std::tuple<map::lighting::CellXY, std::int32_t, std::int32_t, std::int32_t>;
+  static Proxy to_proxy(const map::lighting::SavedCellLight& light) {
+    return {light.cell, light.scale, light.retained_bonus, light.intensity_clamped};
+  }
+  static void from_proxy(map::lighting::SavedCellLight& light, Proxy&& read) {
+    std::tie(light.cell, light.scale, light.retained_bonus, light.intensity_clamped) = read;
+  }
+};
