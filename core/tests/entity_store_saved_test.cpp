@@ -167,6 +167,28 @@ TEST(EntityStoreSaved, RefusesAPathCursorPastItsSteps) {
   }
 }
 
+TEST(EntityStoreSaved, RefusesASubCellSpotOutsideTheCell) {
+  struct Case {
+    bool held;
+    std::uint8_t spot;
+    std::string error;
+  };
+  const std::vector<Case> cases{
+      {true, 0, ""},
+      {true, 4, ""},
+      {false, 2, ""},
+      {true, 5, "entity record 4: sub-cell spot 5 is none of a cell's 5 spots"},
+      // The occupancy reads the spot whether it is held or not.
+      {false, 255, "entity record 4: sub-cell spot 255 is none of a cell's 5 spots"},
+  };
+  for (const Case& c : cases) {
+    GameEntity e = entity(4, 1);
+    e.seldom->sub_cell = {c.held, c.spot};
+    const auto loaded = saved::load(map_bytes({entry_of(e)}), names(2));
+    EXPECT_EQ(loaded ? "" : loaded.error().message(), c.error) << int{c.spot};
+  }
+}
+
 TEST(EntityStoreSaved, RefusesAPiggybackChainDeeperThanTheBound) {
   using sim::movement::locomotor::kMaxPiggybackDepth;
   using sim::movement::locomotor::LocomotorState;

@@ -22,6 +22,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "util/lookup_hasher.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::ini_parser {
 class IniFile;

@@ -9,6 +9,9 @@
 namespace sim::entity_store::saved {
 namespace {
 
+// The spots of a cell an infantry may hold: the centre and four quarters.
+constexpr std::uint8_t kCellSpots = 5;
+
 // An entity read from a layout without `being_warped_out`: a temporal head
 // holds it, else the extension's chronoshift flag.
 void derive_being_warped_out(GameEntity& e) {
@@ -73,6 +76,11 @@ std::expected<EntityStore, util::save_codec::Error> from_records(Records records
             movement::saved_motion::check_loaded_motion(record.entity.navigation.path_replay, record.entity.locomotor);
         !checked) {
       return std::unexpected(util::save_codec::Error::custom("entity record {}: {}", id, checked.error().message()));
+    }
+    // The occupancy and the offsets tables index the spot, held or not.
+    if (const std::uint8_t spot = record.entity.seldom->sub_cell.spot; spot >= kCellSpots) {
+      return std::unexpected(util::save_codec::Error::custom(
+          "entity record {}: sub-cell spot {} is none of a cell's {} spots", id, spot, kCellSpots));
     }
   }
   EntityStore store;
