@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "quiet_ai_seams.h"
 #include "rules/ini_parser.h"
 #include "rules/projectile_type.h"
+#include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
@@ -459,6 +461,65 @@ TEST_F(BuildingAttackFightTest, ABuildingUnderAttackRetaliatesTheSameWayAtEveryW
   EXPECT_EQ(again, health);
   EXPECT_EQ(fight(1, 200, &again), serial);
   EXPECT_EQ(fight(3, 200, &again), serial);
+}
+
+}  // namespace
+
+namespace {
+
+// The Beta tower falls to the Alpha tank's first shot. A Beta tank docked
+// on it goes down with it; one in contact three cells off is told, and
+// drops its pending entry.
+class DeadBuildingContactsTest : public BuildingAttackFightTest {
+ protected:
+  std::vector<std::uint64_t> run(std::size_t workers) {
+    build();
+    const auto& rows = rules::rules_type_references::kPointers;
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.key == "C4Warhead"; });
+    rules_->type_references.pointers[static_cast<std::size_t>(row - rows.begin())] = "AP";
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto made = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(made);
+      pool = std::move(*made);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    world().native_unique_ids.emplace();
+    tower(3, {21, 10}, "Beta").health.current = 10;
+    tank(4, {21, 13}, "Alpha", 1).attack_target.target = EntityTarget{3};
+    tank(5, {21, 10}, "Beta").pending_entry.id = 3;
+    tank(6, {18, 10}, "Beta").pending_entry.id = 3;
+    get(3).seldom->radio_contacts.write().slots = {5, 6};
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t i = 0; i < 120; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      hashes.push_back(world().state_hash());
+      const auto& store = world().substrate.store;
+      if (!fell_ && !store.contains(3)) {
+        fell_ = true;
+        // One shot of the cannon cannot kill a tank: the docked one went
+        // down with the tower.
+        docked_gone_ = !store.contains(5);
+        told_ = store.contains(6) && !store.get(6)->pending_entry.id.has_value();
+      }
+    }
+    return hashes;
+  }
+
+  bool fell_ = false;
+  bool docked_gone_ = false;
+  bool told_ = false;
+};
+
+TEST_F(DeadBuildingContactsTest, ADeadBuildingTakesItsDockedContactAndTellsTheOthersAtEveryWorkerCount) {
+  const std::vector<std::uint64_t> serial = run(0);
+  ASSERT_TRUE(fell_);
+  EXPECT_TRUE(docked_gone_);
+  EXPECT_TRUE(told_);
+  EXPECT_EQ(run(1), serial);
+  EXPECT_EQ(run(3), serial);
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ class AreaDamageNeighbours {
   virtual bool crash_dying(world::Simulation&, std::uint64_t, std::optional<std::uint64_t>) { return false; }
   // The crew of a dying vehicle leaves it, unless `no_crew`.
   virtual void spawn_vehicle_crew(world::Simulation&, std::uint64_t, bool /*no_crew*/) {}
+  // The receiver takes the radio message from the sender; neighbours
+  // without radio deliver nothing.
+  virtual void receive_radio(world::Simulation&, std::uint64_t /*receiver*/, std::uint64_t /*from*/,
+                             std::uint32_t /*message*/) {}
   // The extension modules' say on an incoming hit; none asks nothing.
   virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() { return nullptr; }
   // A building hit by a malicious warhead of a named attacker answers it:

@@ -16,6 +16,7 @@
 #include "sim/game_entity.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/frame_effects.h"
+#include "sim/world/lifecycle/detach.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::death_handling {
@@ -34,6 +35,40 @@ const combat_aoe::ObjectReceiver* receipt_of(std::span<const combat_aoe::ObjectR
     if (it->target == id) return &*it;
   }
   return nullptr;
+}
+
+// The dead building's contacts reach the radio and the entity commit of
+// this run.
+class RunContactsHost final : public world::lifecycle::detach::DeadContactsHost {
+ public:
+  RunContactsHost(receiver_run::ReceiverRun& run, const rules::ruleset::RuleSet& rules,
+                  damage_area::AreaDamageNeighbours& neighbours)
+      : run_(run), rules_(rules), neighbours_(neighbours) {}
+  void receive_radio(world::Simulation& world, std::uint64_t contact, std::uint64_t building,
+                     std::uint32_t message) override {
+    neighbours_.receive_radio(world, contact, building, message);
+  }
+  death_effects::DeathEffects commit_damage(world::Simulation& world, std::uint64_t contact, std::int32_t damage,
+                                            intern::InternedId warhead) override {
+    const combat_aoe::AreaDamageReceiver receiver =
+        combat_aoe::ObjectReceiver{.target = contact, .damage = damage, .warhead = warhead};
+    death_effects::DeathEffects death;
+    damage_area::commit_entities(world, run_, std::span(&receiver, 1), rules_, neighbours_, death);
+    return death;
+  }
+
+ private:
+  receiver_run::ReceiverRun& run_;
+  const rules::ruleset::RuleSet& rules_;
+  damage_area::AreaDamageNeighbours& neighbours_;
+};
+
+std::vector<std::uint64_t> radio_contacts_of(const entity_store::GameEntity& building) {
+  std::vector<std::uint64_t> contacts;
+  for (const auto& slot : building.seldom->radio_contacts->slots) {
+    if (slot) contacts.push_back(*slot);
+  }
+  return contacts;
 }
 
 }  // namespace
@@ -147,6 +182,14 @@ death_effects::DeathEffects handle_death(world::Simulation& world, receiver_run:
     if (victim == nullptr) continue;
     const bool structure = victim->category == entity_store::EntityCategory::Structure;
     if (structure && !victim->is_object_alive()) continue;
+    if (structure) {
+      if (const auto contacts = radio_contacts_of(*victim); !contacts.empty()) {
+        RunContactsHost host(run, rules, neighbours);
+        effects.append(world::lifecycle::detach::building_now_dead_contacts(world, id, contacts, rules, host));
+        victim = world.substrate.store.get_mut(id);
+        if (victim == nullptr) continue;
+      }
+    }
     const auto* type = rules.object(world.interner.name(victim->type_ref));
     if (plan.unit_lost && !structure && type != nullptr) {
       auto event = techno_death::death_announcement_event(*type, victim->type_ref, 0, victim->position.rx,

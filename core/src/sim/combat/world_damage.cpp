@@ -9,6 +9,7 @@
 #include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/object_lifecycle.h"
+#include "sim/roles/radio.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
@@ -36,6 +37,11 @@ void WorldAreaDamage::stun_dying(world::Simulation& world, std::uint64_t id) {
 
 bool WorldAreaDamage::crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) {
   return ends_ != nullptr && inputs_ != nullptr && ends_->foot_crash(world, *inputs_, id, killer);
+}
+
+void WorldAreaDamage::receive_radio(world::Simulation& world, std::uint64_t receiver, std::uint64_t from,
+                                    std::uint32_t message) {
+  if (roles_.radio != nullptr) roles_.radio->transmit(world, from, receiver, message);
 }
 
 void WorldAreaDamage::spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) {

@@ -61,6 +61,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   void stun_dying(world::Simulation& world, std::uint64_t id) override;
   bool crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) override;
   void spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) override;
+  void receive_radio(world::Simulation& world, std::uint64_t receiver, std::uint64_t from,
+                     std::uint32_t message) override;
   damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
   void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
                              std::uint64_t attacker, std::uint16_t flags) override;

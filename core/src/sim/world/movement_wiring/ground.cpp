@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 
 #include "sim/locomotion/jumpjet_orders.h"
 #include "sim/world/building_infiltration.h"
+#include "sim/world/building_scatter.h"
 #include "sim/world/dropped_objects.h"
 #include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/movement_wiring/air.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_scatter.h"
 #include "util/panic.h"
 
 namespace sim::world::movement_wiring {
@@ -36,6 +39,28 @@ class LiftEndHost final : public locomotion::jumpjet_movement::JumpjetOwnerHost 
 
  private:
   Simulation& world_;
+  FrameInputs& inputs_;
+  MovementNeighbours& neighbours_;
+};
+
+// The forced scatter of the building entry, from no source; an
+// infantryman moved when its destination or its place changed.
+class ForcedScatter final : public building_scatter::InfantryScatter {
+ public:
+  ForcedScatter(FrameInputs& inputs, MovementNeighbours& neighbours) : inputs_(inputs), neighbours_(neighbours) {}
+
+  util::Result<bool> scatter(Simulation& world, std::uint64_t infantry) override {
+    const game_entity::GameEntity* before = world.substrate.store.get(infantry);
+    if (before == nullptr) return false;
+    const auto nav_com = before->navigation.nav_com;
+    const auto position = before->position;
+    auto done = world_scatter::scatter(world, inputs_, infantry, std::nullopt, true, false, neighbours_.scatter(world));
+    if (!done) return std::unexpected(done.error());
+    const game_entity::GameEntity* after = world.substrate.store.get(infantry);
+    return after == nullptr || after->navigation.nav_com != nav_com || !(after->position == position);
+  }
+
+ private:
   FrameInputs& inputs_;
   MovementNeighbours& neighbours_;
 };
@@ -162,7 +187,14 @@ StepResult<> WorldBuildingEntry::expire_infantry_bridge_hut_targets(Simulation& 
 
 StepResult<bool> WorldBuildingEntry::scatter_building_infantry(Simulation& world, FrameInputs& inputs,
                                                                std::uint64_t building) {
-  return rest().scatter_building_infantry(world, inputs, building);
+  ForcedScatter scatter(inputs, services_.neighbours());
+  auto scattered = building_scatter::scatter_building_infantry(world, building, scatter);
+  if (!scattered) {
+    return std::unexpected(frame_error::FrameAdvanceError{
+        "infantry scatter off " + std::to_string(building) + ": " + scattered.error().message(), world.session.tick,
+        building, world.session.binary_frame});
+  }
+  return *scattered;
 }
 
 bool WorldBuildingEntry::is_allied(const Simulation& world, intern::InternedId a, intern::InternedId b) const {
