@@ -195,6 +195,20 @@ TEST(ScenarioSessionFormTest, ASaveFromBeforeTheIceGrowthTimerReadsWithoutIt) {
   EXPECT_EQ(*read, expected);
 }
 
+TEST(ScenarioSessionFormTest, ASaveWithoutTheRulePolicyReadsTheDefaultPolicy) {
+  ScenarioSession session = busy_session();
+  session.rule_policy = rules::rule_policy::RulePolicy::stock_multiplayer();
+  static constexpr std::string_view kPolicy[] = {"rule_policy"};
+  const util::save_codec::FieldList lacking[] = {{"ScenarioSession", kPolicy}};
+  const auto older = util::save_codec::serialize_older(session, lacking);
+  ASSERT_TRUE(older);
+  const auto read = sim::session::scenario_session_from_older_bytes(*older, {.lacking_fields = lacking});
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->rule_policy.flags, 0x86060000u);
+  EXPECT_EQ(read->seed, session.seed);
+  EXPECT_EQ(read->observers, session.observers);
+}
+
 TEST(ScenarioSessionFormTest, TheViewSavesItsHouseAsAnOptionalIndex) {
   sim::session::LocalViewIdentityForm view{sim::intern::InternedId{7}, std::nullopt, true, false};
   const auto bytes = util::save_codec::serialize(view);
