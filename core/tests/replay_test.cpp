@@ -496,7 +496,8 @@ TEST_F(ReplayTest, AnInfantrymanOrderedByCommandWalksAndStops) {
   const auto stopped = walk(true);
   EXPECT_GT(walked.cells[19].first, 10);
   EXPECT_EQ(walked.cells.back(), (std::pair{13, 8}));
-  EXPECT_TRUE(walked.destination);
+  // Arriving gives the walker its null destination.
+  EXPECT_FALSE(walked.destination);
   // The stop drops the destination; the walk's locomotor finishes the step
   // it has begun by its own rules.
   EXPECT_EQ(stopped.cells[19], walked.cells[19]);

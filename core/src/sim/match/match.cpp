@@ -23,6 +23,7 @@
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
+#include "sim/movement/infantry_scatter.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/projectile/detonation_commit.h"
@@ -36,6 +37,7 @@
 #include "sim/unit_ai/shell.h"
 #include "sim/world/death_ends_world.h"
 #include "sim/world/fire_approach_world.h"
+#include "sim/world/follow_ups/world_follow_ups.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -47,6 +49,8 @@
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "sim/world/techno_ai/passive_scan.h"
+#include "sim/world/world_null_destination.h"
+#include "sim/world/world_scatter.h"
 #include "util/log.h"
 #include "util/rect.h"
 
@@ -277,14 +281,41 @@ class MatchMissions final : public open_questions::OpenMissions {
   unit_ai::BuildingRetaliations retaliations{neighbours_};
 };
 
+// The infantry null destination's scatter services: the match's open
+// scatter answers, with the foot null destination over the world.
+class InfantryNullDestinationServices final
+    : public open_questions::OpenScatterAnswers<world::world_scatter::ScatterServices> {
+ public:
+  explicit InfantryNullDestinationServices(world::world_null_destination::WorldNullDestination& null_destination)
+      : null_destination_(null_destination) {}
+  bool foot_null_destination(world::Simulation&, world::frame_inputs::FrameInputs&, std::uint64_t id) override {
+    null_destination_.foot_null_destination(id);
+    return true;
+  }
+
+ private:
+  world::world_null_destination::WorldNullDestination& null_destination_;
+};
+
 // The movement pass's neighbours with the mission authority's preflights,
 // destination test and setter follow-ups.
 class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
  public:
   MatchMovementAnswers(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                        const pathfinding::core::PathGrid& grid,
-                       mission::world_missions::MissionAuthorityAnswers& authority)
-      : OpenMovementAnswers(world, rules, grid), world_(world), authority_(authority) {}
+                       mission::world_missions::MissionAuthorityAnswers& authority,
+                       world::follow_ups::CallFollowUps& follow_ups)
+      : OpenMovementAnswers(world, rules, grid, follow_ups), world_(world), rules_(rules), authority_(authority) {}
+  // The infantryman's null destination over the world's movement: a human
+  // owner's deployed infantryman keeps its destination.
+  void set_infantry_null_destination(std::uint64_t id) override {
+    world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+    world::movement_wiring::WorldMovement movement(world_, inputs, *this);
+    world::world_null_destination::WorldNullDestination null_destination(world_, rules_, movement.services);
+    InfantryNullDestinationServices services(null_destination);
+    world::world_scatter::WorldInfantryScatterHost host(world_, inputs, services);
+    movement::infantry_scatter::set_infantry_null_destination(host, id);
+  }
   void mission_override_movement_blocker(world::Simulation& world, std::uint64_t mover,
                                          const locomotion::track_fresh::MovementBlocker& blocker) override {
     mission::effects::Target target;
@@ -354,20 +385,24 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
 
  private:
   world::Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
   const roles::FrameRoles* roles_ = nullptr;
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
 // the buildings' retaliations (whose target changes queue setter follow-ups
-// again), then the rest.
+// again), then the calls' follow-ups over the movement in use (and the setter
+// follow-ups they queue), then the rest.
 class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
  public:
   MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority,
-                 unit_ai::BuildingRetaliations& retaliations, world::frame_hosts::FollowUpHost& rest)
-      : authority_(authority), retaliations_(retaliations), rest_(rest) {}
+                 unit_ai::BuildingRetaliations& retaliations, world::follow_ups::CallFollowUps& calls,
+                 world::movement_wiring::MovementNeighbours* const& movement, world::frame_hosts::FollowUpHost& rest)
+      : authority_(authority), retaliations_(retaliations), calls_(calls), movement_(movement), rest_(rest) {}
   bool follow_ups_pending(const world::Simulation& world) const override {
-    return authority_.follow_ups_pending() || retaliations_.pending() || rest_.follow_ups_pending(world);
+    return authority_.follow_ups_pending() || retaliations_.pending() || !calls_.empty() ||
+           rest_.follow_ups_pending(world);
   }
   roles::StepResult<> apply_world_follow_ups(world::Simulation& world,
                                              world::frame_inputs::FrameInputs& inputs) override {
@@ -376,12 +411,20 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
       retaliations_.apply(world, inputs.rules);
       if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
     }
+    if (!calls_.empty()) {
+      if (auto applied = world::follow_ups::apply_left_call_follow_ups(world, inputs, *movement_, calls_); !applied) {
+        return applied;
+      }
+      if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
+    }
     return rest_.apply_world_follow_ups(world, inputs);
   }
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
   unit_ai::BuildingRetaliations& retaliations_;
+  world::follow_ups::CallFollowUps& calls_;
+  world::movement_wiring::MovementNeighbours* const& movement_;
   world::frame_hosts::FollowUpHost& rest_;
 };
 
@@ -414,13 +457,15 @@ struct Match::Parts {
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
         mission_authority(rules),
-        open_movement(runtime.world(), rules, grid, mission_authority),
+        open_movement(runtime.world(), rules, grid, mission_authority, call_follow_ups),
         house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
   pathfinding::core::PathGrid grid;
   mission::world_missions::MissionAuthorityAnswers mission_authority;
+  // What the world's calls leave for later.
+  world::follow_ups::CallFollowUps call_follow_ups;
   // The open questions' answers.
   MatchMovementAnswers open_movement;
   MatchUnitDeaths unit_deaths{movement, frame};
@@ -457,7 +502,7 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
-  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, open_follow_ups};
+  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement, open_follow_ups};
   MatchRetasking retasking{movement, frame};
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.

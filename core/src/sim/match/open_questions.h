@@ -46,6 +46,7 @@
 #include "sim/unit_ai/neighbours.h"
 #include "sim/world/building_infiltration.h"
 #include "sim/world/dropped_objects.h"
+#include "sim/world/follow_ups/world_follow_ups.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/idle_mode.h"
@@ -1268,7 +1269,8 @@ struct OpenHostsHolder {
   OpenHosts hosts;
 };
 
-// The movement's neighbours of a match: every role above.
+// The movement's neighbours of a match: every role above; the follow-ups
+// go to the match's call follow-up container.
 class OpenMovementAnswers : private OpenHostsHolder,
                             public movement_wiring::MovementNeighbours,
                             public OpenMovementRadio,
@@ -1285,20 +1287,22 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public OpenTransportsAndDocks,
                             public OpenLocomotorProcesses,
                             public OpenCellSearches,
-                            public OpenFollowUps,
+                            public world::follow_ups::WorldFollowUps,
                             public OpenDisplayLayers,
                             public OpenTiberiumAndIce,
                             public OpenObjectLifecycle,
                             public world::lifecycle::WorldObjectRemoval,
                             public WorldMovementHosts {
  public:
-  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
+  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid,
+                      world::follow_ups::CallFollowUps& follow_ups)
       : OpenHostsHolder{OpenHosts(world, rules, grid)},
         WorldFireReach(rules),
         OpenSoundsAndAnimations(hosts),
         OpenObjectEntry(hosts),
         OpenTransportsAndDocks(hosts),
         OpenLocomotorProcesses(hosts),
+        WorldFollowUps(follow_ups),
         WorldMovementHosts(hosts) {
     for (UninitThrough* through : {&hosts.infantry_arrival.uninit_through, &hosts.infantry_turn.uninit_through,
                                    &hosts.dropped.uninit_through, &hosts.entry.uninit_through}) {

@@ -1,0 +1,168 @@
+#include "sim/world/follow_ups/world_follow_ups.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
+#include "sim/locomotion/walk_world.h"
+#include "sim/timer.h"
+#include "sim/world/fly_orders.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/locomotor_lift_world.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "sim/world/track_requests.h"
+#include "sim/world/unit_destination.h"
+#include "sim/world/walk_blocking.h"
+#include "sim/world/world_null_destination.h"
+#include "sim/world/world_reads.h"
+#include "util/log.h"
+
+namespace sim::world::follow_ups {
+namespace {
+
+using K = CallFollowUpKind;
+using locomotion::walk_world::FailedWalkStage;
+
+constexpr std::string_view kLogTarget = "sim::world::follow_ups";
+
+std::string_view stage_name(FailedWalkStage stage) { return stage == FailedWalkStage::Stop ? "Stop" : "AfterReceiver"; }
+
+std::uint64_t object_of(const CallFollowUp& follow_up) {
+  const auto* p = std::get_if<payload::Object>(&follow_up.payload);
+  return p != nullptr ? p->object : 0;
+}
+
+}  // namespace
+
+void WorldFollowUps::queue_teardown(Simulation&, std::uint64_t id, std::int32_t reason) {
+  follow_ups_.push({K::Teardown, payload::Teardown{reason, id}});
+}
+
+void WorldFollowUps::queue_idle(std::uint64_t id) { follow_ups_.idle(id); }
+
+void WorldFollowUps::queue_zone_drop(std::uint64_t id) {
+  follow_ups_.push({K::StopOrTakeNextWaypoint, payload::Object{id}});
+}
+
+void WorldFollowUps::queue_null_destination_finish(std::uint64_t id) {
+  follow_ups_.push({K::ClearFootNavCom, payload::Object{id}});
+}
+
+void WorldFollowUps::queue_lift_release(std::uint64_t holder) {
+  follow_ups_.push({K::ReleaseLocomotor, payload::Object{holder}});
+}
+
+void WorldFollowUps::append_failed_walk_tail(std::uint64_t id, FailedWalkStage stage) {
+  follow_ups_.push({K::FailedWalkTail, payload::FailedWalkTail{id, stage}});
+}
+
+void WorldFollowUps::queue_walk_null_destination(std::uint64_t id) { follow_ups_.null_destination(id); }
+
+// The fly stop of a mover stopped at cell (0, 0).
+void WorldFollowUps::queue_fly_stop(std::uint64_t id) {
+  follow_ups_.push({K::DestroyStoppedMover, payload::Object{id}});
+}
+
+void WorldFollowUps::queue_aircraft_destination(std::uint64_t id,
+                                                const std::optional<components::NavTargetRef>& target) {
+  follow_ups_.push({K::AircraftDestination, payload::Destination{FollowUpDestination::of(target), id, false}});
+}
+
+void WorldFollowUps::queue_power_off_completion(std::uint64_t id) {
+  follow_ups_.push({K::FlyPowerOff, payload::Object{id}});
+}
+
+void WorldFollowUps::queue_fly_null_destination(std::uint64_t id) { follow_ups_.null_destination(id); }
+
+void WorldFollowUps::queue_crash_detach_all(Simulation&, std::uint64_t id) {
+  follow_ups_.push({K::PointerExpired, payload::Object{id}});
+}
+
+ApplyResult WorldFollowUpEffects::apply(const CallFollowUp& follow_up) {
+  const auto frame_error = [this](std::uint64_t id, const util::Error& error) {
+    return std::unexpected(
+        frame_error::FrameAdvanceError{error.message(), world_.session.tick, id, world_.session.binary_frame});
+  };
+  switch (follow_up.kind) {
+    case K::Idle:
+      neighbours_.enter_idle_mode(world_, inputs_, object_of(follow_up));
+      return {};
+    case K::NullDestination: {
+      movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      unit_destination::assign_null_destination(world_, object_of(follow_up), inputs_.rules, movement.services);
+      return {};
+    }
+    case K::ClearFootNavCom: {
+      // The rest of the foot null destination, after the locomotor's stop.
+      game_entity::GameEntity* e = world_.substrate.store.get_mut(object_of(follow_up));
+      if (e == nullptr) return {};
+      const std::int32_t frame = world_reads::frame_of(world_);
+      e->names_unread = true;
+      e->navigation.nav_com.reset();
+      auto& runtime = e->navigation.path_runtime;
+      runtime.movement_timer = timer::CdTimer::started(frame, 0);
+      runtime.blocked_timer = timer::CdTimer::started(frame, inputs_.rules.general.blockage_path_delay);
+      runtime.path_blocked = false;
+      return {};
+    }
+    case K::FlyPowerOff: {
+      game_entity::GameEntity* e = world_.substrate.store.get_mut(object_of(follow_up));
+      if (e == nullptr || !e->locomotor) return {};
+      if (fly_orders::FlyRuntime* fly = fly_orders::fly_runtime_mut(*e)) fly->fall_counter = 0;
+      e->locomotor->powered = false;
+      return {};
+    }
+    case K::StopOrTakeNextWaypoint: {
+      const std::uint64_t id = object_of(follow_up);
+      movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      world_null_destination::WorldNullDestination null_destination(world_, inputs_.rules, movement.services);
+      if (auto acted =
+              track_requests::stop_or_take_next_waypoint(world_, inputs_, id, movement.services, null_destination);
+          !acted) {
+        return frame_error(id, acted.error());
+      }
+      return {};
+    }
+    case K::ReleaseLocomotor: {
+      // Pinned as the jumpjet's release: the holder's attack target is
+      // cleared with the hold.
+      const std::uint64_t holder = object_of(follow_up);
+      auto& lift = neighbours_.dropped_objects_services(world_).lift(world_);
+      return locomotor_lift_world::release_locomotor(world_, inputs_, holder, true, lift);
+    }
+    case K::FailedWalkTail: {
+      const auto& tail = std::get<payload::FailedWalkTail>(follow_up.payload);
+      movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      movement_wiring::WorldWalkServices walk(movement.services, neighbours_);
+      if (auto finished =
+              walk_blocking::finish_failed_walk_tail(world_, tail.object, tail.stage == FailedWalkStage::Stop, walk);
+          !finished) {
+        util::log::warn(kLogTarget, "{} failed Walk tail from {}: {}", tail.object, stage_name(tail.stage),
+                        finished.error().message());
+      }
+      return {};
+    }
+    case K::AircraftDestination: {
+      const auto& p = std::get<payload::Destination>(follow_up.payload);
+      if (!world_.substrate.store.contains(p.object)) return {};
+      movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      return movement.services.assign_aircraft_destination(p.object, p.destination.nav_target());
+    }
+    default:
+      // Teardown, the stopped mover's self-destruction, pointer expiry and
+      // the other kinds belong to subsystems not held yet.
+      return {};
+  }
+}
+
+ApplyResult apply_left_call_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs,
+                                       movement_wiring::MovementNeighbours& neighbours, CallFollowUps& follow_ups) {
+  if (follow_ups.empty()) return {};
+  WorldFollowUpEffects effects(world, inputs, neighbours);
+  return apply_left_call_follow_ups(world.substrate.store, follow_ups, effects);
+}
+
+}  // namespace sim::world::follow_ups
