@@ -1,6 +1,8 @@
 #include "sim/combat/greatest_threat.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "map/cell_grid.h"
 #include "rules/object_type.h"
@@ -176,7 +178,15 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
   const auto& world = context.world;
   Best best;
   const CandidateScratch scratch{context.position};
-  std::vector<const GameEntity*> admitted;
+  // The thread's list buffer, taken for the scan and given back after, so
+  // that a scan allocates only when its list outgrows the last.
+  thread_local std::vector<const GameEntity*> spare;
+  std::vector<const GameEntity*> admitted = std::move(spare);
+  admitted.clear();
+  struct GiveBack {
+    std::vector<const GameEntity*>& list;
+    ~GiveBack() { spare = std::move(list); }
+  } give_back{admitted};
   for (const GameEntity& candidate : world.substrate.store.values()) {
     if (candidate.stable_id == context.scanner.stable_id) continue;
     if (!owner_admits(context, state, candidate)) continue;

@@ -50,8 +50,7 @@ std::uint32_t class_bit(EntityCategory category) {
   return 0;
 }
 
-bool vehicle_like(EntityCategory category, bool non_vehicle, bool one_by_one_with_undeploy,
-                  const std::function<bool()>& flies_low) {
+bool vehicle_like(EntityCategory category, bool non_vehicle, bool one_by_one_with_undeploy, FliesLow flies_low) {
   switch (category) {
     case EntityCategory::Unit:
       return !non_vehicle;
@@ -66,7 +65,7 @@ bool vehicle_like(EntityCategory category, bool non_vehicle, bool one_by_one_wit
 }
 
 bool admits_class(std::uint32_t mask, EntityCategory category, const rules::object_type::ObjectType* type,
-                  const std::function<bool()>& flies_low) {
+                  FliesLow flies_low) {
   if ((mask & class_bit(category)) != 0) return true;
   if ((mask & kVehicleBit) == 0) return false;
   const bool non_vehicle = type != nullptr && type->behaviour.non_vehicle;
