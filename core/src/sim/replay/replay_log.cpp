@@ -184,6 +184,7 @@ util::Result<ReplayStartup> read_startup(const Json& j) {
     s.native_id_prefix = static_cast<std::uint32_t>(*n);
   }
   TRY_ASSIGN(s.tick_ms, unsigned_at<std::uint32_t>(j, "tick_ms"));
+  if (s.tick_ms < 1 || s.tick_ms > 1000) return util::fail("\"tick_ms\" is {}, outside 1 to 1000", s.tick_ms);
   TRY_ASSIGN(s.map_hash, unsigned_at<std::uint64_t>(j, "map_hash"));
   TRY_ASSIGN(s.map_payload_len, unsigned_at<std::uint64_t>(j, "map_payload_len"));
   TRY_ASSIGN(s.map_sha256, string_at(j, "map_sha256"));
