@@ -133,6 +133,25 @@ TEST_F(ReplayTest, TheDemoReplayCarriesItsLaunchAndRebuildsTheSameHousedMatch) {
   }
 }
 
+TEST_F(ReplayTest, RecordingRefusesALaunchThatNamesAnotherMap) {
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data) << data.error().message();
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map) << map.error().message();
+  for (const std::optional<std::string>& file :
+       {std::optional<std::string>("other.map"), std::optional<std::string>()}) {
+    sim::match::LaunchDescription launch = demo_game::launch();
+    auto record = *launch.record;
+    record.session.selected_map_file = file;
+    launch.record = std::make_shared<const sim::session::MatchLaunchDescriptor>(std::move(record));
+    auto match = runner::load_start(*data, *map, launch);
+    ASSERT_TRUE(match) << match.error().message();
+    auto recorder = runner::ReplayRecorder::begin(**match, *map, demo_game::kSeed, launch);
+    ASSERT_FALSE(recorder);
+    EXPECT_EQ(recorder.error().message(), file ? "replay launch map differs from its world" : "replay launch map");
+  }
+}
+
 TEST_F(ReplayTest, AReplayWhoseLaunchWasAlteredNeverVerifies) {
   struct Case {
     std::string name;

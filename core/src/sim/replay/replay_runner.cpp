@@ -148,6 +148,10 @@ util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const Ma
   startup->blueprint.admitted.scenario_started = false;
   startup->blueprint.admitted.view.replay_observer = false;
   if (launch.record) {
+    // The launch must name the map the world was built on.
+    const auto& file = launch.record->session.selected_map_file;
+    if (!file) return util::fail("replay launch map");
+    if (*file != world.session.map_name) return util::fail("replay launch map differs from its world");
     const blueprint::ReplayStartupExtras extras{.campaign_carry_over = std::nullopt,
                                                 .personal_rules = {},
                                                 .every_frame_network = startup->every_frame_network,
