@@ -52,10 +52,10 @@ sim::replay::blueprint::AdmittedSession admitted(ScenarioGameMode game_mode = Sc
   return s;
 }
 
-MatchStartBlueprint captured(const SkirmishLaunchSession& launch = duel()) {
-  auto b = MatchStartBlueprint::capture(launch, admitted(), ReplayStartupExtras{});
-  EXPECT_TRUE(b) << b.error().message();
-  return *b;
+MatchStartBlueprint captured() {
+  auto b = MatchStartBlueprint::capture(duel(), admitted(), ReplayStartupExtras{});
+  if (!b) ADD_FAILURE() << b.error().message();
+  return b.value_or(MatchStartBlueprint{});
 }
 
 AuthoredMatchStart& start_of(MatchStartBlueprint& b) {
@@ -86,9 +86,12 @@ TEST(MatchStartBlueprintTest, ACapturedSkirmishReadsBackEqualFromItsJson) {
   EXPECT_EQ(*read, b);
 
   // A carry-over is written only when present, and survives the round trip.
-  MatchStartBlueprint coop = captured(duel(MpModeClass::Cooperative));
-  coop.admitted = admitted(ScenarioGameMode::Lan, MpModeClass::Cooperative);
-  coop.admitted.rule_policy = rules::rule_policy::RulePolicy::stock_multiplayer();
+  auto lan = admitted(ScenarioGameMode::Lan, MpModeClass::Cooperative);
+  lan.rule_policy = rules::rule_policy::RulePolicy::stock_multiplayer();
+  auto captured_coop = MatchStartBlueprint::capture(duel(MpModeClass::Cooperative), lan, {});
+  ASSERT_TRUE(captured_coop) << captured_coop.error().message();
+  MatchStartBlueprint& coop = *captured_coop;
+  ASSERT_TRUE(std::holds_alternative<CooperativeLaunch>(*coop.launch));
   start_of(coop).campaign_carry_over = sim::session::CampaignCarryOver{};
   start_of(coop).campaign_carry_over->money = 900;
   ASSERT_TRUE(coop.validate()) << coop.validate().error().message();
@@ -263,7 +266,7 @@ TEST(MatchStartBlueprintTest, ReadingRefusesWhatNoRecordDefines) {
 
 TEST(MatchStartBlueprintTest, TheLaunchDescriptorRebuildsTheLaunchOnTheMapFile) {
   const SkirmishLaunchSession launch = duel();
-  MatchStartBlueprint b = captured(launch);
+  MatchStartBlueprint b = captured();
   auto d = b.launch_descriptor("other.map", {});
   ASSERT_TRUE(d) << d.error().message();
   EXPECT_EQ(d->session.selected_map_file, std::optional<std::string>("other.map"));
