@@ -11,7 +11,9 @@
 #include "map/tests/map_file_test_writer.h"
 #include "sim/match/match.h"
 #include "sim/replay/replay_runner.h"
+#include "sim/session/launch_descriptor.h"
 #include "sim/world/simulation.h"
+#include "util/panic.h"
 
 namespace demo_game {
 namespace {
@@ -314,6 +316,30 @@ Script skirmish_script() {
   };
 }
 
+sim::match::LaunchDescription launch() {
+  // Two houses on the map's two starts, Azure on the first: no team, so
+  // enemies; no base and no extra units, so the map's authored units are
+  // the whole armies.
+  std::vector<sim::session::SkirmishHumanSlot> humans(2);
+  for (std::uint8_t i = 0; i < 2; ++i) {
+    humans[i].raw_slot_index = i;
+    humans[i].name = i == 0 ? "Azure" : "Crimson";
+    humans[i].slot.country = {i};
+    humans[i].slot.color_index = static_cast<std::uint8_t>(1 + 2 * i);
+    humans[i].slot.start_position = i;
+  }
+  sim::session::SkirmishLaunchOptions options;
+  options.bases = false;
+  options.unit_count = 0;
+  auto session =
+      sim::session::SkirmishLaunchSession::from_rows({}, std::string(kMapName), std::move(humans), 0, {}, options);
+  auto record = sim::session::MatchLaunchDescriptor::from_resolved(std::move(session));
+  if (!record) util::invariant_failed("the demo launch holds no random choice");
+  return {.seed = kSeed,
+          .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish,
+          .record = std::make_shared<const sim::session::MatchLaunchDescriptor>(std::move(*record))};
+}
+
 util::Result<sim::replay::replay_log::ReplayLog> record(const fs::path& folder, const Script& script,
                                                         std::uint32_t frames) {
   namespace runner = sim::replay::replay_runner;
@@ -321,10 +347,10 @@ util::Result<sim::replay::replay_log::ReplayLog> record(const fs::path& folder, 
   if (!data) return std::unexpected(std::move(data.error()));
   auto map = runner::read_map(*data, kMapName);
   if (!map) return std::unexpected(std::move(map.error()));
-  auto match =
-      runner::load_start(*data, *map, {.seed = kSeed, .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish});
+  const sim::match::LaunchDescription start = launch();
+  auto match = runner::load_start(*data, *map, start);
   if (!match) return std::unexpected(std::move(match.error()));
-  auto recorder = runner::ReplayRecorder::begin(**match, *map, kSeed);
+  auto recorder = runner::ReplayRecorder::begin(**match, *map, kSeed, start);
   if (!recorder) return std::unexpected(std::move(recorder.error()));
   for (std::uint32_t frame = 0; frame < frames; ++frame) {
     if (auto stepped = recorder->step(script((*match)->world())); !stepped) {

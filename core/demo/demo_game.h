@@ -4,7 +4,7 @@
 // infantry type and two vehicle types with their weapons, a projectile, a
 // warhead, art with tiny palettes and sprites, and a 32 x 32 map with two
 // start positions and a few authored units), and a scripted skirmish
-// between its two houses recorded into a replay beside the map.
+// between its two launched houses recorded into a replay beside the map.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/command/command.h"
+#include "sim/match/launch.h"
 #include "sim/replay/replay_log.h"
 #include "util/error.h"
 
@@ -43,8 +44,12 @@ util::Result<void> write_crowd_map(const std::filesystem::path& folder, int side
 using Script = std::function<std::vector<sim::command::CommandEnvelope>(const sim::world::Simulation&)>;
 Script skirmish_script();
 
-// Plays the script over the folder's map from frame zero and returns the
-// finished replay.
+// The demo's skirmish launch: the houses Azure and Crimson, enemies, each
+// on one of the map's two starts.
+sim::match::LaunchDescription launch();
+
+// Plays the script over the folder's launched match from frame zero and
+// returns the finished replay.
 util::Result<sim::replay::replay_log::ReplayLog> record(const std::filesystem::path& folder, const Script& script,
                                                         std::uint32_t frames = kFrames);
 

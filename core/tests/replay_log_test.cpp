@@ -59,6 +59,19 @@ TEST(ReplayLogTest, ADocumentReadsWithItsDefaultsAndWritesBackTheSame) {
   EXPECT_EQ(again->json_text(), written);
 }
 
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+std::string with_tick_ms(std::string_view value) {
+  return replaced(doc(), R"("tick_ms":22)", std::string(R"("tick_ms":)") + std::string(value));
+}
+// A key added to the blueprint after its admitted session.
+std::string with_blueprint_key(std::string_view key) {
+  return replaced(doc(), R"(},"initial_hash")", "," + std::string(key) + R"(},"initial_hash")");
+}
+
 TEST(ReplayLogTest, MalformedDocumentsAreRefusedWithTheirReason) {
   struct Case {
     std::string text;
@@ -82,6 +95,10 @@ TEST(ReplayLogTest, MalformedDocumentsAreRefusedWithTheirReason) {
       {doc(R"([{"tick":1,"commands":[{"owner":1,"execute_tick":1,"payload":"Jump"}]}])"),
        "unknown command kind \"Jump\""},
       {doc() + " x", "Failed to read diagnostic JSON versions"},
+      {with_tick_ms("0"), "\"tick_ms\" is 0, outside 1 to 1000"},
+      {with_tick_ms("1001"), "\"tick_ms\" is 1001, outside 1 to 1000"},
+      {with_blueprint_key(R"("kind":"duel")"), "unknown replay launch kind \"duel\""},
+      {with_blueprint_key(R"("teams":2)"), "a replay launch without \"kind\""},
   };
   for (const Case& c : cases) {
     auto log = ReplayLog::decode_json(c.text);
@@ -125,6 +142,10 @@ TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {
       {[](ReplayLog& l) { l.startup->map_sha256[3] = 'A'; }, "invalid replay map identity"},
       {[](ReplayLog& l) { l.startup->blueprint.admitted.tick = 1; }, "replay startup is not frame zero"},
       {[](ReplayLog& l) { l.header.pixel_conversion_bounds.width = 1; }, "replay pixel bounds/header disagree"},
+      // The blueprint's own checks come last: a launch on a session that
+      // names no mode class.
+      {[](ReplayLog& l) { l.startup->blueprint.launch = sim::replay::blueprint::SkirmishLaunch{}; },
+       "replay launch kind disagrees with its admitted mode"},
   };
   for (const Case& c : cases) {
     ReplayLog changed = *base;

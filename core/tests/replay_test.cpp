@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,11 @@
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/replay/blueprint.h"
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
 #include "sim/scenario_session.h"
+#include "sim/session/launch_houses.h"
 #include "sim/session/network_timing.h"
 #include "sim/world/simulation.h"
 #include "test_support/temp_dir.h"
@@ -93,6 +96,90 @@ TEST_F(ReplayTest, TheDemoReplayVerifiesAsMatchingOnEveryRun) {
   ASSERT_TRUE(plain && zipped) << (zipped ? plain.error().message() : zipped.error().message());
   EXPECT_EQ(zipped->first, *log_);
   EXPECT_EQ(zipped->second, plain->second);
+}
+
+sim::replay::blueprint::AuthoredMatchStart& launch_start(ReplayLog& log) {
+  return std::visit([](auto& l) -> sim::replay::blueprint::AuthoredMatchStart& { return l.start; },
+                    *log.startup->blueprint.launch);
+}
+
+TEST_F(ReplayTest, TheDemoReplayCarriesItsLaunchAndRebuildsTheSameHousedMatch) {
+  ASSERT_TRUE(log_->startup->blueprint.launch);
+  EXPECT_TRUE(std::holds_alternative<sim::replay::blueprint::SkirmishLaunch>(*log_->startup->blueprint.launch));
+  EXPECT_NE(log_->json_text().find(R"("kind":"skirmish")"), std::string::npos);
+
+  // The launch descriptor of the recorded blueprint seats the same houses
+  // and gives the recorded frame-zero hash and the recorded frames.
+  auto launch = runner::launch_description(*log_);
+  ASSERT_TRUE(launch) << launch.error().message();
+  ASSERT_TRUE(launch->record);
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data) << data.error().message();
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map) << map.error().message();
+  auto match = runner::load_start(*data, *map, *launch);
+  ASSERT_TRUE(match) << match.error().message();
+  const sim::session::LaunchHouses& houses = (*match)->launch_houses();
+  ASSERT_GE(houses.houses.size(), 2u);
+  EXPECT_EQ(houses.houses[0].name, "Azure");
+  EXPECT_EQ(houses.houses[1].name, "Crimson");
+  EXPECT_TRUE(houses.are_enemies("Azure", "Crimson"));
+  EXPECT_NE(houses.houses[0].base_center, houses.houses[1].base_center);
+  EXPECT_EQ((*match)->world().state_hash(), log_->startup->initial_hash);
+  for (std::size_t i = 0; i < 20; ++i) {
+    auto played = runner::play_frame(**match, log_->ticks[i].commands, log_->startup->tick_ms);
+    ASSERT_TRUE(played) << played.error().message();
+    EXPECT_EQ(played->state_hash, log_->ticks[i].state_hash) << "tick " << log_->ticks[i].tick;
+  }
+}
+
+TEST_F(ReplayTest, RecordingRefusesALaunchThatNamesAnotherMap) {
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data) << data.error().message();
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map) << map.error().message();
+  for (const std::optional<std::string>& file :
+       {std::optional<std::string>("other.map"), std::optional<std::string>()}) {
+    sim::match::LaunchDescription launch = demo_game::launch();
+    auto record = *launch.record;
+    record.session.selected_map_file = file;
+    launch.record = std::make_shared<const sim::session::MatchLaunchDescriptor>(std::move(record));
+    auto match = runner::load_start(*data, *map, launch);
+    ASSERT_TRUE(match) << match.error().message();
+    auto recorder = runner::ReplayRecorder::begin(**match, *map, demo_game::kSeed, launch);
+    ASSERT_FALSE(recorder);
+    EXPECT_EQ(recorder.error().message(), file ? "replay launch map differs from its world" : "replay launch map");
+  }
+}
+
+TEST_F(ReplayTest, AReplayWhoseLaunchWasAlteredNeverVerifies) {
+  struct Case {
+    std::string name;
+    std::function<void(ReplayLog&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"seats swapped",
+       [](ReplayLog& log) {
+         auto& humans = launch_start(log).humans;
+         std::swap(humans[0].slot.start_position, humans[1].slot.start_position);
+       }},
+      {"second house renamed", [](ReplayLog& log) { launch_start(log).humans[1].name = "Umber"; }},
+      {"a house seated twice",
+       [](ReplayLog& log) { launch_start(log).humans[1].slot.start_position = std::uint8_t{0}; }},
+      {"launch dropped", [](ReplayLog& log) { log.startup->blueprint.launch.reset(); }},
+      {"local seat past the humans", [](ReplayLog& log) { launch_start(log).local_player_index = 2; }},
+  };
+  for (const Case& c : cases) {
+    ReplayLog changed = *log_;
+    c.change(changed);
+    // Through the file, as a replay that was edited on disk.
+    const fs::path path = folder_ / "altered.replay.json";
+    ASSERT_TRUE(changed.write_file(path));
+    auto loaded = ReplayLog::load(path);
+    if (!loaded) continue;  // refused on reading
+    auto verified = runner::verify(folder_, *loaded);
+    EXPECT_FALSE(verified) << c.name;
+  }
 }
 
 TEST_F(ReplayTest, TheDemoReplayMatchesWithZeroOneAndThreeWorkerHelpers) {

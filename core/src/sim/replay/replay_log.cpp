@@ -59,9 +59,9 @@ Json startup_json(const ReplayStartup& s) {
   j["map_hash"] = s.map_hash;
   j["map_payload_len"] = s.map_payload_len;
   j["map_sha256"] = s.map_sha256;
-  auto admitted = util::save_codec::to_json(s.blueprint.admitted);
-  if (!admitted) util::invariant_failed("a scenario session always has its replay form");
-  j["blueprint"] = Json{{"admitted", std::move(*admitted)}};
+  auto start = blueprint::to_json(s.blueprint);
+  if (!start) util::invariant_failed("a match start blueprint always has its replay form");
+  j["blueprint"] = std::move(*start);
   j["initial_hash"] = s.initial_hash;
   j["every_frame_network"] = s.every_frame_network;
   return j;
@@ -184,16 +184,15 @@ util::Result<ReplayStartup> read_startup(const Json& j) {
     s.native_id_prefix = static_cast<std::uint32_t>(*n);
   }
   TRY_ASSIGN(s.tick_ms, unsigned_at<std::uint32_t>(j, "tick_ms"));
+  if (s.tick_ms < 1 || s.tick_ms > 1000) return util::fail("\"tick_ms\" is {}, outside 1 to 1000", s.tick_ms);
   TRY_ASSIGN(s.map_hash, unsigned_at<std::uint64_t>(j, "map_hash"));
   TRY_ASSIGN(s.map_payload_len, unsigned_at<std::uint64_t>(j, "map_payload_len"));
   TRY_ASSIGN(s.map_sha256, string_at(j, "map_sha256"));
-  const Json* blueprint = nullptr;
-  TRY_ASSIGN(blueprint, object_at(j, "blueprint"));
-  const auto admitted = blueprint->find("admitted");
-  if (admitted == blueprint->end()) return util::fail("missing key \"admitted\"");
-  auto session = util::save_codec::from_json<AdmittedSession>(*admitted);
-  if (!session) return util::fail("\"admitted\": {}", session.error().message());
-  s.blueprint.admitted = std::move(*session);
+  const Json* start = nullptr;
+  TRY_ASSIGN(start, object_at(j, "blueprint"));
+  auto read = blueprint::from_json(*start);
+  if (!read) return std::unexpected(std::move(read.error()).context("blueprint"));
+  s.blueprint = std::move(*read);
   TRY_ASSIGN(s.initial_hash, unsigned_at<std::uint64_t>(j, "initial_hash"));
   TRY_ASSIGN(s.every_frame_network, bool_at(j, "every_frame_network"));
   return s;
@@ -387,7 +386,7 @@ util::Result<void> ReplayStartup::validate_header(const ReplayHeader& header) co
       header.pixel_conversion_bounds.height != session.pixel_conversion_bounds.height) {
     return util::fail("replay pixel bounds/header disagree");
   }
-  return {};
+  return blueprint.validate();
 }
 
 util::Result<const ReplayStartup*> ReplayLog::standalone_startup() const {

@@ -16,7 +16,7 @@
 
 #include "sim/command/command.h"
 #include "sim/house/score.h"
-#include "sim/session/scenario_session_form.h"
+#include "sim/replay/blueprint.h"
 #include "util/error.h"
 
 namespace sim::world {
@@ -50,15 +50,8 @@ struct ReplayHeader {
   friend bool operator==(const ReplayHeader&, const ReplayHeader&) = default;
 };
 
-// The admitted scenario session of the match start: the whole session as
-// the match was launched, at frame zero, in its replay form.
-using AdmittedSession = scenario_session::ScenarioSession;
-
-// How the match was admitted and launched, from which a replay restarts it.
-struct MatchStartBlueprint {
-  AdmittedSession admitted;
-  friend bool operator==(const MatchStartBlueprint&, const MatchStartBlueprint&) = default;
-};
+using blueprint::AdmittedSession;
+using blueprint::MatchStartBlueprint;
 
 struct ReplayStartup {
   std::uint32_t version = kFormatVersion;

@@ -127,7 +127,8 @@ util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<comm
   return PlayedFrame{.tick = output->master.frame, .state_hash = output->master.state_hash};
 }
 
-util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const MapSource& map, std::uint32_t seed) {
+util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const MapSource& map, std::uint32_t seed,
+                                                   const match::LaunchDescription& launch) {
   const world::Simulation& world = match.world();
   replay_log::ReplayHeader header;
   header.seed = seed;
@@ -146,6 +147,20 @@ util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const Ma
   startup->blueprint.admitted = world.session;
   startup->blueprint.admitted.scenario_started = false;
   startup->blueprint.admitted.view.replay_observer = false;
+  if (launch.record) {
+    // The launch must name the map the world was built on.
+    const auto& file = launch.record->session.selected_map_file;
+    if (!file) return util::fail("replay launch map");
+    if (*file != world.session.map_name) return util::fail("replay launch map differs from its world");
+    const blueprint::ReplayStartupExtras extras{.campaign_carry_over = std::nullopt,
+                                                .personal_rules = {},
+                                                .every_frame_network = startup->every_frame_network,
+                                                .quick_coop_starts = launch.record->quick_coop_starts};
+    auto captured =
+        blueprint::MatchStartBlueprint::capture(launch.record->session, startup->blueprint.admitted, extras);
+    if (!captured) return std::unexpected(std::move(captured.error()));
+    startup->blueprint = std::move(*captured);
+  }
   startup->initial_hash = world.state_hash();
   if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
   ReplayLog log(std::move(header));
@@ -242,6 +257,21 @@ util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() cons
   return report;
 }
 
+util::Result<match::LaunchDescription> launch_description(const ReplayLog& log) {
+  auto startup = log.standalone_startup();
+  if (!startup) return std::unexpected(std::move(startup.error()));
+  const blueprint::MatchStartBlueprint& start = (*startup)->blueprint;
+  match::LaunchDescription out{
+      .seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = start.admitted.game_mode, .record = nullptr};
+  if (start.launch) {
+    // No commander drove a computer house in a recorded match yet.
+    auto descriptor = start.launch_descriptor(log.header.map_name, {});
+    if (!descriptor) return std::unexpected(std::move(descriptor.error()));
+    out.record = std::make_shared<const session::MatchLaunchDescriptor>(std::move(*descriptor));
+  }
+  return out;
+}
+
 util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log,
                                                     const std::optional<std::filesystem::path>& replay_folder) {
   auto startup = log.standalone_startup();
@@ -250,8 +280,9 @@ util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path&
   if (!data) return std::unexpected(std::move(data.error()));
   auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
-  const auto mode = (*startup)->blueprint.admitted.game_mode;
-  auto match = load_start(*data, *map, {.seed = static_cast<std::uint32_t>(log.header.seed), .game_mode = mode});
+  auto launch = launch_description(log);
+  if (!launch) return std::unexpected(std::move(launch.error()));
+  auto match = load_start(*data, *map, *launch);
   if (!match) return std::unexpected(std::move(match.error()));
   auto playback = ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(log), *map);
   if (!playback) return std::unexpected(std::move(playback.error()));

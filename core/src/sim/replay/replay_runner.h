@@ -74,8 +74,11 @@ util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<comm
 // Records a match from frame zero.
 class ReplayRecorder {
  public:
-  // The log's header and startup from the match at frame zero.
-  static util::Result<ReplayRecorder> begin(match::Match& match, const MapSource& map, std::uint32_t seed);
+  // The log's header and startup from the match at frame zero; with the
+  // launch's record, the startup's blueprint carries the launch, so that
+  // playback seats the same houses.
+  static util::Result<ReplayRecorder> begin(match::Match& match, const MapSource& map, std::uint32_t seed,
+                                            const match::LaunchDescription& launch = {});
 
   // Plays one frame with the commands and records it.
   util::Result<void> step(const std::vector<command::CommandEnvelope>& commands);
@@ -120,6 +123,10 @@ class ReplayPlayback {
   ReplayPlayback& operator=(ReplayPlayback&&) noexcept;
   ~ReplayPlayback();
 };
+
+// What the startup's match is built with: its seed and game mode, and the
+// launch record its blueprint's launch gives (none for a map-only match).
+util::Result<match::LaunchDescription> launch_description(const replay_log::ReplayLog& log);
 
 // Rebuilds the match of a complete log from the game folder (its map
 // beside the replay when the replay folder holds it) and plays it through;
