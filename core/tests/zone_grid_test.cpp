@@ -125,6 +125,15 @@ TEST(ZoneGrid, SavedGridLoadsInTwoSteps) {
   };
   const std::vector<Case> cases = {
       {"width", [](RetainedZoneGrid& g) { g.width = 9; }, "saved navigation plane dimensions differ"},
+      {"no cells",
+       [](RetainedZoneGrid& g) {
+         // The lists agree with 0 x height: only the empty plane is wrong.
+         g.width = 0;
+         g.base_topology.movement_classes.clear();
+         g.base_topology.levels.clear();
+         g.base_topology.zone_ids.clear();
+       },
+       "saved navigation plane has no cells"},
       {"levels", [](RetainedZoneGrid& g) { g.base_topology.levels.pop_back(); },
        "saved navigation plane dimensions differ"},
       {"empty rows",
