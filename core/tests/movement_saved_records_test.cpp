@@ -115,7 +115,7 @@ TEST(MovementSavedRecords, LayoutLinesFollowTheSavedFields) {
   const std::vector<Case> cases = {
       {[] { return layout_line<movement::ground_pose::Position>("Position"); },
        "Position struct{rx:u16,ry:u16,z:u8,exact_z_leptons:option<i32>,sub_x:FixedI32,sub_y:FixedI32}"},
-      {[] { return layout_line<movement::ground_pose::Position>("FixedI32"); }, "FixedI32 struct{bits:i32}"},
+      {[] { return layout_line<movement::ground_pose::Position>("FixedI32"); }, "FixedI32 struct(i32)"},
       {[] { return layout_line<movement::locomotor::FlightAttitude>("FlightAttitude"); },
        "FlightAttitude struct{pitch:FixedI32}"},
       {[] { return layout_line<locomotion::track_process::TrackProgress>("TrackProgress"); },
@@ -214,6 +214,12 @@ TEST(MovementSavedRecords, BytesOfSmallRecords) {
                                          .active = true,
                                          .bridge_kind = bridge_state::BridgeRecordKind::Low});
   low_bridge.native_zone_source_size = std::pair{-1, 2};
+  movement::ground_pose::Position position;
+  position.rx = 1;
+  position.sub_x.bits = 0x7F;
+  position.sub_y.bits = -1;
+  movement::ground_pose::Position raised = position;
+  raised.exact_z_leptons = -2;
   movement::path_batch::PathBatch batch;
   batch.pending = {{42, movement::path_batch::Code2Ladder{3}}};
 
@@ -223,6 +229,8 @@ TEST(MovementSavedRecords, BytesOfSmallRecords) {
     std::string expected;
   };
   const std::vector<Case> cases = {
+      {"position", saved_hex(position), "01 00 00 00 00 00 7F 00 00 00 FF FF FF FF"},
+      {"raised position", saved_hex(raised), "01 00 00 00 00 01 FE FF FF FF 7F 00 00 00 FF FF FF FF"},
       {"fall", saved_hex(fall), "FF FF FF FF 00 01 07 00 00 00 00 00 00 00 00 00 01"},
       {"default fall", saved_hex(object_fall::ObjectFallState{}), "00 00 00 00 00 00 00 00 00"},
       {"pitch -1.5", saved_hex(nose_down), "00 80 FE FF"},
@@ -240,6 +248,7 @@ TEST(MovementSavedRecords, BytesOfSmallRecords) {
   };
   for (const Case& c : cases) EXPECT_EQ(c.saved, c.expected) << c.name;
 
+  EXPECT_EQ(round_trip(raised), raised);
   EXPECT_EQ(round_trip(fall), fall);
   EXPECT_EQ(round_trip(nose_down), nose_down);
   EXPECT_EQ(round_trip(tube), tube);
@@ -328,21 +337,6 @@ TEST(MovementSavedRecords, APiggybackChainReadsBackInOrder) {
   auto refused = util::save_codec::deserialize<LocomotorState>(bytes);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "invalid Option tag 2");
-}
-
-TEST(MovementSavedRecords, FixedPointBitsAreAFieldOfTheirOwnRecord) {
-  // An older layout that lacks FixedI32's `bits` writes nothing for either
-  // offset of a position.
-  sim::movement::ground_pose::Position position;
-  position.rx = 1;
-  position.sub_x.bits = 0x7F;
-  position.sub_y.bits = -1;
-  const std::string_view lacking[] = {"bits"};
-  const util::save_codec::FieldList lists[] = {{"FixedI32", lacking}};
-  auto older = util::save_codec::serialize_older(position, lists);
-  ASSERT_TRUE(older) << older.error().message();
-  EXPECT_EQ(hex(*older), "01 00 00 00 00 00");
-  EXPECT_EQ(saved_hex(position), "01 00 00 00 00 00 7F 00 00 00 FF FF FF FF");
 }
 
 TEST(MovementSavedRecords, CraftedBytesAreRefused) {

@@ -153,10 +153,10 @@ TEST(ZoneGrid, SavedGridLoadsInTwoSteps) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error().message(), c.error) << c.name;
   }
-  // Even an empty map needs rows.
+  // An empty plane is refused before its rows are looked at.
   const auto empty = ZoneGrid::from_saved(RetainedZoneGrid{});
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error().message(), "saved navigation raw rows do not cover base IDs");
+  EXPECT_EQ(empty.error().message(), "saved navigation plane has no cells");
 }
 
 TEST(ZoneGrid, RevisionsAndHistoryHash) {

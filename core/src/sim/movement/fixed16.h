@@ -1,10 +1,12 @@
 #pragma once
 
-// A signed 16.16 fixed-point value kept as its raw bits, saved as a record
-// of its one field `bits`.
+// A signed 16.16 fixed-point value kept as its raw bits, saved as those
+// bits under the name "FixedI32".
 
 #include <cstdint>
 #include <string_view>
+
+#include "util/save_codec/forms.h"
 
 namespace sim::movement::ground_pose {
 
@@ -16,12 +18,16 @@ struct FixedI32 {
   }
   constexpr std::int32_t whole() const { return bits >> 16; }
   friend constexpr bool operator==(FixedI32, FixedI32) = default;
-
-  static constexpr std::string_view kSavedName = "FixedI32";
-  template <class V>
-  void fields(V& v) {
-    v.field("bits", bits);
-  }
 };
 
 }  // namespace sim::movement::ground_pose
+
+// A wrapper rather than a record of its `bits`: the JSON forms (the capture
+// harness reads positions) keep the bare number.
+template <>
+struct util::save_codec::NewtypeForm<sim::movement::ground_pose::FixedI32> {
+  static constexpr std::string_view kName = "FixedI32";
+  using Inner = std::int32_t;
+  static Inner get(const sim::movement::ground_pose::FixedI32& v) { return v.bits; }
+  static void set(sim::movement::ground_pose::FixedI32& v, Inner inner) { v.bits = inner; }
+};
