@@ -125,6 +125,15 @@ TEST(ZoneGrid, SavedGridLoadsInTwoSteps) {
   };
   const std::vector<Case> cases = {
       {"width", [](RetainedZoneGrid& g) { g.width = 9; }, "saved navigation plane dimensions differ"},
+      {"no cells",
+       [](RetainedZoneGrid& g) {
+         // The lists agree with 0 x height: only the empty plane is wrong.
+         g.width = 0;
+         g.base_topology.movement_classes.clear();
+         g.base_topology.levels.clear();
+         g.base_topology.zone_ids.clear();
+       },
+       "saved navigation plane has no cells"},
       {"levels", [](RetainedZoneGrid& g) { g.base_topology.levels.pop_back(); },
        "saved navigation plane dimensions differ"},
       {"empty rows",
@@ -144,10 +153,10 @@ TEST(ZoneGrid, SavedGridLoadsInTwoSteps) {
     ASSERT_FALSE(result.has_value()) << c.name;
     EXPECT_EQ(result.error().message(), c.error) << c.name;
   }
-  // Even an empty map needs rows.
+  // An empty plane is refused before its rows are looked at.
   const auto empty = ZoneGrid::from_saved(RetainedZoneGrid{});
   ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error().message(), "saved navigation raw rows do not cover base IDs");
+  EXPECT_EQ(empty.error().message(), "saved navigation plane has no cells");
 }
 
 TEST(ZoneGrid, RevisionsAndHistoryHash) {

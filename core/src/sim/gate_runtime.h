@@ -4,14 +4,21 @@
 
 #include <string_view>
 
+#include "sim/mission_timer.h"
+
 namespace sim::gate_runtime {
 
 struct BuildingGateRuntime {
+  // How long the gate stays open.
+  mission_timer::MissionTimer hold_timer;
+
   friend bool operator==(const BuildingGateRuntime&, const BuildingGateRuntime&) = default;
 
   static constexpr std::string_view kSavedName = "BuildingGateRuntime";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("hold_timer", hold_timer);
+  }
 };
 
 }  // namespace sim::gate_runtime

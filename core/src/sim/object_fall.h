@@ -24,9 +24,9 @@ struct ObjectFallState {
   static constexpr std::string_view kSavedName = "ObjectFallState";
   template <class V>
   void fields(V& v) {
-    v.field("parachute_animation", parachute_animation);
     v.field("rate", rate);
     v.field("parachuted", parachuted);
+    v.field("parachute_animation", parachute_animation);
     v.field("falling", falling);
     v.field("was_falling", was_falling);
     v.field("dropped_as_bomb", dropped_as_bomb);

@@ -110,11 +110,11 @@ bool needs_damage(const RockingState& state);
 // Saved as the single's 32-bit word.
 template <>
 struct util::save_codec::ProxyForm<sim::rocking::RockingFloat> {
-  using Proxy = std::uint32_t;
-  static Proxy to_proxy(const sim::rocking::RockingFloat& value) { return value.bits(); }
+  using Proxy = util::native_x87::NativeF32Bits;
+  static Proxy to_proxy(const sim::rocking::RockingFloat& value) { return Proxy::from_bits(value.bits()); }
   static std::expected<void, sim::rocking::NonFiniteRockingValue> from_proxy(sim::rocking::RockingFloat& value,
                                                                              Proxy&& saved) {
-    const auto read = sim::rocking::RockingFloat::from_bits(saved);
+    const auto read = sim::rocking::RockingFloat::from_bits(saved.bits());
     if (!read.is_finite()) return std::unexpected(sim::rocking::NonFiniteRockingValue{});
     value = read;
     return {};

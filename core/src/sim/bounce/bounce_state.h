@@ -181,11 +181,11 @@ X87Result<MeteorLaunch> meteor_launch(const LeptonPoint& target, std::int32_t ba
 // Saved as the value's bit pattern.
 template <>
 struct util::save_codec::ProxyForm<sim::bounce::BounceFloat> {
-  using Proxy = std::uint32_t;
-  static Proxy to_proxy(const sim::bounce::BounceFloat& value) { return value.bits(); }
+  using Proxy = util::native_x87::NativeF32Bits;
+  static Proxy to_proxy(const sim::bounce::BounceFloat& value) { return Proxy::from_bits(value.bits()); }
   static std::expected<void, sim::bounce::NonFiniteBounceValue> from_proxy(sim::bounce::BounceFloat& value,
                                                                            Proxy&& saved) {
-    const auto read = sim::bounce::BounceFloat::from_bits(saved);
+    const auto read = sim::bounce::BounceFloat::from_bits(saved.bits());
     if (!read.is_finite()) return std::unexpected(sim::bounce::NonFiniteBounceValue{});
     value = read;
     return {};
@@ -194,11 +194,11 @@ struct util::save_codec::ProxyForm<sim::bounce::BounceFloat> {
 
 template <>
 struct util::save_codec::ProxyForm<sim::bounce::BounceDouble> {
-  using Proxy = std::uint64_t;
-  static Proxy to_proxy(const sim::bounce::BounceDouble& value) { return value.bits(); }
+  using Proxy = util::native_x87::NativeF64Bits;
+  static Proxy to_proxy(const sim::bounce::BounceDouble& value) { return Proxy::from_bits(value.bits()); }
   static std::expected<void, sim::bounce::NonFiniteBounceValue> from_proxy(sim::bounce::BounceDouble& value,
                                                                            Proxy&& saved) {
-    const auto read = sim::bounce::BounceDouble::from_bits(saved);
+    const auto read = sim::bounce::BounceDouble::from_bits(saved.bits());
     if (!read.is_finite()) return std::unexpected(sim::bounce::NonFiniteBounceValue{});
     value = read;
     return {};

@@ -3,6 +3,7 @@
 // The runtime of the fly locomotor: its target height, flight phases,
 // destination, crash spin and speed fractions.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include "rules/saved_real.h"
 #include "sim/components.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
 
 namespace sim::movement::locomotor {
@@ -129,7 +131,13 @@ struct FlyRuntime {
     v.field("target_height", target_height);
     v.field("taking_off", taking_off);
     v.field("landing", landing);
-    v.field("destination", destination);
+    // The destination is saved as its three numbers, with no record name.
+    std::array<std::int32_t, 3> saved_destination{destination.x, destination.y, destination.z};
+    v.field("destination", saved_destination);
+    if constexpr (V::kKind == util::save_codec::VisitKind::Read || V::kKind == util::save_codec::VisitKind::JsonRead ||
+                  V::kKind == util::save_codec::VisitKind::Describe) {
+      destination = components::DriveCoord{saved_destination[0], saved_destination[1], saved_destination[2]};
+    }
     v.field("cruise_mode", cruise_mode);
     v.field("moving", moving);
     v.field("landing_effect_latched", landing_effect_latched);

@@ -10,6 +10,7 @@
 #include "rules/saved_real.h"
 #include "sim/components.h"
 #include "sim/movement/facing_class.h"
+#include "sim/saved_as.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::jumpjet_movement {
@@ -100,7 +101,7 @@ struct JumpjetRuntime {
   void fields(V& v) {
     v.field("destination", destination);
     v.field("moving", moving);
-    v.field("phase", phase);
+    saved_as::integer_field<std::int32_t>(v, "phase", phase);
     v.field("params", params);
     v.field("flight", flight);
     v.field("landing_latched", landing_latched);

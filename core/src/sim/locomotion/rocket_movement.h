@@ -47,6 +47,10 @@ struct RocketRuntime {
     v.field("mission_timer", mission_timer);
     v.field("mission_timer_rate", mission_timer_rate);
     v.field("trailer_timer", trailer_timer);
+    // A loaded trailer timer has run out: its saved duration is dropped.
+    if constexpr (V::kKind == util::save_codec::VisitKind::Read || V::kKind == util::save_codec::VisitKind::JsonRead) {
+      trailer_timer.duration = 0;
+    }
     v.field("mission_state", mission_state);
     v.field("current_speed", current_speed);
     v.field("resubmit_latch", resubmit_latch);

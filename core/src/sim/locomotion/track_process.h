@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "rules/locomotor_type.h"
+#include "sim/saved_as.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::track_process {
@@ -53,8 +54,8 @@ struct TrackProgress {
   static constexpr std::string_view kSavedName = "TrackProgress";
   template <class V>
   void fields(V& v) {
-    v.field("turn_index", turn_index);
-    v.field("cursor", cursor);
+    saved_as::integer_field<std::int32_t>(v, "turn_index", turn_index);
+    saved_as::integer_field<std::int32_t>(v, "cursor", cursor);
     v.field("reversed", reversed);
     v.field("residual", residual);
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "map/entities.h"
+#include "sim/movement/fixed16.h"
 #include "util/lepton.h"
 #include "util/save_codec/forms.h"
 
@@ -52,17 +53,6 @@ struct WorldCoord {
   std::int32_t y = 0;
   std::int32_t z = 0;
   friend bool operator==(WorldCoord, WorldCoord) = default;
-};
-
-// A signed 16.16 fixed-point value kept as its raw bits.
-struct FixedI32 {
-  std::int32_t bits = 0;
-
-  static constexpr FixedI32 from_int(std::int32_t whole) {
-    return FixedI32{static_cast<std::int32_t>(static_cast<std::uint32_t>(whole) << 16)};
-  }
-  constexpr std::int32_t whole() const { return bits >> 16; }
-  friend constexpr bool operator==(FixedI32, FixedI32) = default;
 };
 
 struct Position {
@@ -156,12 +146,3 @@ std::optional<std::int32_t> ground_surface_z_at(WorldXy xy, bool on_bridge, cons
                                                 const PathGrid* path_grid);
 
 }  // namespace sim::movement::ground_pose
-
-// Saved as its raw bits.
-template <>
-struct util::save_codec::NewtypeForm<sim::movement::ground_pose::FixedI32> {
-  static constexpr std::string_view kName = "FixedI32";
-  using Inner = std::int32_t;
-  static Inner get(const sim::movement::ground_pose::FixedI32& v) { return v.bits; }
-  static void set(sim::movement::ground_pose::FixedI32& v, Inner inner) { v.bits = inner; }
-};

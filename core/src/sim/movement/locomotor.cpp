@@ -427,17 +427,37 @@ bool LocomotorReadyState::is_moving_now() const {
 
 }  // namespace sim::movement::locomotor
 
+const sim::movement::locomotor::LocomotorState& util::save_codec::NewtypeForm<
+    sim::movement::locomotor::StashedLayer>::get(const sim::movement::locomotor::StashedLayer& layer) {
+  if (layer.written != nullptr) return *layer.written;
+  if (layer.read == nullptr) util::invariant_failed("a stashed locomotor written from a layer that holds none");
+  return *layer.read;
+}
+
+void util::save_codec::NewtypeForm<sim::movement::locomotor::StashedLayer>::set(
+    sim::movement::locomotor::StashedLayer& layer, Inner&& inner) {
+  layer.written = nullptr;
+  layer.read = std::make_unique<Inner>(std::move(inner));
+}
+
+util::save_codec::ProxyForm<sim::movement::locomotor::StashedLocomotor>::Proxy util::save_codec::ProxyForm<
+    sim::movement::locomotor::StashedLocomotor>::to_proxy(const sim::movement::locomotor::StashedLocomotor& stash) {
+  if (!stash.has_value()) return std::nullopt;
+  return sim::movement::locomotor::StashedLayer{stash.get(), nullptr};
+}
+
 util::Result<> util::save_codec::ProxyForm<sim::movement::locomotor::StashedLocomotor>::from_proxy(
     sim::movement::locomotor::StashedLocomotor& stash, Proxy&& read) {
   // Each level is refused as soon as it is read, so the count never runs
   // past one more than the bound.
+  std::unique_ptr<sim::movement::locomotor::LocomotorState> state = read ? std::move(read->read) : nullptr;
   std::size_t depth = 0;
-  for (const auto* layer = read.get(); layer != nullptr; layer = layer->piggyback.get()) {
+  for (const auto* layer = state.get(); layer != nullptr; layer = layer->piggyback.get()) {
     if (++depth > sim::movement::locomotor::kMaxPiggybackDepth) {
       return util::fail("piggyback chain nests more than {} stashed locomotors",
                         sim::movement::locomotor::kMaxPiggybackDepth);
     }
   }
-  stash.boxed() = std::move(read);
+  stash.boxed() = std::move(state);
   return {};
 }

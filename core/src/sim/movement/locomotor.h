@@ -15,6 +15,7 @@
 #include "rules/locomotor_type.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/tunnel_movement.h"
+#include "sim/movement/fixed16.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
@@ -286,10 +287,16 @@ struct FlightAttitude {
   std::int32_t pitch = 0;
   friend bool operator==(const FlightAttitude&, const FlightAttitude&) = default;
 
+  // The pitch is saved as its fixed-point record.
   static constexpr std::string_view kSavedName = "FlightAttitude";
   template <class V>
   void fields(V& v) {
-    v.field("pitch", pitch);
+    using util::save_codec::VisitKind;
+    ground_pose::FixedI32 saved{pitch};
+    v.field("pitch", saved);
+    if constexpr (V::kKind == VisitKind::Read || V::kKind == VisitKind::JsonRead || V::kKind == VisitKind::Describe) {
+      pitch = saved.bits;
+    }
   }
 };
 
@@ -301,11 +308,29 @@ struct util::save_codec::EnumForm<sim::movement::locomotor::MovementLayer> {
   static constexpr std::array<std::string_view, 4> kVariants = {"Ground", "Bridge", "Air", "Underground"};
 };
 
-// Saved as an optional nested state. A read chain of stashed locomotors
+namespace sim::movement::locomotor {
+// The saved wrapper of a stashed state, "StashedLocomotor": the state
+// itself, with no bytes of its own. It borrows the state it writes and owns
+// the state it reads.
+struct StashedLayer {
+  const LocomotorState* written = nullptr;
+  std::unique_ptr<LocomotorState> read;
+};
+}  // namespace sim::movement::locomotor
+
+template <>
+struct util::save_codec::NewtypeForm<sim::movement::locomotor::StashedLayer> {
+  static constexpr std::string_view kName = "StashedLocomotor";
+  using Inner = sim::movement::locomotor::LocomotorState;
+  static const Inner& get(const sim::movement::locomotor::StashedLayer& layer);
+  static void set(sim::movement::locomotor::StashedLayer& layer, Inner&& inner);
+};
+
+// Saved as an optional wrapped state. A read chain of stashed locomotors
 // nests at most kMaxPiggybackDepth deep.
 template <>
 struct util::save_codec::ProxyForm<sim::movement::locomotor::StashedLocomotor> {
-  using Proxy = std::unique_ptr<sim::movement::locomotor::LocomotorState>;
-  static const Proxy& to_proxy(const sim::movement::locomotor::StashedLocomotor& stash) { return stash.boxed(); }
+  using Proxy = std::optional<sim::movement::locomotor::StashedLayer>;
+  static Proxy to_proxy(const sim::movement::locomotor::StashedLocomotor& stash);
   static util::Result<> from_proxy(sim::movement::locomotor::StashedLocomotor& stash, Proxy&& read);
 };

@@ -127,7 +127,7 @@ NavigationRecord NavigationRecord::of(const NavigationState& state) {
                           .nav_list = o.nav_list,
                           .nav_list_loops = o.nav_list_loops,
                           .pending_destination_setter = state.pending_destination_setter,
-                          .threat_avoidance_coefficient = state.threat_avoidance_coefficient.bits()};
+                          .threat_avoidance_coefficient = state.threat_avoidance_coefficient};
 }
 
 NavigationState NavigationRecord::into_state() && {
@@ -137,7 +137,7 @@ NavigationState NavigationRecord::into_state() && {
   state.path_replay = std::move(path_replay);
   state.nav_com = nav_com;
   state.pending_destination_setter = pending_destination_setter;
-  state.threat_avoidance_coefficient = util::native_x87::NativeF64Bits::from_bits(threat_avoidance_coefficient);
+  state.threat_avoidance_coefficient = threat_avoidance_coefficient;
   state.store_overflow(NavOverflow{.nav_queue = std::move(nav_queue),
                                    .nav_list = std::move(nav_list),
                                    .nav_com_aux = nav_com_aux,

@@ -144,7 +144,7 @@ struct NavigationRecord {
   std::vector<NavTargetRef> nav_list;
   bool nav_list_loops = false;
   bool pending_destination_setter = false;
-  std::uint64_t threat_avoidance_coefficient = 0;
+  util::native_x87::NativeF64Bits threat_avoidance_coefficient;
 
   static NavigationRecord of(const NavigationState& state);
   NavigationState into_state() &&;

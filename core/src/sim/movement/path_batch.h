@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sim/movement/path_finishing.h"
+#include "sim/saved_as.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
@@ -52,7 +53,7 @@ struct Code2Ladder {
   static constexpr std::string_view kSavedName = "Code2Ladder";
   template <class V>
   void fields(V& v) {
-    v.field("urgency", urgency);
+    saved_as::integer_field<std::uint8_t>(v, "urgency", urgency);
   }
 };
 struct RetryRecursion {

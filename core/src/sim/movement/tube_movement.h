@@ -10,7 +10,9 @@
 #include <string_view>
 #include <utility>
 
+#include "map/tube_facts.h"
 #include "sim/components.h"
+#include "sim/saved_as.h"
 #include "util/error.h"
 
 namespace map::tube_facts {
@@ -37,7 +39,9 @@ struct LowBridgeTubeMovementState {
   static constexpr std::string_view kSavedName = "LowBridgeTubeMovementState";
   template <class V>
   void fields(V& v) {
-    v.field("tube_id", tube_id);
+    saved_as::field<map::tube_facts::TubeId>(
+        v, "tube_id", tube_id, [](std::uint16_t id) { return map::tube_facts::TubeId{id}; },
+        [](map::tube_facts::TubeId id) { return id.value; });
     v.field("cursor", cursor);
     v.field("target", target);
   }

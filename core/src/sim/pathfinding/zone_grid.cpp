@@ -323,6 +323,11 @@ void ZoneGrid::forget_history_hash() const {
 }
 
 std::expected<ZoneGrid, util::Error> ZoneGrid::from_saved(RetainedZoneGrid saved) {
+  // No map has an empty plane; a saved one is refused before anything
+  // divides by its width.
+  if (saved.width == 0 || saved.height == 0) {
+    return std::unexpected(util::Error("saved navigation plane has no cells"));
+  }
   const std::size_t cells = std::size_t{saved.width} * saved.height;
   BaseZoneTopology& topology = saved.base_topology;
   if (topology.movement_classes.size() != cells || topology.levels.size() != cells ||
