@@ -6,6 +6,7 @@
 
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
+#include "util/overloaded.h"
 
 namespace sim::world::follow_ups {
 namespace {
@@ -68,11 +69,6 @@ constexpr bool acts_on_object(CallFollowUpKind kind) {
 constexpr std::int32_t kTeardownActedOnA = 3;
 constexpr std::int32_t kTeardownActedOnB = 10;
 
-template <class... F>
-struct Visitor : F... {
-  using F::operator()...;
-};
-
 LeftAlive left_alive(const entity_store::EntityStore& entities, const CallFollowUp& follow_up, std::size_t position) {
   // The first of a batch is applied next: nothing can kill its object first.
   if (position == 0) return {};
@@ -105,7 +101,7 @@ std::optional<components::NavTargetRef> FollowUpDestination::nav_target() const 
 std::optional<ActedOn> CallFollowUp::acted_on() const {
   const CallFollowUpKind k = kind;
   return std::visit(
-      Visitor{
+      util::overloaded::Overloaded{
           [k](const payload::Object& p) -> std::optional<ActedOn> {
             if (!acts_on_object(k)) return std::nullopt;
             return ActedOn{p.object, std::nullopt};
