@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -432,3 +434,67 @@ TEST_F(GreatestThreatTest, ElevationWidensTheStraightReach) {
 }
 
 }  // namespace
+
+// The walks pass over a candidate that cannot beat the best score so far
+// before its range and fire checks; over randomised fields the pruned scan
+// gives exactly the outcome of the scan that checks every candidate.
+TEST_F(GreatestThreatTest, PrunedScanMatchesTheFullScan) {
+  std::mt19937 random(20261229);
+  auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const std::array<double, 5> scale = {0, 1, -1, 1000, -1000};
+  int found = 0;
+  for (int field = 0; field < 48; ++field) {
+    SCOPED_TRACE(field);
+    Coefficients c{scale[static_cast<std::size_t>(pick(0, 4))], scale[static_cast<std::size_t>(pick(0, 4))]};
+    const double distance = scale[static_cast<std::size_t>(pick(0, 4))];
+    const double mine = scale[static_cast<std::size_t>(pick(0, 4))];
+    const bool distributed = pick(0, 3) == 0;
+    build(c, [&](rules::ruleset::RuleSet& rules) {
+      auto& type = rules.objects.back();
+      type.projected.threat_coefficients.values[0] = tank_field::real(mine);
+      type.projected.threat_coefficients.values[4] = tank_field::real(distance);
+      type.combat.distributed_fire = distributed;
+    });
+    auto& world = match_->world();
+    // Computer owners draw for disguised candidates.
+    if (pick(0, 1) == 0) {
+      for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        ASSERT_TRUE(sim::house::add_house(
+            world, sim::house::HouseState::fresh(world.interner.intern(name), 0, std::nullopt, false, 0, 10)));
+      }
+    }
+    tank(kScanner, {pick(4, 19), pick(4, 19)}, "Alpha");
+    const int count = pick(1, 60);
+    for (int i = 0; i < count; ++i) {
+      const std::array<std::string_view, 3> owners = {"Alpha", "Beta", "Gamma"};
+      auto& e = tank(static_cast<std::uint64_t>(10 + i), {pick(0, 23), pick(0, 23)},
+                     owners[static_cast<std::size_t>(pick(0, 2))], pick(0, 6) == 0 ? 0 : pick(1, 300));
+      if (pick(0, 4) == 0) e.attack_target.target = EntityTarget{kScanner};
+      if (pick(0, 9) == 0) e.cloak.emplace().state = 2;
+      if (pick(0, 6) == 0) {
+        auto& disguise = e.seldom->disguise.emplace();
+        disguise.disguised = true;
+        if (pick(0, 1) == 0) disguise.reveal_timer = sim::timer::CdTimer::started(0, 50);
+      }
+    }
+    for (const std::uint8_t kind : {0, 1, 2}) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      const gt::ScanRequest request{.kind = kind};
+      const auto full =
+          gt::greatest_threat_scan(world, match_->rules(), kScanner, request, std::nullopt, gt::Pruning::None);
+      const auto pruned =
+          gt::greatest_threat_scan(world, match_->rules(), kScanner, request, std::nullopt, gt::Pruning::ByBestScore);
+      EXPECT_EQ(pruned.target, full.target);
+      EXPECT_EQ(pruned.disguise_latch, full.disguise_latch);
+      EXPECT_EQ(pruned.clears_retarget, full.clears_retarget);
+      EXPECT_EQ(pruned.distributed_candidates, full.distributed_candidates);
+      ASSERT_EQ(pruned.rng.has_value(), full.rng.has_value());
+      if (full.rng) {
+        EXPECT_TRUE(pruned.rng->same_state_as(*full.rng));
+      }
+      found += full.target ? 1 : 0;
+    }
+  }
+  // The fields are not all empty of targets.
+  EXPECT_GT(found, 24);
+}

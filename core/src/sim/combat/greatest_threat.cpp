@@ -51,6 +51,12 @@ struct Best {
       score = *s;
     }
   }
+  // The score a candidate must pass to replace the best; none while there
+  // is no best or the walk scores every candidate in full.
+  std::optional<double> to_beat(Pruning pruning) const {
+    if (pruning != Pruning::ByBestScore || entity == nullptr) return std::nullopt;
+    return score;
+  }
 };
 
 void note_distributed(ScanState& state, const GameEntity& candidate, std::optional<double> score) {
@@ -94,7 +100,7 @@ bool cell_walk_stops_at(const ScanContext& context, ScanState& state, const Game
 
 std::int32_t lepton_cells(std::int32_t leptons) { return util::lepton::lepton_to_cell(leptons); }
 
-const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
+const GameEntity* cell_walk(const ScanContext& context, ScanState& state, Pruning pruning) {
   const auto& world = context.world;
   const auto& rules = context.rules;
   const auto& type = context.scanner_type;
@@ -117,6 +123,8 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
   const std::int32_t cy = context.position.y / 256;
   Best best;
   const CandidateScratch scratch{};
+  // The distributed-fire list keeps every candidate's score.
+  if (state.distributed) pruning = Pruning::None;
 
   if ((context.mask & kThreatAir) != 0) {
     // The store's spatial query order; the buckets do not depend on the
@@ -134,7 +142,7 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
       if (std::abs(candidate->position.rx - cx) > radius_cells || std::abs(candidate->position.ry - cy) > radius_cells)
         continue;
       if (!candidate->lifecycle.cell_marked || !owner_admits(context, state, *candidate)) continue;
-      const auto score = evaluate_candidate(context, state, scratch, *candidate);
+      const auto score = evaluate_candidate(context, state, scratch, *candidate, best.to_beat(pruning));
       note_distributed(state, *candidate, score);
       best.offer(*candidate, score);
     }
@@ -161,7 +169,7 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
         if (candidate == nullptr) continue;
         if (cell_walk_stops_at(context, state, *candidate)) break;
         if (!owner_admits(context, state, *candidate)) continue;
-        const auto score = evaluate_candidate(context, state, scratch, *candidate);
+        const auto score = evaluate_candidate(context, state, scratch, *candidate, best.to_beat(pruning));
         note_distributed(state, *candidate, score);
         best.offer(*candidate, score);
       }
@@ -174,7 +182,7 @@ const GameEntity* cell_walk(const ScanContext& context, ScanState& state) {
 // worker pool, each worker on its own copy of the state, and compared in
 // candidate order. On a worker of the pool (the pass is parallel already)
 // the list is scored inline whatever its length.
-const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
+const GameEntity* list_walk(const ScanContext& context, ScanState& state, Pruning pruning) {
   const auto& world = context.world;
   Best best;
   const CandidateScratch scratch{context.position};
@@ -195,7 +203,7 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
   // Without a terrain grid the list is scored inline whatever its length.
   if (admitted.size() <= kInlineCandidates || world.resolved_terrain_grid() == nullptr || !parallel::caller_takes()) {
     for (const GameEntity* candidate : admitted)
-      best.offer(*candidate, evaluate_candidate(context, state, scratch, *candidate));
+      best.offer(*candidate, evaluate_candidate(context, state, scratch, *candidate, best.to_beat(pruning)));
     return best.entity;
   }
   struct Row {
@@ -231,6 +239,12 @@ const GameEntity* list_walk(const ScanContext& context, ScanState& state) {
 ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                              std::uint64_t scanner_id, const ScanRequest& request,
                                              std::optional<ScanPosition> override_position) {
+  return greatest_threat_scan(world, rules, scanner_id, request, override_position, Pruning::ByBestScore);
+}
+
+ThreatScanOutcome greatest_threat_scan(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                       std::uint64_t scanner_id, const ScanRequest& request,
+                                       std::optional<ScanPosition> override_position, Pruning pruning) {
   ThreatScanOutcome outcome;
   const GameEntity* scanner = world.substrate.store.get(scanner_id);
   if (scanner == nullptr) return outcome;
@@ -356,7 +370,7 @@ ThreatScanOutcome greatest_threat_for_entity(const world::Simulation& world, con
   }
 
   if (request.kind == 4 || request.kind == 5) return outcome;
-  const GameEntity* chosen = m != 0 ? cell_walk(context, state) : list_walk(context, state);
+  const GameEntity* chosen = m != 0 ? cell_walk(context, state, pruning) : list_walk(context, state, pruning);
   if (chosen != nullptr) outcome.target = attack_target::EntityTarget{chosen->stable_id};
   outcome.distributed_candidates = std::move(state.distributed);
   outcome.disguise_latch = state.disguise_latch;

@@ -420,8 +420,8 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
   const auto& rules = context.rules;
   const ScanTerms& terms = scan_terms(context, state);
   // The candidate's danger to the scanner, negated when it already aims at it.
-  const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type,
-                                     target_facts(context.scanner, context.scanner_type, false));
+  if (!state.scanner_facts) state.scanner_facts = target_facts(context.scanner, context.scanner_type, false);
+  const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type, *state.scanner_facts);
   const auto* their_warhead = theirs ? theirs->warhead : nullptr;
   const auto& aim = candidate.attack_target.target;
   const bool aims =
@@ -518,8 +518,143 @@ std::optional<X87Value> threat_score(const ScanContext& context, ScanState& stat
                          in_range::entity_center(context.world, context.rules, candidate));
 }
 
+namespace {
+
+// The checks between the range and the disguise: the class, the legal
+// target, the passive owner and the fire pre-check. They only read the
+// world.
+bool passes_target_checks(const ScanContext& context, ScanState& state, const GameEntity& candidate,
+                          const ObjectType& type, const std::optional<combat_weapon::SelectedWeapon>& weapon,
+                          const in_range::Coord& them, bool high_flying) {
+  const auto& rules = context.rules;
+  if (context.radius_mode == RadiusMode::Radius) {
+    if (candidate_beyond_cutoff(context.position, them, high_flying, context.radius)) return false;
+  } else if (context.radius_mode == RadiusMode::FromWeapons) {
+    if (!weapon || weapon->weapon == nullptr || !context.armed) {
+      const std::int32_t guard = context.scanner_type.combat.guard_range.value_or(0);
+      const in_range::Coord me = scan_terms(context, state).scanner_center;
+      if (candidate_beyond_cutoff(me, them, high_flying, guard) || guard <= 0) return false;
+    } else {
+      in_range::RangeMemo memo;
+      if (weapon->index == 0 || weapon->index == 1) {
+        memo.range = context.weapon_ranges[static_cast<std::size_t>(weapon->index)];
+      }
+      if (!in_range::compute_range_target(context.world, rules, context.scanner, context.scanner_type, weapon->index,
+                                          *weapon->weapon, in_range::EntityTarget{&candidate}, memo)) {
+        return false;
+      }
+    }
+  }
+
+  if (candidate.category == EntityCategory::Structure && type.behaviour.invisible_in_game) return false;
+  if (!threat_range::admits_class(static_cast<std::uint32_t>(context.walk_flags), candidate.category, &type,
+                                  [] { return false; })) {
+    return false;
+  }
+  if (!type.behaviour.legal_target) return false;
+  if (const auto* house = context.world.houses.get(candidate.owner); house != nullptr && house->multiplay_passive) {
+    return false;
+  }
+
+  // Fire pre-check: a shot the fire check calls illegal rules the candidate
+  // out, unless capture or garrison classes are asked for.
+  return (context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) != 0 ||
+         !fire_check_illegal(context, state, candidate, type, weapon ? static_cast<std::uint32_t>(weapon->index) : 0u);
+}
+
+// Whether the disguise step can do anything for the candidate: only a
+// disguised object of another house is looked at there.
+bool disguise_applies(const GameEntity& candidate, bool allied) {
+  return candidate.seldom->disguise && candidate.seldom->disguise->is_disguised() && !allied;
+}
+
+// Disguise (pinned): a disguise of another house's object hides it unless
+// its reveal timer runs; a computer owner may see through it by a draw.
+// With the civilians class every disguise hides.
+bool disguise_hides(const ScanContext& context, ScanState& state, const GameEntity& candidate, bool allied) {
+  if (!disguise_applies(candidate, allied)) return false;
+  const auto now = static_cast<std::int32_t>(context.world.session.binary_frame);
+  const bool revealing = candidate.seldom->disguise->reveal_timer.time_left(now) > 0;
+  if ((context.mask & kThreatCivilians) != 0) return true;
+  if (!revealing) {
+    if (context.owner_human || !computer_detects_disguise(context, state)) {
+      state.disguise_latch = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The steps after the disguise: the owner's and the engineer's rules, then
+// the score. They only read the world.
+std::optional<double> score_of(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
+                               const GameEntity& candidate, const ObjectType& type, bool allied,
+                               const std::optional<combat_weapon::SelectedWeapon>& weapon,
+                               const in_range::Coord& them) {
+  const auto& rules = context.rules;
+  // Player units leave unarmed buildings alone.
+  const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
+  auto candidate_armed = [&] { return is_armed(rules, type, combat_weapon::rank_of(candidate.veterancy.raw.bits())); };
+  const bool vehicle = threat_range::vehicle_like(candidate.category, type.behaviour.non_vehicle,
+                                                  type.is_1x1_with_undeploy(), [] { return false; });
+  bool engineer_rule = false;
+  if (!context.owner_human) {
+    engineer_rule = engineer;
+  } else if (vehicle) {
+    engineer_rule = engineer;
+  } else if (candidate.category == EntityCategory::Structure) {
+    if (engineer) {
+      engineer_rule = true;
+    } else if (!candidate_armed() || type.ownership.threat_posed <= 0) {
+      return std::nullopt;
+    }
+  } else if (engineer) {
+    return std::nullopt;
+  }
+  if (engineer_rule) {
+    if (candidate.category != EntityCategory::Structure) return std::nullopt;
+    if (allied) {
+      const auto ratio = health_ratio(candidate, type);
+      const auto& red = scan_terms(context, state).condition_red;
+      if (!ratio || !red || X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater) return std::nullopt;
+    }
+  }
+  if ((context.mask & kThreatStorage) != 0 && type.building_services.storage == 0) return std::nullopt;
+
+  // Score.
+  const auto raw =
+      threat_score_at(context, state, candidate, type, weapon ? &*weapon : nullptr, scratch.scan_position, them);
+  if (!raw) return std::nullopt;
+  std::int32_t s = X87Chop53::ftol_i32_low_masked(*raw);
+  if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Normal) {
+    const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
+    const std::int32_t e = estimate ? estimate->value : candidate.health.current;
+    if (e < 1) {
+      s /= 2;
+    } else if (e <= type.role.strength / 2) {
+      s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) * 2u);
+    }
+  }
+  const QuarryTerms terms{std::max(type.ownership.power, 0),
+                          std::max(type.transport.max_number_occupants, 0),
+                          0,
+                          candidate.category == EntityCategory::Structure,
+                          type.building_services.needs_engineer,
+                          type.building_services.has_factory(),
+                          type.building_services.can_be_occupied,
+                          (context.mask & kThreatBaseDefense) != 0 && candidate_armed()};
+  const auto quarry = quarry_terms(context.mask, s, false, terms);
+  if (!quarry.accepted) return std::nullopt;
+  // Threat avoidance needs a distance below 512 leptons to act; none is set.
+  const std::int32_t r = quarry.score;
+  if (r == 0) return std::nullopt;
+  return static_cast<double>(std::max(r, 1));
+}
+
+}  // namespace
+
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
-                                         const GameEntity& candidate) {
+                                         const GameEntity& candidate, std::optional<double> to_beat) {
   const auto& rules = context.rules;
   const ObjectType* type = state.types.get(context.world, rules, candidate);
   if (type == nullptr) return std::nullopt;
@@ -548,117 +683,19 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
   if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
 
-  // Range.
   const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);
-  const bool high_flying = facts.high_flying;
-  if (context.radius_mode == RadiusMode::Radius) {
-    if (candidate_beyond_cutoff(context.position, them, high_flying, context.radius)) return std::nullopt;
-  } else if (context.radius_mode == RadiusMode::FromWeapons) {
-    if (!weapon || weapon->weapon == nullptr || !context.armed) {
-      const std::int32_t guard = context.scanner_type.combat.guard_range.value_or(0);
-      const in_range::Coord me = scan_terms(context, state).scanner_center;
-      if (candidate_beyond_cutoff(me, them, high_flying, guard) || guard <= 0) return std::nullopt;
-    } else {
-      in_range::RangeMemo memo;
-      if (weapon->index == 0 || weapon->index == 1) {
-        memo.range = context.weapon_ranges[static_cast<std::size_t>(weapon->index)];
-      }
-      if (!in_range::compute_range_target(context.world, rules, context.scanner, context.scanner_type, weapon->index,
-                                          *weapon->weapon, in_range::EntityTarget{&candidate}, memo)) {
-        return std::nullopt;
-      }
-    }
+  // Past the disguise every step only reads the world too. Without a
+  // disguise to look at, a candidate whose score cannot beat the bar is
+  // passed over before the range and fire checks.
+  if (to_beat && !disguise_applies(candidate, allied)) {
+    const auto score = score_of(context, state, scratch, candidate, *type, allied, weapon, them);
+    if (!score || *score <= *to_beat) return std::nullopt;
+    if (!passes_target_checks(context, state, candidate, *type, weapon, them, facts.high_flying)) return std::nullopt;
+    return score;
   }
-
-  if (candidate.category == EntityCategory::Structure && type->behaviour.invisible_in_game) return std::nullopt;
-  if (!threat_range::admits_class(static_cast<std::uint32_t>(context.walk_flags), candidate.category, type,
-                                  [] { return false; })) {
-    return std::nullopt;
-  }
-  if (!type->behaviour.legal_target) return std::nullopt;
-  if (const auto* house = context.world.houses.get(candidate.owner); house != nullptr && house->multiplay_passive) {
-    return std::nullopt;
-  }
-
-  // Fire pre-check: a shot the fire check calls illegal rules the candidate
-  // out, unless capture or garrison classes are asked for.
-  if ((context.mask & (kThreatCapture | kThreatOccupiable | kThreatTech)) == 0 &&
-      fire_check_illegal(context, state, candidate, *type, weapon ? static_cast<std::uint32_t>(weapon->index) : 0u)) {
-    return std::nullopt;
-  }
-
-  // Disguise (pinned): a disguise of another house's object hides it unless
-  // its reveal timer runs; a computer owner may see through it by a draw.
-  // With the civilians class every disguise hides.
-  if (candidate.seldom->disguise && candidate.seldom->disguise->is_disguised() && !allied) {
-    const auto now = static_cast<std::int32_t>(context.world.session.binary_frame);
-    const bool revealing = candidate.seldom->disguise->reveal_timer.time_left(now) > 0;
-    if ((context.mask & kThreatCivilians) != 0) return std::nullopt;
-    if (!revealing) {
-      if (context.owner_human || !computer_detects_disguise(context, state)) {
-        state.disguise_latch = true;
-        return std::nullopt;
-      }
-    }
-  }
-
-  // Player units leave unarmed buildings alone.
-  const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
-  auto candidate_armed = [&] { return is_armed(rules, *type, combat_weapon::rank_of(candidate.veterancy.raw.bits())); };
-  const bool vehicle = threat_range::vehicle_like(candidate.category, type->behaviour.non_vehicle,
-                                                  type->is_1x1_with_undeploy(), [] { return false; });
-  bool engineer_rule = false;
-  if (!context.owner_human) {
-    engineer_rule = engineer;
-  } else if (vehicle) {
-    engineer_rule = engineer;
-  } else if (candidate.category == EntityCategory::Structure) {
-    if (engineer) {
-      engineer_rule = true;
-    } else if (!candidate_armed() || type->ownership.threat_posed <= 0) {
-      return std::nullopt;
-    }
-  } else if (engineer) {
-    return std::nullopt;
-  }
-  if (engineer_rule) {
-    if (candidate.category != EntityCategory::Structure) return std::nullopt;
-    if (allied) {
-      const auto ratio = health_ratio(candidate, *type);
-      const auto& red = scan_terms(context, state).condition_red;
-      if (!ratio || !red || X87Chop53::compare(*ratio, *red) == std::strong_ordering::greater) return std::nullopt;
-    }
-  }
-  if ((context.mask & kThreatStorage) != 0 && type->building_services.storage == 0) return std::nullopt;
-
-  // Score.
-  const auto raw =
-      threat_score_at(context, state, candidate, *type, weapon ? &*weapon : nullptr, scratch.scan_position, them);
-  if (!raw) return std::nullopt;
-  std::int32_t s = X87Chop53::ftol_i32_low_masked(*raw);
-  if (context.scanner_type.combat.vhp_scan == rules::object_type::VhpScan::Normal) {
-    const auto estimate = context.world.substrate.store.estimated_health(candidate.stable_id);
-    const std::int32_t e = estimate ? estimate->value : candidate.health.current;
-    if (e < 1) {
-      s /= 2;
-    } else if (e <= type->role.strength / 2) {
-      s = static_cast<std::int32_t>(static_cast<std::uint32_t>(s) * 2u);
-    }
-  }
-  const QuarryTerms terms{std::max(type->ownership.power, 0),
-                          std::max(type->transport.max_number_occupants, 0),
-                          0,
-                          candidate.category == EntityCategory::Structure,
-                          type->building_services.needs_engineer,
-                          type->building_services.has_factory(),
-                          type->building_services.can_be_occupied,
-                          (context.mask & kThreatBaseDefense) != 0 && candidate_armed()};
-  const auto quarry = quarry_terms(context.mask, s, false, terms);
-  if (!quarry.accepted) return std::nullopt;
-  // Threat avoidance needs a distance below 512 leptons to act; none is set.
-  const std::int32_t r = quarry.score;
-  if (r == 0) return std::nullopt;
-  return static_cast<double>(std::max(r, 1));
+  if (!passes_target_checks(context, state, candidate, *type, weapon, them, facts.high_flying)) return std::nullopt;
+  if (disguise_hides(context, state, candidate, allied)) return std::nullopt;
+  return score_of(context, state, scratch, candidate, *type, allied, weapon, them);
 }
 
 }  // namespace sim::combat::greatest_threat

@@ -214,6 +214,9 @@ struct ScanState {
   LeadingTermsMemo leading_terms;
   std::optional<ScanTerms> terms;
   std::optional<FireTerms> fire;
+  // The scanner as a target of the candidates' weapons, taken at the first
+  // candidate scored.
+  std::optional<combat_weapon::TargetFacts> scanner_facts;
   // The copy of the world's scenario generator, taken at the first draw.
   std::optional<rng::SimRng> rng;
   std::uint32_t draws = 0;
@@ -246,9 +249,21 @@ bool computer_detects_disguise(const ScanContext& context, ScanState& state);
 bool fire_check_illegal(const ScanContext& context, ScanState& state, const game_entity::GameEntity& candidate,
                         const rules::object_type::ObjectType& candidate_type, std::uint32_t slot);
 
-// Score, or none when the candidate is rejected.
+// Score, or none when the candidate is rejected. With a score to beat, a
+// candidate that cannot score above it may come back as none unchecked;
+// the scan state changes as it would in the full evaluation.
 std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& state, const CandidateScratch& scratch,
-                                         const game_entity::GameEntity& candidate);
+                                         const game_entity::GameEntity& candidate,
+                                         std::optional<double> to_beat = std::nullopt);
+
+// Whether the walks pass each candidate the best score so far to beat.
+enum class Pruning : std::uint8_t { ByBestScore, None };
+
+// The scan of greatest_threat_for_entity with the pruning chosen; both
+// choices give the same outcome.
+ThreatScanOutcome greatest_threat_scan(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                       std::uint64_t scanner, const ScanRequest& request,
+                                       std::optional<ScanPosition> override_position, Pruning pruning);
 
 // The x87 threat formula; none when a term cannot be computed.
 std::optional<util::native_x87::X87Value> threat_score(const ScanContext& context, ScanState& state,
