@@ -200,7 +200,6 @@ class QuietNeighbours : public MovementNeighbours,
   void uninit(Simulation&, FrameInputs&, std::uint64_t) override {}
   void tilt_after_unit_crush(Simulation&, std::uint64_t) override {}
   infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override { return infantry; }
-  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t) override {}
   bool alternate_scan() const override { return false; }

@@ -1,20 +1,25 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "demo_game.h"
 #include "sim/command/due_commands.h"
 #include "sim/command/native_records.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
+#include "sim/movement/ground_pose.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/replay/blueprint.h"
 #include "sim/replay/replay_log.h"
@@ -553,42 +558,86 @@ TEST_F(ReplayTest, TimingRecordsUpdateTheSessionsNetworkTimingAndRetime) {
   EXPECT_EQ(commands->do_list().retime_window(), (sim::command_queue::dispatch::DoListRetimeWindow{0, 20}));
 }
 
-TEST_F(ReplayTest, AnInfantrymanOrderedByCommandWalksAndStops) {
-  // The trooper ordered three cells east, then, in one of the two matches,
-  // stopped on its way.
-  const auto walk = [&](bool stop) {
-    HousedMatch start = housed_start(folder_);
-    sim::match::Match& match = *start.match;
-    const auto& world = match.world();
-    const std::uint32_t azure = world.interner.get("Azure")->value;
-    const auto& trooper = *world.substrate.store.get(5);
-    EXPECT_EQ(trooper.category, sim::entity_store::EntityCategory::Infantry);
-    EXPECT_EQ(trooper.position.rx, 10);
-    EXPECT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Move{5, 13, 8}}}, 22));
-    struct Walked {
-      std::vector<std::pair<int, int>> cells;
-      bool destination = false;
-    } out;
-    for (int frame = 0; frame < 240; ++frame) {
-      std::vector<sim::command::CommandEnvelope> sent;
-      if (stop && frame == 20) sent.push_back({azure, world.session.tick + 1, sim::command::Stop{5}});
-      EXPECT_TRUE(runner::play_frame(match, sent, 22));
-      const auto& e = *world.substrate.store.get(5);
-      out.cells.emplace_back(e.position.rx, e.position.ry);
-    }
-    out.destination = world.substrate.store.get(5)->navigation.nav_com.has_value();
-    return out;
+TEST_F(ReplayTest, AStoppedInfantrymanOrVehicleEndsItsStepAndStaysThere) {
+  // Each mover ordered across the field, then, in one of the two matches,
+  // stopped on its way: the infantryman on the demo's trooper, the rover as
+  // the drive-track control.
+  struct Case {
+    std::string name;
+    std::uint64_t id;
+    std::pair<int, int> from;
+    std::pair<int, int> to;
+    sim::entity_store::EntityCategory category;
+    int stop_frame;
   };
-  const auto walked = walk(false);
-  const auto stopped = walk(true);
-  EXPECT_GT(walked.cells[19].first, 10);
-  EXPECT_EQ(walked.cells.back(), (std::pair{13, 8}));
-  // Arriving gives the walker its null destination.
-  EXPECT_FALSE(walked.destination);
-  // The stop drops the destination; the walk's locomotor finishes the step
-  // it has begun by its own rules.
-  EXPECT_EQ(stopped.cells[19], walked.cells[19]);
-  EXPECT_FALSE(stopped.destination);
+  const std::vector<Case> cases = {
+      {"trooper", 5, {10, 8}, {13, 8}, sim::entity_store::EntityCategory::Infantry, 20},
+      {"rover", 1, {8, 8}, {8, 13}, sim::entity_store::EntityCategory::Unit, 30},
+  };
+  constexpr int kFrames = 240;
+  struct Walked {
+    std::vector<sim::movement::ground_pose::WorldXy> points;
+    std::vector<std::pair<int, int>> cells;
+    std::optional<sim::components::DriveCoord> head_at_stop;
+    bool destination = false;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int stop_frame = c.stop_frame;
+    const auto walk = [&](bool stop) {
+      HousedMatch start = housed_start(folder_);
+      sim::match::Match& match = *start.match;
+      const auto& world = match.world();
+      const std::uint32_t azure = world.interner.get("Azure")->value;
+      const auto mover = [&] { return *world.substrate.store.get(c.id); };
+      EXPECT_EQ(mover().category, c.category);
+      EXPECT_EQ((std::pair<int, int>{mover().position.rx, mover().position.ry}), c.from);
+      const auto [tx, ty] = c.to;
+      EXPECT_TRUE(runner::play_frame(
+          match, {{azure, 1, sim::command::Move{c.id, static_cast<std::uint16_t>(tx), static_cast<std::uint16_t>(ty)}}},
+          22));
+      Walked out;
+      for (int frame = 0; frame < kFrames; ++frame) {
+        std::vector<sim::command::CommandEnvelope> sent;
+        if (stop && frame == stop_frame) sent.push_back({azure, world.session.tick + 1, sim::command::Stop{c.id}});
+        EXPECT_TRUE(runner::play_frame(match, sent, 22));
+        const auto& e = mover();
+        if (stop && frame == stop_frame && e.locomotor) {
+          if (const auto head = e.locomotor->step_head(); head && *head) out.head_at_stop = **head;
+        }
+        out.points.push_back(sim::movement::ground_pose::position_world_xy(e.position));
+        out.cells.emplace_back(e.position.rx, e.position.ry);
+      }
+      out.destination = mover().navigation.nav_com.has_value();
+      return out;
+    };
+    const Walked walked = walk(false);
+    const Walked stopped = walk(true);
+    // Unstopped, the mover is under way by the stop's frame and arrives,
+    // which gives it its null destination.
+    ASSERT_NE(walked.cells[stop_frame - 1], c.from);
+    EXPECT_EQ(walked.cells.back(), c.to);
+    EXPECT_FALSE(walked.destination);
+    // The two matches agree until the stop, which takes the destination.
+    EXPECT_EQ(stopped.points[stop_frame - 1], walked.points[stop_frame - 1]);
+    EXPECT_FALSE(stopped.destination);
+    // The locomotor finishes the step it has begun by its own rules, no
+    // further than the next cell, and stays there.
+    const auto [sx, sy] = stopped.cells[stop_frame];
+    const auto [ex, ey] = stopped.cells.back();
+    EXPECT_LE(std::max(std::abs(ex - sx), std::abs(ey - sy)), 1) << "stopped at " << ex << "," << ey;
+    int last_step = 0;
+    for (int frame = 1; frame < kFrames; ++frame) {
+      if (stopped.points[frame] != stopped.points[frame - 1]) last_step = frame;
+    }
+    EXPECT_LT(last_step, stop_frame + 60);
+    // A walker ends on the head it was stepping to when it was stopped.
+    if (c.category == sim::entity_store::EntityCategory::Infantry) {
+      ASSERT_TRUE(stopped.head_at_stop);
+      const auto settled = stopped.points.back();
+      EXPECT_EQ((std::pair{settled.x, settled.y}), (std::pair{stopped.head_at_stop->x, stopped.head_at_stop->y}));
+    }
+  }
 }
 
 TEST_F(ReplayTest, ARecordingThatDisagreesWithItsWorldIsRefused) {

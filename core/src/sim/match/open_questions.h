@@ -1033,7 +1033,6 @@ class OpenLocomotorProcesses : public virtual roles::LocomotorProcesses {
                                       const foot_cell_process::WorldCoord&) const override {
     return false;
   }
-  util::Result<void> walk_stop(std::uint64_t) override { return {}; }
   bool try_end_piggyback(std::uint64_t) override { return false; }
   void begin_drive_for_teleporter(std::uint64_t) override {}
   util::Result<bool> teleport_move_to(std::uint64_t, const DriveCoord&, bool) override { return {}; }

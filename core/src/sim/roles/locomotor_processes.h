@@ -39,9 +39,6 @@ class LocomotorProcesses {
   // Whether the object should stand on a bridge at the coordinate.
   virtual bool navigation_should_be_on_bridge(const world::Simulation& world, std::uint64_t id,
                                               const movement::ground_pose::WorldCoord& coordinate) const = 0;
-  // The stop that belongs to another locomotor process: the walk path's
-  // stop of a Walk or Mech locomotor (its error text).
-  virtual util::Result<void> walk_stop(std::uint64_t id) = 0;
   // Ends a running piggyback that may end; whether one ended.
   virtual bool try_end_piggyback(std::uint64_t id) = 0;
   // Lays a Drive locomotor over a teleporter.

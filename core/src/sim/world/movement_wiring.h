@@ -475,7 +475,8 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
   void set_infantry_null_destination(std::uint64_t id) override { neighbours_.set_infantry_null_destination(id); }
   void set_building_destination_none(std::uint64_t id) override { neighbours_.set_building_destination_none(id); }
   void lifted_null_destination(std::uint64_t id) override;
-  util::Result<void> walk_stop(std::uint64_t id) override { return neighbours_.walk_stop(id); }
+  // walk_path::walk_stop_moving over the walk services (movement_wiring/walk).
+  util::Result<void> walk_stop(std::uint64_t id) override;
   // fly_orders::fly_stop_moving over the air services (movement_wiring/air).
   bool fly_stop(std::uint64_t id) override;
   // jumpjet_movement::jumpjet_stop_moving over the jumpjet orders' world

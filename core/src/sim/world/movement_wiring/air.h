@@ -297,9 +297,7 @@ class WorldAirServices final : public fly_process::FlyProcessServices,
   void queue_null_destination_finish(Simulation&, std::uint64_t id) override {
     neighbours_.queue_null_destination_finish(id);
   }
-  util::Result<void> walk_stop(Simulation&, FrameInputs&, std::uint64_t id) override {
-    return neighbours_.walk_stop(id);
-  }
+  util::Result<void> walk_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return module_.walk_stop(id); }
   bool jumpjet_stop(Simulation&, FrameInputs&, std::uint64_t id) override { return module_.jumpjet_stop(id); }
   void tunnel_stop(Simulation&, std::uint64_t id) override { module_.tunnel_stop(id); }
   bool in_bunker(const Simulation&, std::uint64_t id) const override { return neighbours_.in_bunker(id); }

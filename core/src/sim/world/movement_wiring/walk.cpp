@@ -452,6 +452,11 @@ util::Result<void> WorldWalkServices::walk_stop_moving(std::uint64_t walker) {
   return locomotion::walk_path::walk_stop_moving(walk, walker);
 }
 
+util::Result<void> WorldModuleServices::walk_stop(std::uint64_t id) {
+  WorldWalkServices walk(*this, neighbours_);
+  return walk.walk_stop_moving(id);
+}
+
 util::Result<void> WorldWalkServices::clear_walk_admission_path(std::uint64_t walker) {
   return walk_blocking::clear_walk_admission_path(world_.substrate, walker);
 }
