@@ -115,8 +115,8 @@ TEST(ParasiteDetonation, AWarheadClaimsItsFirstSpecialAction) {
   EXPECT_EQ(sim::combat::detonation::claimed_action(rocker, true), Action::DirectRocker);
 }
 
-// A clear field of 16 x 16 cells: tanks with a cannon, and drones whose jaws
-// put them inside their victim.
+// A clear field of 16 x 16 cells: unarmed tanks, and drones whose jaws put
+// them inside their victim.
 class ParasiteWorldTest : public clear_field::ClearFieldTest {
  protected:
   static constexpr std::uint64_t kDrone = 3;
@@ -164,8 +164,8 @@ class ParasiteWorldTest : public clear_field::ClearFieldTest {
     seeker.rot = 10;
     rules->projectiles.push_back(seeker);
     rules->projectile_names.insert_or_assign("Seeker", rules->issue<rules::ruleset::ProjectileHandle>(0));
-    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8).weapon_names[0] =
-        "Cannon";
+    // Unarmed, so that nothing shoots the drone down on its way in.
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "TANK", 300, 8);
     auto& drone = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "DRONE", 100, 8);
     drone.weapon_names[0] = "Jaws";
     drone.behaviour.suppression_threshold = 40;

@@ -430,7 +430,10 @@ void release_for_expired_victim(Hold& hold, std::uint64_t expired, bool removing
   if (!release_beside(hold, parasite, expired, cell, v->position.z, direction, std::nullopt, naval)) {
     kill(hold, parasite, expired);
   }
-  if (ParasiteState* state = state_of(hold.world, parasite)) state->victim.reset();
+  if (ParasiteState* state = state_of(hold.world, parasite); state != nullptr && state->victim) {
+    state->victim.reset();
+    store.get_mut(parasite)->names_unread = true;
+  }
 }
 
 }  // namespace sim::combat::parasite
