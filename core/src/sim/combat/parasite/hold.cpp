@@ -53,14 +53,22 @@ bool on_water(const world::Simulation& world, std::int32_t x, std::int32_t y) {
       grid->native_cell_identity(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)));
 }
 
-// A cell a parasite may come out on: a cell of the map, water for a naval
-// parasite and not water for the others, with nobody in it. Without cells
-// no cell is clear.
+// The land types a parasite cannot come out on unless it is naval (Water,
+// Rock, Beach), and the one a naval parasite needs (Water).
+constexpr std::uint8_t kWaterLand = 2;
+constexpr std::uint8_t kRockLand = 3;
+constexpr std::uint8_t kBeachLand = 6;
+
+// A cell a parasite may come out on: a cell of the map, of water for a
+// naval parasite and of none of water, rock and beach for the others, with
+// nobody in it. Without cells no cell is clear.
 bool cell_clear_for(const world::Simulation& world, std::int32_t x, std::int32_t y, bool naval) {
   const auto* grid = world.resolved_terrain_grid();
-  if (grid == nullptr || x < 0 || y < 0 || x > 0x7FFF || y > 0x7FFF) return false;
-  if (!grid->native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y))) return false;
-  if (on_water(world, x, y) != naval) return false;
+  if (grid == nullptr || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  const auto* cell = grid->cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+  if (cell == nullptr) return false;
+  const std::uint8_t land = cell->land_type;
+  if (naval ? land != kWaterLand : (land == kWaterLand || land == kRockLand || land == kBeachLand)) return false;
   const auto* occupancy = world.substrate.occupancy.get(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
   return occupancy == nullptr || occupancy->size() == 0;
 }
