@@ -149,7 +149,7 @@ TEST(EntityStoreGuarded, GrappleAndAttachedEffectAnimationsAreHeldInWalkOrder) {
   EntityStore store;
   insert(store, 4);
   GameEntity e = entity(5);
-  e.parasite.class_ = std::make_unique<sim::combat::parasite::ParasiteClass>();
+  e.parasite.class_ = std::make_unique<sim::combat::parasite::ParasiteState>();
   e.parasite.class_->grapple.stage = 3;
   e.parasite.class_->grapple.delay = 2;
   e.seldom->onyx.write().attach_effects.entries.resize(2);

@@ -19,6 +19,14 @@ namespace neutral_roles {
 namespace oq = sim::match::open_questions;
 namespace roles = sim::roles;
 
+// The special abilities with no parasite turn, for tests that hold no
+// parasites.
+class QuietAbilities : public oq::OpenSpecialAbilities {
+ public:
+  void foot_pending_entry_and_parasite(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t,
+                                       bool) override {}
+};
+
 // The commands role that applies and admits nothing, for tests whose frames
 // carry no commands.
 class QuietCommands : public roles::Commands {
@@ -65,7 +73,7 @@ struct NeutralRoles {
   oq::OpenMapSubstrate substrate;
   oq::LifecycleAnswers lifecycle;
   oq::OpenRadio radio;
-  oq::OpenSpecialAbilities abilities;
+  QuietAbilities abilities;
   oq::OpenOnyx onyx;
   QuietCommands commands;
   oq::OpenProduction production;

@@ -40,7 +40,7 @@ struct FakeOwners : neutral_houses::NeutralHouses,
                     oq::OpenProduction,
                     oq::LifecycleAnswers,
                     quiet_weapons::QuietWeapons,
-                    oq::OpenSpecialAbilities,
+                    neutral_roles::QuietAbilities,
                     oq::OpenTriggers,
                     oq::OpenExtensionModules,
                     neutral_roles::QuietCommands {

@@ -10,6 +10,7 @@
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/damage_receive.h"
 #include "sim/combat/death_handling.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/combat/receiver_health.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/veterancy/experience.h"
@@ -126,6 +127,13 @@ bool warhead_is_malicious(const rules::ruleset::RuleSet& rules, const rules::war
 
 }  // namespace
 
+void AreaDamageNeighbours::with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                               const std::function<void(parasite::HoldSteps&)>& step) {
+  (void)world;
+  parasite::ContextSteps steps(world::lifecycle::UninitContext{.rules = &rules});
+  step(steps);
+}
+
 std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
                            const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
                            DeathEffects& death) {
@@ -141,6 +149,19 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   std::int32_t prepared = receiver.damage;
   if (victim->infantry && victim->infantry->is_prone) {
     prepared = damage_receive::prone_damage(prepared, warhead->prone_damage, forced);
+  }
+  // The parasite inside the victim reacts to the hit before the victim
+  // takes it.
+  if (victim->parasite.eater) {
+    const std::optional<std::uint64_t> firer =
+        receiver.firer != 0 ? std::optional<std::uint64_t>(receiver.firer) : std::nullopt;
+    neighbours.with_parasite_steps(world, rules, [&](parasite::HoldSteps& steps) {
+      parasite::Hold hold{world, rules, steps};
+      parasite::damage_prefix(hold, receiver.target, firer, prepared, world.interner.name(receiver.warhead));
+    });
+    victim = world.substrate.store.get(receiver.target);
+    if (victim == nullptr || !stands(*victim)) return receiver.damage;
+    attacker = receiver.firer != 0 ? world.substrate.store.get(receiver.firer) : nullptr;
   }
   damage_receive::ReceiptFacts facts;
   facts.ignore_defences = forced;

@@ -6,6 +6,7 @@
 // handling and returns what must be carried out afterwards.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -32,6 +33,9 @@ class Simulation;
 }
 namespace sim::combat::receiver_run {
 struct ReceiverRun;
+}
+namespace sim::combat::parasite {
+class HoldSteps;
 }
 namespace sim::combat::damage_incoming {
 class IncomingDamageDecisions;
@@ -91,6 +95,11 @@ class AreaDamageNeighbours {
                              std::uint32_t /*message*/) {}
   // The extension modules' say on an incoming hit; none asks nothing.
   virtual damage_incoming::IncomingDamageDecisions* incoming_decisions() { return nullptr; }
+  // Runs a parasite's step with the lifecycle steps in use (the foot marks
+  // and effects of the run); by default a limbo, reveal or removal goes
+  // through a context of the rules alone.
+  virtual void with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                   const std::function<void(parasite::HoldSteps&)>& step);
   // A building hit by a malicious warhead of a named attacker answers it:
   // the low byte of the flags says the hit allows a response, the high byte
   // is set for a malicious warhead. Neighbours without buildings to answer

@@ -10,7 +10,9 @@
 #include "sim/combat/airburst.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/inviso_scatter.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/game_entity.h"
 #include "sim/projectile/flight.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
@@ -18,6 +20,8 @@
 namespace sim::combat::detonation {
 
 namespace {
+
+using Action = projectile::SpecialDetonationAction;
 
 inline constexpr std::string_view kLogTarget = "tilmark_core::sim::combat::world_receiver";
 
@@ -40,7 +44,53 @@ std::int64_t scatter_side(const world::Simulation& world) {
   return 0;
 }
 
+// The target's live entity, when it has one.
+const entity_store::GameEntity* live_target(const world::Simulation& world, const DetonationFacts& d) {
+  if (!d.target) return nullptr;
+  const entity_store::GameEntity* e = world.substrate.store.get(*d.target);
+  return e != nullptr && e->is_object_alive() ? e : nullptr;
+}
+
+// Runs the claimed action; the actions of subsystems not kept yet do
+// nothing (their area damage is still suppressed).
+void run_action(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationFacts& d, Action action,
+                damage_area::AreaDamageNeighbours& neighbours) {
+  if (action != Action::Parasite) {
+    util::log::debug(kLogTarget,
+                     "special detonation {} from {} claimed with its body unported; shrapnel and area damage "
+                     "suppressed, the shared tail still runs",
+                     projectile::special_detonation_action_name(action), d.source);
+    return;
+  }
+  const entity_store::GameEntity* firer = world.substrate.store.get(d.source);
+  if (firer == nullptr || !firer->is_object_alive()) return;
+  std::optional<std::uint64_t> victim;
+  if (const auto* target = live_target(world, d);
+      target != nullptr && target->category != entity_store::EntityCategory::Structure) {
+    victim = d.target;
+  }
+  neighbours.with_parasite_steps(world, rules, [&](parasite::HoldSteps& steps) {
+    parasite::Hold hold{world, rules, steps};
+    parasite::attach(hold, d.source, victim);
+  });
+}
+
 }  // namespace
+
+Action claimed_action(const rules::warhead_type::WarheadType& w, bool target_is_unit) {
+  if (w.mind_control) return Action::MindControl;
+  if (w.ivan_bomb) return Action::IvanBomb;
+  if (w.electric_assault) return Action::ElectricAssault;
+  if (w.parasite) return Action::Parasite;
+  if (w.temporal) return Action::Temporal;
+  if (w.is_locomotor) return Action::Locomotor;
+  if (w.airstrike) return Action::Airstrike;
+  if (w.direct_rocker && target_is_unit) return Action::DirectRocker;
+  if (w.bomb_disarm) return Action::BombDisarm;
+  if (w.makes_disguise) return Action::MakesDisguise;
+  if (w.nuke_maker) return Action::NukeMaker;
+  return Action::OrdinaryDamage;
+}
 
 std::int32_t payload_damage(std::int32_t base_damage, std::int32_t multiplier) {
   const auto product =
@@ -73,12 +123,20 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
     const bool scatters = count > 0 && scatters_cluster(d, rules, world.interner);
     damage_area::DetonationPoint point{d.x, d.y, d.z};
     for (std::int32_t n = 0; n < count; ++n) {
-      const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
-      auto collection = damage_area::collect_area_at(
-          world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
-      const std::uint8_t committed =
-          damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
-      emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());
+      const auto* target = live_target(world, d);
+      const Action action =
+          claimed_action(*warhead, target != nullptr && target->category == entity_store::EntityCategory::Unit);
+      std::uint8_t committed = damage_area::kNoneCommitted;
+      if (action != Action::OrdinaryDamage) {
+        run_action(world, rules, d, action, neighbours);
+      } else {
+        const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
+        auto collection = damage_area::collect_area_at(
+            world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
+        committed =
+            damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
+        emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());
+      }
       // An armed isolation suppresses the burst.
       if (committed != 2) {
         projectile::ProjectileDetonation burst;

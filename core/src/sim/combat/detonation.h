@@ -12,9 +12,13 @@
 #include "sim/combat/combat_aoe.h"
 #include "sim/combat/death_effects.h"
 #include "sim/intern.h"
+#include "sim/projectile/projectile.h"
 
 namespace rules::ruleset {
 class RuleSet;
+}
+namespace rules::warhead_type {
+struct WarheadType;
 }
 namespace sim::world {
 class Simulation;
@@ -46,7 +50,15 @@ struct DetonationFacts {
   // How the projectile ended; 4 and 5 detonate once without cluster
   // repetition.
   std::uint8_t kind_code = 0;
+  // The object the projectile was aimed at (an entity or a terrain object);
+  // none for a cell or no target.
+  std::optional<std::uint64_t> target = std::nullopt;
 };
+
+// The first action whose flag the warhead has; DirectRocker only against a
+// vehicle.
+projectile::SpecialDetonationAction claimed_action(const rules::warhead_type::WarheadType& warhead,
+                                                   bool target_is_unit);
 
 // What a detonation commit leaves for the damage consequences.
 struct CombatEmit {

@@ -13,6 +13,7 @@
 #include "sim/combat/combat_weapon.h"
 #include "sim/combat/in_range.h"
 #include "sim/combat/line_of_fire.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/game_entity.h"
 #include "sim/house/houses.h"
 #include "sim/movement/entity_pose.h"
@@ -62,7 +63,7 @@ const GameEntity* target_entity(const world::Simulation& world, const std::optio
 
 // The one query of a check: resolves the target once and caches the slots
 // it was asked for. Questions about subsystems the world does not hold yet
-// (flight, sensors, capture, parasites, money, tunnels) get their neutral
+// (flight, sensors, capture, money, tunnels) get their neutral
 // answers.
 class WorldQuery final : public fire_error::FireQuery {
  public:
@@ -75,7 +76,9 @@ class WorldQuery final : public fire_error::FireQuery {
   const GameEntity* target() const { return target_; }
   const ObjectType* target_type() const { return target_type_; }
 
-  bool can_infect() override { return false; }
+  bool can_infect() override {
+    return target_ != nullptr && parasite::can_infect(s_.world, s_.rules, s_.firer.stable_id, target_->stable_id);
+  }
   CellAnswer firer_cell() override {
     if (s_.target) {
       if (const auto* cell = std::get_if<attack_target::CellTarget>(&*s_.target);
@@ -241,6 +244,7 @@ fire_error::FireTargetFacts entity_target_facts(const GameEntity& target, const 
   t.target_health = target.health.current;
   t.target_mission = target.mission.current;
   t.target_in_limbo = target.in_limbo();
+  t.target_parasite_lock = static_cast<std::int32_t>(target.parasite.launch_lock);
   t.target_on_bridge = target.on_bridge.value;
   t.target_sinking = target.sinking.active;
   t.target_crashing = target.crash.crashing;
@@ -338,6 +342,7 @@ FirerPart firer_part(const FireSubject& s) {
   FirerPart part;
   fire_error::FirerFacts& f = part.facts;
   f.being_warped_out = e.being_warped_out.value_or(false);
+  f.paralysed = e.parasite.paralysis.time_left(s.frame) > 0;
   f.deactivated = e.deactivated.is_offline();
   f.sinking = e.sinking.active;
   f.berserk = e.berserk.active;

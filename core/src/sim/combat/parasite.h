@@ -32,19 +32,30 @@ struct GrappleState {
   }
 };
 
-struct ParasiteClass {
+// A parasite's side of a hold: the victim it holds, the suppression that
+// damage dealt to the victim by others starts, the damage delivery timer and
+// the grapple.
+struct ParasiteState {
+  std::optional<std::uint64_t> victim;
+  timer::CdTimer suppression;
+  timer::CdTimer damage;
   GrappleState grapple;
-  friend bool operator==(const ParasiteClass&, const ParasiteClass&) = default;
+  friend bool operator==(const ParasiteState&, const ParasiteState&) = default;
 
-  static constexpr std::string_view kSavedName = "ParasiteClass";
+  static constexpr std::string_view kSavedName = "ParasiteState";
   template <class V>
   void fields(V& v) {
+    v.field("victim", victim);
+    v.field("suppression", suppression);
+    v.field("damage", damage);
     v.field("grapple", grapple);
   }
 };
 
+// The parasite record of every object: `class_` is present on an object
+// that can act as a parasite, `eater` names the parasite holding this object.
 struct FootParasite {
-  std::unique_ptr<ParasiteClass> class_;
+  std::unique_ptr<ParasiteState> class_;
   std::optional<std::uint64_t> eater;
   std::uint32_t launch_lock = 0;
   timer::CdTimer paralysis;
@@ -52,7 +63,7 @@ struct FootParasite {
 
   FootParasite() = default;
   FootParasite(const FootParasite& other)
-      : class_(other.class_ ? std::make_unique<ParasiteClass>(*other.class_) : nullptr),
+      : class_(other.class_ ? std::make_unique<ParasiteState>(*other.class_) : nullptr),
         eater(other.eater),
         launch_lock(other.launch_lock),
         paralysis(other.paralysis),

@@ -5,6 +5,7 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/death_ends.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/game_entity.h"
 #include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
@@ -51,6 +52,15 @@ void WorldAreaDamage::spawn_vehicle_crew(world::Simulation& world, std::uint64_t
 void WorldAreaDamage::building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                             std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
   if (hits_ != nullptr) hits_->building_hit_response(world, rules, building, attacker, flags);
+}
+
+void WorldAreaDamage::with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                          const std::function<void(parasite::HoldSteps&)>& step) {
+  if (parasite_steps_ != nullptr && inputs_ != nullptr) {
+    parasite_steps_->with_steps(world, *inputs_, step);
+    return;
+  }
+  AreaDamageNeighbours::with_parasite_steps(world, rules, step);
 }
 
 bool WorldAreaDamage::apply(world::Simulation& world, roles::FrameInputs& inputs, const roles::Coord& at,

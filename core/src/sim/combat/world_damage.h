@@ -20,6 +20,9 @@ class ObjectLifecycle;
 namespace sim::combat::death_ends {
 class DeathEnds;
 }
+namespace sim::combat::parasite {
+class HoldStepsSource;
+}
 
 namespace sim::combat::world_damage {
 
@@ -39,6 +42,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The buildings' answer to their hits; without one a hit building does
   // not answer.
   void set_building_hits(damage_area::BuildingHits* hits) { hits_ = hits; }
+  // The lifecycle steps of parasites' holds; without them, or outside a
+  // bound run, a hold goes through a context of the rules alone.
+  void set_parasite_steps(parasite::HoldStepsSource* steps) { parasite_steps_ = steps; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -64,6 +70,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   void receive_radio(world::Simulation& world, std::uint64_t receiver, std::uint64_t from,
                      std::uint32_t message) override;
   damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
+  void with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                           const std::function<void(parasite::HoldSteps&)>& step) override;
   void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
                              std::uint64_t attacker, std::uint16_t flags) override;
 
@@ -79,6 +87,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   death_ends::DeathEnds* ends_ = nullptr;
   damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
   damage_area::BuildingHits* hits_ = nullptr;
+  parasite::HoldStepsSource* parasite_steps_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

@@ -11,6 +11,8 @@
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/infantry_fire.h"
+#include "sim/combat/parasite/hold.h"
+#include "sim/combat/parasite/world_host.h"
 #include "sim/combat/shot_sink.h"
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
@@ -38,6 +40,7 @@
 #include "sim/world/death_ends_world.h"
 #include "sim/world/fire_approach_world.h"
 #include "sim/world/follow_ups/world_follow_ups.h"
+#include "sim/world/foot_parasite.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -73,6 +76,7 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
   void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) { area_.set_decisions(decisions); }
   void set_building_hits(combat::damage_area::BuildingHits* hits) { area_.set_building_hits(hits); }
+  combat::world_damage::WorldAreaDamage& area() { return area_; }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
@@ -135,6 +139,7 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
     neighbours_.set_decisions(decisions);
   }
   void set_building_hits(combat::damage_area::BuildingHits* hits) { neighbours_.set_building_hits(hits); }
+  combat::world_damage::WorldAreaDamage& area() { return neighbours_; }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
@@ -297,6 +302,58 @@ class InfantryNullDestinationServices final
   world::world_null_destination::WorldNullDestination& null_destination_;
 };
 
+// A parasite's hold takes its parasite off and onto the map through the
+// foot marks of the movement in use, with the frame's effects and the team
+// scripts in use.
+class MatchParasiteSteps final : public combat::parasite::HoldStepsSource {
+ public:
+  MatchParasiteSteps(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles)
+      : movement_(movement), roles_(roles) {}
+  void with_steps(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                  const std::function<void(combat::parasite::HoldSteps&)>& step) override {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    const world::lifecycle::UninitContext context{.rules = &inputs.rules,
+                                                  .effects = &inputs.effects,
+                                                  .marks = &services.foot_mark_host(),
+                                                  .teams = roles_.triggers};
+    combat::parasite::ContextSteps steps(context);
+    step(steps);
+  }
+
+ private:
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  const roles::FrameRoles& roles_;
+};
+
+// The special abilities of a match: the parasite inside an object bites or
+// grapples it in the object's turn, its hits committed through the area
+// damage's entity commit. The other abilities answer from the open
+// questions.
+class MatchAbilities final : public open_questions::OpenSpecialAbilities {
+ public:
+  MatchAbilities(const roles::FrameRoles& roles, combat::parasite::HoldStepsSource& steps)
+      : area(roles), steps_(steps) {}
+
+  combat::world_damage::WorldAreaDamage area;
+
+  void foot_pending_entry_and_parasite(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                       std::uint64_t id, bool row_flag) override {
+    const auto* object = world.substrate.store.get(id);
+    // No pending entry is retried (docking is not kept), so only a victim
+    // has anything to do.
+    if (row_flag || object == nullptr || !object->parasite.eater) return;
+    const auto bound = area.bind(inputs);
+    steps_.with_steps(world, inputs, [&](combat::parasite::HoldSteps& steps) {
+      combat::parasite::Hold hold{world, inputs.rules, steps};
+      combat::parasite::WorldParasiteHost host(hold, inputs, area);
+      world::foot_parasite::foot_pending_entry_and_parasite(host, id, false);
+    });
+  }
+
+ private:
+  combat::parasite::HoldStepsSource& steps_;
+};
+
 // The movement pass's neighbours with the mission authority's preflights,
 // destination test and setter follow-ups.
 class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
@@ -333,6 +390,18 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id);
   }
   void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
+  // The parasite inside a departing object leaves it.
+  void parasite_exit_unit(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                          std::uint64_t id) override {
+    const auto* object = world.substrate.store.get(id);
+    if (parasites_ == nullptr || object == nullptr || !object->parasite.eater) return;
+    const std::uint64_t eater = *object->parasite.eater;
+    parasites_->with_steps(world, inputs, [&](combat::parasite::HoldSteps& steps) {
+      combat::parasite::Hold hold{world, inputs.rules, steps};
+      combat::parasite::exit_unit(hold, eater);
+    });
+  }
+  void set_parasite_steps(combat::parasite::HoldStepsSource* parasites) { parasites_ = parasites; }
   void complete_unload_by_jumpjet_move(world::Simulation& world, world::frame_inputs::FrameInputs&,
                                        std::uint64_t id) override {
     authority_.complete_unload_by_jumpjet_move(world, id);
@@ -388,6 +457,7 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
   const rules::ruleset::RuleSet& rules_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
   const roles::FrameRoles* roles_ = nullptr;
+  combat::parasite::HoldStepsSource* parasites_ = nullptr;
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
@@ -482,7 +552,8 @@ struct Match::Parts {
   open_questions::OpenMapSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
-  open_questions::OpenSpecialAbilities open_abilities;
+  MatchParasiteSteps parasite_steps{movement, frame};
+  MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   command::due_commands::DueCommands due_commands{movement};
   open_questions::OpenProduction open_production;
@@ -531,6 +602,15 @@ struct Match::Parts {
     open_impacts.set_decisions(&open_decisions);
     open_weapons.set_building_hits(&open_missions.retaliations);
     open_impacts.set_building_hits(&open_missions.retaliations);
+    open_abilities.area.set_removal(&*deaths);
+    open_abilities.area.set_death_ends(&*death_ends);
+    open_abilities.area.set_decisions(&open_decisions);
+    open_abilities.area.set_building_hits(&open_missions.retaliations);
+    for (combat::world_damage::WorldAreaDamage* area :
+         {&open_weapons.area(), &open_impacts.area(), &open_abilities.area}) {
+      area->set_parasite_steps(&parasite_steps);
+    }
+    open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);

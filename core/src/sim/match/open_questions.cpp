@@ -390,8 +390,6 @@ void OpenRadio::link_tethers(Simulation&, std::uint64_t, std::uint64_t) {}
 
 // --- special unit abilities ---
 
-void OpenSpecialAbilities::foot_pending_entry_and_parasite(Simulation&, FrameInputs&, std::uint64_t, bool) {}
-
 StepResult<> OpenSpecialAbilities::update_unit_disguise(Simulation&, FrameInputs&, std::uint64_t) { return {}; }
 
 StepResult<> OpenSpecialAbilities::bomb_list(Simulation&, FrameInputs&) { return {}; }

@@ -1208,7 +1208,6 @@ class OpenObjectLifecycle : public virtual roles::ObjectLifecycle {
                                                    std::optional<intern::InternedId>) override {
     return {};
   }
-  void parasite_exit_unit(Simulation&, FrameInputs&, std::uint64_t) override {}
 };
 
 // --- the world's movement wiring ---
@@ -1565,11 +1564,10 @@ class OpenRadio : public roles::Radio {
 };
 
 // --- special unit abilities ---
-// No entry, parasite, disguise, bomb or kamikaze acts.
+// No disguise, bomb or kamikaze acts. A parasite's turn is the parasite
+// hold's (sim::combat::parasite::WorldParasiteHost, over the match).
 class OpenSpecialAbilities : public roles::SpecialAbilities {
  public:
-  void foot_pending_entry_and_parasite(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                       bool row_flag) override;
   StepResult<> update_unit_disguise(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   StepResult<> bomb_list(Simulation& world, FrameInputs& inputs) override;
   StepResult<> kamikaze(Simulation& world, FrameInputs& inputs) override;

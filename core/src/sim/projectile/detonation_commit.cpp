@@ -22,7 +22,8 @@ combat::detonation::DetonationFacts detonation_facts(const ProjectileDetonation&
           .x = detonation.coord.x,
           .y = detonation.coord.y,
           .z = detonation.coord.z,
-          .kind_code = detonation.kind};
+          .kind_code = detonation.kind,
+          .target = object_target_id(detonation.target)};
 }
 
 void commit_detonation(world::Simulation& world, roles::FrameInputs& inputs, const ProjectileDetonation& detonation,

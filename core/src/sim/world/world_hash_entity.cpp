@@ -53,6 +53,32 @@ void fold_optional_id(StateHasher& h, const std::optional<std::uint64_t>& id) {
 
 void fold_facing(StateHasher& h, const movement::facing_class::FacingClass& f) { f.fold_hash(h); }
 
+// A parasite's hold, then the victim side: the eater and the launch lock.
+// An untouched grapple folds nothing.
+void fold_parasite(StateHasher& h, const combat::parasite::FootParasite& p) {
+  if (const auto* state = p.class_.get()) {
+    write_tag(h, "parasite-v193");
+    h.write_i64(state->victim ? 1 : 0);
+    if (state->victim) h.write_u64(*state->victim);
+    fold_timer(h, state->suppression);
+    fold_timer(h, state->damage);
+    const auto& g = state->grapple;
+    if (g != combat::parasite::GrappleState{}) {
+      write_tag(h, "parasite-grapple-v371");
+      fold_optional_id(h, g.anim);
+      h.write_i32(g.phase);
+      h.write_i32(g.stage);
+      h.write_i32(g.delay);
+      h.write_u8(g.invalidated ? 1 : 0);
+    }
+  }
+  if (p.eater || p.launch_lock != 0) {
+    write_tag(h, "parasite-victim-v193");
+    fold_optional_id(h, p.eater);
+    h.write_u32(p.launch_lock);
+  }
+}
+
 std::uint64_t digest_of(const WorkItem& item, const bomb::BombList& bombs, std::uint32_t binary_frame, bool network) {
   StateHasher h;
   entity::hash_entity_owed(*item.object, item.hot, bombs, binary_frame, item.owed, h);
@@ -170,6 +196,7 @@ void hash_entity_owed(const GameEntity& o, const entity_store::HotRow& hot, cons
     h.write_u64(cash_timers.size());
     for (const timer::CdTimer& t : cash_timers) fold_timer(h, t);
   }
+  fold_parasite(h, o.parasite);
   if (s.onyx->onyx_secret_lab_placed) write_tag(h, "onyx-secret-lab-placed-v1");
   if (s.object_group != -1) {
     write_tag(h, "techno-object-group-v1");

@@ -21,6 +21,7 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
     return object != nullptr && visit(object->id);
   };
   if (optional(e.fall->parachute_animation)) return true;
+  if (e.parasite.class_ && optional(e.parasite.class_->victim)) return true;
   if (const auto& target = e.attack_target.target) {
     if (const auto* object = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
       if (visit(object->id)) return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/projectile_expiry.h"
@@ -156,7 +157,7 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
     }
     if (holder.kind != ObjectKind::Entity) continue;
     notify_entity_pointer_expired(world, holder.id, id, facts, removing);
-    entity_links_pointer_expired(world, holder.id, id, removing, onyx);
+    entity_links_pointer_expired(world, holder.id, id, removing, onyx, &context);
   }
   QueueDeletions deletions(world.substrate.pending_delete);
   disk_laser::detach_disk_lasers(deletions, world.disk_lasers, id);
@@ -285,7 +286,7 @@ void notify_entity_pointer_expired(Simulation& world, std::uint64_t holder, std:
 }
 
 void entity_links_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired, bool removing,
-                                  bool onyx) {
+                                  bool onyx, UninitContext* context) {
   auto& store = world.substrate.store;
   const auto names = [expired](const std::optional<std::uint64_t>& id) { return id == expired; };
   const GameEntity* read = store.get(holder);
@@ -321,6 +322,14 @@ void entity_links_pointer_expired(Simulation& world, std::uint64_t holder, std::
   if (read != nullptr && names(read->parasite.eater)) {
     const GameEntity* eater = store.get(expired);
     if (eater == nullptr || eater->health.current <= 0) store.get_mut(holder)->parasite.eater.reset();
+  }
+  // A living parasite inside the expiring victim comes out beside it, or
+  // dies with it.
+  read = store.get(holder);
+  if (read != nullptr && holder == expired && read->parasite.eater && context != nullptr && context->rules != nullptr) {
+    combat::parasite::ContextSteps steps(*context);
+    combat::parasite::Hold hold{world, *context->rules, steps};
+    combat::parasite::release_for_expired_victim(hold, expired, removing, onyx);
   }
   read = store.get(holder);
   if (read != nullptr && holder == expired && (removing || !onyx) && read->parasite.eater) {

@@ -58,10 +58,12 @@ void notify_entity_pointer_expired(Simulation& world, std::uint64_t holder, std:
                                    const ExpiredFacts& facts, bool removing);
 
 // The links between two objects that the holder lets go of when the other
-// end expires: drop credit, lift, distributed fire, a dead eater and the
-// unit it follows. Nothing for a holder that is not stored.
+// end expires: drop credit, lift, distributed fire, a dead eater, the
+// parasite inside an expiring victim (released through the context's
+// lifecycle steps; kept without a context or its rules) and the unit it
+// follows. Nothing for a holder that is not stored.
 void entity_links_pointer_expired(Simulation& world, std::uint64_t holder, std::uint64_t expired, bool removing,
-                                  bool onyx);
+                                  bool onyx, UninitContext* context = nullptr);
 
 // A holder that lost its target looks for a new one within 4 to 8 frames,
 // unless its passive-scan timer has 10 frames or less left or the world is

@@ -1,11 +1,13 @@
 #include "sim/world/lifecycle/techno_components.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/parasite/hold.h"
 #include "sim/game_entity.h"
 #include "sim/house/houses.h"
 #include "sim/movement/locomotor.h"
@@ -157,6 +159,13 @@ void install_techno_components(const Simulation& world, GameEntity& entity, cons
     ammo.current = initial;
     ammo.max = type->combat.ammo;
     entity.seldom->ammo = ammo;
+  }
+  if (combat::parasite::type_allocates_parasite(rules, *type, entity.category,
+                                                combat::combat_weapon::rank_of(entity.veterancy.raw.bits()))) {
+    auto state = std::make_unique<combat::parasite::ParasiteState>();
+    state->suppression = timer::CdTimer::started(frame, 0);
+    state->damage = timer::CdTimer::started(frame, 0);
+    entity.parasite.class_ = std::move(state);
   }
   set_on_bridge();
   if (owner != nullptr && country && rules.country_starts_veteran(*country, *type)) {
