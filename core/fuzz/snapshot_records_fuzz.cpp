@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as each of the snapshot's presentation and store
 // records: the local view (with its cursor modes, power bar and radar), the
-// sidebar order, the tactical view, the map continuation and the manager
-// stores. Whatever reads must write again, and what that writes must read
-// back and write the same bytes (values are not compared: a not-a-number
+// sidebar order, the tactical view, the map continuation, the manager stores
+// and the scenario resources. Whatever reads must write again, and what that
+// writes must read back and write the same bytes (values are not compared: a not-a-number
 // single never equals itself). The load checks of the sidebar order and the
 // tactical view run on whatever reads.
 
@@ -15,6 +15,7 @@
 #include "sim/snapshot/manager_stores.h"
 #include "sim/snapshot/saved_local_view.h"
 #include "sim/snapshot/saved_sidebar.h"
+#include "sim/snapshot/scenario_resources.h"
 #include "util/save_codec/entry_points.h"
 
 namespace {
@@ -43,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   round_trip<sim::snapshot::SavedTacticalView>(input);
   round_trip<sim::snapshot::SnapshotContinuation>(input);
   round_trip<sim::snapshot::manager_stores::ManagerStores>(input);
+  round_trip<sim::snapshot::scenario_resources::SavedScenarioResources>(input);
   if (auto order = util::save_codec::deserialize<sim::snapshot::SavedSidebarOrder>(input)) {
     static_cast<void>(sim::snapshot::check_saved_order(order->value, false));
   }

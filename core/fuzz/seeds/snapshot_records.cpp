@@ -1,6 +1,6 @@
 // Seeds for the snapshot records target: a full local view, a sidebar order,
-// a tactical view, a map continuation and manager stores, written by the
-// system's own writers.
+// a tactical view, a map continuation, manager stores and scenario
+// resources, written by the system's own writers.
 
 #include <cstdint>
 #include <vector>
@@ -9,6 +9,7 @@
 #include "sim/snapshot/manager_stores.h"
 #include "sim/snapshot/saved_local_view.h"
 #include "sim/snapshot/saved_sidebar.h"
+#include "sim/snapshot/scenario_resources.h"
 #include "test_support/fuzz_seeds.h"
 #include "util/save_codec/entry_points.h"
 
@@ -63,6 +64,17 @@ std::vector<Seed> snapshot_records_seeds() {
   stores.bombs[256].end_frame = 4;
   stores.miners[3].capacity_bales = 2;
   add(seeds, "manager_stores.record", stores);
+
+  namespace scenario_resources = snapshot::scenario_resources;
+  scenario_resources::SavedScenarioResources resources;
+  resources.fixed_art_hash = 5;
+  resources.scheduler_anim_roots = {"FLAME"};
+  resources.map.source.source.value = map::source::LoadedMapSource::LegacyFallback{"plain"};
+  resources.map.source.bundled_ice = true;
+  resources.map.house_colors["North"] = {3};
+  resources.map.local_player_name = "Ana";
+  resources.map.static_sounds = {{"HUM", {256, -512, 0}}};
+  add(seeds, "scenario_resources.record", resources);
   return seeds;
 }
 

@@ -87,9 +87,10 @@ struct HouseScenarioValues {
 };
 
 // The colour index of a house as its saved newtype "HouseColorIndex" (one
-// byte): a view of the member that the field list hands to the codec.
+// byte), wherever a record saves one.
 struct SavedHouseColor {
-  HouseColorIndex& value;
+  HouseColorIndex value = 0;
+  friend bool operator==(const SavedHouseColor&, const SavedHouseColor&) = default;
 };
 
 struct HouseDefinition {
@@ -119,6 +120,8 @@ struct HouseDefinition {
     v.field("name", name);
     SavedHouseColor saved_color{color};
     v.field("color", saved_color);
+    // Only a reader changes it; a writer's record is left untouched.
+    if (saved_color.value != color) color = saved_color.value;
     v.field("country", country);
     v.field("side", side);
     v.field("player_control", player_control);
