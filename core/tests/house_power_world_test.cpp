@@ -23,6 +23,7 @@
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/save_codec.h"
+#include "util/state_hasher.h"
 
 namespace {
 
@@ -158,16 +159,41 @@ TEST(HousePowerWorld, APlantThatLeavesTheMapCostsPowerAndRadarAtTheNextLateRegio
 TEST(HousePowerWorld, ABuildingsTurnSamplesItsDamageAndTheOutputFollowsItsHealth) {
   PowerMatch m;
   m.frame();
+  // Frames until the building's turn has sampled its health and the late
+  // region has reassessed; the account is never left dirty at a frame's end.
+  const auto settle = [&m](std::int32_t output) {
+    for (int frame = 0; frame < 60 && m.power(m.alpha).total_output != output; ++frame) {
+      m.frame();
+      EXPECT_FALSE(m.power(m.alpha).power_dirty);
+    }
+  };
   // A third of its strength gives 66 (truncated), below the drain of 100.
   m.world.substrate.store.get_mut(kPlant)->health.current = 333;
-  m.frame();
+  settle(66);
   EXPECT_EQ(m.power(m.alpha).total_output, 66);
   EXPECT_TRUE(m.power(m.alpha).is_low_power);
   EXPECT_FALSE(m.power(m.alpha).radar_available);
   m.world.substrate.store.get_mut(kPlant)->health.current = 1000;
-  m.frame();
+  settle(200);
   EXPECT_EQ(m.power(m.alpha).total_output, 200);
   EXPECT_TRUE(m.power(m.alpha).radar_available);
+  EXPECT_EQ(m.radar.told, (std::vector<bool>{true, false, true}));
+}
+
+TEST(HousePowerWorld, ABlackoutEndsWithAReassessmentOnItsLastFrameWithoutAnyOtherEvent) {
+  PowerMatch m;
+  m.frame();
+  PowerState& alpha = m.world.power_states.house_mut(m.alpha);
+  alpha.blackout_timer = {static_cast<std::int32_t>(m.world.session.binary_frame), 3};
+  alpha.power_dirty = true;
+  std::vector<std::int32_t> outputs;
+  for (int frame = 0; frame < 4; ++frame) {
+    m.frame();
+    outputs.push_back(m.power(m.alpha).total_output);
+  }
+  // Two frames dark, then back on the frame where one frame remained.
+  EXPECT_EQ(outputs, (std::vector<std::int32_t>{0, 0, 200, 200}));
+  EXPECT_EQ(m.power(m.alpha).blackout_remaining(static_cast<std::int32_t>(m.world.session.binary_frame)), 0);
   EXPECT_EQ(m.radar.told, (std::vector<bool>{true, false, true}));
 }
 
@@ -193,6 +219,10 @@ TEST(HousePowerWorld, AnOwnerChangeMovesTheDrainAtOnceAndAsksTheOldOwnerToReasse
 
 TEST(HousePowerWorld, TheHashAndTheSaveCarryTheAccounts) {
   PowerMatch m;
+  // A world without houses folds no power at all.
+  auto bare = sim::match::build_match_on_terrain(m.rules, path_grid_support::grid_from_rows({"...."}),
+                                                 {0, -100, -1, 1000, 1000}, {.seed = 1});
+  EXPECT_EQ(bare->world().state_hash_owners()[15].digest, util::state_hasher::StateHasher().finish());
   m.frame();
   const auto owners = m.world.state_hash_owners();
   ASSERT_EQ(owners[15].name, "power");

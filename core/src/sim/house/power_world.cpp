@@ -113,9 +113,13 @@ void structure_added_to_game(world::Simulation& world, const rules::ruleset::Rul
 }
 
 bool assess_power(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house) {
-  const auto buildings = house_buildings(world, rules, house);
-  return power_system::assess_house_power(world.power_states.house_mut(house), buildings, power_rules(rules),
-                                          static_cast<std::int32_t>(world.session.binary_frame));
+  power_system::PowerState& state = world.power_states.house_mut(house);
+  const auto frame = static_cast<std::int32_t>(world.session.binary_frame);
+  // The buildings are read only for a recomputation: a dirty account, or a
+  // blackout that ends now.
+  const bool recomputes = state.power_dirty || state.blackout_timer.time_left(frame) == 1;
+  const auto buildings = recomputes ? house_buildings(world, rules, house) : std::vector<PowerBuilding>{};
+  return power_system::assess_house_power(state, buildings, power_rules(rules), frame);
 }
 
 std::optional<bool> assess_radar(world::Simulation& world, const rules::ruleset::RuleSet& rules,
