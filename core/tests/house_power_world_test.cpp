@@ -16,6 +16,7 @@
 #include "sim/game_entity.h"
 #include "sim/house/houses.h"
 #include "sim/house/power_system.h"
+#include "sim/house/power_world.h"
 #include "sim/match/match.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/roles/houses.h"
@@ -178,6 +179,65 @@ TEST(HousePowerWorld, ABuildingsTurnSamplesItsDamageAndTheOutputFollowsItsHealth
   EXPECT_EQ(m.power(m.alpha).total_output, 200);
   EXPECT_TRUE(m.power(m.alpha).radar_available);
   EXPECT_EQ(m.radar.told, (std::vector<bool>{true, false, true}));
+}
+
+TEST(HousePowerWorld, TheReaderTakesEachBuildingsStandingFromTheWorld) {
+  using sim::house::power_system::PowerBuilding;
+  struct Case {
+    const char* name;
+    void (*change)(sim::entity_store::GameEntity&, InternedId plant);
+    bool qualifies;
+    std::vector<std::int32_t> upgrades;
+    bool selling;
+  };
+  const Case cases[] = {
+      {"as placed", [](auto&, InternedId) {}, true, {}, false},
+      {"offline",
+       [](auto& e, InternedId) {
+         e.building.write().building_online.online = sim::building_power::OnlineLatch::Offline;
+       },
+       false,
+       {},
+       false},
+      {"offline since placement",
+       [](auto& e, InternedId) {
+         e.building.write().building_online.online = sim::building_power::OnlineLatch::OfflineSincePlacement;
+       },
+       false,
+       {},
+       false},
+      {"in limbo", [](auto& e, InternedId) { e.lifecycle.in_limbo = true; }, false, {}, false},
+      {"not on its cells", [](auto& e, InternedId) { e.lifecycle.cell_marked = false; }, false, {}, false},
+      {"unknown type", [](auto& e, InternedId) { e.type_ref = {}; }, false, {}, false},
+      {"two upgrades in three slots",
+       [](auto& e, InternedId plant) {
+         e.building.write().building_upgrades = {{plant, std::nullopt, plant}, 2};
+       },
+       true,
+       {200, 200},
+       false},
+      {"upgrades without a count",
+       [](auto& e, InternedId plant) { e.building.write().building_upgrades.types[0] = plant; },
+       true,
+       {},
+       false},
+      {"selling queued", [](auto& e, InternedId) { e.mission.queued = 19; }, true, {}, true},
+  };
+  for (const Case& c : cases) {
+    PowerMatch m;
+    sim::entity_store::GameEntity& e = *m.world.substrate.store.get_mut(kRadar);
+    c.change(e, m.world.interner.intern("PLANT"));
+    const PowerBuilding b = sim::house::power_world::building_facts(m.world, *m.rules, e, m.alpha);
+    EXPECT_EQ(b.qualifies, c.qualifies) << c.name;
+    EXPECT_EQ(b.upgrade_powers, c.upgrades) << c.name;
+    EXPECT_EQ(b.selling, c.selling) << c.name;
+    if (c.qualifies) {
+      EXPECT_EQ(b.power, -100) << c.name;
+      EXPECT_TRUE(b.radar) << c.name;
+      EXPECT_EQ(b.strength, 1000) << c.name;
+    }
+    EXPECT_FALSE(sim::house::power_world::building_facts(m.world, *m.rules, e, m.bravo).owned_by_house) << c.name;
+  }
 }
 
 TEST(HousePowerWorld, ABlackoutEndsWithAReassessmentOnItsLastFrameWithoutAnyOtherEvent) {
