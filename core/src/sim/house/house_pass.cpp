@@ -1,6 +1,7 @@
 #include "sim/house/house_pass.h"
 
 #include "sim/house/defeat.h"
+#include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
 
 namespace sim::house {
@@ -22,7 +23,19 @@ bool HousePass::uses_elimination_results(const world::Simulation& world) const {
   return world.match_outcome.rule_policy.uses_elimination_results();
 }
 
-StepResult<> HousePass::upkeep_before_outcome(world::Simulation&, FrameInputs&, std::size_t) { return {}; }
+// Power toggling, the factory rates and the superweapons that follow a
+// power change, the spy satellite, anger and activation are not run yet.
+StepResult<> HousePass::upkeep_before_outcome(world::Simulation& world, FrameInputs& inputs, std::size_t house) {
+  const intern::InternedId id = house_at(world, house);
+  power_world::assess_power(world, rules_, id);
+  if (const auto radar = power_world::assess_radar(world, rules_, id)) {
+    world::frame_effects::TacticalRadarBoundary* boundary = inputs.effects.tactical_radar();
+    if (boundary != nullptr && world.match_outcome.current_house == id) {
+      boundary->set_available(world.client_world(), rules_, *radar);
+    }
+  }
+  return {};
+}
 
 std::optional<HouseOutcomeKind> HousePass::ready_outcome(const world::Simulation& world, std::size_t house) const {
   const auto lost = house::ready_outcome(world, world.houses.at(house_at(world, house)));
@@ -52,6 +65,7 @@ StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInpu
   if (state.to_die && state.allow_win_timer.has_run_out(static_cast<std::int32_t>(world.session.binary_frame))) {
     state.to_die = false;
   }
+  power_world::settle_power_totals(world, state.name);
   return {};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The houses' turn in the late region of a frame, house by house in array
-// order: outcome admission, a due house's death, and the elimination of a
-// house that holds nothing. Power, radar, teams, notices, strategy and
-// production choices are not run yet.
+// order: power and radar, outcome admission, a due house's death, the power
+// totals, and the elimination of a house that holds nothing. Teams, notices,
+// strategy and production choices are not run yet.
 
 #include "sim/world/frame_hosts.h"
 

@@ -99,7 +99,10 @@ util::Result<Houses> Houses::from_saved(std::map<intern::InternedId, HouseState>
 }
 
 util::Result<HouseState*> add_house(world::Simulation& world, HouseState state) {
-  return world.houses.register_house(std::move(state));
+  auto added = world.houses.register_house(std::move(state));
+  // The house joins the game with its power account.
+  if (added) world.power_states.house_mut((*added)->name);
+  return added;
 }
 
 const HouseState* house_state_for_owner(const Houses& houses, std::string_view owner,

@@ -82,7 +82,8 @@ struct SavedHouses {
   }
 };
 
-// The one entry the match bootstrap registers a house by.
+// The one entry the match bootstrap registers a house by; the house gets its
+// power account.
 util::Result<HouseState*> add_house(world::Simulation& world, HouseState state);
 
 // The house whose id is the owner name's interned id (looked up upper-cased,

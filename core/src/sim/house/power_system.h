@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sim/intern.h"
@@ -84,9 +85,12 @@ struct PowerState {
   }
 };
 
-// One account per house, in ascending house id.
+// One account per house, in ascending house id. Saved as the map itself.
 class PowerStates {
  public:
+  PowerStates() = default;
+  explicit PowerStates(std::map<intern::InternedId, PowerState> states) : states_(std::move(states)) {}
+
   const PowerState* get(intern::InternedId house) const;
   // Inserts a new account first when the house has none.
   PowerState& house_mut(intern::InternedId house);
@@ -165,3 +169,12 @@ bool assess_house_radar_projection(PowerState& state, std::span<const PowerBuild
 bool is_building_powered(const PowerState* owner, bool type_drains, bool type_powered);
 
 }  // namespace sim::house::power_system
+
+template <>
+struct util::save_codec::ProxyForm<sim::house::power_system::PowerStates> {
+  using Proxy = std::map<sim::intern::InternedId, sim::house::power_system::PowerState>;
+  static const Proxy& to_proxy(const sim::house::power_system::PowerStates& states) { return states.states(); }
+  static void from_proxy(sim::house::power_system::PowerStates& states, Proxy&& saved) {
+    states = sim::house::power_system::PowerStates(std::move(saved));
+  }
+};

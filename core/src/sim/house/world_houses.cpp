@@ -5,6 +5,7 @@
 #include "rules/ini_value.h"
 #include "sim/game_entity.h"
 #include "sim/house/object_tracking.h"
+#include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_cell_entry.h"
 
@@ -65,10 +66,15 @@ bool WorldHouses::begin_house_removed_from_game(roles::Simulation& world, std::u
 void WorldHouses::finish_house_removed_from_game(roles::Simulation& world, std::uint64_t id,
                                                  intern::InternedId old_owner) {
   object_removed_from_game(world, id, old_owner);
+  const auto* entity = world.substrate.store.get(id);
+  if (entity != nullptr && entity->category == map::entities::EntityCategory::Structure) {
+    power_world::invalidate_house_power(world, old_owner, false);
+  }
 }
 
 void WorldHouses::house_added_to_game(roles::Simulation& world, std::uint64_t id, intern::InternedId new_owner) {
   object_added_to_game(world, id, new_owner);
+  power_world::structure_added_to_game(world, rules_, id, new_owner);
 }
 
 std::int32_t WorldHouses::cost_of(const roles::Simulation&, std::uint64_t, intern::InternedId) const { return 0; }

@@ -7,10 +7,16 @@
 
 #include "sim/roles/houses.h"
 
+namespace rules::ruleset {
+class RuleSet;
+}
+
 namespace sim::house {
 
 class WorldHouses final : public roles::Houses {
  public:
+  explicit WorldHouses(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
+
   rules::ini_value::Rgb house_colour(const roles::Simulation& world, const roles::FrameInputs& inputs,
                                      intern::InternedId house) const override;
   std::optional<intern::InternedId> local_view(const roles::Simulation& world) const override;
@@ -45,6 +51,9 @@ class WorldHouses final : public roles::Houses {
   void recalculate_house_base_geometry(roles::Simulation& world, intern::InternedId house) override;
   void append_base_membership(roles::Simulation& world, intern::InternedId house, std::uint64_t id) override;
   void set_tech_recheck(roles::Simulation& world, intern::InternedId house) override;
+
+ private:
+  const rules::ruleset::RuleSet& rules_;
 };
 
 // The movement pass's questions to the houses; a virtual base of the

@@ -558,7 +558,7 @@ struct Match::Parts {
   command::due_commands::DueCommands due_commands{movement};
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
-  house::WorldHouses houses;
+  house::WorldHouses houses{rules};
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;

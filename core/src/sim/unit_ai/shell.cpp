@@ -3,6 +3,7 @@
 #include <array>
 #include <variant>
 
+#include "sim/house/power_world.h"
 #include "sim/mission/authority.h"
 #include "sim/unit_ai/building_attack.h"
 #include "sim/unit_ai/building_dispatch.h"
@@ -135,6 +136,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
   techno_common_post(world, inputs, id);
   gattling_idle(world, inputs, id);
+  house::power_world::sample_building_health_for_house_update(world, id);
   e = world.substrate.store.get(id);
   if (e == nullptr || e->health.current != 0) {
     report.first_activity = process_delayed_fire(world, inputs, id, neighbours) || report.first_activity;

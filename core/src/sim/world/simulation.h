@@ -27,6 +27,7 @@
 #include "sim/house/alliances.h"
 #include "sim/house/houses.h"
 #include "sim/house/match_outcome.h"
+#include "sim/house/power_system.h"
 #include "sim/intern.h"
 #include "sim/movement/path_batch.h"
 #include "sim/native_identity.h"
@@ -85,6 +86,8 @@ class Simulation {
   // an ally.
   house::Houses houses;
   house::HouseAlliances house_alliances;
+  // Saved: each house's power account.
+  house::power_system::PowerStates power_states;
   // Runtime: the local view, policy and outcome requests the houses read
   // and set.
   house::MatchOutcome match_outcome;

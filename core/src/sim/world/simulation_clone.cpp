@@ -29,6 +29,7 @@ Simulation Simulation::clone() const {
   copy.substrate.projectiles = substrate.projectiles;
   copy.houses = houses;
   copy.house_alliances = house_alliances;
+  copy.power_states = power_states;
   copy.match_outcome = match_outcome;
   copy.unit_voice_visits = unit_voice_visits;
   copy.sound_events = sound_events;

@@ -202,7 +202,9 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.occupancy.hash_memberships(hasher);
   session.fold_game_options(hasher);
   house::hash_houses(hasher, session, houses);
-  // Not held yet: the terminal score, production and power states.
+  // Not held yet: the terminal score and production, between the houses and
+  // the power states.
+  power_states.hash_state(hasher);
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
@@ -283,6 +285,7 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[24].digest = digest([this](StateHasher& h) { session.fold_game_options(h); });
   owners[32].digest = digest([this](StateHasher& h) { fold_scenario_identity(h, *this); });
   owners[14].digest = digest([this](StateHasher& h) { house_alliances.hash_state(h); });
+  owners[15].digest = digest([this](StateHasher& h) { power_states.hash_state(h); });
   owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
   owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });
   owners[5].digest = digest([this](StateHasher& h) { substrate.fold_hidden_occupation(h); });

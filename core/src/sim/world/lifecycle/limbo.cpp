@@ -1,5 +1,6 @@
 #include "sim/world/lifecycle/limbo.h"
 
+#include "sim/house/power_world.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/roles/triggers.h"
@@ -96,6 +97,12 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
     }
   }
   establish_playfield_membership_on_unlimbo(world, id, terrain_of(world, context));
+  // A revealed building's health is sampled afresh for its owner's power.
+  if (auto* building = store.get_mut(id); building != nullptr &&
+                                          building->category == map::entities::EntityCategory::Structure &&
+                                          building->building->building_power_health_sample != 0) {
+    building->building.write().building_power_health_sample = 0;
+  }
   // The marks' follow-ups may have removed the object.
   const auto* revealed = store.get(id);
   if (revealed == nullptr || !request.register_logic || !revealed->lifecycle.object_alive) return Revealed{0};
@@ -113,6 +120,11 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
     const placement::DisplayOf display(*context.marks);
     placement::clear_building_base_reservation_and_repair(world, id, *context.rules, display);
     placement::unmark_building_remove(world, id, *context.rules, display);
+  }
+  // A building leaving the map takes its power from its owner's account.
+  if (const auto* leaving = store.get(id);
+      leaving != nullptr && leaving->category == map::entities::EntityCategory::Structure) {
+    house::power_world::invalidate_house_power(world, leaving->owner, false);
   }
   context.mode = 1;
   conceal_entity(world, id, context);

@@ -3,6 +3,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/house/power_world.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -57,6 +58,9 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
       }
     }
   }
+  // A building whose health moved since its last sample asks its owner's
+  // power to be reassessed.
+  if (world.scenario_init_depth == 0) house::power_world::building_removed(world, id);
   // Whatever still names it (a reference taken after its uninit) lets go
   // before the record goes.
   notify_pointer_expired(world, id, context);
