@@ -155,7 +155,7 @@ class VehicleDeployTest : public clear_field::ClearFieldTest {
     auto& thief = wall_field::add_type(*rules_, ObjectCategory::Infantry, "THIEF", 100, 4);
     thief.transport.vehicle_thief = true;
     thief.movement.locomotor = rules::locomotor_type::LocomotorKind::Walk;
-    wall_field::add_type(*rules_, ObjectCategory::Infantry, "GUARD", 100, 4).movement.locomotor =
+    wall_field::add_type(*rules_, ObjectCategory::Infantry, "SENTRY", 100, 4).movement.locomotor =
         rules::locomotor_type::LocomotorKind::Walk;
   }
 
@@ -178,6 +178,7 @@ class VehicleDeployTest : public clear_field::ClearFieldTest {
     inputs_ = std::make_unique<FrameInputs>(FrameInputs{match_->rules(), {}, 0, {}});
     services_ = std::make_unique<sim::world::movement_wiring::WorldModuleServices>(world, *inputs_, match_->movement());
     context_ = lifecycle::UninitContext{.rules = &match_->rules(), .marks = &services_->foot_mark_host()};
+    host_ = Host{};
     host_.world = &world;
     host_.marks = &services_->foot_mark_host();
   }
@@ -189,7 +190,7 @@ class VehicleDeployTest : public clear_field::ClearFieldTest {
     auto made =
         construction::construct_runtime_techno(world, type, world.interner.intern(owner),
                                                {.cell_x = x, .cell_y = y, .z = 0, .facing = facing}, match_->rules());
-    EXPECT_TRUE(made && made->has_value()) << type;
+    EXPECT_TRUE(made && made->has_value()) << type << (made ? "" : made.error().message());
     const auto position = (**made).position;
     const std::uint64_t id = construction::store_spawned_limbo(world, std::move(**made));
     const auto placed = lifecycle::unlimbo_constructed_parent(world, id, position, false, context_, hosts());
@@ -223,8 +224,8 @@ TEST_F(VehicleDeployTest, AVehicleDeploysIntoItsBuildingAndTheBuildingUndeploysB
     Simulation& world = match_->world();
     const std::uint64_t rover = place("ROVER", "Alpha", 10, 10);
     world.substrate.store.get_mut(rover)->health.current = 150;
-    std::vector<std::uint64_t> attackers = {place("GUARD", "Beta", 20, 20), place("THIEF", "Beta", 21, 20),
-                                            place("GUARD", "Beta", 22, 20)};
+    std::vector<std::uint64_t> attackers = {place("SENTRY", "Beta", 20, 20), place("THIEF", "Beta", 21, 20),
+                                            place("SENTRY", "Beta", 22, 20)};
     for (const auto id : attackers) world.substrate.store.get_mut(id)->attack_target.target = EntityTarget{rover};
     ASSERT_TRUE(on(rover, 10, 10));
 

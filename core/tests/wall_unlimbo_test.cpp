@@ -60,9 +60,11 @@ std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
   names[3] = "GRASS";
   names[5] = "HEDGE";
   names[26] = "IRON";
+  // The states refer to their images.
+  const std::vector<rules::object_image::ObjectImageState> images(names.size());
   std::vector<OverlayTypeState> states;
-  for (const auto& name : names) {
-    states.push_back(OverlayTypeState{name, 1, false, std::nullopt, {}, std::nullopt});
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
   }
   const auto ini = rules::ini_parser::IniFile::load_plain(
       "[STONE]\nWall=yes\n[BRICK]\nWall=yes\n[HEDGE]\nWall=yes\n[IRON]\nWall=yes\n");
