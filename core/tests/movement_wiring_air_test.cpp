@@ -93,6 +93,11 @@ class Neighbours final : public mw::QuietNeighbours {
   }
   std::uint32_t scenario = 0;
   std::uint32_t scenario_init(const Simulation&) const override { return scenario; }
+  std::vector<std::string> landing_anims;
+  util::Result<void> spawn_landing_anim(Simulation&, FrameInputs&, std::string_view name, const DriveCoord&) override {
+    landing_anims.emplace_back(name);
+    return {};
+  }
 };
 
 struct Sky : FlyWorld {
@@ -212,6 +217,46 @@ TEST(MovementWiringAir, ATakeOffTurnsTheBodyPastHalfAndTheTurretPastTwoThirds) {
     EXPECT_EQ(s.entity(kPlane).barrel_facing->current, c.turret_turns ? kBody : kTurret) << c.start;
     EXPECT_FALSE(s.fly(kPlane).taking_off) << c.start;
     EXPECT_FALSE(s.fly(kPlane).landing) << c.start;
+  }
+}
+
+// The landing phase run on its own while a dropship comes down: its
+// landing animation and its type's landing sound come once per landing, on
+// the first call at or below 299 leptons, and never while it is higher.
+// An aircraft type that cannot land is sent back to its flight level and
+// cruise instead, and makes no landing effects.
+TEST(MovementWiringAir, LandingEffectsComeOnceAtOrBelow299AndAnUnlandableAircraftCruises) {
+  for (const bool landable : {true, false}) {
+    Sky s;
+    auto& ferry = s.type(ObjectCategory::Aircraft, "Ferry");
+    ferry.movement.landable = landable;
+    ferry.movement.is_dropship = true;
+    ferry.behaviour.aux_sound2 = "TOUCHDOWN";
+    s.entity(kPlane).type_ref = s.world.interner.intern("Ferry");
+    s.entity(kPlane).locomotor->powered = true;
+    s.fly(kPlane).landing = true;
+    std::vector<std::size_t> anims;
+    std::vector<std::size_t> sounds;
+    for (const std::int32_t height : {400, 300, 299, 250, 120}) {
+      s.entity(kPlane).position.put_location({centre(2, 4, 0).x, centre(2, 4, 0).y, height});
+      mw::WorldModuleServices module(s.world, s.inputs, s.neighbours);
+      mw::WorldAirServices air(module);
+      ASSERT_TRUE(air.complete_fly_phase(s.world, s.inputs, kPlane)) << height;
+      anims.push_back(s.neighbours.landing_anims.size());
+      sounds.push_back(s.world.sound_events.size());
+    }
+    if (landable) {
+      EXPECT_EQ(anims, (std::vector<std::size_t>{0, 0, 1, 1, 1}));
+      EXPECT_EQ(sounds, (std::vector<std::size_t>{0, 0, 1, 1, 1}));
+      EXPECT_EQ(s.neighbours.landing_anims.front(), "DROPLAND");
+      EXPECT_TRUE(s.fly(kPlane).landing_effect_latched);
+    } else {
+      EXPECT_EQ(anims, (std::vector<std::size_t>{0, 0, 0, 0, 0}));
+      EXPECT_EQ(sounds, (std::vector<std::size_t>{0, 0, 0, 0, 0}));
+      EXPECT_TRUE(s.fly(kPlane).cruise_mode);
+      EXPECT_FALSE(s.fly(kPlane).landing);
+      EXPECT_EQ(s.fly(kPlane).target_height, 600);
+    }
   }
 }
 

@@ -793,8 +793,10 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   if (!match) return std::unexpected(std::move(match.error()).context(context));
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
-  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
-                                                                  built.rules(), built.world().resolved_terrain_grid());
+  open_questions::OpenWalls walls;
+  auto spawned =
+      world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities, built.rules(),
+                                                       built.world().resolved_terrain_grid(), nullptr, &walls);
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
   }

@@ -2,6 +2,7 @@
 
 #include "rules/ini_value.h"
 #include "rules/sound_ini.h"
+#include "sim/occupancy/cell_reference.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/ion_blast.h"
 #include "sim/world/lifecycle/targeting.h"
@@ -315,6 +316,23 @@ bool OpenExtensionModules::listed_in_array_order(const Simulation&, intern::Inte
 void OpenExtensionModules::raise_owner_change_event(Simulation&, std::uint64_t, bool, bool) {}
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
+
+bool OpenWalls::cell_in_playfield(const Simulation& world, Cell cell) const {
+  return occupancy::cell_is_in_playfield_height_aware(cell.x, cell.y, world.playfield_bounds,
+                                                      world.resolved_terrain_grid());
+}
+
+// Without an overlay grid the wall steps stop before a transient overlay is
+// made.
+void OpenWalls::construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) {
+  util::invariant_failed("a wall Overlay is constructed only inside an overlay grid");
+}
+
+world::world_spawn::wall_unlimbo::MarkResult OpenWalls::mark_overlay(Simulation&, std::optional<std::uint64_t>,
+                                                                     std::uint8_t, Cell,
+                                                                     movement::ground_pose::WorldCoord) {
+  util::invariant_failed("a wall Overlay is marked only inside an overlay grid");
+}
 
 bool OpenMapSubstrate::crate_marked(const Simulation&, std::int16_t, std::int16_t) const { return false; }
 

@@ -58,6 +58,7 @@
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/track_marks.h"
 #include "sim/world/world_scatter.h"
+#include "sim/world/world_spawn/wall_unlimbo.h"
 
 namespace sim::match::open_questions {
 
@@ -1516,6 +1517,38 @@ class OpenMapSubstrate : public roles::MapSubstrate {
   StepResult<> ice_solidify(Simulation& world, FrameInputs& inputs) override;
   StepResult<> terrain_navigation(Simulation& world, FrameInputs& inputs) override;
   StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
+};
+
+// The world holds no overlay grid and no terrain-object store yet: a wall
+// building is refused before its overlay is made, no wall is sold and no
+// wall connection refreshed; a building may enter any cell (as the
+// placement check answers for buildings) and no terrain object stands
+// anywhere. The playfield test is the world's own. None of it draws from
+// the world's generators.
+class OpenWalls final : public world::world_spawn::wall_unlimbo::WallUnlimboHost {
+ public:
+  using Cell = world::world_spawn::wall_unlimbo::Cell;
+  util::Result<std::uint8_t> classify_entry(const Simulation&, std::uint64_t, Cell, std::uint32_t) const override {
+    return std::uint8_t{0};
+  }
+  bool terrain_object_at(const Simulation&, Cell) const override { return false; }
+  bool cell_in_playfield(const Simulation& world, Cell cell) const override;
+  bool has_overlay_grid(const Simulation&) const override { return false; }
+  std::optional<world::world_spawn::wall_unlimbo::OverlayCellFacts> overlay_cell(const Simulation&,
+                                                                                 Cell) const override {
+    return std::nullopt;
+  }
+  void set_wall_owner(Simulation&, Cell, intern::InternedId) override {}
+  void refresh_wall_connections(Simulation&, Cell) override {}
+  std::optional<std::uint64_t> take_overlay_id(Simulation&) override { return std::nullopt; }
+  void construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) override;
+  void finish_unrevealed_survivor(Simulation&, std::optional<std::uint64_t>) override {}
+  world::world_spawn::wall_unlimbo::MarkResult mark_overlay(Simulation&, std::optional<std::uint64_t>, std::uint8_t,
+                                                            Cell, movement::ground_pose::WorldCoord) override;
+  bool begin_wall_sale(Simulation&, Cell, intern::InternedId) override { return false; }
+  void finish_wall_sale(Simulation&, Cell) override {}
+  void transmit_to_contact(Simulation&, std::uint64_t, std::uint8_t) override {}
+  void reveal_sight(Simulation&, std::uint64_t, Cell, std::uint16_t, bool) override {}
 };
 
 // --- object lifecycle, spawning and pointer expiry ---

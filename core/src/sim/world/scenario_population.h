@@ -26,6 +26,9 @@ class Simulation;
 namespace sim::world::movement_wiring {
 class MovementNeighbours;
 }
+namespace sim::world::world_spawn::wall_unlimbo {
+class WallUnlimboHost;
+}
 
 namespace sim::world::scenario_population {
 
@@ -48,10 +51,13 @@ class ScenarioPopulationError {
 // With a generated constructor record its errors come back as they are.
 // Without one, only a scenario house without its name can fail (the houses
 // come from the launch and the map); any other error is a broken invariant.
+// With the wall steps' neighbours, wall buildings and the sites of
+// wall-related buildings are settled as they leave limbo.
 std::expected<std::uint32_t, ScenarioPopulationError> project_map_entities(
     Simulation& world, movement_wiring::MovementNeighbours& neighbours,
     std::span<const map::entities::MapEntity> entities, const rules::ruleset::RuleSet& rules,
     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
-    const world_spawn::generated_init::GeneratedTechnoInitTable* record = nullptr);
+    const world_spawn::generated_init::GeneratedTechnoInitTable* record = nullptr,
+    world_spawn::wall_unlimbo::WallUnlimboHost* walls = nullptr);
 
 }  // namespace sim::world::scenario_population

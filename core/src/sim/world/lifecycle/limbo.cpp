@@ -9,6 +9,7 @@
 #include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/wall_unlimbo.h"
 
 namespace sim::world::lifecycle {
 
@@ -96,6 +97,9 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
       placement::mark_building_base_reservation_with_arg(world, id, false, *context.rules, display);
     }
   }
+  if (context.walls != nullptr && context.rules != nullptr) {
+    world_spawn::wall_unlimbo::refresh_building_walls(world, id, *context.rules, false, *context.walls);
+  }
   establish_playfield_membership_on_unlimbo(world, id, terrain_of(world, context));
   // A revealed building's health is sampled afresh for its owner's power.
   if (auto* building = store.get_mut(id); building != nullptr &&
@@ -126,7 +130,13 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
       leaving != nullptr && leaving->category == map::entities::EntityCategory::Structure) {
     house::power_world::invalidate_house_power(world, leaving->owner, false);
   }
+  // The walls beside a wall tower or gate are refreshed only when the
+  // caller's mode had bit 0 set.
+  const bool refresh_walls = (context.mode & 1) != 0;
   context.mode = 1;
+  if (refresh_walls && context.walls != nullptr && context.rules != nullptr) {
+    world_spawn::wall_unlimbo::refresh_building_walls(world, id, *context.rules, true, *context.walls);
+  }
   conceal_entity(world, id, context);
   return true;
 }

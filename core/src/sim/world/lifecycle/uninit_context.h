@@ -21,6 +21,9 @@ class FootMarkHost;
 namespace sim::roles {
 class Triggers;
 }
+namespace sim::world::world_spawn::wall_unlimbo {
+class WallUnlimboHost;
+}
 
 namespace sim::world::lifecycle {
 
@@ -38,6 +41,10 @@ struct UninitContext {
   // The team scripts, which take a leaving object out of its team; without
   // them team membership is left as it is.
   roles::Triggers* teams = nullptr;
+  // The wall steps' neighbours: a building leaving limbo settles its site
+  // (walls become overlays) and wall towers and gates refresh the walls
+  // beside them; without them buildings are placed and removed as they are.
+  world_spawn::wall_unlimbo::WallUnlimboHost* walls = nullptr;
   // A reveal turns the body facing to `facing` at once.
   bool snap_facing = false;
   // The body facing as the high byte of a 16-bit facing.

@@ -8,6 +8,7 @@
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/wall_unlimbo.h"
 #include "util/lepton.h"
 
 namespace sim::world::lifecycle {
@@ -68,6 +69,11 @@ std::optional<Position> infantry_unlimbo_position(Simulation& world, Position po
 }
 
 }  // namespace
+
+movement::ground_pose::WorldCoord wall_coordinate(const Position& position) {
+  const auto xy = lepton_point(position);
+  return {xy.x, xy.y, position.exact_z_leptons.value_or(static_cast<std::int32_t>(position.z) * 104)};
+}
 
 std::uint8_t outcome_tag(const RevealOutcome& outcome) { return static_cast<std::uint8_t>(outcome.index()); }
 
@@ -166,6 +172,13 @@ UnlimboOutcome unlimbo_constructed_parent(Simulation& world, std::uint64_t id, c
     // Installing an upgrade into its host is not held yet: a found host
     // refuses the upgrade, which its caller then discards.
     if (upgrade.answer == 1) return {id, Refused{0}};
+    if (context.walls != nullptr) {
+      if (auto wall = world_spawn::wall_unlimbo::unlimbo_constructed_wall(
+              world, id, wall_coordinate(position), *context.rules, context.rules->retain_overlay_registry().get(),
+              !from_map, context, *context.walls)) {
+        return {id, *wall};
+      }
+    }
   }
   auto entry = unlimbo_class_entry(world, id, position, kPlacementChecked, hosts);
   if (!entry) return {id, Refused{1}};

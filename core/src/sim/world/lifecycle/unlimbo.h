@@ -61,6 +61,10 @@ struct UnlimboHosts {
 // plus 1 when x is above 128, plus 2 when y is.
 std::uint8_t infantry_sub_cell_number(std::int32_t lepton_x, std::int32_t lepton_y);
 
+// The lepton coordinate of a position with its height: the exact height,
+// else the level times 104.
+movement::ground_pose::WorldCoord wall_coordinate(const movement::ground_pose::Position& position);
+
 // Whether a stored Structure is an upgrade and the building it would join:
 // 0 an upgrade without a host, 1 host found (with its id), 2 not an upgrade.
 struct UpgradeHost {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <variant>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/wall_unlimbo.h"
 
 namespace sim::world::world_spawn::reveal_constructed {
 
@@ -43,6 +45,14 @@ RevealedObject reveal_constructed_object(Simulation& world, std::uint64_t id, co
     const auto upgrade = lifecycle::constructed_upgrade_host(world, *context.rules, id, position, true);
     // Installing an upgrade on its host is not held yet: it is refused.
     if (upgrade.answer != 2) return {false, id};
+    if (context.walls != nullptr) {
+      lifecycle::UninitContext walls = context.reborrow();
+      if (auto wall = world_spawn::wall_unlimbo::unlimbo_constructed_wall(
+              world, id, lifecycle::wall_coordinate(position), *context.rules,
+              context.rules->retain_overlay_registry().get(), true, walls, *context.walls)) {
+        return {std::holds_alternative<lifecycle::Absorbed>(*wall), id};
+      }
+    }
   }
   const auto* object = world.substrate.store.get(id);
   const bool infantry = object != nullptr && object->category == EntityCategory::Infantry;
