@@ -64,6 +64,31 @@ std::vector<Seed> ice_pack_seeds() {
   return {{"matching", with_flags(1, pack)}, {"other-archive", with_flags(0, pack)}};
 }
 
+std::vector<Seed> client_install_seeds() {
+  const folder::File definitions = {
+      "Resources/ClientDefinitions.ini",
+      text("[Settings]\nExtraCommandLineParams=-i=Onyx.dll\nBattleFSFileName2=Extra.ini\n[Themes]\n0=Default,\n1=Blue,"
+           "BlueTheme\n")};
+  return {{"catalog-and-theme",
+           folder::pack({definitions,
+                         {"INI/MPMaps.ini", text("[GameModes]\n0=Battle\n[Battle]\n[Maps]\n0=Maps/duel.map\n"
+                                                 "[Maps/duel.map]\nGameModes=Battle\nMinPlayers=2\nMaxPlayers=2\n")},
+                         {"INI/Map Code/Battle.ini", {}},
+                         {"Settings.ini", text("[MultiPlayer]\nTheme=Blue\n")},
+                         {"Resources/BlueTheme/SkirmishLobby.ini", text("[SkirmishLobby]\nBackgroundTexture=lobby.png\n")},
+                         {"Resources/BlueTheme/lobby.png", {}},
+                         {"Resources/splashScreen.png", {}}})},
+          {"campaigns",
+           folder::pack({definitions,
+                         {"INI/MPMaps.ini", text("[GameModes]\n")},
+                         {"INI/Battle.ini", text("[Battles]\n0=A\n[A]\nScenario=Maps/a.map\nGroup=ALLIED\n")},
+                         {"INI/Extra.ini", text("[Battles]\n0=X\n[X]\nScenario=x.map\n")},
+                         {"Resources/MainMenu.ini", text("[btnNewCampaign]\nText=Start\n")},
+                         {"Resources/CampaignStory.ini", text("[ChapterButtons]\n0=One,INI/Battle.ini\n")},
+                         {"Maps/a.map", text("[Basic]\n")}})}};
+}
+
+const Register kClientInstall("client_install_fuzz", client_install_seeds);
 const Register kModFilenames("mod_filenames_fuzz", mod_filenames_seeds);
 const Register kNumberedModResources("numbered_mod_resources_fuzz", numbered_mod_resources_seeds);
 const Register kIcePack("ice_pack_fuzz", ice_pack_seeds);
