@@ -69,23 +69,23 @@ std::vector<Seed> client_install_seeds() {
       "Resources/ClientDefinitions.ini",
       text("[Settings]\nExtraCommandLineParams=-i=Onyx.dll\nBattleFSFileName2=Extra.ini\n[Themes]\n0=Default,\n1=Blue,"
            "BlueTheme\n")};
-  return {{"catalog-and-theme",
-           folder::pack({definitions,
-                         {"INI/MPMaps.ini", text("[GameModes]\n0=Battle\n[Battle]\n[Maps]\n0=Maps/duel.map\n"
-                                                 "[Maps/duel.map]\nGameModes=Battle\nMinPlayers=2\nMaxPlayers=2\n")},
-                         {"INI/Map Code/Battle.ini", {}},
-                         {"Settings.ini", text("[MultiPlayer]\nTheme=Blue\n")},
-                         {"Resources/BlueTheme/SkirmishLobby.ini", text("[SkirmishLobby]\nBackgroundTexture=lobby.png\n")},
-                         {"Resources/BlueTheme/lobby.png", {}},
-                         {"Resources/splashScreen.png", {}}})},
-          {"campaigns",
-           folder::pack({definitions,
-                         {"INI/MPMaps.ini", text("[GameModes]\n")},
-                         {"INI/Battle.ini", text("[Battles]\n0=A\n[A]\nScenario=Maps/a.map\nGroup=ALLIED\n")},
-                         {"INI/Extra.ini", text("[Battles]\n0=X\n[X]\nScenario=x.map\n")},
-                         {"Resources/MainMenu.ini", text("[btnNewCampaign]\nText=Start\n")},
-                         {"Resources/CampaignStory.ini", text("[ChapterButtons]\n0=One,INI/Battle.ini\n")},
-                         {"Maps/a.map", text("[Basic]\n")}})}};
+  return {
+      {"catalog-and-theme",
+       folder::pack({definitions,
+                     {"INI/MPMaps.ini", text("[GameModes]\n0=Battle\n[Battle]\n[Maps]\n0=Maps/duel.map\n"
+                                             "[Maps/duel.map]\nGameModes=Battle\nMinPlayers=2\nMaxPlayers=2\n")},
+                     {"INI/Map Code/Battle.ini", {}},
+                     {"Settings.ini", text("[MultiPlayer]\nTheme=Blue\n")},
+                     {"Resources/BlueTheme/SkirmishLobby.ini", text("[SkirmishLobby]\nBackgroundTexture=lobby.png\n")},
+                     {"Resources/BlueTheme/lobby.png", {}},
+                     {"Resources/splashScreen.png", {}}})},
+      {"campaigns", folder::pack({definitions,
+                                  {"INI/MPMaps.ini", text("[GameModes]\n")},
+                                  {"INI/Battle.ini", text("[Battles]\n0=A\n[A]\nScenario=Maps/a.map\nGroup=ALLIED\n")},
+                                  {"INI/Extra.ini", text("[Battles]\n0=X\n[X]\nScenario=x.map\n")},
+                                  {"Resources/MainMenu.ini", text("[btnNewCampaign]\nText=Start\n")},
+                                  {"Resources/CampaignStory.ini", text("[ChapterButtons]\n0=One,INI/Battle.ini\n")},
+                                  {"Maps/a.map", text("[Basic]\n")}})}};
 }
 
 const Register kClientInstall("client_install_fuzz", client_install_seeds);
