@@ -37,7 +37,7 @@ class HouseDefeatTest : public ::testing::Test {
     ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(human, 0, std::nullopt, true, 0, 1)));
     ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(computer, 1, std::nullopt, false, 0, 1)));
     world.match_outcome.current_house = human;
-    world.match_outcome.rule_policy = world.match_outcome.rule_policy.with_uses_elimination_results(true);
+    world.session.rule_policy = world.session.rule_policy.with_uses_elimination_results(true);
   }
 
   // An object of the house, registered and in the game through the houses'
@@ -112,7 +112,7 @@ TEST_F(HouseDefeatTest, LastUnitLostDefeatsTheHouseAndTheLocalPlayerWins) {
 }
 
 TEST_F(HouseDefeatTest, TheFinishedMatchFreezesItsScore) {
-  world.match_outcome.rule_policy =
+  world.session.rule_policy =
       sim::scenario_session::stock_rule_policy_for_bootstrap(sim::scenario_session::ScenarioGameMode::Skirmish,
                                                              rules::rule_policy::BootstrapRuleProfile::Multiplayer)
           .with_uses_elimination_results(true);
