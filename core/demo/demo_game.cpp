@@ -329,7 +329,10 @@ sim::match::LaunchDescription launch() {
     humans[i].slot.start_position = i;
   }
   sim::session::SkirmishLaunchOptions options;
+  // Bases off ends the short game, as on the launch screen: a house then
+  // lives by its units, not by buildings it never has.
   options.bases = false;
+  options.short_game = false;
   options.unit_count = 0;
   auto session =
       sim::session::SkirmishLaunchSession::from_rows({}, std::string(kMapName), std::move(humans), 0, {}, options);

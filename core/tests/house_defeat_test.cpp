@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "path_grid_support.h"
+#include "rules/rules_type_references.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/house/object_tracking.h"
@@ -37,7 +41,7 @@ class HouseDefeatTest : public ::testing::Test {
     ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(human, 0, std::nullopt, true, 0, 1)));
     ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(computer, 1, std::nullopt, false, 0, 1)));
     world.match_outcome.current_house = human;
-    world.match_outcome.rule_policy = world.match_outcome.rule_policy.with_uses_elimination_results(true);
+    world.session.rule_policy = world.session.rule_policy.with_uses_elimination_results(true);
   }
 
   // An object of the house, registered and in the game through the houses'
@@ -112,7 +116,7 @@ TEST_F(HouseDefeatTest, LastUnitLostDefeatsTheHouseAndTheLocalPlayerWins) {
 }
 
 TEST_F(HouseDefeatTest, TheFinishedMatchFreezesItsScore) {
-  world.match_outcome.rule_policy =
+  world.session.rule_policy =
       sim::scenario_session::stock_rule_policy_for_bootstrap(sim::scenario_session::ScenarioGameMode::Skirmish,
                                                              rules::rule_policy::BootstrapRuleProfile::Multiplayer)
           .with_uses_elimination_results(true);
@@ -205,6 +209,32 @@ TEST_F(HouseDefeatTest, NetworkOutcomeLandsOnATenthFrame) {
   rules->general.savour_delay = util::native_x87::NativeF64Bits::from_bits(0);
   ASSERT_TRUE(sim::house::flag_house_to_win(world, *rules, human, false));
   EXPECT_EQ(state(human).allow_win_timer, (sim::timer::CdTimer{1003, 17}));
+}
+
+// In a short game a house lives by its buildings and its base units: the
+// rules' base-unit names that some object has had, and outside the Onyx
+// form only the first three names, a name no object had keeping its place.
+TEST_F(HouseDefeatTest, AShortGameCountsOnlyTheFirstThreeBaseUnitNames) {
+  world.match_outcome.short_game = true;
+  add(1, computer, EntityCategory::Unit, tank);
+  std::size_t row = 0;
+  while (rules::rules_type_references::kLists[row].key != "BaseUnit") ++row;
+  struct Case {
+    std::vector<std::string> base_units;
+    bool alive;
+  };
+  const std::vector<Case> cases = {
+      {{}, false},
+      {{"rover"}, true},
+      {{"GHOSTA", "GHOSTB", "ROVER"}, true},
+      {{"GHOSTA", "GHOSTB", "GHOSTC", "ROVER"}, false},
+      {{"TROOPER"}, false},
+  };
+  for (const Case& c : cases) {
+    rules->type_references.lists[row] = c.base_units;
+    const auto defeat = sim::house::defeat_rules(world, *rules);
+    EXPECT_EQ(sim::house::house_holds_nothing(world, defeat, computer), !c.alive) << c.base_units.size();
+  }
 }
 
 }  // namespace

@@ -18,14 +18,23 @@
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
 #include "sim/command/command.h"
 #include "sim/house/house_state.h"
 #include "sim/match/match.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/roles/frame_roles.h"
+#include "sim/roles/weapons_and_damage.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/launch_houses.h"
+#include "sim/world/frame_inputs.h"
+#include "sim/world/lifecycle/limbo.h"
+#include "sim/world/lifecycle/uninit.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/owner_change.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
 #include "wall_field_support.h"
 
 namespace {
@@ -65,8 +74,12 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     for (std::size_t row = 0; row < rules::rules_type_references::kLists.size(); ++row) {
       if (rules::rules_type_references::kLists[row].key == "BaseUnit") rules->type_references.lists[row] = {"BASEVAN"};
     }
+    more_rules(*rules);
     rules_ = rules;
   }
+
+  // What a derived fixture adds to the rules before the launch reads them.
+  virtual void more_rules(rules::ruleset::RuleSet&) {}
 
   static SkirmishLaunchSession duel() {
     sim::session::SkirmishHumanSlot ann;
@@ -104,6 +117,59 @@ class TeleportLaunchTest : public LaunchMatchTest {
   void SetUp() override {
     van_locomotor_ = rules::locomotor_type::LocomotorKind::Teleport;
     LaunchMatchTest::SetUp();
+  }
+};
+
+// The duel with a warhead to destroy objects by, and three types beside
+// the construction vehicle: a vehicle that scores, one that does not, and
+// an infantry type.
+class LaunchEliminationTest : public LaunchMatchTest {
+ protected:
+  void more_rules(rules::ruleset::RuleSet& rules) override {
+    rules::warhead_type::WarheadType ap;
+    ap.name = "AP";
+    rules.warhead_names.insert_or_assign(
+        ap.name, rules.issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules.warheads.size())));
+    rules.warheads.push_back(ap);
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 4);
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "DECOY", 300, 4).ownership.dont_score =
+        true;
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4);
+  }
+
+  // More than any object's strength, on the object's cell.
+  static void destroy(sim::match::Match& match, std::uint64_t victim, std::uint64_t attacker) {
+    sim::world::Simulation& world = match.world();
+    const auto* e = world.substrate.store.get(victim);
+    ASSERT_NE(e, nullptr);
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    const sim::roles::Coord at{e->position.rx * 256 + 128, e->position.ry * 256 + 128, 0};
+    match.frame_roles().weapons->apply_area_damage(world, inputs, at, 100000, world.interner.intern("AP"), attacker);
+  }
+
+  // An object of the type for the house, constructed in limbo on the cell.
+  static std::uint64_t construct(sim::match::Match& match, std::string_view type, sim::intern::InternedId owner,
+                                 Cell at) {
+    sim::world::Simulation& world = match.world();
+    const auto* resolved = match.rules().object(type);
+    EXPECT_NE(resolved, nullptr) << type;
+    auto built = sim::world::world_spawn::construction::construct_resolved_runtime_techno(
+        world, *resolved, world.interner.intern(type), owner, {.cell_x = at.first, .cell_y = at.second}, match.rules());
+    EXPECT_TRUE(built) << built.error().message();
+    return sim::world::world_spawn::construction::store_spawned_limbo(world, std::move(*built));
+  }
+
+  // Placed on its cell, outside the logic list and without cell marks.
+  static bool reveal(sim::match::Match& match, std::uint64_t id, Cell at) {
+    sim::world::Simulation& world = match.world();
+    sim::world::lifecycle::UninitContext context{.rules = &match.rules()};
+    auto position = world.substrate.store.get(id)->position;
+    position.rx = at.first;
+    position.ry = at.second;
+    const sim::world::lifecycle::RevealRequest request{
+        .position = position, .register_logic = false, .unlimbo_mode = 4};
+    return std::holds_alternative<sim::world::lifecycle::Revealed>(
+        sim::world::lifecycle::entity_reveal(world, id, request, context));
   }
 };
 
@@ -330,6 +396,158 @@ TEST_F(LaunchMatchTest, HostileLaunchesAreRefusedWithTheMapsName) {
     ASSERT_FALSE(refused) << name;
     EXPECT_NE(refused.error().message().find("is not one file name under the game data"), std::string::npos)
         << refused.error().message();
+  }
+}
+
+// The computer's construction vehicle, its one object, is destroyed: the
+// computer house is eliminated and the human house wins once the savour
+// delay has passed; the human house is never defeated. Without the short
+// game the vehicle leaves the game as it dies, so the next frame eliminates
+// the house; with it the house lives by its owned base units, which lose
+// the vehicle only when the frame's pending deletes remove it, so the frame
+// after. The same on every run and worker count.
+TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWins) {
+  constexpr int kBefore = 10;
+  constexpr int kAfter = 120;
+  struct Run {
+    int defeated_after = -1;
+    int won_after = -1;
+    std::uint64_t hash = 0;
+    bool operator==(const Run&) const = default;
+  };
+  const auto play = [&](std::size_t threads, bool short_game) {
+    Run run;
+    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
+    EXPECT_TRUE(pool);
+    if (!pool) return run;
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    auto session = duel();
+    session.options.short_game = short_game;
+    auto built = launch(session);
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return run;
+    sim::match::Match& match = **built;
+    const sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    const auto van = world.interner.get("BASEVAN");
+    EXPECT_TRUE(van.has_value());
+    // Each house counts its starting vehicle, owned and in the game, and
+    // neither is eliminated while it has it.
+    for (const auto house : {ann, bot}) {
+      EXPECT_EQ(world.houses.at(house).tracking.owned_count(0, *van), 1);
+      EXPECT_EQ(world.houses.at(house).tracking.active_count(0, *van), 1);
+    }
+    for (int frame = 0; frame < kBefore; ++frame) EXPECT_TRUE(match.advance());
+    EXPECT_FALSE(world.houses.at(ann).is_defeated);
+    EXPECT_FALSE(world.houses.at(bot).is_defeated);
+
+    destroy(match, launched.starting_objects[1], launched.starting_objects[0]);
+    for (int frame = 1; frame <= kAfter; ++frame) {
+      auto ran = match.advance();
+      EXPECT_TRUE(ran) << ran.error().message();
+      if (!ran) break;
+      if (run.defeated_after < 0 && world.houses.at(bot).is_defeated) run.defeated_after = frame;
+      if (run.won_after < 0 && world.match_outcome.victory_requested) run.won_after = frame;
+    }
+    EXPECT_EQ(world.substrate.store.get(launched.starting_objects[1]), nullptr);
+    EXPECT_EQ(world.houses.at(bot).tracking.owned_count(0, *van), 0);
+    EXPECT_EQ(world.houses.at(bot).tracking.active_total(), 0);
+    EXPECT_FALSE(world.houses.at(ann).is_defeated);
+    EXPECT_FALSE(world.match_outcome.defeat_requested);
+    run.hash = match.state_hash();
+    return run;
+  };
+  // Flagged to win in the computer's turn, after the human's own turn of
+  // that frame: admitted when the delay has run, a frame later at least.
+  const int delay = rules::ruleset::native_minutes_to_frames(rules_->general.savour_delay);
+  for (const auto& [short_game, defeated_after] : {std::pair{false, 1}, std::pair{true, 2}}) {
+    const Run one = play(0, short_game);
+    EXPECT_EQ(one.defeated_after, defeated_after) << short_game;
+    EXPECT_EQ(one.won_after, defeated_after + std::max(delay, 1)) << short_game;
+    EXPECT_EQ(play(0, short_game), one) << short_game;
+    EXPECT_EQ(play(1, short_game), one) << short_game;
+    EXPECT_EQ(play(3, short_game), one) << short_game;
+  }
+}
+
+// An object's counts through its life: constructed in limbo it is owned,
+// revealed it is in the game, in limbo again it is not, given away and
+// back it moves between the houses, and removed it leaves. A vehicle that
+// does not score is counted nowhere and a nominal survivor never in the
+// game, so neither keeps its house from elimination.
+TEST_F(LaunchEliminationTest, CountsFollowAnObjectThroughItsLifeAndOnlyScoringObjectsKeepAHouse) {
+  struct Case {
+    std::string type;
+    bool survivor;
+    std::int32_t owned;
+    std::int32_t active;
+    bool keeps_house;
+  };
+  const std::vector<Case> cases = {
+      {"ROVER", false, 1, 1, true},
+      {"DECOY", false, 0, 0, false},
+      {"TROOPER", true, 1, 0, false},
+  };
+  constexpr Cell kAside{20, 20};
+  // Without the short game any object in the game keeps its house; with it
+  // only buildings and base units do.
+  auto session = duel();
+  session.options.short_game = false;
+  for (const Case& c : cases) {
+    auto built = launch(session);
+    ASSERT_TRUE(built) << built.error().message();
+    sim::match::Match& match = **built;
+    sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    const std::uint64_t id = construct(match, c.type, bot, kAside);
+    const auto* e = world.substrate.store.get(id);
+    ASSERT_NE(e, nullptr) << c.type;
+    const auto category = static_cast<std::uint8_t>(e->category);
+    const auto type = e->type_ref;
+    if (c.survivor) world.substrate.store.get_mut(id)->seldom->nominal_survivor = true;
+    const auto expect = [&](std::string_view step, std::int32_t bot_owned, std::int32_t bot_active,
+                            std::int32_t ann_owned, std::int32_t ann_active) {
+      const auto& b = world.houses.at(bot).tracking;
+      const auto& a = world.houses.at(ann).tracking;
+      EXPECT_EQ(b.owned_count(category, type), bot_owned) << c.type << " " << step;
+      EXPECT_EQ(b.active_count(category, type), bot_active) << c.type << " " << step;
+      EXPECT_EQ(a.owned_count(category, type), ann_owned) << c.type << " " << step;
+      EXPECT_EQ(a.active_count(category, type), ann_active) << c.type << " " << step;
+    };
+    expect("in limbo", c.owned, 0, 0, 0);
+    ASSERT_TRUE(reveal(match, id, kAside)) << c.type;
+    expect("revealed", c.owned, c.active, 0, 0);
+    sim::world::lifecycle::UninitContext context{.rules = &match.rules()};
+    ASSERT_TRUE(sim::world::lifecycle::techno_limbo_with_context(world, id, context)) << c.type;
+    expect("limboed", c.owned, 0, 0, 0);
+    ASSERT_TRUE(reveal(match, id, kAside)) << c.type;
+    expect("revealed again", c.owned, c.active, 0, 0);
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    sim::world::owner_change::change_owner_impl(world, inputs, id, ann, false, match.frame_roles());
+    expect("given away", 0, 0, c.owned, c.active);
+    sim::world::owner_change::change_owner_impl(world, inputs, id, bot, false, match.frame_roles());
+    expect("given back", c.owned, c.active, 0, 0);
+
+    // Its house's construction vehicle is destroyed: only an object that
+    // counts keeps the house in the match.
+    destroy(match, launched.starting_objects[1], launched.starting_objects[0]);
+    ASSERT_TRUE(match.advance());
+    ASSERT_TRUE(match.advance());
+    EXPECT_EQ(world.houses.at(bot).is_defeated, !c.keeps_house) << c.type;
+
+    // Removed, it leaves every count.
+    sim::world::lifecycle::UninitContext removal{.rules = &match.rules()};
+    sim::world::lifecycle::uninit_with_context(world, id, removal);
+    ASSERT_TRUE(match.advance());
+    EXPECT_EQ(world.substrate.store.get(id), nullptr) << c.type;
+    expect("removed", 0, 0, 0, 0);
+    EXPECT_EQ(world.houses.at(bot).tracking.active_total(), 0) << c.type;
+    EXPECT_GE(world.houses.at(bot).tracking.vehicles, 0) << c.type;
+    EXPECT_GE(world.houses.at(bot).tracking.infantry, 0) << c.type;
   }
 }
 

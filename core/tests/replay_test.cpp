@@ -735,6 +735,31 @@ TEST_F(ReplayTest, TruncatedOversizedAndBombReplaysFailQuicklyWithAClearError) {
 }  // namespace
 // The scripted skirmish fights: shots fly, hurt their targets and the
 // haulers' shells finish a rover, which leaves the world.
+// The demo's houses live by their units: both keep some to the last frame,
+// so neither is eliminated and no outcome is reached.
+TEST_F(ReplayTest, TheDemoHousesStayInTheMatchWhileTheyHoldUnits) {
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data);
+  auto map = runner::read_map(*data, demo_game::kMapName);
+  ASSERT_TRUE(map);
+  auto match = runner::load_start(*data, *map, demo_game::launch());
+  ASSERT_TRUE(match) << match.error().message();
+  const auto& world = (*match)->world();
+  const auto script = demo_game::skirmish_script();
+  for (std::uint32_t frame = 0; frame < demo_game::kFrames; ++frame) {
+    ASSERT_TRUE(runner::play_frame(**match, script(world), 22));
+  }
+  for (const std::string_view name : {"Azure", "Crimson"}) {
+    const auto id = world.interner.get(name);
+    ASSERT_TRUE(id) << name;
+    const auto& house = world.houses.at(*id);
+    EXPECT_GT(house.tracking.active_total(), 0) << name;
+    EXPECT_FALSE(house.is_defeated) << name;
+  }
+  EXPECT_FALSE(world.match_outcome.victory_requested);
+  EXPECT_FALSE(world.match_outcome.defeat_requested);
+}
+
 TEST_F(ReplayTest, TheDemoSkirmishFiresHurtsAndKills) {
   auto data = runner::open_game_data(folder_);
   ASSERT_TRUE(data);

@@ -362,7 +362,7 @@ TEST_F(VehicleDeployTest, AnUndeploySaleStartsOnlyWhenTheChecksPass) {
       {"a computer's yard by command", "DEPOT", "Beta", false, [](Simulation&, std::uint64_t) {}, false},
       {"a yard by policy without the policy bit", "DEPOT", "Beta", true, [](Simulation&, std::uint64_t) {}, false},
       {"a yard by policy with the bit", "DEPOT", "Beta", true,
-       [](Simulation& w, std::uint64_t) { w.match_outcome.rule_policy.flags |= std::uint64_t{1} << 15; }, true},
+       [](Simulation& w, std::uint64_t) { w.session.rule_policy.flags |= std::uint64_t{1} << 15; }, true},
       {"redeploy switched off", "DEPOT", "Alpha", false,
        [](Simulation& w, std::uint64_t) { w.session.game_options.mcv_redeploy = false; }, false},
       {"a building under construction", "SHED", "Beta", false,

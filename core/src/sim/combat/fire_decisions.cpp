@@ -84,7 +84,7 @@ bool retaliation_reaches(const world::Simulation& world, const rules::ruleset::R
   const house::HouseState* house = world.houses.get(r->owner);
   if (house == nullptr) return true;
   const bool human =
-      house->is_human || (world.match_outcome.rule_policy.counts_player_control_as_human() && house->player_control);
+      house->is_human || (world.session.rule_policy.counts_player_control_as_human() && house->player_control);
   if (!human || in_range) return true;
   // A human player's unit out of range answers only what it can see.
   const auto from = aim_coord::target_coordinate(world, rules, retaliator, attack_target::EntityTarget{retaliator});

@@ -249,7 +249,7 @@ void make_ally_with(world::Simulation& world, intern::InternedId house, intern::
 void make_enemy_with(world::Simulation& world, intern::InternedId house, intern::InternedId other) {
   const Houses& houses = world.houses;
   if (!houses.contains(house) || !houses.contains(other)) return;
-  if (!world.match_outcome.rule_policy.uses_campaign_diplomacy() &&
+  if (!world.session.rule_policy.uses_campaign_diplomacy() &&
       (houses.at(house).multiplay_passive || houses.at(other).multiplay_passive)) {
     return;
   }

@@ -41,7 +41,7 @@ void update_anger_nodes(world::Simulation& world, intern::InternedId house, inte
   HouseState* state = world.houses.get_mut(house);
   const HouseState* aimed = world.houses.get(target);
   const bool refused =
-      onyx_form && world.match_outcome.rule_policy.runs_ai_strategy() && aimed != nullptr && aimed->multiplay_passive;
+      onyx_form && world.session.rule_policy.runs_ai_strategy() && aimed != nullptr && aimed->multiplay_passive;
   if (!refused && target != house && state != nullptr) state->add_anger(target, amount);
   if (state == nullptr) return;
 

@@ -4,6 +4,7 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
+#include "util/ascii.h"
 #include "util/panic.h"
 
 namespace sim::house {
@@ -15,7 +16,7 @@ bool network(const world::Simulation& world) { return scenario_session::is_netwo
 std::int32_t now(const world::Simulation& world) { return static_cast<std::int32_t>(world.session.binary_frame); }
 
 bool counts_as_human(const world::Simulation& world, const HouseState& house) {
-  return house.is_human || (world.match_outcome.rule_policy.counts_player_control_as_human() && house.player_control);
+  return house.is_human || (world.session.rule_policy.counts_player_control_as_human() && house.player_control);
 }
 
 bool is_current(const world::Simulation& world, intern::InternedId house) {
@@ -48,10 +49,23 @@ std::int32_t outcome_delay(const world::Simulation& world, const rules::ruleset:
 
 }  // namespace
 
-DefeatRules defeat_rules(const world::Simulation&, const rules::ruleset::RuleSet& rules) {
-  // The rule set does not list its base units and refinery types yet: the
-  // elimination then counts no refinery of a unit-like kind.
-  return DefeatRules{.onyx_form = rules.onyx_form(), .base_units = {}, .refinery = std::nullopt};
+DefeatRules defeat_rules(const world::Simulation& world, const rules::ruleset::RuleSet& rules) {
+  DefeatRules out{.onyx_form = rules.onyx_form(), .base_units = {}, .refinery = std::nullopt};
+  // Names are looked up upper-cased and never interned here: a name no
+  // object ever had counts as absent.
+  const auto interned = [&](std::string_view name) { return world.interner.get(util::ascii::uppercase(name)); };
+  if (const auto* units = rules.type_references.list("BaseUnit")) {
+    // Outside the Onyx form only the first three names count, so an absent
+    // name still takes its place among them.
+    const std::size_t counted = out.onyx_form ? units->size() : std::min<std::size_t>(units->size(), 3);
+    for (std::size_t i = 0; i < counted; ++i) {
+      if (const auto id = interned((*units)[i])) out.base_units.push_back(*id);
+    }
+  }
+  if (const auto* refineries = rules.type_references.list("BuildRefinery"); refineries && refineries->size() > 2) {
+    out.refinery = interned((*refineries)[2]);
+  }
+  return out;
 }
 
 bool house_holds_nothing(const world::Simulation& world, const DefeatRules& rules, intern::InternedId house) {
@@ -95,7 +109,7 @@ std::optional<MatchDecision> multiplayer_decision(const world::Simulation& world
   };
   if (all_allied) {
     bool shared = false;
-    if (network(world) && world.match_outcome.rule_policy.shared_allied_victory()) {
+    if (network(world) && world.session.rule_policy.shared_allied_victory()) {
       for (const auto& [id, house] : houses.states()) shared = shared || (!house.is_defeated && house.is_human);
     }
     return decide(shared);
@@ -164,7 +178,7 @@ bool flag_house_to_lose(world::Simulation& world, const rules::ruleset::RuleSet&
 std::optional<bool> ready_outcome(const world::Simulation& world, const HouseState& house) {
   const auto lost = house.outcome_lost();
   if (!lost || house.allow_win_timer.time_left(now(world)) != 0) return std::nullopt;
-  if (!*lost && world.match_outcome.rule_policy.victory_requires_cleared_allow_win_tags() && house.allow_win_tags > 0) {
+  if (!*lost && world.session.rule_policy.victory_requires_cleared_allow_win_tags() && house.allow_win_tags > 0) {
     return std::nullopt;
   }
   return lost;
@@ -177,7 +191,7 @@ void admit_house_outcome(world::Simulation& world, intern::InternedId house, boo
     return;
   }
   const HouseState& state = world.houses.at(house);
-  if (world.match_outcome.rule_policy.uses_elimination_results()) {
+  if (world.session.rule_policy.uses_elimination_results()) {
     request(world, current == house ? lost : !lost);
     return;
   }

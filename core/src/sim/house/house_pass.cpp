@@ -20,7 +20,7 @@ intern::InternedId house_at(const world::Simulation& world, std::size_t index) {
 std::size_t HousePass::house_count(const world::Simulation& world) const { return world.houses.len(); }
 
 bool HousePass::uses_elimination_results(const world::Simulation& world) const {
-  return world.match_outcome.rule_policy.uses_elimination_results();
+  return world.session.rule_policy.uses_elimination_results();
 }
 
 // Power toggling, the factory rates and the superweapons that follow a

@@ -9,6 +9,9 @@
 
 #include "sim/intern.h"
 
+namespace rules::ruleset {
+class RuleSet;
+}
 namespace sim::world {
 class Simulation;
 }
@@ -25,5 +28,13 @@ void transfer_registration(world::Simulation& world, std::uint64_t id, intern::I
 // the game.
 void object_added_to_game(world::Simulation& world, std::uint64_t id, intern::InternedId house);
 void object_removed_from_game(world::Simulation& world, std::uint64_t id, intern::InternedId house);
+
+// The hooks of a reveal and of a techno limbo: the active counts above,
+// and a building's share of its house's power (a revealed building adds its
+// drain; one that leaves asks for a reassessment). Without rules a reveal
+// leaves the power account as it is.
+void object_enters_game(world::Simulation& world, const rules::ruleset::RuleSet* rules, std::uint64_t id,
+                        intern::InternedId house);
+void object_leaves_game(world::Simulation& world, std::uint64_t id, intern::InternedId house);
 
 }  // namespace sim::house

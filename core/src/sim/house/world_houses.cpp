@@ -65,16 +65,11 @@ bool WorldHouses::begin_house_removed_from_game(roles::Simulation& world, std::u
 
 void WorldHouses::finish_house_removed_from_game(roles::Simulation& world, std::uint64_t id,
                                                  intern::InternedId old_owner) {
-  object_removed_from_game(world, id, old_owner);
-  const auto* entity = world.substrate.store.get(id);
-  if (entity != nullptr && entity->category == map::entities::EntityCategory::Structure) {
-    power_world::invalidate_house_power(world, old_owner, false);
-  }
+  object_leaves_game(world, id, old_owner);
 }
 
 void WorldHouses::house_added_to_game(roles::Simulation& world, std::uint64_t id, intern::InternedId new_owner) {
-  object_added_to_game(world, id, new_owner);
-  power_world::structure_added_to_game(world, rules_, id, new_owner);
+  object_enters_game(world, &rules_, id, new_owner);
 }
 
 std::int32_t WorldHouses::cost_of(const roles::Simulation&, std::uint64_t, intern::InternedId) const { return 0; }
@@ -194,7 +189,7 @@ bool WorldMovementHouses::owner_is_human(const world::Simulation& world, const w
                                          std::uint64_t id) const {
   const HouseState* state = owner_of(world, id);
   if (state == nullptr) return false;
-  return state->is_human || (world.match_outcome.rule_policy.counts_player_control_as_human() && state->player_control);
+  return state->is_human || (world.session.rule_policy.counts_player_control_as_human() && state->player_control);
 }
 
 std::uint32_t WorldMovementHouses::airstrike_word(const world::Simulation&, std::uint64_t) const { return 0; }

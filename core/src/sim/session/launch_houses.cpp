@@ -235,6 +235,11 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     result.houses[placed.slot].start_index = static_cast<std::size_t>(placed.start_index);
   }
 
+  // The houses exist before their starting objects, which count into them
+  // as they are constructed and revealed.
+  if (auto registered = register_launch_houses(world, rules, result); !registered) {
+    return std::unexpected(std::move(registered.error()));
+  }
   const bool unholy = session.mode.mode_class == MpModeClass::Unholy;
   if (!projection.placements.empty() && (unholy || session.options.bases)) {
     std::uint32_t seeded = 0;
@@ -269,9 +274,6 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
                             bounds);
   for (const std::uint64_t id : world.substrate.store.keys_sorted()) {
     if (!std::ranges::binary_search(before, id)) result.starting_objects.push_back(id);
-  }
-  if (auto registered = register_launch_houses(world, rules, result); !registered) {
-    return std::unexpected(std::move(registered.error()));
   }
   (void)world.scenario_rng.next_range_u32_inclusive(0, 65535);
   return result;

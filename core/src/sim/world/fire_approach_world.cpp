@@ -105,7 +105,7 @@ void WorldApproachFacts::complete_object(foot_approach::ApproachObject& object) 
 }
 
 bool WorldApproachFacts::counts_player_control_as_human() const {
-  return world_.match_outcome.rule_policy.counts_player_control_as_human();
+  return world_.session.rule_policy.counts_player_control_as_human();
 }
 
 std::optional<foot_approach::ApproachHouse> WorldApproachFacts::house(InternedId owner) const {

@@ -1,6 +1,6 @@
 #include "sim/world/lifecycle/limbo.h"
 
-#include "sim/house/power_world.h"
+#include "sim/house/object_tracking.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/roles/triggers.h"
@@ -101,6 +101,10 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
     world_spawn::wall_unlimbo::refresh_building_walls(world, id, *context.rules, false, *context.walls);
   }
   establish_playfield_membership_on_unlimbo(world, id, terrain_of(world, context));
+  // A living object placed on the map is in the game for its house.
+  if (const auto* in_game = store.get(id); in_game != nullptr && in_game->lifecycle.object_alive) {
+    house::object_enters_game(world, context.rules, id, in_game->owner);
+  }
   // A revealed building's health is sampled afresh for its owner's power.
   if (auto* building = store.get_mut(id); building != nullptr &&
                                           building->category == map::entities::EntityCategory::Structure &&
@@ -125,11 +129,9 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
     placement::clear_building_base_reservation_and_repair(world, id, *context.rules, display);
     placement::unmark_building_remove(world, id, *context.rules, display);
   }
-  // A building leaving the map takes its power from its owner's account.
-  if (const auto* leaving = store.get(id);
-      leaving != nullptr && leaving->category == map::entities::EntityCategory::Structure) {
-    house::power_world::invalidate_house_power(world, leaving->owner, false);
-  }
+  // Off the map it leaves the game for its house; a building takes its
+  // power from its owner's account.
+  if (const auto* leaving = store.get(id)) house::object_leaves_game(world, id, leaving->owner);
   // The walls beside a wall tower or gate are refreshed only when the
   // caller's mode had bit 0 set.
   const bool refresh_walls = (context.mode & 1) != 0;

@@ -3,6 +3,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/house/object_tracking.h"
 #include "sim/house/power_world.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "sim/world/lifecycle/pointer_expiry.h"
@@ -65,6 +66,12 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
   // before the record goes.
   notify_pointer_expired(world, id, context);
   world.logic.leave(id);
+  // It leaves its house's counts: the active ones too when it goes straight
+  // from the map, so no count outlives its object.
+  if (const auto* leaving = world.substrate.store.get(id)) {
+    if (!leaving->lifecycle.in_limbo) house::object_leaves_game(world, id, leaving->owner);
+    house::unregister_object(world, id);
+  }
   world.substrate.store.remove(id);
   return true;
 }

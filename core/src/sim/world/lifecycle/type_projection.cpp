@@ -3,6 +3,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
+#include "sim/house/tracking_facts.h"
 #include "sim/world/world_spawn/construction.h"
 
 namespace sim::world::lifecycle::type_projection {
@@ -16,6 +17,8 @@ constexpr std::uint64_t kOneBits = 0x3FF0000000000000ull;
 
 void refresh_type_projection(game_entity::GameEntity& entity, const rules::object_type::ObjectType* type,
                              const rules::ruleset::RuleSet& rules) {
+  // The house counts read these facts, never the type.
+  entity.seldom->tracking_facts = house::tracking_facts_of(entity.category, type, rules);
   if (type == nullptr) return;
   auto& seldom = *entity.seldom;
   if (rules.onyx_form() && entity.category != map::entities::EntityCategory::Structure) {

@@ -7,6 +7,7 @@
 #include "rules/art_data.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/object_tracking.h"
 #include "sim/world/lifecycle/pending_delete_drain.h"
 #include "sim/world/lifecycle/techno_components.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -131,6 +132,9 @@ std::uint64_t store_spawned_limbo(Simulation& world, GameEntity entity) {
   entity.lifecycle.cell_marked = false;
   const std::uint64_t id = world.substrate.store.insert_with_hot(std::move(entity), entity_store::HotRow{});
   if (world.scenario_init_depth == 0) world.spawned_during_pass = true;
+  // Owned from now on: its house counts it (a house that does not exist is
+  // skipped).
+  house::register_object(world, id);
   return id;
 }
 

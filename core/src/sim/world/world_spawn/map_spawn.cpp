@@ -152,7 +152,7 @@ InitResult<OwnerResolution> map_entity_owner_before_constructor(const Simulation
       if (*house->native_scenario_name != entity.owner) continue;
       const auto index = world.houses.index_of(id);
       const bool local_building = entity.category == EntityCategory::Structure && index.has_value() &&
-                                  world.match_outcome.rule_policy.skips_local_player_authored_buildings() &&
+                                  world.session.rule_policy.skips_local_player_authored_buildings() &&
                                   !multiplayer_session(world) && world.match_outcome.current_house == id;
       if (local_building) return OwnerResolution{OwnerSkip{}};
       owner = OwnerResolved{id};

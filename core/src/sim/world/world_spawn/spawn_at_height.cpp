@@ -20,7 +20,7 @@ constexpr std::int32_t kMissionConstruction = 18;
 bool counts_as_human(const Simulation& world, intern::InternedId owner) {
   const auto* house = world.houses.get(owner);
   if (house == nullptr) return false;
-  return house->is_human || (house->player_control && world.match_outcome.rule_policy.counts_player_control_as_human());
+  return house->is_human || (house->player_control && world.session.rule_policy.counts_player_control_as_human());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ const ObjectType* building_type_named(const rules::ruleset::RuleSet& rules, std:
 bool counts_as_human(const Simulation& world, intern::InternedId owner) {
   const auto* house = world.houses.get(owner);
   if (house == nullptr) return false;
-  return house->is_human || (house->player_control && world.match_outcome.rule_policy.counts_player_control_as_human());
+  return house->is_human || (house->player_control && world.session.rule_policy.counts_player_control_as_human());
 }
 
 bool removed(const Simulation& world, std::uint64_t id) {
@@ -167,10 +167,9 @@ bool deploy_mcv(Simulation& world, std::uint64_t vehicle, const DeploySwitches& 
   if (!host.deploy_allowed(world, vehicle)) return refuse(world, vehicle, true, host);
   // 10.
   const auto* house = world.houses.get(plan->owner);
-  const bool computer_base =
-      plan->construction_yard && house != nullptr && !house->is_human &&
-      !(world.match_outcome.rule_policy.counts_player_control_as_human() && house->player_control) &&
-      world.match_outcome.rule_policy.uses_managed_ai_base();
+  const bool computer_base = plan->construction_yard && house != nullptr && !house->is_human &&
+                             !(world.session.rule_policy.counts_player_control_as_human() && house->player_control) &&
+                             world.session.rule_policy.uses_managed_ai_base();
   if (computer_base && host.base_plan_empty(world, plan->owner)) {
     if (!house->country) return refuse(world, vehicle, false, host);
     if (!host.preflight_recalc(world, plan->owner)) {
@@ -343,7 +342,7 @@ bool undeploy_building(Simulation& world, std::uint64_t building, bool by_policy
   if (type == nullptr || !type->undeploys_into || rules.object(*type->undeploys_into) == nullptr) return false;
   if (type->building_services.construction_yard) {
     if (by_policy) {
-      if (!world.match_outcome.rule_policy.allows_construction_yard_redeploy()) return false;
+      if (!world.session.rule_policy.allows_construction_yard_redeploy()) return false;
     } else {
       const auto* house = world.houses.get(object->owner);
       if (house == nullptr || !house->is_human) return false;

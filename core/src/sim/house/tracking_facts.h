@@ -1,0 +1,24 @@
+#pragma once
+
+// The facts a house's counts read of one object, made from its type when
+// its components are installed and again when its type is replaced.
+
+#include "map/entities.h"
+#include "sim/house_tracking.h"
+
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace rules::ruleset {
+class RuleSet;
+}
+
+namespace sim::house {
+
+// Without a type every flag is clear and the storage is 0. The force value
+// and the factory slot are left absent: their records hold no fields yet.
+house_tracking::TrackingFacts tracking_facts_of(map::entities::EntityCategory category,
+                                                const rules::object_type::ObjectType* type,
+                                                const rules::ruleset::RuleSet& rules);
+
+}  // namespace sim::house
