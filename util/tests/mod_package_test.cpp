@@ -142,6 +142,11 @@ TEST_F(ModPackageTest, PartLimitsAndNames) {
   fs::create_directories(mod_ / "Music");
   zip("music.zip", {});
   EXPECT_EQ(failure(), "more than one mod part is named \"music\". Keep one copy of each part");
+  // The name reported is the later in byte order, whatever the folder lists first.
+  fs::remove_all(mod_);
+  fs::create_directories(mod_ / "music");
+  zip("Music.zip", {});
+  EXPECT_EQ(failure(), "more than one mod part is named \"music\". Keep one copy of each part");
 
   fs::remove_all(mod_);
   for (int i = 0; i < 32; ++i) zip("p" + std::to_string(i) + ".zip", {});

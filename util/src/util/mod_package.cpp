@@ -488,13 +488,17 @@ std::expected<std::optional<PreparedFolder>, IoError> prepare(const fs::path& fo
     if (!*packaged) return std::nullopt;
   }
   if (package.parts.size() > kMaxParts) return fail(fmt::format("a mod can have at most {} parts", kMaxParts));
-  if (auto names = check_part_names(package.parts); !names) return std::unexpected(names.error());
+  // Parts merge in name order; sorting before the name check also makes the
+  // reported duplicate independent of the folder's listing order.
   if (package.parts.size() >= 2) {
     std::vector<std::pair<std::string, Part>> keyed;
     for (Part& part : package.parts) keyed.emplace_back(ascii::lowercase(part.name), std::move(part));
-    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+    });
     for (std::size_t i = 0; i < keyed.size(); ++i) package.parts[i] = std::move(keyed[i].second);
   }
+  if (auto names = check_part_names(package.parts); !names) return std::unexpected(names.error());
 
   auto temporary = make_temporary_folder();
   if (!temporary) return std::unexpected(temporary.error());
