@@ -14,14 +14,17 @@
 #include "sim/mission/effects.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
-#include "sim/movement/movement_commands.h"
 #include "sim/scenario_session.h"
 #include "sim/session/network_timing.h"
+#include "sim/world/dropped_objects.h"
 #include "sim/world/frame_completion.h"
+#include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_destination.h"
+#include "sim/world/world_null_destination.h"
 #include "util/log.h"
 #include "util/panic.h"
 
@@ -91,12 +94,14 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
  public:
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   world::movement_wiring::MovementNeighbours& neighbours,
-                  mission::retasking::RetaskingNeighbours* retasking, std::uint64_t tick, std::uint64_t& dropped)
+                  mission::retasking::RetaskingNeighbours* retasking, StopNeighbours& stop, std::uint64_t tick,
+                  std::uint64_t& dropped)
       : tick_(tick),
         world_(world),
         inputs_(inputs),
         neighbours_(neighbours),
         retasking_(retasking != nullptr ? *retasking : quiet_),
+        stop_(stop),
         dropped_(dropped) {}
 
   command_queue::dispatch::FrameInfoOutcome frame_info(const command_queue::dispatch::CommandDispatchHouse&,
@@ -305,34 +310,72 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     }
   }
 
-  // A stop: the target cleared through the authority, a harvesting miner
-  // put on Guard, and a null destination for a mover.
+  // A stop, step by step: the pending entry dropped, "over and out" on the
+  // radio, the null destination, the target cleared, a held locomotor let
+  // go, a balloon hover nulled and cleared once more, the targets of the
+  // spawned children and of open-topped passengers cleared, and for a unit
+  // the miner's guard and the slave manager's reset. The follow-ups each
+  // step leaves are applied where the step ends; an object that they
+  // remove is stopped.
   StepResult<bool> order_stop(const entity_store::GameEntity& e, std::uint64_t id) {
     if (e.in_limbo() || e.deactivated.is_offline()) return false;
-    // A tethered object and a building being built or sold stop as they are.
+    // A tethered object, a building being built or sold and an object
+    // hidden by a flat-cell event stop as they are.
     using rules::mission_data::is_mission;
     if (e.seldom->tether.partner || is_mission(e.mission.current, MissionType::Construction) ||
-        is_mission(e.mission.current, MissionType::Selling)) {
+        is_mission(e.mission.current, MissionType::Selling) || stop_.hidden_on_flat_cell_event(world_, id)) {
       return true;
     }
-    const bool infantry = e.category == entity_store::EntityCategory::Infantry;
+    const entity_store::EntityCategory category = e.category;
+    const auto* type = world::world_null_destination::resolve_type(world_, inputs_.rules, e);
+    const bool balloon_hover = type != nullptr && type->movement.balloon_hover;
+    if (category != entity_store::EntityCategory::Structure) {
+      world_.substrate.store.get_mut(id)->pending_entry = {};
+    }
+    neighbours_.broadcast_radio_message(id, mission::retasking::kRadioOverAndOut);
+    if (auto kept = null_destination_and_target(id); !kept || !*kept) return kept ? StepResult<bool>(true) : kept;
+    const entity_store::GameEntity* holder = world_.substrate.store.get(id);
+    if (stop_.stop_releases_held_locomotor(inputs_.rules) && holder->lift->target) {
+      auto& lift = neighbours_.dropped_objects_services(world_).lift(world_);
+      if (auto released = world::locomotor_lift_world::release_locomotor(world_, inputs_, id, true, lift); !released) {
+        return std::unexpected(std::move(released.error()));
+      }
+      if (!world_.substrate.store.contains(id)) return true;
+    }
+    if (balloon_hover) {
+      if (auto kept = null_destination_and_target(id); !kept || !*kept) return kept ? StepResult<bool>(true) : kept;
+    }
+    stop_.clear_all_spawn_targets(world_, id);
+    stop_.open_topped_passengers_take_no_target(world_, inputs_, id);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world_, inputs_); !applied) {
+      return std::unexpected(std::move(applied.error()));
+    }
+    if (category != entity_store::EntityCategory::Unit || !world_.substrate.store.contains(id)) return true;
+    mission::retasking::commit_stop_miner_guard(world_, inputs_.rules, id);
+    stop_.reset_slave_manager(world_, id);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world_, inputs_); !applied) {
+      return std::unexpected(std::move(applied.error()));
+    }
+    return true;
+  }
+
+  // The null destination for the object's kind and the follow-ups it
+  // leaves, then its target cleared through the authority; whether the
+  // object is still there.
+  StepResult<bool> null_destination_and_target(std::uint64_t id) {
+    world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+    movement.services.assign_null_destination(world_, inputs_, id);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world_, inputs_); !applied) {
+      return std::unexpected(std::move(applied.error()));
+    }
+    if (!world_.substrate.store.contains(id)) return false;
     mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
     const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
-    (void)mission::effects::assign_target_represented(world_, effects, id, std::nullopt);
-    mission::retasking::commit_stop_miner_guard(world_, inputs_.rules, id);
-    if (infantry) {
-      // The walk's own null destination: the path head cleared, the foot
-      // destination dropped.
-      if (auto* object = world_.substrate.store.get_mut(id)) {
-        movement::movement_commands::clear_destination_path_head(*object);
-      }
-      world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
-      world::movement_wiring::WorldWalkServices walk(movement.services, neighbours_);
-      (void)walk.foot_null_destination(world_, inputs_, id);
-      return true;
+    if (auto taken = mission::effects::assign_target_represented(world_, effects, id, std::nullopt); !taken) {
+      util::log::debug("sim::command", "stop order target for {} not cleared: {}", id, taken.error().message());
     }
-    world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
-    return world::unit_destination::set_unit_destination(world_, id, std::nullopt, inputs_, true, movement.services);
+    if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+    return world_.substrate.store.contains(id);
   }
 
   std::uint64_t tick_;
@@ -341,6 +384,7 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   world::movement_wiring::MovementNeighbours& neighbours_;
   QuietRetasking quiet_;
   mission::retasking::RetaskingNeighbours& retasking_;
+  StopNeighbours& stop_;
   std::uint64_t& dropped_;
   std::optional<world::frame_error::FrameAdvanceError> failure_;
   std::uint64_t applied_ = 0;
@@ -437,7 +481,7 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     if (!admitted) ++dropped_;
   }
   const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, do_list_);
-  WorldDoListHost host(world, inputs, *neighbours_, retasking_, completion.execute_tick, dropped_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, completion.execute_tick, dropped_);
   auto dispatched =
       do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
                         network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/command/stop_neighbours.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
 
@@ -39,7 +40,8 @@ class DueCommands final : public roles::Commands {
  public:
   // The neighbours are read through the pointer at each frame, so a match
   // that swaps its movement roles keeps them in step.
-  explicit DueCommands(world::movement_wiring::MovementNeighbours* const& neighbours) : neighbours_(neighbours) {}
+  DueCommands(world::movement_wiring::MovementNeighbours* const& neighbours, StopNeighbours& stop)
+      : neighbours_(neighbours), stop_(&stop) {}
 
   StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                                 FrameCompletion& completion) override;
@@ -50,6 +52,8 @@ class DueCommands final : public roles::Commands {
   // The radio and teams that orders retask through; without them orders
   // still queue their missions but send no radio message and leave no team.
   void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
+  // What stop orders ask of the subsystems around them.
+  void set_stop_neighbours(StopNeighbours& stop) { stop_ = &stop; }
 
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
@@ -61,6 +65,7 @@ class DueCommands final : public roles::Commands {
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
+  StopNeighbours* stop_;
   std::uint64_t dropped_ = 0;
   std::string last_refusal_;
   command_queue::dispatch::DoList do_list_;

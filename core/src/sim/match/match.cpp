@@ -555,7 +555,8 @@ struct Match::Parts {
   MatchParasiteSteps parasite_steps{movement, frame};
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
-  command::due_commands::DueCommands due_commands{movement};
+  open_questions::OpenStopNeighbours open_stop;
+  command::due_commands::DueCommands due_commands{movement, open_stop};
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};

@@ -20,6 +20,7 @@
 
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
 #include "sim/movement/foot_range_stop.h"
@@ -1629,7 +1630,22 @@ class OpenOnyx : public roles::Onyx {
 };
 
 // --- player commands and the command queue ---
-// Built: sim/command/due_commands.h.
+// Built: sim/command/due_commands.h. What its stop orders ask of others,
+// each answer under its owner.
+class OpenStopNeighbours : public command::StopNeighbours {
+ public:
+  // Locomotors and drive tracks: no flat-cell event hides an object.
+  bool hidden_on_flat_cell_event(const Simulation&, std::uint64_t) const override { return false; }
+  // The rule-set model: the switch is off, so a stop keeps a hold.
+  bool stop_releases_held_locomotor(const rules::ruleset::RuleSet&) const override { return false; }
+  // Missions, controller managers and unit systems: no spawn manager
+  // launches children and no slave manager is kept.
+  void clear_all_spawn_targets(Simulation&, std::uint64_t) override {}
+  void reset_slave_manager(Simulation&, std::uint64_t) override {}
+  // Radio, docking and transports: no passenger fires from an open-topped
+  // transport on its own target.
+  void open_topped_passengers_take_no_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
 
 // --- production and factories ---
 // No factory works, and no object's type resolves (TypeFlags all false).
