@@ -12,6 +12,7 @@
 #include "sim/combat/inviso_scatter.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/combat/shrapnel.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/flight.h"
 #include "sim/world/simulation.h"
@@ -75,6 +76,39 @@ void run_action(world::Simulation& world, const rules::ruleset::RuleSet& rules, 
   });
 }
 
+// The detonation as the projectile store sees it now: payload, target, id
+// and firer of the stored projectile when it is still stored.
+projectile::ProjectileDetonation current_source(const world::Simulation& world, const DetonationFacts& d,
+                                                const damage_area::DetonationPoint& point) {
+  projectile::ProjectileDetonation record;
+  record.id = d.projectile;
+  record.source_id = d.source;
+  record.payload.projectile_type = d.projectile_type;
+  record.payload.source_house = d.source_house;
+  record.payload.warhead = d.warhead;
+  record.payload.base_damage = d.base_damage;
+  record.payload.damage_multiplier = d.damage_multiplier;
+  record.coord = {point.x, point.y, point.z};
+  record.kind = d.kind_code;
+  return world.substrate.projectiles.current_detonation(record);
+}
+
+// Shrapnel flies from the stored projectile's position, else from the
+// current point; a detonation without a position (kind 4) from the origin.
+void throw_shrapnel(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
+                    const damage_area::DetonationPoint& point, damage_area::AreaDamageNeighbours& neighbours) {
+  static const shrapnel::NoTerrainObjects kNoTerrain;
+  const shrapnel::TerrainObjects* terrain = neighbours.terrain_objects();
+  projectile::ProjectileCoord from{point.x, point.y, point.z};
+  if (const auto* stored = world.substrate.projectiles.get(d.projectile)) {
+    from = stored->position;
+  } else if (d.kind_code == 4) {
+    from = {};
+  }
+  shrapnel::emit_projectile_shrapnel(world, rules, terrain != nullptr ? *terrain : kNoTerrain,
+                                     current_source(world, d, point), from);
+}
+
 }  // namespace
 
 Action claimed_action(const rules::warhead_type::WarheadType& w, bool target_is_unit) {
@@ -130,6 +164,7 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
       if (action != Action::OrdinaryDamage) {
         run_action(world, rules, d, action, neighbours);
       } else {
+        throw_shrapnel(world, rules, d, point, neighbours);
         const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
         auto collection = damage_area::collect_area_at(
             world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
