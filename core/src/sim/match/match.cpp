@@ -554,6 +554,7 @@ struct Match::Parts {
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame};
   open_questions::OpenTerrainObjects terrain_objects;
+  open_questions::OpenPermanentMindControl permanent_mind_control;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   command::due_commands::DueCommands due_commands{movement};
@@ -611,6 +612,7 @@ struct Match::Parts {
          {&open_weapons.area(), &open_impacts.area(), &open_abilities.area}) {
       area->set_parasite_steps(&parasite_steps);
       area->set_terrain_objects(&terrain_objects);
+      area->set_permanent_mind_control(&permanent_mind_control);
     }
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;

@@ -20,6 +20,7 @@
 
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/shrapnel.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1564,6 +1565,14 @@ class OpenTerrainObjects final : public combat::shrapnel::TerrainObjects {
                                                                           std::uint64_t) const override {
     return std::nullopt;
   }
+};
+
+// The missions' mind control does not take objects over for good yet: a
+// permanent mind-control warhead takes nothing and its area damage runs.
+// Answered by the mind control of the missions and controller managers.
+class OpenPermanentMindControl final : public combat::onyx_warhead_effects::PermanentMindControl {
+ public:
+  bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
 // --- object lifecycle, spawning and pointer expiry ---
