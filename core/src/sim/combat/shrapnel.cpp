@@ -61,9 +61,9 @@ std::optional<Pieces> resolve(const world::Simulation& world, const rules::rules
   return pieces;
 }
 
-// An object's coordinate (a structure's foundation centre) at its height.
-ProjectileCoord object_coord(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                             const game_entity::GameEntity& e) {
+// An object's pose, a structure's with its foundation.
+movement::ground_pose::PoseFacts pose_of(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                         const game_entity::GameEntity& e) {
   movement::ground_pose::PoseFacts facts = movement::entity_pose::pose_facts(e);
   if (e.category == map::entities::EntityCategory::Structure) {
     if (const auto* type = fire_error_world::type_of(world, rules, e)) {
@@ -72,6 +72,20 @@ ProjectileCoord object_coord(const world::Simulation& world, const rules::rulese
       facts.foundation_height = static_cast<std::uint8_t>(height);
     }
   }
+  return facts;
+}
+
+// An object's coordinate (a structure's foundation centre).
+ProjectileCoord object_coord(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                             const game_entity::GameEntity& e) {
+  const auto at = movement::ground_pose::object_get_coords(pose_of(world, rules, e), world.resolved_terrain_grid());
+  return {at.x, at.y, at.z};
+}
+
+// Where a child aims at an object: its coordinate at its world height.
+ProjectileCoord object_aim(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                           const game_entity::GameEntity& e) {
+  const auto facts = pose_of(world, rules, e);
   const auto* grid = world.resolved_terrain_grid();
   const auto at = movement::ground_pose::object_get_coords(facts, grid);
   return {at.x, at.y, movement::ground_pose::object_world_z_leptons(facts, grid)};
@@ -121,7 +135,7 @@ std::optional<ProjectileCoord> aim_of(const Call& call, const ProjectileTarget& 
   if (const auto* entity = std::get_if<projectile::EntityTarget>(&target)) {
     const game_entity::GameEntity* e = call.world.entities().get(entity->id);
     if (e == nullptr) return std::nullopt;
-    return object_coord(call.world, call.rules, *e);
+    return object_aim(call.world, call.rules, *e);
   }
   if (const auto* terrain = std::get_if<projectile::TerrainTarget>(&target)) {
     const auto held = call.terrain.held(call.world, terrain->id);
