@@ -19,7 +19,7 @@ namespace {
 namespace tmask = sim::combat::threat_mask;
 using rules::object_type::Ability;
 
-class ThreatMaskTest : public tank_field::TankFieldTest {
+class InfantryThreatMaskTest : public tank_field::TankFieldTest {
  protected:
   const rules::object_type::ObjectType& armed_type() { return *match_->rules().object("TANK"); }
 
@@ -32,7 +32,7 @@ class ThreatMaskTest : public tank_field::TankFieldTest {
 // vehicle thief trades the spared group for the vehicle bit; a mask
 // without class bits takes the weapon's; C4 counts only for a computer
 // owner, a thief always adds its bits.
-TEST_F(ThreatMaskTest, AdjustsTheMaskOfItsScanner) {
+TEST_F(InfantryThreatMaskTest, AdjustsTheMaskOfItsScanner) {
   build();
   const rules::object_type::ObjectType unarmed;
   struct Case {
@@ -67,7 +67,7 @@ TEST_F(ThreatMaskTest, AdjustsTheMaskOfItsScanner) {
 
 // A primary warhead that spares medium armour and wood clears the spared
 // group from an armed scanner's mask.
-TEST_F(ThreatMaskTest, SparingWarheadClearsTheGroup) {
+TEST_F(InfantryThreatMaskTest, SparingWarheadClearsTheGroup) {
   build({}, [](rules::ruleset::RuleSet& rules) {
     for (auto& w : rules.warheads) {
       if (w.name == "AP") w.verses[4] = w.verses[6] = util::native_x87::NativeF64Bits::from_bits(0);
@@ -83,7 +83,7 @@ TEST_F(ThreatMaskTest, SparingWarheadClearsTheGroup) {
 // A computer engineer 14 cells from its house's lost building answers it
 // without scanning; at 15 cells, for a human owner or once the building is
 // gone it scans with the lost-building bit (none for the human).
-TEST_F(ThreatMaskTest, ComputerEngineerGoesForItsLostBuilding) {
+TEST_F(InfantryThreatMaskTest, ComputerEngineerGoesForItsLostBuilding) {
   build();
   auto& engineer = tank(30, {2, 5}, "Alpha");
   tank(40, {16, 5}, "Alpha");
@@ -112,7 +112,7 @@ TEST_F(ThreatMaskTest, ComputerEngineerGoesForItsLostBuilding) {
   }
 }
 
-TEST(ThreatMaskC4, ByTypeOrRank) {
+TEST(InfantryThreatMaskC4, ByTypeOrRank) {
   rules::object_type::ObjectType plain;
   rules::object_type::ObjectType veteran;
   veteran.veteran_abilities.set(Ability::C4);
