@@ -1,6 +1,7 @@
-// The Onyx warhead effects of a detonation on the tank field: the ion
-// ripples at the impact point and a permanent mind control taking the
-// place of the area damage.
+// The detonation commit on the tank field: the damage of the projectile as
+// the store holds it now, and the Onyx warhead effects (the ion ripples at
+// the impact point, a permanent mind control taking the place of the area
+// damage).
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,22 @@ TEST_F(OnyxDetonationTest, PermanentMindControlTakesThePlaceOfTheDamage) {
       EXPECT_EQ(match_->world().interner.name(takeovers.asked[0].second), "Alpha");
     }
     EXPECT_EQ(match_->world().substrate.store.get(kVictim)->health.current < 300, c.damaged) << c.succeeds << c.firer;
+  }
+}
+
+// The area damage is the stored projectile's: a neutered one deals none,
+// whatever the record carried.
+TEST_F(OnyxDetonationTest, TheStoredProjectilesDamageApplies) {
+  for (const bool neutered : {false, true}) {
+    build({});
+    tank(kFirer, {3, 3}, "Alpha");
+    tank(kVictim, {10, 10}, "Beta");
+    Neighbours neighbours(nullptr);
+    const projectile::ProjectileCoord at{centre(10), centre(10), 0};
+    const auto facts = shot(at, at);
+    if (neutered) match_->world().substrate.projectiles.neuter(kShot);
+    commit(facts, neighbours);
+    EXPECT_EQ(match_->world().substrate.store.get(kVictim)->health.current < 300, !neutered) << neutered;
   }
 }
 

@@ -255,9 +255,14 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
         run_action(world, rules, d, action, neighbours);
       } else {
         throw_shrapnel(world, rules, d, point, neighbours);
-        const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
+        // The damage and its credit as the stored projectile carries them now
+        // (a neutered projectile deals none).
+        const projectile::ProjectileDetonation current = current_source(world, d, point);
+        const damage_area::DamageSource source{
+            .house = current.payload.source_house, .attacker = current.source_id, .warhead = d.warhead};
         auto collection = damage_area::collect_area_at(
-            world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
+            world, rules, point, payload_damage(current.payload.base_damage, current.payload.damage_multiplier),
+            *warhead, source);
         committed =
             damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
         emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());
