@@ -123,6 +123,34 @@ class WorldFireTest : public clear_field::ClearFieldTest {
     rules->sequence_index.resize(rules->objects.size());
     rules->sequence_index[1] = set;
     rules_ = rules;
+    editable_rules_ = rules;
+  }
+
+  // Gives the cannon's shells a shrapnel weapon of two "Sliver"s, which
+  // throw none themselves. Only before a match is built.
+  void add_shrapnel() {
+    rules::ruleset::RuleSet& rules = *editable_rules_;
+    rules::projectile_type::ProjectileType sliver;
+    sliver.name = "Sliver";
+    rules.projectile_names.insert_or_assign(
+        "Sliver", rules.issue<rules::ruleset::ProjectileHandle>(static_cast<std::uint32_t>(rules.projectiles.size())));
+    rules.projectiles.push_back(sliver);
+    rules::weapon_type::WeaponType splinter;
+    splinter.name = "Splinter";
+    splinter.damage = 20;
+    splinter.speed = 30;
+    splinter.range_leptons = 512;
+    splinter.warhead = "AP";
+    splinter.projectile = "Sliver";
+    rules.weapon_names.insert_or_assign(
+        "Splinter", rules.issue<rules::ruleset::WeaponHandle>(static_cast<std::uint32_t>(rules.weapons.size())));
+    rules.weapons.push_back(splinter);
+    cannon_ = &rules.weapons[0];
+    for (auto& type : rules.projectiles) {
+      if (type.name != "Seeker") continue;
+      type.shrapnel_weapon = "Splinter";
+      type.shrapnel_count = 2;
+    }
   }
 
   std::unique_ptr<sim::match::Match> match(ShotLog& log) {
@@ -177,6 +205,7 @@ class WorldFireTest : public clear_field::ClearFieldTest {
   }
 
   std::shared_ptr<const rules::ruleset::RuleSet> rules_;
+  std::shared_ptr<rules::ruleset::RuleSet> editable_rules_;
   // The tanks' and the troopers' types, to be changed before the match is
   // built.
   rules::object_type::ObjectType* tank_type_ = nullptr;
@@ -310,10 +339,13 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHash) {
 
 // Real shells against worn tanks: each hit kills, and the dead leave the
 // logic list in the middle of the pass. The batched pass, on any number of
-// helpers, gives the serial pass's world every frame.
+// helpers, gives the serial pass's world every frame; so it does when the
+// shells throw shrapnel, whose children draw their cells from the scenario
+// generator inside the detonation commit.
 TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHashAcrossKills) {
   auto pool = sim::parallel::WorkerPool::build({.threads = 3});
   ASSERT_TRUE(pool);
+  bool slivers_seen = false;
   const auto play = [&](std::uint8_t serial_path, std::size_t helpers) {
     sim::parallel::PoolOverride use(**pool, helpers, sim::parallel::Dispatch::Always);
     auto store = open();
@@ -332,11 +364,15 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHashAcrossKills) {
       m.world().substrate.store.get_mut(20 + i)->attack_target.target = EntityTarget{10 + i};
     }
     std::vector<std::uint64_t> hashes;
+    const auto sliver = m.world().interner.intern("Sliver");
     for (int frame = 0; frame < 90; ++frame) {
       EXPECT_TRUE(m.advance()) << "frame " << frame;
       sim::world::Simulation copy = m.world().clone();
       copy.serial_path = 0;
       hashes.push_back(copy.state_hash());
+      for (const auto& [id, p] : m.world().substrate.projectiles.iter()) {
+        if (p.payload.projectile_type == sliver) slivers_seen = true;
+      }
     }
     std::size_t dead = 0;
     for (std::uint64_t id : {20, 21, 22}) {
@@ -345,13 +381,18 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHashAcrossKills) {
     }
     return std::pair{hashes, dead};
   };
-  const auto [serial, dead] = play(1, 0);
-  EXPECT_GE(dead, 2u);
-  for (const std::size_t helpers : {0u, 1u, 3u}) {
-    const auto batched = play(0, helpers).first;
-    ASSERT_EQ(batched.size(), serial.size());
-    for (std::size_t frame = 0; frame < serial.size(); ++frame) {
-      ASSERT_EQ(batched[frame], serial[frame]) << helpers << " helpers, frame " << frame;
+  for (const bool shrapnel : {false, true}) {
+    if (shrapnel) add_shrapnel();
+    slivers_seen = false;
+    const auto [serial, dead] = play(1, 0);
+    EXPECT_GE(dead, 2u) << shrapnel;
+    EXPECT_EQ(slivers_seen, shrapnel);
+    for (const std::size_t helpers : {0u, 1u, 3u}) {
+      const auto batched = play(0, helpers).first;
+      ASSERT_EQ(batched.size(), serial.size());
+      for (std::size_t frame = 0; frame < serial.size(); ++frame) {
+        ASSERT_EQ(batched[frame], serial[frame]) << shrapnel << " " << helpers << " helpers, frame " << frame;
+      }
     }
   }
 }

@@ -37,6 +37,12 @@ struct ReceiverRun;
 namespace sim::combat::parasite {
 class HoldSteps;
 }
+namespace sim::combat::shrapnel {
+class TerrainObjects;
+}
+namespace sim::combat::onyx_warhead_effects {
+class PermanentMindControl;
+}
 namespace sim::combat::damage_incoming {
 class IncomingDamageDecisions;
 }
@@ -100,6 +106,10 @@ class AreaDamageNeighbours {
   // through a context of the rules alone.
   virtual void with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                    const std::function<void(parasite::HoldSteps&)>& step);
+  // The terrain objects shrapnel reads; none: no terrain object anywhere.
+  virtual const shrapnel::TerrainObjects* terrain_objects() { return nullptr; }
+  // The permanent mind control of Onyx warheads; none takes nothing over.
+  virtual onyx_warhead_effects::PermanentMindControl* permanent_mind_control() { return nullptr; }
   // A building hit by a malicious warhead of a named attacker answers it:
   // the low byte of the flags says the hit allows a response, the high byte
   // is set for a malicious warhead. Neighbours without buildings to answer

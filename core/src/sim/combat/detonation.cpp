@@ -4,18 +4,27 @@
 
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/grid.h"
+#include "rules/foundation.h"
+#include "rules/object_type.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/airburst.h"
 #include "sim/combat/damage_area.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/inviso_scatter.h"
+#include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/parasite/hold.h"
+#include "sim/combat/projectile_delivery.h"
 #include "sim/combat/receiver_run.h"
+#include "sim/combat/shrapnel.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/flight.h"
+#include "sim/projectile/store.h"
+#include "sim/world/ion_blast.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
+#include "util/native_x87/sqrt_approx.h"
 
 namespace sim::combat::detonation {
 
@@ -75,6 +84,119 @@ void run_action(world::Simulation& world, const rules::ruleset::RuleSet& rules, 
   });
 }
 
+const shrapnel::TerrainObjects& terrain_of(damage_area::AreaDamageNeighbours& neighbours) {
+  static const shrapnel::NoTerrainObjects kNoTerrain;
+  const shrapnel::TerrainObjects* terrain = neighbours.terrain_objects();
+  return terrain != nullptr ? *terrain : kNoTerrain;
+}
+
+// The detonation as the projectile store sees it now: payload, target, id
+// and firer of the stored projectile when it is still stored.
+projectile::ProjectileDetonation current_source(const world::Simulation& world, const DetonationFacts& d,
+                                                const damage_area::DetonationPoint& point) {
+  projectile::ProjectileDetonation record;
+  record.id = d.projectile;
+  record.source_id = d.source;
+  record.target = d.aimed;
+  record.payload.projectile_type = d.projectile_type;
+  record.payload.source_house = d.source_house;
+  record.payload.warhead = d.warhead;
+  record.payload.base_damage = d.base_damage;
+  record.payload.damage_multiplier = d.damage_multiplier;
+  record.coord = {point.x, point.y, point.z};
+  record.kind = d.kind_code;
+  return world.substrate.projectiles.current_detonation(record);
+}
+
+// Shrapnel flies from the stored projectile's position, else from the
+// current point; a detonation without a position (kind 4) from the origin.
+void throw_shrapnel(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
+                    const damage_area::DetonationPoint& point, damage_area::AreaDamageNeighbours& neighbours) {
+  projectile::ProjectileCoord from{point.x, point.y, point.z};
+  if (const auto* stored = world.substrate.projectiles.get(d.projectile)) {
+    from = stored->position;
+  } else if (d.kind_code == 4) {
+    from = {};
+  }
+  shrapnel::emit_projectile_shrapnel(world, rules, terrain_of(neighbours), current_source(world, d, point), from);
+}
+
+// Where an object, cell or terrain target stands; none for the others or
+// a target that does not resolve.
+std::optional<projectile::ProjectileCoord> target_point(const world::Simulation& world,
+                                                        const rules::ruleset::RuleSet& rules,
+                                                        const shrapnel::TerrainObjects& terrain,
+                                                        const projectile::ProjectileTarget& target) {
+  if (const auto* t = std::get_if<projectile::TerrainTarget>(&target)) {
+    const auto held = terrain.held(world, t->id);
+    if (!held) return std::nullopt;
+    if (!*held) return projectile::ProjectileCoord{};
+    return projectile::ProjectileCoord{(*held)->cell_x * 256 + 128, (*held)->cell_y * 256 + 128, (*held)->z};
+  }
+  if (std::holds_alternative<projectile::DummyCellTarget>(target)) return std::nullopt;
+  return projectile_delivery::target_coord(world, rules, target);
+}
+
+// The distance on the ground from the stored projectile to its target, a
+// building's measured from its foundation's edge; none when either point
+// does not resolve.
+std::optional<std::int32_t> distance_to_target(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                               const shrapnel::TerrainObjects& terrain, std::uint64_t projectile,
+                                               const projectile::ProjectileTarget& target) {
+  const projectile::Projectile* stored = world.substrate.projectiles.get(projectile);
+  if (stored == nullptr) return std::nullopt;
+  const auto to = target_point(world, rules, terrain, target);
+  if (!to) return std::nullopt;
+  const auto dx =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(stored->position.x) - static_cast<std::uint32_t>(to->x));
+  const auto dy =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(stored->position.y) - static_cast<std::uint32_t>(to->y));
+  std::int64_t distance = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{dx, dy, 0});
+  if (const auto* entity = std::get_if<projectile::EntityTarget>(&target)) {
+    const entity_store::GameEntity* e = world.substrate.store.get(entity->id);
+    if (e != nullptr && e->category == entity_store::EntityCategory::Structure) {
+      if (const auto* type = fire_error_world::type_of(world, rules, *e)) {
+        const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
+        distance = std::max<std::int64_t>(distance - (std::int64_t{width} + height) * 64, 0);
+      }
+    }
+  }
+  return static_cast<std::int32_t>(distance);
+}
+
+// The Onyx effects of the warhead before the special actions and the area
+// damage: the impact point's ripples and a permanent mind control. True
+// when the victim was taken over, so that no area damage follows.
+bool onyx_warhead_effects_before_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                        const DetonationFacts& d, const damage_area::DetonationPoint& point,
+                                        const rules::warhead_type::WarheadType& warhead,
+                                        damage_area::AreaDamageNeighbours& neighbours) {
+  const shrapnel::TerrainObjects& terrain = terrain_of(neighbours);
+  const projectile::ProjectileDetonation source = current_source(world, d, point);
+  const projectile::ProjectileTarget& target = source.target;
+  projectile::ProjectileCoord impact{point.x, point.y, point.z};
+  const bool measured = std::holds_alternative<projectile::EntityTarget>(target) ||
+                        std::holds_alternative<projectile::CellTarget>(target) ||
+                        std::holds_alternative<projectile::TerrainTarget>(target);
+  if (measured) {
+    if (const auto distance = distance_to_target(world, rules, terrain, d.projectile, target);
+        distance && *distance < 64) {
+      if (const auto at = target_point(world, rules, terrain, target)) impact = *at;
+    }
+  }
+  world::ion_blast::onyx_apply_ripples(world.interner, world.ion_blast_list, {impact.x, impact.y, impact.z}, warhead);
+  std::optional<intern::InternedId> firer_house;
+  if (const auto* firer = world.substrate.store.get(source.source_id); firer != nullptr && firer->is_object_alive()) {
+    firer_house = firer->owner;
+  }
+  const auto* entity = std::get_if<projectile::EntityTarget>(&target);
+  const auto taken = onyx_warhead_effects::onyx_perma_mc_detonation_target(
+      world.substrate.store, entity != nullptr, entity != nullptr ? entity->id : 0, firer_house, warhead);
+  if (!taken) return false;
+  onyx_warhead_effects::PermanentMindControl* control = neighbours.permanent_mind_control();
+  return control != nullptr && control->apply(world, rules, taken->first, taken->second);
+}
+
 }  // namespace
 
 Action claimed_action(const rules::warhead_type::WarheadType& w, bool target_is_unit) {
@@ -127,12 +249,20 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
       const Action action =
           claimed_action(*warhead, target != nullptr && target->category == entity_store::EntityCategory::Unit);
       std::uint8_t committed = damage_area::kNoneCommitted;
-      if (action != Action::OrdinaryDamage) {
+      if (rules.onyx_plays && onyx_warhead_effects_before_damage(world, rules, d, point, *warhead, neighbours)) {
+        // Taken over for good: no special action and no area damage.
+      } else if (action != Action::OrdinaryDamage) {
         run_action(world, rules, d, action, neighbours);
       } else {
-        const damage_area::DamageSource source{.house = d.source_house, .attacker = d.source, .warhead = d.warhead};
+        throw_shrapnel(world, rules, d, point, neighbours);
+        // The damage and its credit as the stored projectile carries them now
+        // (a neutered projectile deals none).
+        const projectile::ProjectileDetonation current = current_source(world, d, point);
+        const damage_area::DamageSource source{
+            .house = current.payload.source_house, .attacker = current.source_id, .warhead = d.warhead};
         auto collection = damage_area::collect_area_at(
-            world, rules, point, payload_damage(d.base_damage, d.damage_multiplier), *warhead, source);
+            world, rules, point, payload_damage(current.payload.base_damage, current.payload.damage_multiplier),
+            *warhead, source);
         committed =
             damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
         emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());

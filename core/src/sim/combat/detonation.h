@@ -53,6 +53,8 @@ struct DetonationFacts {
   // The object the projectile was aimed at (an entity or a terrain object);
   // none for a cell or no target.
   std::optional<std::uint64_t> target = std::nullopt;
+  // The projectile's target as it was recorded.
+  projectile::ProjectileTarget aimed = projectile::NoTarget{};
 };
 
 // The first action whose flag the warhead has; DirectRocker only against a

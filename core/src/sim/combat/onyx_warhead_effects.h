@@ -28,6 +28,15 @@ class Simulation;
 
 namespace sim::combat::onyx_warhead_effects {
 
+// Takes a detonation's victim over for good for the new owner; true when
+// it did.
+class PermanentMindControl {
+ public:
+  virtual ~PermanentMindControl() = default;
+  virtual bool apply(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t victim,
+                     intern::InternedId house) = 0;
+};
+
 // The victim and its new owner: none unless the warhead takes objects over
 // for good (Onyx `MindControl.Permanent`), the target is a stored object
 // and the firer has a house.

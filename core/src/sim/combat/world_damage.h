@@ -45,6 +45,11 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The lifecycle steps of parasites' holds; without them, or outside a
   // bound run, a hold goes through a context of the rules alone.
   void set_parasite_steps(parasite::HoldStepsSource* steps) { parasite_steps_ = steps; }
+  // The terrain objects shrapnel reads; without them none stands anywhere.
+  void set_terrain_objects(const shrapnel::TerrainObjects* terrain) { terrain_ = terrain; }
+  // The permanent mind control of Onyx warheads; without it nothing is
+  // taken over.
+  void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -74,6 +79,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
                            const std::function<void(parasite::HoldSteps&)>& step) override;
   void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
                              std::uint64_t attacker, std::uint16_t flags) override;
+  const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
+  onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -88,6 +95,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
   damage_area::BuildingHits* hits_ = nullptr;
   parasite::HoldStepsSource* parasite_steps_ = nullptr;
+  const shrapnel::TerrainObjects* terrain_ = nullptr;
+  onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

@@ -553,6 +553,8 @@ struct Match::Parts {
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame};
+  open_questions::OpenTerrainObjects terrain_objects;
+  open_questions::OpenPermanentMindControl permanent_mind_control;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -610,6 +612,8 @@ struct Match::Parts {
     for (combat::world_damage::WorldAreaDamage* area :
          {&open_weapons.area(), &open_impacts.area(), &open_abilities.area}) {
       area->set_parasite_steps(&parasite_steps);
+      area->set_terrain_objects(&terrain_objects);
+      area->set_permanent_mind_control(&permanent_mind_control);
     }
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;

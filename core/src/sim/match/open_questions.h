@@ -20,6 +20,8 @@
 
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/combat/onyx_warhead_effects.h"
+#include "sim/combat/shrapnel.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1550,6 +1552,28 @@ class OpenWalls final : public world::world_spawn::wall_unlimbo::WallUnlimboHost
   void finish_wall_sale(Simulation&, Cell) override {}
   void transmit_to_contact(Simulation&, std::uint64_t, std::uint8_t) override {}
   void reveal_sight(Simulation&, std::uint64_t, Cell, std::uint16_t, bool) override {}
+};
+
+// The world holds no terrain-object store yet: no terrain object heads a
+// cell for shrapnel, and a shrapnel child aimed at one has no position.
+// Answered by the map substrate once the store is the world's.
+class OpenTerrainObjects final : public combat::shrapnel::TerrainObjects {
+ public:
+  std::optional<std::uint64_t> member_at(const Simulation&, combat::shrapnel::Cell) const override {
+    return std::nullopt;
+  }
+  std::optional<std::optional<combat::shrapnel::TerrainObjectPlace>> held(const Simulation&,
+                                                                          std::uint64_t) const override {
+    return std::nullopt;
+  }
+};
+
+// The missions' mind control does not take objects over for good yet: a
+// permanent mind-control warhead takes nothing and its area damage runs.
+// Answered by the mind control of the missions and controller managers.
+class OpenPermanentMindControl final : public combat::onyx_warhead_effects::PermanentMindControl {
+ public:
+  bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
 // --- object lifecycle, spawning and pointer expiry ---

@@ -23,7 +23,8 @@ combat::detonation::DetonationFacts detonation_facts(const ProjectileDetonation&
           .y = detonation.coord.y,
           .z = detonation.coord.z,
           .kind_code = detonation.kind,
-          .target = object_target_id(detonation.target)};
+          .target = object_target_id(detonation.target),
+          .aimed = detonation.target};
 }
 
 void commit_detonation(world::Simulation& world, roles::FrameInputs& inputs, const ProjectileDetonation& detonation,
