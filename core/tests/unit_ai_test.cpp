@@ -22,6 +22,7 @@
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/scenario_session.h"
 #include "sim/unit_ai/building_dispatch.h"
 #include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/foot_dispatch.h"
@@ -565,6 +566,60 @@ TEST_F(UnitAiTest, AnAttackerOutOfReachIsSentWithinReachOrDropsItsTarget) {
       EXPECT_LE(dx * dx + dy * dy, std::int64_t{kRange} * kRange) << c.name;
     }
     id += 2;
+  }
+}
+
+// A computer hunter of a campaign that finds nothing is sent to the
+// player's base (its alternate centre first); a human's hunter, one outside
+// a campaign and one whose player has no base stay on Hunt.
+TEST_F(UnitAiTest, AComputerHunterInACampaignThatFindsNothingMarchesOnThePlayersBase) {
+  using sim::components::NavTargetRef;
+  using sim::scenario_session::ScenarioGameMode;
+  struct Case {
+    std::string_view name;
+    ScenarioGameMode mode;
+    bool human_hunter;
+    std::optional<sim::house::Cell> base;
+    sim::house::Cell alternate;
+    std::optional<NavTargetRef> goal;
+  };
+  const std::vector<Case> cases{
+      {"to the base centre",
+       ScenarioGameMode::Campaign,
+       false,
+       sim::house::Cell{10, 12},
+       {0, 0},
+       NavTargetRef::cell(10, 12)},
+      {"to the alternate centre",
+       ScenarioGameMode::Campaign,
+       false,
+       sim::house::Cell{10, 12},
+       {4, 6},
+       NavTargetRef::cell(4, 6)},
+      {"no base", ScenarioGameMode::Campaign, false, std::nullopt, {0, 0}, std::nullopt},
+      {"a skirmish", ScenarioGameMode::Skirmish, false, sim::house::Cell{10, 12}, {0, 0}, std::nullopt},
+      {"a human hunter", ScenarioGameMode::Campaign, true, sim::house::Cell{10, 12}, {0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    build();
+    house("Player", true);
+    house("Beta", c.human_hunter);
+    auto* player = world().houses.get_mut(world().interner.intern("Player"));
+    player->base_center = c.base;
+    player->alternate_base_center = c.alternate;
+    world().session.game_mode = c.mode;
+    world().session.view.current_house = world().interner.intern("Player").value;
+    tank(5, {20, 20}, "Beta", 15);
+    visit(5, 10);
+    const auto& e = get(5);
+    if (c.goal) {
+      EXPECT_TRUE(e.mission.current == 2 || e.mission.queued == 2) << c.name;
+      EXPECT_EQ(e.navigation.nav_com, c.goal) << c.name;
+    } else {
+      EXPECT_EQ(e.mission.current, 15) << c.name;
+      EXPECT_EQ(e.mission.queued, -1) << c.name;
+      EXPECT_FALSE(e.navigation.nav_com.has_value()) << c.name;
+    }
   }
 }
 
