@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/scenario_session.h"
 #include "sim/unit_ai/building_dispatch.h"
 #include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/foot_dispatch.h"
@@ -29,6 +31,7 @@
 #include "sim/unit_ai/shell.h"
 #include "sim/unit_ai/target_upkeep.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/lifecycle/pointer_expiry.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -566,6 +569,60 @@ TEST_F(UnitAiTest, AnAttackerOutOfReachIsSentWithinReachOrDropsItsTarget) {
   }
 }
 
+// A computer hunter of a campaign that finds nothing is sent to the
+// player's base (its alternate centre first); a human's hunter, one outside
+// a campaign and one whose player has no base stay on Hunt.
+TEST_F(UnitAiTest, AComputerHunterInACampaignThatFindsNothingMarchesOnThePlayersBase) {
+  using sim::components::NavTargetRef;
+  using sim::scenario_session::ScenarioGameMode;
+  struct Case {
+    std::string_view name;
+    ScenarioGameMode mode;
+    bool human_hunter;
+    std::optional<sim::house::Cell> base;
+    sim::house::Cell alternate;
+    std::optional<NavTargetRef> goal;
+  };
+  const std::vector<Case> cases{
+      {"to the base centre",
+       ScenarioGameMode::Campaign,
+       false,
+       sim::house::Cell{10, 12},
+       {0, 0},
+       NavTargetRef::cell(10, 12)},
+      {"to the alternate centre",
+       ScenarioGameMode::Campaign,
+       false,
+       sim::house::Cell{10, 12},
+       {4, 6},
+       NavTargetRef::cell(4, 6)},
+      {"no base", ScenarioGameMode::Campaign, false, std::nullopt, {0, 0}, std::nullopt},
+      {"a skirmish", ScenarioGameMode::Skirmish, false, sim::house::Cell{10, 12}, {0, 0}, std::nullopt},
+      {"a human hunter", ScenarioGameMode::Campaign, true, sim::house::Cell{10, 12}, {0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    build();
+    house("Player", true);
+    house("Beta", c.human_hunter);
+    auto* player = world().houses.get_mut(world().interner.intern("Player"));
+    player->base_center = c.base;
+    player->alternate_base_center = c.alternate;
+    world().session.game_mode = c.mode;
+    world().session.view.current_house = world().interner.intern("Player").value;
+    tank(5, {20, 20}, "Beta", 15);
+    visit(5, 10);
+    const auto& e = get(5);
+    if (c.goal) {
+      EXPECT_TRUE(e.mission.current == 2 || e.mission.queued == 2) << c.name;
+      EXPECT_EQ(e.navigation.nav_com, c.goal) << c.name;
+    } else {
+      EXPECT_EQ(e.mission.current, 15) << c.name;
+      EXPECT_EQ(e.mission.queued, -1) << c.name;
+      EXPECT_FALSE(e.navigation.nav_com.has_value()) << c.name;
+    }
+  }
+}
+
 // Where a fight's tanks start: the Alpha pair and the Beta tank.
 struct Lineup {
   Cell alpha_a;
@@ -580,8 +637,6 @@ constexpr Lineup kWithinReach{{21, 13}, {22, 13}, {21, 10}};
 // close in before either can fire.
 constexpr Lineup kOutOfReach{{19, 22}, {20, 22}, {19, 11}};
 
-// Two houses' tanks on Hunt: the hunters find their quarry, close in where
-// they must, fire, and the other side is destroyed.
 TEST(UnitAiCrateHeal, TheAmountIsTwiceTheStrengthsShareAndAtLeastOne) {
   struct Case {
     std::int32_t strength;
@@ -696,6 +751,17 @@ TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
   EXPECT_EQ(get(1).health.current, 250);
 }
 
+// Takes note of the objects that leave their teams.
+class TeamLog final : public sim::match::open_questions::OpenTriggers {
+ public:
+  void team_remove_member(sim::world::Simulation&, std::uint64_t id) override { left.push_back(id); }
+  std::vector<std::uint64_t> left;
+};
+
+// Two houses' tanks on Hunt: the hunters find their quarry, close in where
+// they must, fire, and the other side is destroyed. The Beta tank is
+// selected and in radio contact with both Alpha tanks; in the frame it
+// leaves the world nothing refers to it any more.
 class UnitAiFightTest : public UnitAiTest {
  protected:
   // With `batched`, the world has separate turn streams and the serial-path
@@ -716,20 +782,53 @@ class UnitAiFightTest : public UnitAiTest {
       world().separate_turn_streams(true);
       world().serial_path = *batched ? 0 : 1;
     }
+    teams_.left.clear();
+    match_->override_roles({.frame = {.triggers = &teams_}});
     tank(3, lineup.alpha_a, "Alpha", 15);
     tank(4, lineup.alpha_b, "Alpha", 15);
     tank(5, lineup.beta, "Beta", 15).health.current = 100;
+    get(5).seldom->selection = true;
+    get(5).seldom->radio_contacts.write().slots = {3};
+    get(3).seldom->radio_contacts.write().slots = {5};
+    get(4).seldom->radio_contacts.write().slots = {5};
     std::vector<std::uint64_t> hashes;
+    bool gone = false;
     for (std::uint32_t i = 0; i < frames; ++i) {
       auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
       EXPECT_TRUE(advanced) << advanced.error().message();
       sim::world::Simulation copy = world().clone();
       copy.serial_path = 0;
       hashes.push_back(copy.state_hash());
+      const GameEntity* beta = world().substrate.store.get(5);
+      if (!gone && (beta == nullptr || !beta->lifecycle.object_alive)) {
+        gone = true;
+        expect_forgotten(5);
+      }
     }
     *destroyed = !world().substrate.store.contains(5);
+    EXPECT_EQ(gone, *destroyed);
     return hashes;
   }
+
+  // No stored object targets, contacts or otherwise names the object, its
+  // own selection and contacts are gone and it has left its team.
+  void expect_forgotten(std::uint64_t id) {
+    for (const auto& [holder, entity] : world().substrate.store.stored()) {
+      if (holder == id) continue;
+      EXPECT_FALSE(sim::world::lifecycle::entity_names(entity, id)) << holder << " still names " << id;
+      EXPECT_FALSE(entity.attack_target.target == std::optional<TargetKindAlias>(EntityTarget{id})) << holder;
+      EXPECT_TRUE(std::ranges::find(entity.seldom->radio_contacts->slots, std::optional<std::uint64_t>(id)) ==
+                  entity.seldom->radio_contacts->slots.end())
+          << holder << " keeps its radio contact";
+    }
+    if (const GameEntity* gone = world().substrate.store.get(id)) {
+      EXPECT_FALSE(gone->seldom->selection);
+      EXPECT_TRUE(std::ranges::all_of(gone->seldom->radio_contacts->slots, [](const auto& slot) { return !slot; }));
+    }
+    EXPECT_TRUE(std::ranges::find(teams_.left, id) != teams_.left.end());
+  }
+
+  TeamLog teams_;
 };
 
 TEST_F(UnitAiFightTest, HuntersFindEachOtherAndOneSideIsDestroyedTheSameWayAtEveryWorkerCount) {

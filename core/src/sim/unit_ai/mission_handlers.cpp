@@ -10,6 +10,8 @@
 
 #include "sim/combat/greatest_threat.h"
 #include "sim/combat/threat_range.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/world/simulation.h"
@@ -101,14 +103,57 @@ bool hunt_scan(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeigh
   return e != nullptr && e->attack_target.target.has_value();
 }
 
+namespace {
+
+// Where a computer hunter in a campaign marches when it found nothing: the
+// player's base (its alternate centre, else its centre), in the map's
+// native cell form; none for a human owner, outside a campaign or when the
+// player's house has no base.
+std::optional<CellTarget> campaign_march_goal(const Simulation& world, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || world.session.game_mode != scenario_session::ScenarioGameMode::Campaign) return std::nullopt;
+  if (const auto* owner = world.houses.get(e->owner)) {
+    const bool human =
+        owner->is_human || (world.session.rule_policy.counts_player_control_as_human() && owner->player_control);
+    if (human) return std::nullopt;
+  }
+  if (!world.session.view.current_house) return std::nullopt;
+  const auto* view = world.houses.get(intern::InternedId{*world.session.view.current_house});
+  if (view == nullptr) return std::nullopt;
+  const house::Cell goal = view->alternate_base_center != house::Cell{0, 0}
+                               ? view->alternate_base_center
+                               : view->base_center.value_or(house::Cell{0, 0});
+  if (goal == house::Cell{0, 0}) return std::nullopt;
+  CellTarget cell{goal.first, goal.second};
+  if (const auto* grid = world.resolved_terrain_grid()) {
+    const auto native = grid->native_cell_coord(
+        grid->native_cell_identity(static_cast<std::int16_t>(goal.first), static_cast<std::int16_t>(goal.second)));
+    cell = CellTarget{static_cast<std::uint16_t>(native.first), static_cast<std::uint16_t>(native.second)};
+  }
+  return cell;
+}
+
+}  // namespace
+
 HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
   const bool found = hunt_scans(world, inputs, id) && hunt_scan(world, inputs, id, neighbours);
   const GameEntity* e = world.substrate.store.get(id);
   const bool infantry = e != nullptr && e->category == map::entities::EntityCategory::Infantry;
-  // Infantry's special missions (capture, sabotage, theft) and the idle
-  // and campaign marches of a hunter that found nothing wait on their
-  // owners; a found target is approached.
-  if (found && !infantry) neighbours.foot.approach_target(world, inputs, id);
+  // A vehicle approaches what it found. An infantry's special missions
+  // (capture, sabotage, theft) and its approach wait on those missions and
+  // on infantry destinations at buildings; a hunter that found nothing
+  // outside a campaign plays its idle action, which waits on the infantry
+  // idle actions. A computer hunter in a campaign that found nothing
+  // marches on the player's base (no extension module claims its owner;
+  // its slave manager's reset waits on the slave managers).
+  if (found && !infantry) {
+    neighbours.foot.approach_target(world, inputs, id);
+  } else if (!found) {
+    if (const std::optional<CellTarget> goal = campaign_march_goal(world, id)) {
+      neighbours.authority.assign_destination(world, id, *goal);
+      neighbours.authority.mission_queue_exact(world, id, kMove, frame_of(world));
+    }
+  }
   return {current_mission_delay(world, inputs, id, kHunt), kNoMission};
 }
 

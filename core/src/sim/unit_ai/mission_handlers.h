@@ -17,8 +17,10 @@ bool hunt_scans(const Simulation& world, const FrameInputs& inputs, std::uint64_
 // the object's target. Whether the object has a target afterwards.
 bool hunt_scan(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
 
-// A hunting object scans and closes in on what it found; its delay is the
-// current mission's (Hunt's when none) Rate plus 0 to 2.
+// A hunting object scans and a vehicle closes in on what it found; a
+// computer hunter in a campaign that found nothing marches on the player's
+// base. Its delay is the current mission's (Hunt's when none) Rate plus 0
+// to 2.
 HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
 
 // The guard cadence of Guard or Sticky: the rearm timer's time left, 0 for
