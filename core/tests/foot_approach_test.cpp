@@ -509,6 +509,15 @@ TEST(FootApproach, AnApproachTestTakesTheReachOnceAndStillChecksEachPoint) {
   EXPECT_EQ(asked.taken, 1);
   EXPECT_EQ(asked.reach_points.size(), 2u);
 
+  // A test that keeps no reach asks the view at every point.
+  ReachView fresh(duel(), within({1000, 1000, 0}, 0, 1024));
+  fresh.record = true;
+  ApproachTest each(fresh, 1, EntityTarget{2}, &weapon, std::nullopt, false);
+  EXPECT_EQ(each.accepts(near), true);
+  EXPECT_EQ(each.accepts(far), true) << "the fake view reaches everywhere";
+  EXPECT_EQ(fresh.taken, 0);
+  EXPECT_EQ(fresh.reach_points.size(), 2u);
+
   // Without a weapon no reach is taken and the proximity point decides.
   ReachView unarmed(duel(), WeaponReach{WeaponReach::Kind::Anywhere});
   ApproachTest proximity(unarmed, 1, EntityTarget{2}, nullptr, DriveCoord{1000, 1100, 0});

@@ -53,14 +53,17 @@ util::Result<bool> approach_accepts(const ApproachView& view, std::uint64_t move
 // minimum range and within the reach, in 3D.
 bool reach_admits(const WeaponReach& reach, const DriveCoord& point);
 
-// approach_accepts over the points of one search: the view's weapon reach
-// is taken at the first point that asks for it and kept, which holds while
-// nothing writes the world.
+// approach_accepts over the points of one search. With `keep_reach` the
+// view's weapon reach is taken at the first point that asks for it and
+// kept, which holds while nothing writes the world; without it every point
+// asks the view.
 class ApproachTest {
  public:
   ApproachTest(const ApproachView& view, std::uint64_t mover, const TargetKind& target, const WeaponChoice* weapon,
-               const std::optional<DriveCoord>& proximity)
-      : view_(view), mover_(mover), target_(target), weapon_(weapon), proximity_(proximity) {}
+               const std::optional<DriveCoord>& proximity, bool keep_reach = true)
+      : view_(view), mover_(mover), target_(target), weapon_(weapon), proximity_(proximity) {
+    if (!keep_reach) reach_.emplace();
+  }
 
   util::Result<bool> accepts(const DriveCoord& point);
 

@@ -138,7 +138,9 @@ class RingSearch {
         choice_(choice),
         centre_(centre),
         close_range_(type.close_range),
-        test_(view, mover.id, target, weapon(), proximity()) {}
+        // A close-range search writes the mover's cell marks between its
+        // points, so each point asks for the reach afresh.
+        test_(view, mover.id, target, weapon(), proximity(), !close_range_) {}
 
   std::int32_t base_facing = 0;
   CellXy target_cell{0, 0};
