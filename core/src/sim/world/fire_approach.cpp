@@ -134,7 +134,6 @@ class RingSearch {
         view_(view),
         mover_(mover),
         type_(type),
-        target_(target),
         choice_(choice),
         centre_(centre),
         close_range_(type.close_range),
@@ -271,7 +270,6 @@ class RingSearch {
   const ApproachView& view_;
   const ApproachObject& mover_;
   const ApproachType& type_;
-  const TargetKind& target_;
   const WeaponChoice& choice_;
   DriveCoord centre_;
   bool close_range_ = false;
