@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "entity_store_test_support.h"
+#include "sim/entity_store/hot_value.h"
 
 namespace {
 
 using namespace store_test;
+using sim::entity_store::hot_value;
 using sim::entity_store::HotComponents;
 using sim::entity_store::Touched;
 
@@ -71,6 +73,36 @@ TEST(EntityStoreHot, HotRowsFollowTheirEntitiesThroughInsertionAndCompaction) {
   EXPECT_EQ(rows.front(), numbered(50));
   EXPECT_EQ(rows.back(), numbered(199));
   expect_invariants(store);
+}
+
+// A single hot value read in place is the value the row holds, before and
+// after compaction, for the focused id too; a missing id has none.
+TEST(EntityStoreHot, SingleValuesAreTheRowsValues) {
+  EntityStore store;
+  for (std::uint32_t id = 100; id < 140; ++id) store.insert_with_hot(entity(id), numbered(id));
+  auto check = [&](std::uint64_t id) {
+    SCOPED_TRACE(id);
+    const auto row = store.hot_of(id);
+    const auto firing = hot_value(store, id, &HotComponents::unit_firing_counter);
+    const auto latch = hot_value(store, id, &HotComponents::turret_rotation_latch);
+    const auto facts = hot_value(store, id, &HotComponents::mover_facts);
+    const auto flashing = hot_value(store, id, &HotComponents::flashing);
+    ASSERT_EQ(firing.has_value(), row.has_value());
+    ASSERT_EQ(latch.has_value(), row.has_value());
+    ASSERT_EQ(facts.has_value(), row.has_value());
+    ASSERT_EQ(flashing.has_value(), row.has_value());
+    if (!row) return;
+    EXPECT_EQ(*firing, row->unit_firing_counter);
+    EXPECT_EQ(*latch != 0, row->turret_rotation_latch);
+    EXPECT_EQ(*facts, row->mover_facts);
+    EXPECT_EQ(*flashing, row->flashing);
+  };
+  for (std::uint64_t id : {99u, 100u, 121u, 139u, 140u}) check(id);
+  for (std::uint32_t id = 100; id < 120; ++id) store.remove(id);  // compacts
+  store.focus_on(131);
+  for (std::uint64_t id : {100u, 119u, 120u, 131u, 139u}) check(id);
+  store.focus_on(105);  // removed
+  check(105);
 }
 
 TEST(EntityStoreHot, ReadsOfMissingIds) {

@@ -444,3 +444,101 @@ TEST(FootApproach, PlansReadThePreparedMemo) {
 }
 
 }  // namespace
+
+// A view that hands out one weapon reach and counts how often it is taken.
+class ReachView : public FakeView {
+ public:
+  explicit ReachView(FakeView base, std::optional<WeaponReach> reach) : FakeView(std::move(base)), given(reach) {}
+  std::optional<WeaponReach> given;
+  mutable int taken = 0;
+  std::optional<WeaponReach> weapon_reach(std::uint64_t, const TargetKind&, const WeaponChoice&) const override {
+    ++taken;
+    return given;
+  }
+};
+
+WeaponReach within(DriveCoord at, std::int32_t minimum, std::int32_t reach) {
+  return {WeaponReach::Kind::Within, {at.x, at.y, at.z}, minimum, reach};
+}
+
+TEST(FootApproach, AWeaponReachAdmitsPointsOutsideItsMinimumAndWithinItsReach) {
+  const DriveCoord at{1000, 1000, 0};
+  struct Case {
+    const char* name;
+    WeaponReach reach;
+    DriveCoord point;
+    bool admits;
+  };
+  const Case cases[] = {
+      {"the target itself is inside the minimum", within(at, 300, 1024), at, false},
+      {"one short of the minimum", within(at, 300, 1024), {1299, 1000, 0}, false},
+      {"at the minimum", within(at, 300, 1024), {1300, 1000, 0}, true},
+      {"at the reach", within(at, 300, 1024), {1000, 2024, 0}, true},
+      {"past the reach", within(at, 300, 1024), {1000, 2100, 0}, false},
+      {"in reach on the ground", within(at, 0, 1024), {1000, 1900, 0}, true},
+      {"out of it 600 up", within(at, 0, 1024), {1000, 1900, 600}, false},
+      {"no minimum admits the target itself", within(at, 0, 1024), at, true},
+      {"nowhere", WeaponReach{}, at, false},
+      {"anywhere", WeaponReach{WeaponReach::Kind::Anywhere}, {900000, -900000, 0}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reach_admits(c.reach, c.point), c.admits) << c.name;
+}
+
+TEST(FootApproach, AnApproachTestTakesTheReachOnceAndStillChecksEachPoint) {
+  const WeaponChoice weapon{0, WeaponRefs{7, 0}};
+  const DriveCoord near{1000, 1500, 0};
+  const DriveCoord far{1000, 9000, 0};
+  ReachView v(duel(), within({1000, 1000, 0}, 0, 1024));
+  v.record = true;
+  ApproachTest test(v, 1, EntityTarget{2}, &weapon, std::nullopt);
+  EXPECT_EQ(test.accepts(near), true);
+  EXPECT_EQ(test.accepts(far), false);
+  EXPECT_EQ(test.accepts(near), true);
+  EXPECT_EQ(v.taken, 1);
+  EXPECT_TRUE(v.reach_points.empty()) << "no point asked the view";
+  v.objects.erase(1);
+  EXPECT_EQ(test.accepts(near).error().message(), "Approach actor retired");
+
+  // A view without a reach is asked point by point.
+  ReachView asked(duel(), std::nullopt);
+  asked.record = true;
+  asked.reaches = [](const DriveCoord& p) { return p.y < 2000; };
+  ApproachTest by_point(asked, 1, EntityTarget{2}, &weapon, std::nullopt);
+  EXPECT_EQ(by_point.accepts(near), true);
+  EXPECT_EQ(by_point.accepts(far), false);
+  EXPECT_EQ(asked.taken, 1);
+  EXPECT_EQ(asked.reach_points.size(), 2u);
+
+  // A test that keeps no reach asks the view at every point.
+  ReachView fresh(duel(), within({1000, 1000, 0}, 0, 1024));
+  fresh.record = true;
+  ApproachTest each(fresh, 1, EntityTarget{2}, &weapon, std::nullopt, false);
+  EXPECT_EQ(each.accepts(near), true);
+  EXPECT_EQ(each.accepts(far), true) << "the fake view reaches everywhere";
+  EXPECT_EQ(fresh.taken, 0);
+  EXPECT_EQ(fresh.reach_points.size(), 2u);
+
+  // Without a weapon no reach is taken and the proximity point decides.
+  ReachView unarmed(duel(), WeaponReach{WeaponReach::Kind::Anywhere});
+  ApproachTest proximity(unarmed, 1, EntityTarget{2}, nullptr, DriveCoord{1000, 1100, 0});
+  EXPECT_EQ(proximity.accepts(near), false);
+  EXPECT_EQ(proximity.accepts(DriveCoord{1000, 1400, 0}), true);
+  EXPECT_EQ(unarmed.taken, 0);
+}
+
+// The plan's ring search with a reach taken once chooses what it chooses
+// when the view tests every point.
+TEST(FootApproach, PlansWithATakenReachMatchThePointByPointPlans) {
+  FakeView base = duel();
+  const ApproachObject target = base.objects.at(2);
+  const DriveCoord at{target.x, target.y, target.height};
+  for (const std::int32_t reach : {0, 200, 300, 600, 900, 1400, 4000}) {
+    for (const std::int32_t minimum : {0, 500}) {
+      const WeaponReach taken = within(at, minimum, reach);
+      FakeView by_point = duel();
+      by_point.reaches = [taken](const DriveCoord& p) { return reach_admits(taken, p); };
+      const ReachView once(duel(), taken);
+      EXPECT_EQ(plan(once), plan(by_point)) << "reach " << reach << ", minimum " << minimum;
+    }
+  }
+}

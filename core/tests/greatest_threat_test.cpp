@@ -498,3 +498,37 @@ TEST_F(GreatestThreatTest, PrunedScanMatchesTheFullScan) {
   // The fields are not all empty of targets.
   EXPECT_GT(found, 24);
 }
+
+// A scan keeps each candidate key's leading terms and its last health
+// term; the scores it gives through them are those of a fresh scan for
+// every candidate, whatever order the healths come in.
+TEST_F(GreatestThreatTest, KeptScoreTermsMatchFreshScores) {
+  build({.target_effectiveness = 1, .target_strength = -1000});
+  auto& world = match_->world();
+  const auto& scanner = tank(kScanner, {10, 10}, "Alpha");
+  const std::array<std::int32_t, 8> healths = {300, 300, 150, 300, 0, 150, 1, 300};
+  std::vector<std::uint64_t> ids;
+  for (std::size_t i = 0; i < healths.size(); ++i) {
+    const std::uint64_t id = 10 + i;
+    auto& e = tank(id, {static_cast<int>(2 + 2 * i), 4}, i % 3 == 0 ? "Gamma" : "Beta", healths[i]);
+    if (i % 2 == 1) e.attack_target.target = EntityTarget{kScanner};
+    ids.push_back(id);
+  }
+  const gt::ScanContext context{world, *rules_, scanner, rules_->objects[0], {}};
+  for (const bool reversed : {false, true}) {
+    if (reversed) std::ranges::reverse(ids);
+    gt::ScanState kept;
+    std::vector<double> scores;
+    for (const std::uint64_t id : ids) {
+      SCOPED_TRACE(id);
+      const auto& candidate = *world.substrate.store.get(id);
+      gt::ScanState fresh;
+      const auto once = gt::threat_score(context, fresh, candidate, rules_->objects[0], nullptr, std::nullopt);
+      EXPECT_EQ(gt::threat_score(context, kept, candidate, rules_->objects[0], nullptr, std::nullopt), once);
+      if (once) scores.push_back(util::native_x87::X87Chop53::ftol_i32_low_masked(*once));
+    }
+    // Health and aim change the scores.
+    std::ranges::sort(scores);
+    EXPECT_GT(std::ranges::unique(scores).begin() - scores.begin(), 3);
+  }
+}

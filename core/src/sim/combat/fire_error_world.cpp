@@ -16,6 +16,7 @@
 #include "sim/combat/parasite/hold.h"
 #include "sim/game_entity.h"
 #include "sim/house/houses.h"
+#include "sim/intern/rule_set_types.h"
 #include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
@@ -293,7 +294,7 @@ bool weapon_reaches(const world::Simulation& world, const RuleSet& rules, const 
 
 const ObjectType* type_of(const world::Simulation& world, const RuleSet& rules, const GameEntity& entity) {
   if (!world.interner.issued(entity.type_ref)) return nullptr;
-  return rules.object(world.interner.name(entity.type_ref));
+  return intern::rule_set_types::object_named(world.interner, rules, entity.type_ref);
 }
 
 LeptonXy entity_point(const RuleSet& rules, const world::Simulation& world, const GameEntity& entity) {

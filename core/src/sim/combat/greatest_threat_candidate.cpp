@@ -321,15 +321,17 @@ const ScanTerms& scan_terms(const ScanContext& context, ScanState& state) {
   return t;
 }
 
-const std::optional<X87Value>* LeadingTermsMemo::find(const Key& key) const {
+LeadingTermsMemo::Entry* LeadingTermsMemo::find(const Key& key) {
   for (std::size_t i = 0; i < used_; ++i) {
-    if (entries_[i].key == key) return &entries_[i].sum;
+    if (entries_[i].key == key) return &entries_[i];
   }
   return nullptr;
 }
 
-void LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
-  if (used_ < entries_.size()) entries_[used_++] = Entry{key, sum};
+LeadingTermsMemo::Entry* LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
+  if (used_ == entries_.size()) return nullptr;
+  entries_[used_] = Entry{key, sum, std::nullopt, std::nullopt};
+  return &entries_[used_++];
 }
 
 rules::armor::ArmorInteraction InteractionMemo::get(const rules::warhead_type::WarheadType& warhead,
@@ -467,19 +469,34 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
     return acc;
   };
   const LeadingTermsMemo::Key key{&candidate_type, their_warhead, my_warhead, aims, enemy};
-  const auto* kept = state.leading_terms.find(key);
-  const std::optional<X87Value> lead = kept != nullptr ? *kept : leading();
-  if (kept == nullptr) state.leading_terms.keep(key, lead);
+  std::optional<X87Value> fresh;
+  LeadingTermsMemo::Entry* entry = state.leading_terms.find(key);
+  if (entry == nullptr) {
+    fresh = leading();
+    entry = state.leading_terms.keep(key, fresh);
+  }
+  const std::optional<X87Value>& lead = entry != nullptr ? entry->sum : fresh;
   if (!lead) return std::nullopt;
-  X87Value acc = *lead;
-  {
+  // The health term reads the candidate's health and its type's Strength,
+  // which the key holds.
+  auto with_health = [&]() -> std::optional<X87Value> {
     const auto ratio = health_ratio(candidate, candidate_type);
     const auto& c = terms.target_strength;
     if (!ratio || !c) return std::nullopt;
-    const auto stored = store(X87Chop53::add(X87Chop53::mul(*ratio, *c), acc));
-    if (!stored) return std::nullopt;
-    acc = *stored;
+    return store(X87Chop53::add(X87Chop53::mul(*ratio, *c), *lead));
+  };
+  std::optional<X87Value> summed;
+  if (entry != nullptr && entry->health == candidate.health.current) {
+    summed = entry->with_health;
+  } else {
+    summed = with_health();
+    if (entry != nullptr) {
+      entry->health = candidate.health.current;
+      entry->with_health = summed;
+    }
   }
+  if (!summed) return std::nullopt;
+  X87Value acc = *summed;
   // Distance: in leptons from an override position, else in cells.
   std::array<std::int32_t, 3> delta{};
   if (override_position) {

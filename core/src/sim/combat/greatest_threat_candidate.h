@@ -193,14 +193,20 @@ class LeadingTermsMemo {
     bool enemy_house = false;
     friend bool operator==(const Key&, const Key&) = default;
   };
-  const std::optional<util::native_x87::X87Value>* find(const Key& key) const;
-  void keep(const Key& key, const std::optional<util::native_x87::X87Value>& sum);
-
- private:
   struct Entry {
     Key key;
     std::optional<util::native_x87::X87Value> sum;
+    // The sum with the health term added, for the last health seen with
+    // the key (the candidates of one key mostly share their health).
+    std::optional<std::int32_t> health;
+    std::optional<util::native_x87::X87Value> with_health;
   };
+  // Null when the key is not kept.
+  Entry* find(const Key& key);
+  // The new entry; null when the memo is full.
+  Entry* keep(const Key& key, const std::optional<util::native_x87::X87Value>& sum);
+
+ private:
   std::array<Entry, 16> entries_{};
   std::size_t used_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "sim/house/house_pass.h"
 #include "sim/house/score_completion.h"
 #include "sim/house/world_houses.h"
+#include "sim/intern/rule_set_types.h"
 #include "sim/locomotion/track_fresh.h"
 #include "sim/match/open_questions.h"
 #include "sim/mission/ai_authority.h"
@@ -727,6 +728,8 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
     houses = std::move(*staged);
     session::install_launch_session_records(built.session, houses, *record);
   }
+  // Lookups by interned id answer from the type table from here on.
+  built.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
   auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path));
   parts->launch_houses = std::move(houses);
   return std::make_unique<Match>(std::move(parts));
@@ -805,6 +808,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
   }
+  built.world().interner.cover_types(intern::rule_set_types::RuleSetTypes(built.rules()));
   return std::move(*match);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "sim/combat/in_range.h"
 #include "sim/movement/foot_approach/approach_cells.h"
 #include "sim/movement/foot_approach/approach_head.h"
 #include "util/direction.h"
@@ -143,6 +144,7 @@ util::Result<bool> zone_cost_accepts(const Ring& r, CellXy current) {
 
 util::Result<RingResult> ring_search(const Ring& r, std::int32_t distance) {
   RingResult out{std::nullopt, r.target_cell, false};
+  ApproachTest test(r.view, r.mover.id, r.target, weapon_of(r.choice), std::nullopt);
   const auto pass = [&](CellXy c) {
     const std::uint8_t v =
         approach_cell_passability_with_zone(r.view, r.type.speed_type, r.type.movement_zone, r.zone, c.first, c.second);
@@ -161,8 +163,7 @@ util::Result<RingResult> ring_search(const Ring& r, std::int32_t distance) {
       const std::optional<std::int32_t> z = r.view.ground_target_z(point);
       if (!z) return util::fail("no ground height");
       point.z = *z;
-      util::Result<bool> accepted =
-          approach_accepts(r.view, r.mover.id, point, r.target, weapon_of(r.choice), std::nullopt);
+      util::Result<bool> accepted = test.accepts(point);
       if (!accepted) return std::unexpected(accepted.error());
       if (!*accepted) continue;
       if (!r.view.in_playfield(cell.first, cell.second)) {
@@ -180,8 +181,7 @@ util::Result<RingResult> ring_search(const Ring& r, std::int32_t distance) {
           wx += delta[0];
           wy += delta[1];
           const DriveCoord centre{wx * 256 + 128, wy * 256 + 128, 0};
-          util::Result<bool> ok =
-              approach_accepts(r.view, r.mover.id, centre, r.target, weapon_of(r.choice), std::nullopt);
+          util::Result<bool> ok = test.accepts(centre);
           if (!ok) return std::unexpected(ok.error());
           if (*ok && pass(cell_xy(wx, wy))) current = cell_xy(wx, wy);
         }
@@ -214,6 +214,35 @@ util::Result<bool> approach_accepts(const ApproachView& view, std::uint64_t move
   if (!proximity) return false;
   return util::native_x87::sqrt_approx_length(
              std::array<std::int32_t, 2>{point.x - proximity->x, point.y - proximity->y}) < 308;
+}
+
+bool reach_admits(const WeaponReach& reach, const DriveCoord& point) {
+  switch (reach.kind) {
+    case WeaponReach::Kind::Nowhere:
+      return false;
+    case WeaponReach::Kind::Anywhere:
+      return true;
+    case WeaponReach::Kind::Within:
+      break;
+  }
+  const combat::in_range::Coord from{point.x, point.y, point.z};
+  const combat::in_range::Coord at{reach.at[0], reach.at[1], reach.at[2]};
+  if (combat::in_range::minimum_range_blocks(reach.minimum_range, from, at)) return false;
+  return combat::in_range::direct_reaches(from, at, reach.reach, false);
+}
+
+util::Result<bool> ApproachTest::accepts(const DriveCoord& point) {
+  if (!view_.object(mover_)) return util::fail("Approach actor retired");
+  if (!view_.has_terrain_grid()) return util::fail("Approach requires map cells");
+  if (weapon_ != nullptr) {
+    if (!reach_) reach_ = view_.weapon_reach(mover_, target_, *weapon_);
+    const bool reaches =
+        *reach_ ? reach_admits(**reach_, point) : view_.weapon_reaches_from(mover_, target_, *weapon_, point);
+    if (reaches) return true;
+  }
+  if (!proximity_) return false;
+  return util::native_x87::sqrt_approx_length(
+             std::array<std::int32_t, 2>{point.x - proximity_->x, point.y - proximity_->y}) < 308;
 }
 
 util::Result<std::pair<std::uint16_t, CellXy>> approach_fallback(const ApproachView& view, const ApproachBounds& bounds,

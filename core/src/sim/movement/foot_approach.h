@@ -49,6 +49,34 @@ util::Result<bool> approach_accepts(const ApproachView& view, std::uint64_t move
                                     const TargetKind& target, const WeaponChoice* weapon,
                                     const std::optional<DriveCoord>& proximity);
 
+// Whether the weapon reaches the target from the point: outside the
+// minimum range and within the reach, in 3D.
+bool reach_admits(const WeaponReach& reach, const DriveCoord& point);
+
+// approach_accepts over the points of one search. With `keep_reach` the
+// view's weapon reach is taken at the first point that asks for it and
+// kept, which holds while nothing writes the world; without it every point
+// asks the view.
+class ApproachTest {
+ public:
+  ApproachTest(const ApproachView& view, std::uint64_t mover, const TargetKind& target, const WeaponChoice* weapon,
+               const std::optional<DriveCoord>& proximity, bool keep_reach = true)
+      : view_(view), mover_(mover), target_(target), weapon_(weapon), proximity_(proximity) {
+    if (!keep_reach) reach_.emplace();
+  }
+
+  util::Result<bool> accepts(const DriveCoord& point);
+
+ private:
+  const ApproachView& view_;
+  std::uint64_t mover_;
+  const TargetKind& target_;
+  const WeaponChoice* weapon_;
+  std::optional<DriveCoord> proximity_;
+  // Outer: taken yet; inner: the view's reach, none to ask point by point.
+  std::optional<std::optional<WeaponReach>> reach_;
+};
+
 // The fallback after an exhausted search: decision 1 with a passable cell
 // near the last candidate, or decision 0 without one.
 util::Result<std::pair<std::uint16_t, CellXy>> approach_fallback(const ApproachView& view, const ApproachBounds& bounds,

@@ -5,6 +5,7 @@
 
 #include "rules/object_type.h"
 #include "sim/entity_store.h"
+#include "sim/entity_store/hot_value.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/movement/track_continuation.h"
@@ -66,8 +67,7 @@ bool track_navigation_idles(const entity_store::EntityStore& store, std::uint64_
 }
 
 bool track_occupation_enabled(const entity_store::EntityStore& store, std::uint64_t id) {
-  const auto hot = store.hot_of(id);
-  return hot && hot->foot_occupation_enabled;
+  return store.foot_occupation_enabled(id);
 }
 
 std::optional<std::array<std::int32_t, 3>> track_handoff_coord(bool ship, const TrackProgress& progress,
@@ -136,8 +136,8 @@ std::expected<std::optional<std::int32_t>, util::Error> track_process_prefix(ent
   GameEntity* e = store.get_mut(id);
   const rules::object_type::ObjectType* type = world.type_of(*e);
   if (!track_turn::admit_track_entry(*e, type != nullptr && type->combat.turret)) return std::nullopt;
-  const auto hot = store.hot_of(id);
-  const auto facts = hot ? hot->mover_facts : mover_facts::MoverFacts{};
+  const auto facts =
+      entity_store::hot_value(store, id, &entity_store::HotComponents::mover_facts).value_or(mover_facts::MoverFacts{});
   const track_speed::Advance advanced = track_speed::advance(*e, facts, type, world.speed_host());
   if (advanced.follower) {
     const std::uint64_t fraction = e->foot_speed.native_applied_fraction();

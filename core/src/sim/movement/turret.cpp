@@ -4,6 +4,7 @@
 
 #include "rules/object_type.h"
 #include "sim/entity_store.h"
+#include "sim/entity_store/hot_value.h"
 #include "sim/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/panic.h"
@@ -75,8 +76,8 @@ TurretFacingRequest facing_update_with_hot(const GameEntity& e, const entity_sto
   // Idle return, only for a resting turret with nothing to shoot at.
   if (!e.barrel_facing->resting_at(frame) || e.attack_target.target) return request;
   if (!last_fire_frame) {
-    const auto hot = store.hot_of(e.stable_id);
-    last_fire_frame = hot ? hot->last_fire_frame.frame : -100;
+    const auto last = entity_store::hot_value(store, e.stable_id, &entity_store::HotComponents::last_fire_frame);
+    last_fire_frame = last ? last->frame : -100;
   }
   const std::int64_t elapsed = std::int64_t{frame} - *last_fire_frame;
   const bool due = elapsed >= std::int64_t{host.guard_area_targeting_delay()} + 5;
@@ -101,8 +102,9 @@ TurretFacingRequest facing_update_with_hot(const GameEntity& e, const entity_sto
 
 TurretFacingRequest facing_update(const GameEntity& entity, const entity_store::EntityStore& store,
                                   const TurretHost& host, std::int32_t frame) {
-  const auto hot = store.hot_of(entity.stable_id);
-  return facing_update_with_hot(entity, store, host, frame, hot && hot->turret_rotation_latch, std::nullopt);
+  const auto latch =
+      entity_store::hot_value(store, entity.stable_id, &entity_store::HotComponents::turret_rotation_latch);
+  return facing_update_with_hot(entity, store, host, frame, latch && *latch != 0, std::nullopt);
 }
 
 TurretFacingRequest facing_update_at_slot(std::size_t slot, const GameEntity& entity,

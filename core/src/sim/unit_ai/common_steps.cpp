@@ -1,5 +1,6 @@
 #include "sim/unit_ai/common_steps.h"
 
+#include "sim/entity_store/hot_value.h"
 #include "sim/house/houses.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/target_upkeep.h"
@@ -107,8 +108,8 @@ void techno_common_post(Simulation& world, FrameInputs&, std::uint64_t id) {
   stage_step(world, id, frame);
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || !e->lifecycle.object_alive) return;
-  const std::optional<entity_store::HotRow> hot = world.substrate.store.hot_of(id);
-  if (!hot || hot->flashing.frames() == 0) return;
+  const auto flashing = entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::flashing);
+  if (!flashing || flashing->frames() == 0) return;
   flashing::Flashing* flash = world.substrate.store.flashing_mut(id);
   flash->frames_ -= 1;
 }

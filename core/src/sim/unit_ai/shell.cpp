@@ -3,6 +3,7 @@
 #include <array>
 #include <variant>
 
+#include "sim/entity_store/hot_value.h"
 #include "sim/house/power_world.h"
 #include "sim/mission/authority.h"
 #include "sim/unit_ai/building_attack.h"
@@ -46,8 +47,9 @@ void aircraft_latch_step(Simulation& world, std::uint64_t id) {
 }
 
 void firing_counter_step(Simulation& world, std::uint64_t id) {
-  const std::optional<entity_store::HotRow> hot = world.substrate.store.hot_of(id);
-  if (!hot || hot->unit_firing_counter == kFiringIdle) return;
+  const auto firing =
+      entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::unit_firing_counter);
+  if (!firing || *firing == kFiringIdle) return;
   std::uint32_t* counter = world.substrate.store.unit_firing_counter_mut(id);
   *counter -= 1;
 }

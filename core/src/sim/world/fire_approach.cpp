@@ -134,10 +134,12 @@ class RingSearch {
         view_(view),
         mover_(mover),
         type_(type),
-        target_(target),
         choice_(choice),
         centre_(centre),
-        close_range_(type.close_range) {}
+        close_range_(type.close_range),
+        // A close-range search writes the mover's cell marks between its
+        // points, so each point asks for the reach afresh.
+        test_(view, mover.id, target, weapon(), proximity(), !close_range_) {}
 
   std::int32_t base_facing = 0;
   CellXy target_cell{0, 0};
@@ -181,7 +183,7 @@ class RingSearch {
     const std::optional<std::int32_t> z = view_.ground_target_z(point);
     if (!z) return std::unexpected(error("Approach candidate surface failed"));
     point.z = *z;
-    auto accepted = foot_approach::approach_accepts(view_, mover_.id, point, target_, weapon(), proximity());
+    auto accepted = test_.accepts(point);
     if (!accepted) return std::unexpected(accepted.error());
     if (!*accepted) return std::nullopt;
     if (!view_.in_playfield(cell.first, cell.second)) {
@@ -202,7 +204,7 @@ class RingSearch {
         const util::direction::CellDelta delta = util::direction::cell_delta_unchecked(i);
         next = cell_xy(next.first + delta[0], next.second + delta[1]);
         const DriveCoord at{next.first * 256 + 128, next.second * 256 + 128, 0};
-        auto ok = foot_approach::approach_accepts(view_, mover_.id, at, target_, weapon(), proximity());
+        auto ok = test_.accepts(at);
         if (!ok) return std::unexpected(ok.error());
         if (!*ok) continue;
         auto entered = admits(next);
@@ -268,7 +270,6 @@ class RingSearch {
   const ApproachView& view_;
   const ApproachObject& mover_;
   const ApproachType& type_;
-  const TargetKind& target_;
   const WeaponChoice& choice_;
   DriveCoord centre_;
   bool close_range_ = false;
@@ -276,6 +277,7 @@ class RingSearch {
   std::optional<std::uint32_t> zone_;
   std::optional<bool> own_level_;
   pathfinding::zone_hierarchy::ThreatPrecheckMemo* memo_ = nullptr;
+  foot_approach::ApproachTest test_;
 };
 
 // Step 1: the parallel pass's answer.

@@ -83,6 +83,10 @@ class FireApproachFacts {
                                             const foot_approach::WeaponChoice& weapon) const = 0;
   virtual bool weapon_reaches_from(std::uint64_t mover, const TargetKind& target,
                                    const foot_approach::WeaponChoice& weapon, const DriveCoord& point) const = 0;
+  virtual std::optional<foot_approach::WeaponReach> weapon_reach(std::uint64_t /*mover*/, const TargetKind& /*target*/,
+                                                                 const foot_approach::WeaponChoice& /*weapon*/) const {
+    return std::nullopt;
+  }
   // `air_movement::query_flight_predicate` with last argument 1.
   virtual bool flight_predicate(std::uint64_t mover) const = 0;
 
@@ -150,6 +154,10 @@ class WorldApproachView final : public foot_approach::ApproachView {
   bool weapon_reaches_from(std::uint64_t mover, const TargetKind& target, const foot_approach::WeaponChoice& weapon,
                            const DriveCoord& point) const override {
     return facts_.weapon_reaches_from(mover, target, weapon, point);
+  }
+  std::optional<foot_approach::WeaponReach> weapon_reach(std::uint64_t mover, const TargetKind& target,
+                                                         const foot_approach::WeaponChoice& weapon) const override {
+    return facts_.weapon_reach(mover, target, weapon);
   }
   bool flight_predicate(std::uint64_t mover) const override { return facts_.flight_predicate(mover); }
   std::optional<DriveCoord> target_coords(std::uint64_t object) const override { return facts_.target_coords(object); }

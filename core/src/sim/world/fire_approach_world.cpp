@@ -50,7 +50,6 @@ constexpr std::uint32_t kF32One = 0x3F800000;
 constexpr std::uint32_t kF32Sign = 0x80000000;
 
 DriveCoord drive(const in_range::Coord& c) { return {c.x, c.y, c.z}; }
-in_range::Coord range_coord(const DriveCoord& c) { return {c.x, c.y, c.z}; }
 
 std::optional<NativeCellQuery> isolated_query(const Simulation& world) {
   const auto* grid = world.resolved_terrain_grid();
@@ -187,26 +186,37 @@ std::uint8_t WorldApproachFacts::cell_target_in_range(std::uint64_t mover, const
 
 bool WorldApproachFacts::weapon_reaches_from(std::uint64_t mover, const TargetKind& target,
                                              const foot_approach::WeaponChoice& weapon, const DriveCoord& point) const {
+  return foot_approach::reach_admits(*weapon_reach(mover, target, weapon), point);
+}
+
+std::optional<foot_approach::WeaponReach> WorldApproachFacts::weapon_reach(
+    std::uint64_t mover, const TargetKind& target, const foot_approach::WeaponChoice& weapon) const {
+  using Kind = foot_approach::WeaponReach::Kind;
+  foot_approach::WeaponReach out;
   const GameEntity* e = entity(mover);
   const auto* type = e != nullptr ? type_of(*e) : nullptr;
-  if (type == nullptr) return false;
+  if (type == nullptr) return out;
   const auto index = static_cast<std::uint32_t>(weapon.index);
   const rules::weapon_type::WeaponType* w = target_scan::weapon_at_index(world_, rules_, mover, index);
-  if (w == nullptr) return false;
+  if (w == nullptr) return out;
   const in_range::RangeTarget resolved = in_range::range_target_from(world_, target);
   in_range::RangeMemo memo;
   const std::optional<in_range::Coord> at = in_range::range_target_coords_3d(world_, rules_, resolved, memo);
-  if (!at) return false;
+  if (!at) return out;
   const std::int32_t range = combat::fire_error_world::weapon_range(rules_, *e, *type, weapon.index);
-  if (range == in_range::kUnlimitedRange) return true;
+  if (range == in_range::kUnlimitedRange) {
+    out.kind = Kind::Anywhere;
+    return out;
+  }
   bool airborne = false;
   if (const auto* object = std::get_if<in_range::EntityTarget>(&resolved)) {
     airborne = object->entity != nullptr && in_range::is_airborne(*object->entity);
   }
-  const in_range::Coord from = range_coord(point);
-  if (in_range::minimum_range_blocks(w->minimum_range, from, *at)) return false;
-  const std::int32_t reach = in_range::reach_leptons(rules_, *e, *type, airborne, range);
-  return in_range::direct_reaches(from, *at, reach, false);
+  out.kind = Kind::Within;
+  out.at = {at->x, at->y, at->z};
+  out.minimum_range = w->minimum_range;
+  out.reach = in_range::reach_leptons(rules_, *e, *type, airborne, range);
+  return out;
 }
 
 bool WorldApproachFacts::flight_predicate(std::uint64_t mover) const {

@@ -75,6 +75,8 @@ class WorldApproachFacts final : public fire_approach::FireApproachFacts {
   // minimum range.
   bool weapon_reaches_from(std::uint64_t mover, const TargetKind& target, const foot_approach::WeaponChoice& weapon,
                            const DriveCoord& point) const override;
+  std::optional<foot_approach::WeaponReach> weapon_reach(std::uint64_t mover, const TargetKind& target,
+                                                         const foot_approach::WeaponChoice& weapon) const override;
   bool flight_predicate(std::uint64_t mover) const override;
 
   std::optional<DriveCoord> target_coords(std::uint64_t object) const override;

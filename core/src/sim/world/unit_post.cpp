@@ -5,6 +5,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
+#include "sim/entity_store/hot_value.h"
 #include "sim/game_entity.h"
 #include "sim/movement/turret.h"
 #include "sim/world/simulation.h"
@@ -94,8 +95,8 @@ void apply_unit_facing(Simulation& world, const rules::ruleset::RuleSet& rules, 
     const game_entity::GameEntity* e = store.get(update.id);
     if (e == nullptr) continue;
     const std::int32_t rot = unit_rot(world, rules, *e);
-    const std::optional<entity_store::HotRow> hot = store.hot_of(update.id);
-    const bool latch = hot && hot->turret_rotation_latch;
+    const auto latched = entity_store::hot_value(store, update.id, &entity_store::HotComponents::turret_rotation_latch);
+    const bool latch = latched && *latched != 0;
     // On copies first, so that an update that changes nothing leaves the
     // entity and its resting flags alone.
     FacingClass body = e->body_facing;

@@ -11,6 +11,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
+#include "sim/intern/rule_set_types.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/simulation.h"
 #include "util/error.h"
@@ -28,7 +29,7 @@ inline const rules::object_type::ObjectType* object_type_of(const Simulation& wo
   if (!world.interner.issued(object.type_ref)) return nullptr;
   const auto category =
       rules::object_type::from_entity_category(static_cast<rules::object_type::EntityCategory>(object.category));
-  return rules.object_in_category(static_cast<std::uint32_t>(category), world.interner.name(object.type_ref));
+  return intern::rule_set_types::object_named_in_category(world.interner, rules, object.type_ref, category);
 }
 
 // The stored object's type by its name in its category; null for an id that
@@ -36,12 +37,12 @@ inline const rules::object_type::ObjectType* object_type_of(const Simulation& wo
 const rules::object_type::ObjectType* type_of(const Simulation& world, const rules::ruleset::RuleSet& rules,
                                               std::uint64_t id);
 
-// The object's type by its name in any category (the lookup the interner's
-// cached handles would answer); null when the rules have none.
+// The object's type by its name in any category; null when the rules have
+// none.
 inline const rules::object_type::ObjectType* type_named(const Simulation& world, const rules::ruleset::RuleSet& rules,
                                                         const game_entity::GameEntity& object) {
   if (!world.interner.issued(object.type_ref)) return nullptr;
-  return rules.object(world.interner.name(object.type_ref));
+  return intern::rule_set_types::object_named(world.interner, rules, object.type_ref);
 }
 
 // Whether the stored object's type is an Agent; false for an id that names

@@ -165,6 +165,18 @@ struct WeaponChoice {
   friend bool operator==(const WeaponChoice&, const WeaponChoice&) = default;
 };
 
+// What the weapon test of an approach reads besides the point, taken once
+// for a search over many points while nothing writes the world.
+struct WeaponReach {
+  enum class Kind : std::uint8_t { Nowhere, Anywhere, Within };
+  Kind kind = Kind::Nowhere;
+  // Within: the target's range coordinates (x, y, z), the weapon's minimum
+  // range and its reach, in leptons.
+  std::array<std::int32_t, 3> at{};
+  std::int32_t minimum_range = 0;
+  std::int32_t reach = 0;
+};
+
 struct ProjectileFlags {
   bool vertical = false;
   // The Onyx key SubjectToBuildings.
@@ -229,6 +241,13 @@ class ApproachView {
   // Whether the weapon reaches the target from a point.
   virtual bool weapon_reaches_from(std::uint64_t mover, const TargetKind& target, const WeaponChoice& weapon,
                                    const DriveCoord& point) const = 0;
+  // The reads of weapon_reaches_from besides the point, which
+  // foot_approach::reach_admits tests a point against; none where the view
+  // answers point by point only.
+  virtual std::optional<WeaponReach> weapon_reach(std::uint64_t /*mover*/, const TargetKind& /*target*/,
+                                                  const WeaponChoice& /*weapon*/) const {
+    return std::nullopt;
+  }
   // The flight predicate with last argument 1.
   virtual bool flight_predicate(std::uint64_t mover) const = 0;
 

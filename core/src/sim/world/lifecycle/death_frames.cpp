@@ -3,6 +3,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/shp_vehicle_sequence.h"
 #include "sim/entity_store.h"
+#include "sim/entity_store/hot_value.h"
 #include "sim/game_entity.h"
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/lifecycle/uninit_context.h"
@@ -38,8 +39,9 @@ Deferral defer_unit_death(entity_store::EntityStore& store, const intern::String
 }
 
 bool unit_death_count(Simulation& world, std::uint64_t id, lifecycle::UninitContext& context, UnitDeathHost& host) {
-  const auto hot = world.substrate.store.hot_of(id);
-  if (!hot || hot->unit_death_counter == kNoDeathCounter) return false;
+  const auto dying =
+      entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::unit_death_counter);
+  if (!dying || *dying == kNoDeathCounter) return false;
   const rules::shp_vehicle_sequence::UnitShpReadState fallback{};
   const auto* art =
       context.rules != nullptr ? unit_death_art(world.substrate.store, world.interner, id, *context.rules) : nullptr;
