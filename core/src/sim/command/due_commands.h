@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/command/command_effects.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
 
@@ -50,6 +51,9 @@ class DueCommands final : public roles::Commands {
   // The radio and teams that orders retask through; without them orders
   // still queue their missions but send no radio message and leave no team.
   void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
+  // The subsystems that make the changes of kinds not built here; without
+  // them those kinds are refused.
+  void set_pending_effects(command_effects::PendingEffects* pending) { pending_ = pending; }
 
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
@@ -61,6 +65,7 @@ class DueCommands final : public roles::Commands {
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
+  command_effects::PendingEffects* pending_ = nullptr;
   std::uint64_t dropped_ = 0;
   std::string last_refusal_;
   command_queue::dispatch::DoList do_list_;

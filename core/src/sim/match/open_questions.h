@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "sim/combat/damage_incoming.h"
+#include "sim/command/command_effects.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1481,6 +1482,18 @@ class OpenTriggers : public roles::Triggers {
   StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) override;
   StepResult<> team_pass(Simulation& world, FrameInputs& inputs) override;
   void team_remove_member(Simulation& world, std::uint64_t id) override;
+};
+
+// --- deploys, production, super weapons, transports, special abilities,
+// archive events, building power, control groups, extension modules,
+// animations and lifecycle outputs (command effects) ---
+// A command whose change one of them makes is refused and changes nothing.
+class OpenCommandEffects final : public command::command_effects::PendingEffects {
+ public:
+  command::command_effects::Outcome apply(Simulation&, std::uint32_t, const command::Command&,
+                                          command::command_effects::EffectOwner) override {
+    return std::unexpected(command::command_effects::kRefused);
+  }
 };
 
 // --- extension modules ---
