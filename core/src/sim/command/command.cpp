@@ -168,8 +168,8 @@ class Reader {
     if (!count) return;
     // The count is bounded by the bytes left before anything is reserved.
     if (*count > (bytes_.size() - at_) / sizeof(T)) {
-      return fail(util::fail("{} of {} items is longer than the {} bytes left", name, *count, bytes_.size() - at_)
-                      .error());
+      return fail(
+          util::fail("{} of {} items is longer than the {} bytes left", name, *count, bytes_.size() - at_).error());
     }
     list.resize(static_cast<std::size_t>(*count));
     for (T& item : list) (*this)(name, item);
@@ -307,7 +307,7 @@ util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes) {
         C::each(c, r);
       },
       e.payload);
-  if (!r.status) return std::unexpected(std::move(r.status.error()).context(std::string(kNames[*index])));
+  if (!r.status) return std::unexpected(std::move(r.status.error()));
   if (!r.done()) return util::fail("command has bytes after its {}", kNames[*index]);
   if (auto checked = check_ranges(e.payload); !checked) return std::unexpected(std::move(checked.error()));
   return e;

@@ -489,7 +489,15 @@ struct ModuleMessage {
   friend bool operator==(const ModuleMessage&, const ModuleMessage&) = default;
 };
 
-using Command = std::variant<PlanningRecord, Select, Move, MoveToObject, Stop, Attack, AttackMove, Guard, DeployMcv, UndeployBuilding, SetRally, QueueProduction, SuspendProduction, CycleProducerFocus, PlaceReadyBuilding, CancelProductionByType, SellBuilding, ToggleRepair, EjectBunker, UnloadPassengers, CaptureBuilding, PlantC4, LaunchSuperWeapon, ToggleInfantryDeploy, ForceAttackCell, SellWallAtCell, ExitMatch, SetGameSpeed, PlaceProducedMobile, Scatter, TogglePrimaryFactory, Cheer, MegaMission, Destruct, RemovePlayer, MoveFlash, Ally, CompletePaidSuperWeapon, CancelPaidSuperWeapon, BeginPaidSuperWeapon, LiveGameSpeed, SetBuildingOnLine, ArchiveObject, OpenOptions, SetLatencyFudge, SynchronizedRecord, AssignControlGroup, ModuleMessage>;
+using Command =
+    std::variant<PlanningRecord, Select, Move, MoveToObject, Stop, Attack, AttackMove, Guard, DeployMcv,
+                 UndeployBuilding, SetRally, QueueProduction, SuspendProduction, CycleProducerFocus, PlaceReadyBuilding,
+                 CancelProductionByType, SellBuilding, ToggleRepair, EjectBunker, UnloadPassengers, CaptureBuilding,
+                 PlantC4, LaunchSuperWeapon, ToggleInfantryDeploy, ForceAttackCell, SellWallAtCell, ExitMatch,
+                 SetGameSpeed, PlaceProducedMobile, Scatter, TogglePrimaryFactory, Cheer, MegaMission, Destruct,
+                 RemovePlayer, MoveFlash, Ally, CompletePaidSuperWeapon, CancelPaidSuperWeapon, BeginPaidSuperWeapon,
+                 LiveGameSpeed, SetBuildingOnLine, ArchiveObject, OpenOptions, SetLatencyFudge, SynchronizedRecord,
+                 AssignControlGroup, ModuleMessage>;
 
 // The native record a command carries whole, when it is one of the two
 // record kinds.

@@ -262,8 +262,7 @@ std::optional<std::variant<Outcome, MegaMissionOrder>> apply_effect(EffectContex
         } else if constexpr (std::is_same_v<C, PlantC4>) {
           if (admitted(world, owner, c.attacker_id) == nullptr) return refuse();
           const GameEntity* target = world.substrate.store.get(c.target_building_id);
-          if (target == nullptr || target->category != EntityCategory::Structure ||
-              target->deactivated.is_offline()) {
+          if (target == nullptr || target->category != EntityCategory::Structure || target->deactivated.is_offline()) {
             return refuse();
           }
           return hand_to(EffectOwner::SpecialAbilities);

@@ -41,17 +41,17 @@ using Outcome = std::expected<void, std::uint8_t>;
 
 // The subsystem that makes the change of a kind not made here.
 enum class EffectOwner : std::uint8_t {
-  Deploy,           // deploying and undeploying objects
-  Production,       // factories, queues, placing, selling, repair
-  SuperWeapons,     // launching and paid two-stage super weapons
-  Transports,       // unloading transports and bunkers
-  SpecialAbilities, // infantry deploy and C4
-  ArchiveEvents,    // rally cells and archived targets
-  BuildingPower,    // switching a building on or off line
-  ControlGroups,    // control groups
-  ExtensionModules, // module messages
-  Animations,       // the move-confirmation flash
-  Lifecycle,        // the lifecycle outputs (options, latency fudge)
+  Deploy,            // deploying and undeploying objects
+  Production,        // factories, queues, placing, selling, repair
+  SuperWeapons,      // launching and paid two-stage super weapons
+  Transports,        // unloading transports and bunkers
+  SpecialAbilities,  // infantry deploy and C4
+  ArchiveEvents,     // rally cells and archived targets
+  BuildingPower,     // switching a building on or off line
+  ControlGroups,     // control groups
+  ExtensionModules,  // module messages
+  Animations,        // the move-confirmation flash
+  Lifecycle,         // the lifecycle outputs (options, latency fudge)
 };
 
 // The change of a kind whose owner is not built yet; the kind's own checks

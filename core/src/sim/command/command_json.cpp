@@ -29,7 +29,8 @@ util::Result<std::int64_t> read_signed(const Json& value, std::string_view what,
                                        std::int64_t most) {
   if (value.is_number_unsigned()) {
     const std::uint64_t v = value.get<std::uint64_t>();
-    if (v > static_cast<std::uint64_t>(most)) return util::fail("\"{}\" is {}, above its largest value {}", what, v, most);
+    if (v > static_cast<std::uint64_t>(most))
+      return util::fail("\"{}\" is {}, above its largest value {}", what, v, most);
     return static_cast<std::int64_t>(v);
   }
   if (!value.is_number_integer()) return util::fail("\"{}\" is not an integer", what);

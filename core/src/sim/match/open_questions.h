@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "sim/combat/damage_incoming.h"
-#include "sim/command/command_effects.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/command/command_effects.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
 #include "sim/movement/foot_range_stop.h"
