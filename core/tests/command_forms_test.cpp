@@ -186,11 +186,11 @@ TEST(CommandFormsTest, TheJsonReadersFollowTheirRules) {
   // Accepted forms and what they read as.
   EXPECT_EQ(command(R"("Cheer")").value(), Command{Cheer{}});
   EXPECT_EQ(command(R"({"Cheer":null})").value(), Command{Cheer{}});
-  EXPECT_EQ(command(R"({"Guard":{"entity_id":4}})").value(), Command{Guard{4, std::nullopt}});
+  EXPECT_EQ(command(R"({"Guard":{"entity_id":4}})").value(), (Command{Guard{4, std::nullopt}}));
   EXPECT_EQ(command(R"({"Stop":{"extra":{"nested":[1]},"entity_id":4}})").value(), Command{Stop{4}});
-  EXPECT_EQ(command(R"({"SellWallAtCell":{"x":-1,"y":0}})").value(), Command{SellWallAtCell{-1, 0}});
+  EXPECT_EQ(command(R"({"SellWallAtCell":{"x":-1,"y":0}})").value(), (Command{SellWallAtCell{-1, 0}}));
   EXPECT_EQ(command(R"({"CancelPaidSuperWeapon":{"selection":[1,2,3]}})").value(),
-            Command{CancelPaidSuperWeapon{{1, 2, 3}}});
+            (Command{CancelPaidSuperWeapon{{1, 2, 3}}}));
   EXPECT_EQ(envelope(R"([3,120,"Cheer"])").value(), (CommandEnvelope{3, 120, Cheer{}}));
   EXPECT_EQ(envelope(R"({"payload":{"Move":[12,40,52]},"execute_tick":1,"owner":2})").value(),
             (CommandEnvelope{2, 1, Move{12, 40, 52}}));
