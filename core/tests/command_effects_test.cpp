@@ -258,7 +258,7 @@ std::vector<std::uint64_t> play(std::size_t workers) {
   sim::parallel::PoolOverride use(**pool, workers, sim::parallel::Dispatch::Always);
   Field field;
   sim::world::Simulation& world = field.match.world;
-  EXPECT_TRUE(field.match.order({12, 8}));
+  EXPECT_TRUE(field.match.order({8, 2}));
   EXPECT_TRUE(field.match.order({3, 9}, 5));
   const std::vector<std::pair<InternedId, Command>> script = {
       {field.alpha, Select{{frame_match::kTank, 4}, false}},
