@@ -39,6 +39,9 @@ std::vector<Seed> launch_record_seeds() {
   if (auto bytes = sim::session::launch_session_to_bytes(session)) seeds.push_back({"session.bin", *bytes});
   seeds.push_back({"move.envelope", command::encode({3, 40, command::Move{9, 12, 30}})});
   seeds.push_back({"attack.envelope", command::encode({2, 41, command::Attack{9, 17}})});
+  seeds.push_back({"select.envelope", command::encode({2, 42, command::Select{{9, 17}, false}})});
+  seeds.push_back({"module-message.envelope", command::encode({2, 43, command::ModuleMessage{1, {4, 5, 6}}})});
+  seeds.push_back({"paid-super.envelope", command::encode({2, 44, command::CompletePaidSuperWeapon{{1, 2, 3}, 4, 5}})});
   const std::int8_t houses[] = {0, 1};
   seeds.push_back({"timing.json", text(sim::command_queue::timing::timing_to_json(
                                       sim::command_queue::timing::NetworkCommandTiming::create(0, 4, 30, houses)))});
@@ -57,7 +60,16 @@ std::vector<Seed> replay_log_seeds() {
   sim::replay::replay_log::ReplayLog log(header);
   log.record_tick(1, {}, 0x1234);
   log.record_tick(2, {{3, 2, sim::command::Move{9, 12, 30}}}, 0x5678);
-  return {{"two-ticks.json", text(log.json_text())}};
+  std::vector<Seed> seeds = {{"two-ticks.json", text(log.json_text())}};
+  // One command of every kind, each at its defaults.
+  sim::replay::replay_log::ReplayLog every(header);
+  std::vector<sim::command::CommandEnvelope> kinds;
+  for (std::uint32_t kind = 0; kind < sim::command::kKindCount; ++kind) {
+    kinds.push_back({3, 2, sim::command::default_command(kind)});
+  }
+  every.record_tick(2, kinds, 0x5678);
+  seeds.push_back({"every-kind.json", text(every.json_text())});
+  return seeds;
 }
 
 const Register kLaunchRecords("launch_records_fuzz", launch_record_seeds);

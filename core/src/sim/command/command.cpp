@@ -1,27 +1,92 @@
 #include "sim/command/command.h"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
 namespace sim::command {
 namespace {
 
-// The kinds' numbers among the 48 of the saved form.
-constexpr std::array<std::uint32_t, std::variant_size_v<Command>> kIndices = {2, 3, 4, 5, 24, 26, 6, 7, 32, 0, 45};
-constexpr std::array<std::string_view, std::variant_size_v<Command>> kNames = {
-    "Move",       "MoveToObject", "Stop",        "Attack",         "ForceAttackCell",   "ExitMatch",
-    "AttackMove", "Guard",        "MegaMission", "PlanningRecord", "SynchronizedRecord"};
-constexpr std::uint32_t kKindCount = 48;
+static_assert(std::variant_size_v<Command> == kKindCount);
+
+constexpr std::array<std::string_view, kKindCount> kNames = {"PlanningRecord",
+                                                             "Select",
+                                                             "Move",
+                                                             "MoveToObject",
+                                                             "Stop",
+                                                             "Attack",
+                                                             "AttackMove",
+                                                             "Guard",
+                                                             "DeployMcv",
+                                                             "UndeployBuilding",
+                                                             "SetRally",
+                                                             "QueueProduction",
+                                                             "SuspendProduction",
+                                                             "CycleProducerFocus",
+                                                             "PlaceReadyBuilding",
+                                                             "CancelProductionByType",
+                                                             "SellBuilding",
+                                                             "ToggleRepair",
+                                                             "EjectBunker",
+                                                             "UnloadPassengers",
+                                                             "CaptureBuilding",
+                                                             "PlantC4",
+                                                             "LaunchSuperWeapon",
+                                                             "ToggleInfantryDeploy",
+                                                             "ForceAttackCell",
+                                                             "SellWallAtCell",
+                                                             "ExitMatch",
+                                                             "SetGameSpeed",
+                                                             "PlaceProducedMobile",
+                                                             "Scatter",
+                                                             "TogglePrimaryFactory",
+                                                             "Cheer",
+                                                             "MegaMission",
+                                                             "Destruct",
+                                                             "RemovePlayer",
+                                                             "MoveFlash",
+                                                             "Ally",
+                                                             "CompletePaidSuperWeapon",
+                                                             "CancelPaidSuperWeapon",
+                                                             "BeginPaidSuperWeapon",
+                                                             "LiveGameSpeed",
+                                                             "SetBuildingOnLine",
+                                                             "ArchiveObject",
+                                                             "OpenOptions",
+                                                             "SetLatencyFudge",
+                                                             "SynchronizedRecord",
+                                                             "AssignControlGroup",
+                                                             "ModuleMessage"};
 
 class Writer {
  public:
   template <class T>
+    requires std::is_integral_v<T>
   void put(T value) {
     using U = std::make_unsigned_t<T>;
     const U bits = static_cast<U>(value);
     for (std::size_t i = 0; i < sizeof(T); ++i) bytes.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
   }
-  void put_target(const std::optional<TargetKind>& target) {
+  void operator()(std::string_view, bool value) { put(static_cast<std::uint8_t>(value ? 1 : 0)); }
+  template <class T>
+    requires std::is_integral_v<T>
+  void operator()(std::string_view, T value) {
+    put(value);
+  }
+  void operator()(std::string_view, ProductionCategory value) { put(static_cast<std::uint8_t>(value)); }
+  void operator()(std::string_view, rules::mission_data::MissionType value) { put(static_cast<std::int16_t>(value)); }
+  void operator()(std::string_view, const PaidSuperWeaponSelection& value) {
+    put(value.source), put(value.destination), put(value.sequence);
+  }
+  void operator()(std::string_view, const CommandRecord& record) {
+    bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+  }
+  template <class T>
+  void operator()(std::string_view name, const std::vector<T>& list) {
+    put(static_cast<std::uint64_t>(list.size()));
+    for (const T& item : list) (*this)(name, item);
+  }
+  void operator()(std::string_view, const std::optional<TargetKind>& target) {
     put(static_cast<std::uint8_t>(target ? 1 : 0));
     if (!target) return;
     put(static_cast<std::uint32_t>(target->index()));
@@ -32,16 +97,22 @@ class Writer {
       put(cell.x), put(cell.y);
     }
   }
-  void put_record(const CommandRecord& record) { bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end()); }
   std::vector<std::uint8_t> bytes;
 };
 
+// Reads fields in order; the first fault is kept and every later read is
+// skipped.
 class Reader {
  public:
   explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
   template <class T>
-  util::Result<T> get(std::string_view what) {
-    if (bytes_.size() - at_ < sizeof(T)) return util::fail("command ends before its {}", what);
+  std::optional<T> get(std::string_view what) {
+    if (!status) return std::nullopt;
+    if (bytes_.size() - at_ < sizeof(T)) {
+      status = util::fail("command ends before its {}", what);
+      return std::nullopt;
+    }
     std::make_unsigned_t<T> bits = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) {
       bits |= static_cast<std::make_unsigned_t<T>>(static_cast<std::make_unsigned_t<T>>(bytes_[at_ + i]) << (8 * i));
@@ -49,30 +120,149 @@ class Reader {
     at_ += sizeof(T);
     return static_cast<T>(bits);
   }
+  void fail(util::Error error) {
+    if (status) status = std::unexpected(std::move(error));
+  }
+
+  void operator()(std::string_view name, bool& field) {
+    const auto v = get<std::uint8_t>(name);
+    if (!v) return;
+    if (*v > 1) return fail(util::fail("invalid {} {}: expected a bool 0 or 1", name, *v).error());
+    field = *v == 1;
+  }
+  template <class T>
+    requires std::is_integral_v<T>
+  void operator()(std::string_view name, T& field) {
+    if (const auto v = get<T>(name)) field = *v;
+  }
+  void operator()(std::string_view name, ProductionCategory& field) {
+    const auto v = get<std::uint8_t>(name);
+    if (!v) return;
+    if (*v > static_cast<std::uint8_t>(ProductionCategory::Ship)) {
+      return fail(util::fail("invalid {} {}: expected a production category 0 <= c < 6", name, *v).error());
+    }
+    field = static_cast<ProductionCategory>(*v);
+  }
+  void operator()(std::string_view name, rules::mission_data::MissionType& field) {
+    const auto v = get<std::int16_t>(name);
+    if (!v) return;
+    if (*v < -1 || *v > 31) return fail(util::fail("invalid {} {}: expected -1 <= mission <= 31", name, *v).error());
+    field = static_cast<rules::mission_data::MissionType>(*v);
+  }
+  void operator()(std::string_view, PaidSuperWeaponSelection& field) {
+    (*this)("selection source", field.source);
+    (*this)("selection destination", field.destination);
+    (*this)("selection sequence", field.sequence);
+  }
+  void operator()(std::string_view, CommandRecord& record) {
+    if (!status) return;
+    if (bytes_.size() - at_ < record.bytes.size()) {
+      return fail(util::fail("command ends before its 111-byte command record").error());
+    }
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), record.bytes.size(), record.bytes.begin());
+    at_ += record.bytes.size();
+  }
+  template <class T>
+  void operator()(std::string_view name, std::vector<T>& list) {
+    const auto count = get<std::uint64_t>(name);
+    if (!count) return;
+    // The count is bounded by the bytes left before anything is reserved.
+    if (*count > (bytes_.size() - at_) / sizeof(T)) {
+      return fail(
+          util::fail("{} of {} items is longer than the {} bytes left", name, *count, bytes_.size() - at_).error());
+    }
+    list.resize(static_cast<std::size_t>(*count));
+    for (T& item : list) (*this)(name, item);
+  }
+  void operator()(std::string_view name, std::optional<TargetKind>& field) {
+    const auto present = get<std::uint8_t>(name);
+    if (!present) return;
+    if (*present == 0) {
+      field.reset();
+      return;
+    }
+    if (*present != 1) return fail(util::fail("invalid target marker {}: expected 0 or 1", *present).error());
+    const auto variant = get<std::uint32_t>("target kind");
+    if (!variant) return;
+    if (*variant == 0) {
+      combat::attack_target::EntityTarget entity;
+      (*this)("entity id", entity.id);
+      field = entity;
+    } else if (*variant == 1) {
+      combat::attack_target::CellTarget cell;
+      (*this)("cell coordinate", cell.x), (*this)("cell coordinate", cell.y);
+      field = cell;
+    } else {
+      fail(util::fail("invalid target kind {}: expected variant index 0 <= i < 2", *variant).error());
+    }
+  }
+
   bool done() const { return at_ == bytes_.size(); }
+  util::Result<void> status;
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t at_ = 0;
 };
 
+template <std::size_t... I>
+Command default_of(std::size_t index, std::index_sequence<I...>) {
+  static constexpr std::array<Command (*)(), sizeof...(I)> kMakers = {
+      +[]() -> Command { return std::variant_alternative_t<I, Command>{}; }...};
+  return kMakers[index]();
+}
+
 }  // namespace
 
-std::uint32_t kind_index(const Command& command) { return kIndices[command.index()]; }
+Command default_command(std::uint32_t index) {
+  return default_of(index < kKindCount ? index : 0, std::make_index_sequence<kKindCount>{});
+}
+
+std::uint32_t kind_index(const Command& command) { return static_cast<std::uint32_t>(command.index()); }
 std::string_view kind_name(const Command& command) { return kNames[command.index()]; }
+std::string_view kind_name_at(std::uint32_t index) { return index < kKindCount ? kNames[index] : std::string_view{}; }
 
 std::optional<std::uint64_t> megamission_actor(const Command& command) {
   return std::visit(
       [](const auto& c) -> std::optional<std::uint64_t> {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, Move> || std::is_same_v<C, MoveToObject>) return c.entity_id;
-        if constexpr (std::is_same_v<C, Attack> || std::is_same_v<C, ForceAttackCell>) return c.attacker_id;
-        if constexpr (std::is_same_v<C, AttackMove> || std::is_same_v<C, Guard> || std::is_same_v<C, MegaMission>) {
+        if constexpr (std::is_same_v<C, Move> || std::is_same_v<C, MoveToObject> || std::is_same_v<C, AttackMove> ||
+                      std::is_same_v<C, Guard> || std::is_same_v<C, ToggleInfantryDeploy> ||
+                      std::is_same_v<C, MegaMission>) {
           return c.entity_id;
+        } else if constexpr (std::is_same_v<C, Attack> || std::is_same_v<C, ForceAttackCell> ||
+                             std::is_same_v<C, PlantC4>) {
+          return c.attacker_id;
+        } else if constexpr (std::is_same_v<C, EjectBunker>) {
+          return c.bunker_id;
+        } else if constexpr (std::is_same_v<C, UnloadPassengers>) {
+          return c.transport_id;
+        } else if constexpr (std::is_same_v<C, CaptureBuilding>) {
+          return c.engineer_id;
+        } else {
+          return std::nullopt;
         }
-        return std::nullopt;
       },
       command);
+}
+
+util::Result<void> check_ranges(const Command& command) {
+  if (const auto* message = std::get_if<ModuleMessage>(&command)) {
+    if (message->source > 1) return util::fail("invalid module message source {}: expected 0 or 1", message->source);
+    if (message->data.size() > kModuleMessageMaxBytes) {
+      return util::fail("module message of {} bytes is longer than {}", message->data.size(), kModuleMessageMaxBytes);
+    }
+  } else if (const auto* removal = std::get_if<RemovePlayer>(&command)) {
+    if (removal->source < 0 || removal->source > kRemovePlayerMaxSlot) {
+      return util::fail("invalid player slot {} to remove: expected 0 <= source <= {}", removal->source,
+                        kRemovePlayerMaxSlot);
+    }
+  } else if (const auto* speed = std::get_if<LiveGameSpeed>(&command)) {
+    if (!is_live_game_speed(speed->speed)) {
+      return util::fail("invalid live game speed {}: expected 0 to 6 or 8", speed->speed);
+    }
+  }
+  return {};
 }
 
 const CommandRecord* carried_record(const Command& command) {
@@ -97,26 +287,7 @@ std::vector<std::uint8_t> encode(const CommandEnvelope& envelope) {
   std::visit(
       [&](const auto& c) {
         using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, Move>) {
-          w.put(c.entity_id), w.put(c.target_rx), w.put(c.target_ry);
-        } else if constexpr (std::is_same_v<C, MoveToObject>) {
-          w.put(c.entity_id), w.put(c.target_id);
-        } else if constexpr (std::is_same_v<C, Stop>) {
-          w.put(c.entity_id);
-        } else if constexpr (std::is_same_v<C, Attack>) {
-          w.put(c.attacker_id), w.put(c.target_id);
-        } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
-          w.put(c.attacker_id), w.put(c.target_rx), w.put(c.target_ry);
-        } else if constexpr (std::is_same_v<C, AttackMove>) {
-          w.put(c.entity_id), w.put_target(c.target), w.put_target(c.destination);
-        } else if constexpr (std::is_same_v<C, Guard>) {
-          w.put(c.entity_id), w.put_target(c.target);
-        } else if constexpr (std::is_same_v<C, MegaMission>) {
-          w.put(c.entity_id), w.put(static_cast<std::int16_t>(c.mission)), w.put_target(c.target),
-              w.put_target(c.destination);
-        } else if constexpr (std::is_same_v<C, PlanningRecord> || std::is_same_v<C, SynchronizedRecord>) {
-          w.put_record(c.record);
-        }
+        C::each(c, w);
       },
       envelope.payload);
   return std::move(w.bytes);
@@ -124,157 +295,21 @@ std::vector<std::uint8_t> encode(const CommandEnvelope& envelope) {
 
 util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes) {
   Reader r(bytes);
-  CommandEnvelope e;
-  auto owner = r.get<std::uint32_t>("owner");
-  if (!owner) return std::unexpected(std::move(owner.error()));
-  auto tick = r.get<std::uint64_t>("execute tick");
-  if (!tick) return std::unexpected(std::move(tick.error()));
-  auto index = r.get<std::uint32_t>("kind");
-  if (!index) return std::unexpected(std::move(index.error()));
-  e.owner = *owner;
-  e.execute_tick = *tick;
+  const auto owner = r.get<std::uint32_t>("owner");
+  const auto tick = r.get<std::uint64_t>("execute tick");
+  const auto index = r.get<std::uint32_t>("kind");
+  if (!r.status) return std::unexpected(std::move(r.status.error()));
   if (*index >= kKindCount) return util::fail("invalid command kind {}: expected variant index 0 <= i < 48", *index);
-  std::optional<std::size_t> kind;
-  for (std::size_t i = 0; i < kIndices.size(); ++i) {
-    if (kIndices[i] == *index) kind = i;
-  }
-  if (!kind) return util::fail("command kind {} is not carried by this build", *index);
-  util::Result<void> read;
-  auto u64 = [&](std::uint64_t& field) {
-    if (!read) return;
-    auto v = r.get<std::uint64_t>("entity id");
-    if (v)
-      field = *v;
-    else
-      read = std::unexpected(std::move(v.error()));
-  };
-  auto u16 = [&](std::uint16_t& field) {
-    if (!read) return;
-    auto v = r.get<std::uint16_t>("cell coordinate");
-    if (v)
-      field = *v;
-    else
-      read = std::unexpected(std::move(v.error()));
-  };
-  auto target = [&](std::optional<TargetKind>& field) {
-    if (!read) return;
-    auto present = r.get<std::uint8_t>("target marker");
-    if (!present) {
-      read = std::unexpected(std::move(present.error()));
-      return;
-    }
-    if (*present == 0) {
-      field.reset();
-      return;
-    }
-    if (*present != 1) {
-      read = util::fail("invalid target marker {}: expected 0 or 1", *present);
-      return;
-    }
-    auto variant = r.get<std::uint32_t>("target kind");
-    if (!variant) {
-      read = std::unexpected(std::move(variant.error()));
-    } else if (*variant == 0) {
-      combat::attack_target::EntityTarget entity;
-      u64(entity.id);
-      field = entity;
-    } else if (*variant == 1) {
-      combat::attack_target::CellTarget cell;
-      u16(cell.x), u16(cell.y);
-      field = cell;
-    } else {
-      read = util::fail("invalid target kind {}: expected variant index 0 <= i < 2", *variant);
-    }
-  };
-  auto mission = [&](rules::mission_data::MissionType& field) {
-    if (!read) return;
-    auto v = r.get<std::int16_t>("mission");
-    if (!v) {
-      read = std::unexpected(std::move(v.error()));
-    } else if (*v < -1 || *v > 31) {
-      read = util::fail("invalid mission {}: expected -1 <= mission <= 31", *v);
-    } else {
-      field = static_cast<rules::mission_data::MissionType>(*v);
-    }
-  };
-  auto record = [&](CommandRecord& field) {
-    if (!read) return;
-    for (std::uint8_t& byte : field.bytes) {
-      auto v = r.get<std::uint8_t>("command record");
-      if (!v) {
-        read = std::unexpected(std::move(v.error()));
-        return;
-      }
-      byte = *v;
-    }
-  };
-  switch (*kind) {
-    case 0: {
-      Move c;
-      u64(c.entity_id), u16(c.target_rx), u16(c.target_ry);
-      e.payload = c;
-      break;
-    }
-    case 1: {
-      MoveToObject c;
-      u64(c.entity_id), u64(c.target_id);
-      e.payload = c;
-      break;
-    }
-    case 2: {
-      Stop c;
-      u64(c.entity_id);
-      e.payload = c;
-      break;
-    }
-    case 3: {
-      Attack c;
-      u64(c.attacker_id), u64(c.target_id);
-      e.payload = c;
-      break;
-    }
-    case 4: {
-      ForceAttackCell c;
-      u64(c.attacker_id), u16(c.target_rx), u16(c.target_ry);
-      e.payload = c;
-      break;
-    }
-    case 6: {
-      AttackMove c;
-      u64(c.entity_id), target(c.target), target(c.destination);
-      e.payload = c;
-      break;
-    }
-    case 7: {
-      Guard c;
-      u64(c.entity_id), target(c.target);
-      e.payload = c;
-      break;
-    }
-    case 8: {
-      MegaMission c;
-      u64(c.entity_id), mission(c.mission), target(c.target), target(c.destination);
-      e.payload = c;
-      break;
-    }
-    case 9: {
-      PlanningRecord c;
-      record(c.record);
-      e.payload = c;
-      break;
-    }
-    case 10: {
-      SynchronizedRecord c;
-      record(c.record);
-      e.payload = c;
-      break;
-    }
-    default:
-      e.payload = ExitMatch{};
-      break;
-  }
-  if (!read) return std::unexpected(std::move(read.error()));
-  if (!r.done()) return util::fail("command has bytes after its {}", kNames[*kind]);
+  CommandEnvelope e{*owner, *tick, default_command(*index)};
+  std::visit(
+      [&](auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        C::each(c, r);
+      },
+      e.payload);
+  if (!r.status) return std::unexpected(std::move(r.status.error()));
+  if (!r.done()) return util::fail("command has bytes after its {}", kNames[*index]);
+  if (auto checked = check_ranges(e.payload); !checked) return std::unexpected(std::move(checked.error()));
   return e;
 }
 

@@ -3,7 +3,11 @@
 // The JSON form of commands and envelopes: a kind without fields is its
 // name as a string, any other kind an object of one member named for the
 // kind whose value holds the fields in declared order. Integers are exact;
-// members a record does not declare are skipped on reading.
+// members a record does not declare are skipped on reading. An envelope
+// may also be the array [owner, execute_tick, payload], and the payload of
+// an envelope an array of the kind's field values in declared order; a bare
+// command's payload is always an object. A value outside its field's range
+// is refused.
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -94,9 +94,10 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
  public:
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   world::movement_wiring::MovementNeighbours& neighbours,
-                  mission::retasking::RetaskingNeighbours* retasking, StopNeighbours& stop, std::uint64_t tick,
-                  std::uint64_t& dropped)
-      : tick_(tick),
+                  mission::retasking::RetaskingNeighbours* retasking, StopNeighbours& stop,
+                  command_effects::PendingEffects* pending, std::uint64_t tick, std::uint64_t& dropped)
+      : pending_(pending),
+        tick_(tick),
         world_(world),
         inputs_(inputs),
         neighbours_(neighbours),
@@ -188,6 +189,11 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     }
     // Planning records wait for the planning mode.
     if (std::holds_alternative<PlanningRecord>(envelope.payload)) return false;
+    command_effects::EffectContext context{world_, inputs_, neighbours_, pending_};
+    if (auto effect = command_effects::apply_effect(context, envelope)) {
+      if (const auto* order = std::get_if<command_effects::MegaMissionOrder>(&*effect)) return apply(order->order);
+      return std::get<command_effects::Outcome>(*effect).has_value();
+    }
     const std::optional<std::uint64_t> actor = std::holds_alternative<Stop>(envelope.payload)
                                                    ? std::get<Stop>(envelope.payload).entity_id
                                                    : megamission_actor(envelope.payload);
@@ -378,6 +384,7 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     return world_.substrate.store.contains(id);
   }
 
+  command_effects::PendingEffects* pending_;
   std::uint64_t tick_;
   world::Simulation& world_;
   world::frame_inputs::FrameInputs& inputs_;
@@ -481,7 +488,7 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     if (!admitted) ++dropped_;
   }
   const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, do_list_);
-  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, completion.execute_tick, dropped_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, pending_, completion.execute_tick, dropped_);
   auto dispatched =
       do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
                         network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);

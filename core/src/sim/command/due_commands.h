@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/command/command_effects.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
@@ -54,6 +55,9 @@ class DueCommands final : public roles::Commands {
   void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
   // What stop orders ask of the subsystems around them.
   void set_stop_neighbours(StopNeighbours& stop) { stop_ = &stop; }
+  // The subsystems that make the changes of kinds not built here; without
+  // them those kinds are refused.
+  void set_pending_effects(command_effects::PendingEffects* pending) { pending_ = pending; }
 
   // Envelopes dropped since the match began.
   std::uint64_t dropped() const { return dropped_; }
@@ -66,6 +70,7 @@ class DueCommands final : public roles::Commands {
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
   StopNeighbours* stop_;
+  command_effects::PendingEffects* pending_ = nullptr;
   std::uint64_t dropped_ = 0;
   std::string last_refusal_;
   command_queue::dispatch::DoList do_list_;

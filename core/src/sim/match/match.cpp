@@ -560,6 +560,7 @@ struct Match::Parts {
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
   command::due_commands::DueCommands due_commands{movement, open_stop};
+  open_questions::OpenCommandEffects open_command_effects;
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};
@@ -624,6 +625,7 @@ struct Match::Parts {
     open_lifecycle.bind_marks(&rules, movement);
     mission_authority.set_neighbours(movement);
     due_commands.set_retasking(&retasking);
+    due_commands.set_pending_effects(&open_command_effects);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();
     runtime.world().hosts.late = &late;

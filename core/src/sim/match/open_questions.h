@@ -22,6 +22,7 @@
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/shrapnel.h"
+#include "sim/command/command_effects.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1484,6 +1485,18 @@ class OpenTriggers : public roles::Triggers {
   StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) override;
   StepResult<> team_pass(Simulation& world, FrameInputs& inputs) override;
   void team_remove_member(Simulation& world, std::uint64_t id) override;
+};
+
+// --- deploys, production, super weapons, transports, special abilities,
+// archive events, building power, control groups, extension modules,
+// animations and lifecycle outputs (command effects) ---
+// A command whose change one of them makes is refused and changes nothing.
+class OpenCommandEffects final : public command::command_effects::PendingEffects {
+ public:
+  command::command_effects::Outcome apply(Simulation&, std::uint32_t, const command::Command&,
+                                          command::command_effects::EffectOwner) override {
+    return std::unexpected(command::command_effects::kRefused);
+  }
 };
 
 // --- extension modules ---
