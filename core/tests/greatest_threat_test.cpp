@@ -532,3 +532,57 @@ TEST_F(GreatestThreatTest, KeptScoreTermsMatchFreshScores) {
     EXPECT_GT(std::ranges::unique(scores).begin() - scores.begin(), 3);
   }
 }
+
+namespace {
+
+// An infantry scanner's mask is adjusted before the scan, and the
+// adjustment can answer the scan itself: a computer engineer goes for its
+// house's lost building, an unarmed infantryman that is no infiltrator
+// does not scan.
+TEST_F(GreatestThreatTest, InfantryScansAskTheMaskAdjustmentFirst) {
+  struct Case {
+    std::string_view name;
+    bool armed;
+    bool engineer;
+    bool human;
+    std::optional<std::uint64_t> picked;
+  };
+  constexpr std::uint64_t kLost = 20;
+  const std::vector<Case> cases = {
+      {"an armed infantryman takes the enemy tank", true, false, false, 10},
+      {"an unarmed infantryman does not scan", false, false, false, std::nullopt},
+      {"a computer engineer goes for the lost building", false, true, false, kLost},
+      {"a human engineer leaves the lost building alone", false, true, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    build({}, [&](rules::ruleset::RuleSet& rules) {
+      auto& type = wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4);
+      if (c.armed) {
+        type.weapon_names[0] = "Cannon";
+        type.projected.weapon_count = 1;
+      }
+      type.infantry_infiltration.engineer = c.engineer;
+      type.transport.engineer = c.engineer;
+    });
+    auto& world = match_->world();
+    for (const char* name : {"Alpha", "Beta"}) {
+      const bool human = std::string_view(name) == "Alpha" && c.human;
+      ASSERT_TRUE(sim::house::add_house(
+          world, sim::house::HouseState::fresh(world.interner.intern(name), 0, std::nullopt, human, 0, 10)));
+    }
+    world.houses.get_mut(world.interner.intern("Alpha"))->lost_building = kLost;
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    wall_field::add_infantry(world, inputs, match_->movement(), kScanner, {10, 10}, "TROOPER", 100, false).owner =
+        world.interner.intern("Alpha");
+    tank(10, {10, 8}, "Beta");
+    tank(kLost, {12, 12}, "Beta");
+    const auto outcome = scan();
+    ASSERT_EQ(outcome.target.has_value(), c.picked.has_value());
+    if (c.picked) {
+      EXPECT_EQ(*outcome.target, TargetKind{EntityTarget{*c.picked}});
+    }
+  }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "map/cell_grid.h"
@@ -11,6 +12,7 @@
 #include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat_candidate.h"
+#include "sim/combat/threat_mask.h"
 #include "sim/game_entity.h"
 #include "sim/movement/locomotor.h"
 #include "sim/parallel/operations.h"
@@ -295,7 +297,16 @@ ThreatScanOutcome greatest_threat_scan(const world::Simulation& world, const rul
   std::int32_t mask = base;
   switch (scanner->category) {
     case EntityCategory::Infantry: {
-      std::int32_t m2 = (base & 0x1B978) == 0 ? base | passive_scan_class_bits(rules, *type, rank) : base;
+      // Engineers, thieves and infiltrators adjust the mask first; the
+      // adjustment may answer the scan at once.
+      const auto facts = threat_mask::infantry_scan_facts(world, rules, *scanner, *type, rank, context.owner_human);
+      const auto adjusted = threat_mask::infantry_override(static_cast<std::uint32_t>(base), world, rules, facts);
+      if (std::holds_alternative<threat_mask::NoScan>(adjusted)) return outcome;
+      if (const auto* target = std::get_if<threat_mask::ScanTarget>(&adjusted)) {
+        outcome.target = attack_target::EntityTarget{target->id};
+        return outcome;
+      }
+      std::int32_t m2 = static_cast<std::int32_t>(std::get<threat_mask::ScanMask>(adjusted).mask);
       if (retarget) m2 = (m2 & ~3) | kThreatRange;
       if (context.healer) {
         mask = (m2 & 3) | (onyx ? 0x403C : 0x4008);
