@@ -135,6 +135,28 @@ TEST(EntityPartsWire, InfantrySpotIsSavedAsAnOptionalSpot) {
   EXPECT_NE(refused.error().message().find("invalid Option tag"), std::string::npos) << refused.error().message();
 }
 
+TEST(EntityPartsWire, WrappedFieldsAreDescribedAsTheirSavedValues) {
+  auto text = save_codec::layout::describe<Seldom>();
+  ASSERT_TRUE(text) << text.error().message();
+  for (const std::string_view field :
+       {"sub_cell:option<u8>", "chrono_warp_delay:i32", "original_factory_country:option<CountryIdx>"}) {
+    EXPECT_NE(text->find(field), std::string::npos) << field << " in\n" << *text;
+  }
+  EXPECT_NE(text->find("\nCountryIdx struct(u16)\n"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("InfantrySpot"), std::string::npos) << *text;
+
+  // Every 32-bit delay comes back unchanged; -1 is saved as FF FF FF FF.
+  Seldom seldom;
+  seldom.chrono_warp_delay = 0xFFFFFFFFu;
+  seldom.sub_cell = {true, 4};
+  const Seldom back = round_trip(seldom);
+  EXPECT_EQ(back.chrono_warp_delay, 0xFFFFFFFFu);
+  EXPECT_EQ(back.sub_cell, seldom.sub_cell);
+  OnyxPart onyx;
+  onyx.original_factory_country = 0xFFFF;
+  EXPECT_EQ(round_trip(onyx).original_factory_country, std::optional<std::uint16_t>(0xFFFF));
+}
+
 TEST(EntityPartsWire, TruncatedInputIsRefused) {
   BuildingPart building = BuildingPart::for_structure();
   auto bytes = save_codec::serialize(building);
