@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sim/game_entity.h"
@@ -8,6 +9,7 @@
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
+#include "util/save_codec/layout_describer.h"
 
 namespace {
 
@@ -92,6 +94,67 @@ TEST(EntityPartsWire, CashUpgradeTimersHaveNoCount) {
             std::vector<std::uint8_t>({0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF,
                                        0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0,    0}));
   EXPECT_NE(json->find("\"cash_upgrade_timers\":["), std::string::npos);
+}
+
+// The small wrappers of the rarely used part are saved, shown and described
+// as the plain values they hold.
+TEST(EntityPartsWire, InfantrySpotIsSavedAsAnOptionalSpot) {
+  using sim::movement::infantry_action::InfantrySpot;
+  struct Case {
+    InfantrySpot spot;
+    std::vector<std::uint8_t> bytes;
+    std::string json;
+    InfantrySpot back;
+  };
+  const std::vector<Case> cases = {
+      {{true, 3}, {1, 3}, "3", {true, 3}},
+      {{true, 0}, {1, 0}, "0", {true, 0}},
+      {{false, 2}, {0}, "null", {false, 2}},
+      // A spot that is not held is not saved: it reads back as the default.
+      {{false, 4}, {0}, "null", {false, 2}},
+  };
+  for (const Case& c : cases) {
+    const auto bytes = save_codec::serialize(c.spot);
+    ASSERT_TRUE(bytes) << bytes.error().message();
+    EXPECT_EQ(*bytes, c.bytes) << int{c.spot.spot};
+    const auto back = save_codec::deserialize<InfantrySpot>(*bytes);
+    ASSERT_TRUE(back) << back.error().message();
+    EXPECT_EQ(back->value, c.back);
+    const auto json = save_codec::to_json_text(c.spot);
+    ASSERT_TRUE(json) << json.error().message();
+    EXPECT_EQ(*json, c.json);
+    const auto parsed = save_codec::parse_json(*json);
+    ASSERT_TRUE(parsed);
+    const auto from_json = save_codec::from_json<InfantrySpot>(*parsed);
+    ASSERT_TRUE(from_json) << from_json.error().message();
+    EXPECT_EQ(*from_json, c.back);
+  }
+  const std::vector<std::uint8_t> bad_tag = {2, 3};
+  const auto refused = save_codec::deserialize<InfantrySpot>(bad_tag);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message().find("invalid Option tag"), std::string::npos) << refused.error().message();
+}
+
+TEST(EntityPartsWire, WrappedFieldsAreDescribedAsTheirSavedValues) {
+  auto text = save_codec::layout::describe<Seldom>();
+  ASSERT_TRUE(text) << text.error().message();
+  for (const std::string_view field :
+       {"sub_cell:option<u8>", "chrono_warp_delay:i32", "original_factory_country:option<CountryIdx>"}) {
+    EXPECT_NE(text->find(field), std::string::npos) << field << " in\n" << *text;
+  }
+  EXPECT_NE(text->find("\nCountryIdx struct(u16)\n"), std::string::npos) << *text;
+  EXPECT_EQ(text->find("InfantrySpot"), std::string::npos) << *text;
+
+  // Every 32-bit delay comes back unchanged; -1 is saved as FF FF FF FF.
+  Seldom seldom;
+  seldom.chrono_warp_delay = 0xFFFFFFFFu;
+  seldom.sub_cell = {true, 4};
+  const Seldom back = round_trip(seldom);
+  EXPECT_EQ(back.chrono_warp_delay, 0xFFFFFFFFu);
+  EXPECT_EQ(back.sub_cell, seldom.sub_cell);
+  OnyxPart onyx;
+  onyx.original_factory_country = 0xFFFF;
+  EXPECT_EQ(round_trip(onyx).original_factory_country, std::optional<std::uint16_t>(0xFFFF));
 }
 
 TEST(EntityPartsWire, TruncatedInputIsRefused) {

@@ -178,8 +178,8 @@ TEST(EntityStoreSaved, RefusesASubCellSpotOutsideTheCell) {
       {true, 4, ""},
       {false, 2, ""},
       {true, 5, "entity record 4: sub-cell spot 5 is none of a cell's 5 spots"},
-      // The occupancy reads the spot whether it is held or not.
-      {false, 255, "entity record 4: sub-cell spot 255 is none of a cell's 5 spots"},
+      // A spot that is not held is not saved: it reads back as the default.
+      {false, 255, ""},
   };
   for (const Case& c : cases) {
     GameEntity e = entity(4, 1);

@@ -23,6 +23,7 @@
 #include "map/entities.h"
 #include "rules/object_type/category.h"
 #include "rules/recoil.h"
+#include "rules/ruleset.h"
 #include "sim/airstrike.h"
 #include "sim/ammo.h"
 #include "sim/anim_class/damage_fire.h"
@@ -93,6 +94,7 @@
 #include "sim/radio/contacts.h"
 #include "sim/radio/tether.h"
 #include "sim/rocking.h"
+#include "sim/saved_as.h"
 #include "sim/secret_lab.h"
 #include "sim/shield.h"
 #include "sim/slave_manager.h"
@@ -249,7 +251,14 @@ struct OnyxPart {
     v.field("attached_speed", attached_speed);
     v.field("attached_cloak", attached_cloak);
     v.field("onyx_secret_lab_placed", onyx_secret_lab_placed);
-    v.field("original_factory_country", original_factory_country);
+    saved_as::field<std::optional<rules::ruleset::CountryIdx>>(
+        v, "original_factory_country", original_factory_country,
+        [](const std::optional<std::uint16_t>& index) {
+          return index ? std::optional(rules::ruleset::CountryIdx{*index}) : std::nullopt;
+        },
+        [](const std::optional<rules::ruleset::CountryIdx>& index) {
+          return index ? std::optional(index->value) : std::nullopt;
+        });
     v.field("onyx_wave_weapon_slot", onyx_wave_weapon_slot);
     v.field("onyx_prism", onyx_prism);
     v.field("onyx_chronoshifting", onyx_chronoshifting);
@@ -385,7 +394,7 @@ struct Seldom {
     v.field("patrol_post", patrol_post);
     v.field("drop_credit", drop_credit);
     v.field("setter_force_reassign", setter_force_reassign);
-    v.field("chrono_warp_delay", chrono_warp_delay);
+    saved_as::integer_field<std::int32_t>(v, "chrono_warp_delay", chrono_warp_delay);
     v.field("turret_selection", turret_selection);
     v.field("radio_contacts", radio_contacts);
     v.field("tether", tether);

@@ -49,6 +49,7 @@
 #include "sim/world/lifecycle/death_frames.h"
 #include "sim/world/lifecycle/stun.h"
 #include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
@@ -721,7 +722,10 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
   if (!zones) util::invariant_failed("the zones of a resolved terrain build");
   built.zone_grid = std::move(*zones);
+  const std::uint16_t width = terrain.width;
+  const std::uint16_t height = terrain.height;
   built.install_resolved_terrain_for_new_map(std::move(terrain));
+  world::map_stores::size_to_map(*built.map_stores, width, height, built.session.map_width, built.session.map_height);
   built.playfield_bounds = bounds;
   session::LaunchHouses houses;
   if (record != nullptr) {
@@ -803,6 +807,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   if (!match) return std::unexpected(std::move(match.error()).context(context));
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
+  world::map_stores::lay_map_overlays(*built.world().map_stores, map->overlay_entries);
   open_questions::OpenWalls walls;
   auto spawned =
       world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities, built.rules(),

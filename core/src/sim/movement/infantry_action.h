@@ -15,6 +15,7 @@
 #include "rules/locomotor_type.h"
 #include "util/error.h"
 #include "util/native_x87.h"
+#include "util/save_codec/forms.h"
 
 namespace rules::animation_sequence {
 struct SequenceSet;
@@ -25,17 +26,12 @@ class SimRng;
 
 namespace sim::movement::infantry_action {
 
+// Saved, shown and described as the optional spot number: a spot that is
+// not held is saved as none and reads back as the default spot.
 struct InfantrySpot {
   bool held = false;
   std::uint8_t spot = 2;
   friend bool operator==(const InfantrySpot&, const InfantrySpot&) = default;
-
-  static constexpr std::string_view kSavedName = "InfantrySpot";
-  template <class V>
-  void fields(V& v) {
-    v.field("held", held);
-    v.field("spot", spot);
-  }
 };
 
 // Doings: -1 for none, then the infantry sequence names in their order.
@@ -302,3 +298,15 @@ PurePlan plan_pure_infantry_do_action(const PureInfantryView& infantry, std::int
                                       std::uint16_t fear_level, const DoActionRequest& request);
 
 }  // namespace sim::movement::infantry_action
+
+template <>
+struct util::save_codec::ProxyForm<sim::movement::infantry_action::InfantrySpot> {
+  using Proxy = std::optional<std::uint8_t>;
+  static Proxy to_proxy(const sim::movement::infantry_action::InfantrySpot& spot) {
+    return spot.held ? Proxy(spot.spot) : std::nullopt;
+  }
+  static void from_proxy(sim::movement::infantry_action::InfantrySpot& spot, Proxy&& saved) {
+    spot = saved ? sim::movement::infantry_action::InfantrySpot{true, *saved}
+                 : sim::movement::infantry_action::InfantrySpot{};
+  }
+};

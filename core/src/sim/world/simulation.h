@@ -46,6 +46,7 @@
 #include "sim/world/ion_blast.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/logic_list.h"
+#include "sim/world/map_stores_holder.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/simulation_types.h"
 #include "sim/world/substrate.h"
@@ -54,6 +55,19 @@
 #include "sim/world/voxel_anim_effects.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
+
+namespace sim::terrain_object {
+struct TerrainObjectStore;
+}
+namespace sim::wave {
+struct WaveStore;
+}
+namespace sim::overlay_grid {
+struct OverlayGrid;
+}
+namespace sim::smudge_grid {
+struct SmudgeGrid;
+}
 
 namespace sim::world {
 
@@ -169,6 +183,10 @@ class Simulation {
   std::optional<pathfinding::zone_map::ZoneGrid> zone_grid;
   map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180 real_cell_bridge_flags_0x1180;
   map::resolved_terrain::dynamic_cells::DynamicTerrainCells dynamic_terrain_cells;
+  // Saved: the terrain objects, ore growth, waves and their links, the
+  // overlay and smudge grids (absent until a map is installed) and the Onyx
+  // tunnels (map_stores.h).
+  map_stores::MapStoresHolder map_stores;
   // Runtime: the per-area frame time totals and their switch.
   sim::frame_profile::FrameProfile profile;
   bool frame_profiling_on = false;
@@ -210,6 +228,11 @@ class Simulation {
   const map::resolved_terrain::grid::ResolvedTerrainGrid* resolved_terrain_grid() const {
     return resolved_terrain ? &*resolved_terrain : nullptr;
   }
+  const terrain_object::TerrainObjectStore& terrain_objects() const;
+  const wave::WaveStore& waves() const;
+  // None until a map is installed.
+  const overlay_grid::OverlayGrid* overlay_grid() const;
+  const smudge_grid::SmudgeGrid* smudge_grid() const;
   template <class Rules>
   auto object_type(intern::InternedId id, const Rules& rules) const {
     return interner.object_type(id, rules);

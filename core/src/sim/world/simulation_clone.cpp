@@ -1,5 +1,7 @@
 #include "sim/world/simulation.h"
 
+#include "sim/world/map_stores.h"
+
 namespace sim::world {
 
 // Field by field in declaration order. Synced values (the interner's parts,
@@ -71,6 +73,7 @@ Simulation Simulation::clone() const {
   copy.zone_grid = zone_grid;
   copy.real_cell_bridge_flags_0x1180 = real_cell_bridge_flags_0x1180;
   copy.dynamic_terrain_cells = dynamic_terrain_cells;
+  copy.map_stores = map_stores;
   copy.profile = profile;
   copy.frame_profiling_on = frame_profiling_on;
   copy.frame_clock = frame_clock;

@@ -4,8 +4,8 @@
 // to the next so that each new copy takes only what changed. Take and put
 // move the parts; they never copy cells. Held so far: the resolved terrain,
 // the occupancy grid, the raw occupation's cells, the hidden occupation, the
-// air slots and the interner. Not held yet by the world: the overlay and
-// smudge grids and the terrain objects.
+// air slots and the interner. The world's overlay and smudge grids and
+// terrain objects are not carried here yet: the copy takes them by clone.
 
 #include <optional>
 

@@ -6,9 +6,11 @@
 
 #include "sim/house/house_hash.h"
 #include "sim/parallel/operations.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_dummy.h"
 #include "sim/world/world_hash_entity.h"
+#include "sim/world/world_hash_map_stores.h"
 
 namespace sim::world {
 
@@ -84,8 +86,8 @@ void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
   map.dynamic_cells.hash_simulation(hasher);
   // Not held yet: the ice cracks and the terrain dent.
   hash_tile_burrowing(hasher, map.terrain);
-  // Not held yet: the overlay grid, crate authority, smudge grid, radiation
-  // and kamikaze. The projectiles follow (Simulation::fold_state).
+  // The overlay and smudge grids follow, then the projectiles
+  // (Simulation::fold_state).
 }
 
 void hash_logic_order(StateHasher& hasher, std::span<const std::uint64_t> ids) {
@@ -147,6 +149,13 @@ world_hash::MapParts map_parts_of(const Simulation& world) {
           .alliances = &world.house_alliances};
 }
 
+// The overlay grid, crate authority, smudge grid and radiation; the crate
+// authority and the radiation are not held yet.
+void fold_map_objects(StateHasher& hasher, const Simulation& world) {
+  world_hash::hash_overlay_grid(hasher, world.overlay_grid());
+  world_hash::hash_smudge_grid(hasher, world.smudge_grid());
+}
+
 // Whether the dummy's digest keeps its fields: some cell anchors it or some
 // object targets it.
 bool dummy_retained(const Simulation& world) {
@@ -202,8 +211,10 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.occupancy.hash_memberships(hasher);
   session.fold_game_options(hasher);
   house::hash_houses(hasher, session, houses);
-  // Not held yet: the terminal score and production, between the houses and
-  // the power states.
+  // Not held yet: the terminal score and the production's factories and
+  // rules; of the production fold only its ore growth and terrain objects.
+  world_hash::hash_ore_growth(hasher, map_stores->ore_growth_config, map_stores->ore_growth_state);
+  world_hash::hash_terrain_objects(hasher, map_stores->terrain_objects);
   power_states.hash_state(hasher);
 }
 
@@ -224,10 +235,11 @@ void Simulation::fold_state(StateHasher& hasher) const {
       },
       [&] {
         world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this));
+        fold_map_objects(hasher, *this);
         substrate.projectiles.hash_state(hasher, interner);
       });
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
-  // Not held yet: waves.
+  world_hash::hash_waves(hasher, map_stores->active_wave_links, map_stores->waves);
   disk_lasers.hash_state(hasher);
   // Not held yet: superweapons.
   // No count precedes the digests: a swap of two slots changes the hash.
@@ -309,9 +321,11 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[31].digest = digest([this](StateHasher& h) {
     world_hash::hash_shared_cell_dummy(resolved_terrain_grid(), shared_cell_dummy, dummy_retained(*this), h);
   });
-  // Of the effects only the disk lasers and the voxel animations are held so
-  // far.
+  owners[28].digest = digest([this](StateHasher& h) { fold_map_objects(h, *this); });
+  // Of the effects only the waves, the disk lasers and the voxel animations
+  // are held so far.
   owners[29].digest = digest([this](StateHasher& h) {
+    world_hash::hash_waves(h, map_stores->active_wave_links, map_stores->waves);
     disk_lasers.hash_state(h);
     substrate.voxel_anims.hash_state(h);
   });

@@ -1,0 +1,48 @@
+#pragma once
+
+// The map stores of the world: the terrain objects, ore growth, waves and
+// their links, the live map's overlay and smudge grids and the Onyx
+// tunnels. The world holds them through MapStoresHolder so that its header
+// stays free of theirs; this header is for the code that reads or changes
+// them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "map/packed_overlay.h"
+#include "sim/onyx_tunnel.h"
+#include "sim/ore_growth.h"
+#include "sim/overlay_grid.h"
+#include "sim/smudge_grid.h"
+#include "sim/terrain_object.h"
+#include "sim/wave.h"
+#include "sim/world/map_stores_holder.h"
+
+namespace sim::world::map_stores {
+
+struct MapStores {
+  terrain_object::TerrainObjectStore terrain_objects;
+  ore_growth::OreGrowthConfig ore_growth_config;
+  ore_growth::OreGrowthState ore_growth_state;
+  wave::WaveStore waves;
+  wave::ActiveWaveLinks active_wave_links;
+  // Absent until a map is installed.
+  std::optional<overlay_grid::OverlayGrid> overlay_grid;
+  std::optional<smudge_grid::SmudgeGrid> smudge_grid;
+  onyx_tunnel::OnyxTunnels onyx_tunnels;
+};
+
+// Sizes the stores to a map of width × height cells: an empty overlay grid
+// and smudge grid of that size, the terrain objects' per-cell index and the
+// ore growth state with no tiberium classes. `native_width` and
+// `native_height` are the map header's size, which shapes the native map.
+void size_to_map(MapStores& stores, std::uint16_t width, std::uint16_t height, std::uint16_t native_width,
+                 std::uint16_t native_height);
+
+// Lays the map's authored overlays into the overlay grid: each entry inside
+// the grid sets its cell's overlay (255 stands for none) and data. Entries
+// outside the grid, and a world without a grid, are left alone.
+void lay_map_overlays(MapStores& stores, std::span<const map::packed_overlay::OverlayEntry> entries);
+
+}  // namespace sim::world::map_stores
