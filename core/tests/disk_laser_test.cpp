@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
+#include "sim/world/world_hash_map_stores.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/save_codec/entry_points.h"
 
@@ -234,7 +236,11 @@ TEST(DiskLaser, TheStoreHashesSavesAndReportsItsShotsInIdOrder) {
   const std::uint64_t before = world.state_hash();
   world.disk_lasers = lasers;
   EXPECT_NE(world.state_hash(), before);
-  EXPECT_EQ(world.state_hash_owners()[29].digest, got.finish());
+  // The effects' digest: the waves (none here), then the disk lasers.
+  util::state_hasher::StateHasher effects;
+  sim::world::world_hash::hash_waves(effects, world.map_stores->active_wave_links, world.map_stores->waves);
+  lasers.hash_state(effects);
+  EXPECT_EQ(world.state_hash_owners()[29].digest, effects.finish());
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "sim/game_entity.h"
 #include "sim/parallel/worker_pool.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
 #include "sim/world/world_hash_dummy.h"
+#include "sim/world/world_hash_map_stores.h"
 
 namespace {
 
@@ -84,7 +86,10 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
   world.fold_before_fog(by_hand);
   world_hash::fold_fog_through_projectiles(
       by_hand, {.bridge_flags = world.real_cell_bridge_flags_0x1180, .dynamic_cells = world.dynamic_terrain_cells});
+  world_hash::hash_overlay_grid(by_hand, world.overlay_grid());
+  world_hash::hash_smudge_grid(by_hand, world.smudge_grid());
   world_hash::hash_shared_cell_dummy(nullptr, world.shared_cell_dummy, false, by_hand);
+  world_hash::hash_waves(by_hand, world.map_stores->active_wave_links, world.map_stores->waves);
   const auto objects = world_hash::stored_objects(world.substrate.store);
   for (const std::uint64_t each :
        world_hash::entity_digests_serial(world.substrate.store, world.bombs, world.session, objects)) {

@@ -8,7 +8,9 @@
 
 #include "path_grid_support.h"
 #include "sim/world/ion_blast.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_map_stores.h"
 #include "world_map_support.h"
 
 namespace {
@@ -216,6 +218,9 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   substrate.fold_base_reservations(by_hand);
   substrate.occupancy.hash_memberships(by_hand);
   world.session.fold_game_options(by_hand);
+  sim::world::world_hash::hash_ore_growth(by_hand, world.map_stores->ore_growth_config,
+                                          world.map_stores->ore_growth_state);
+  sim::world::world_hash::hash_terrain_objects(by_hand, world.map_stores->terrain_objects);
   StateHasher folded;
   world.fold_before_fog(folded);
   EXPECT_EQ(folded.finish(), by_hand.finish());
@@ -281,6 +286,9 @@ TEST(WorldHash, TypeTechLevelsFoldAfterTheUniqueIdCursorOnlyWhileALevelIsSet) {
   world.substrate.fold_base_reservations(by_hand);
   world.substrate.occupancy.hash_memberships(by_hand);
   world.session.fold_game_options(by_hand);
+  sim::world::world_hash::hash_ore_growth(by_hand, world.map_stores->ore_growth_config,
+                                          world.map_stores->ore_growth_state);
+  sim::world::world_hash::hash_terrain_objects(by_hand, world.map_stores->terrain_objects);
   StateHasher folded;
   world.fold_before_fog(folded);
   EXPECT_EQ(folded.finish(), by_hand.finish());
