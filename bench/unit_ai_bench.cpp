@@ -74,10 +74,12 @@ Simulation armies() {
   return world;
 }
 
-// The hunt's scans alone: found targets are not approached.
+// The hunt's scans alone: found targets are not approached and nobody goes
+// idle.
 class StayingNeighbours final : public sim::match::open_questions::OpenUnitAiNeighbours {
  public:
   void approach_target(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  void enter_idle_mode(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
 };
 
 // The armies hold no buildings: nothing fires through the building

@@ -74,10 +74,12 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
   std::vector<std::pair<std::uint64_t, std::optional<sim::combat::attack_target::TargetKind>>> targets;
   std::vector<std::int32_t> fired;
   std::vector<unit_ai::UnderAttackNotice> notices;
-  // The buildings' own missions only: nobody approaches.
+  // The buildings' own missions only: nobody approaches or goes idle.
   class NoApproach final : public sim::match::open_questions::OpenUnitAiNeighbours {
    public:
     void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+    void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t,
+                         bool) override {}
   } open;
   quiet_ai_seams::QuietScansAndDeaths quiet;
   unit_ai::AiNeighbours neighbours{*this, quiet, open, quiet, *this};

@@ -37,12 +37,20 @@ class MatchLifecycleWiringTest : public tank_field::TankFieldTest {
     ASSERT_TRUE(advanced) << advanced.error().message();
   }
 
+  // A destination keeps the tank on Move; without one it falls back to
+  // Guard.
+  void order(std::uint64_t id, tank_field::Cell to) {
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto ordered = wall_field::order_unit(match_->world(), inputs, match_->movement(), id, to);
+    ASSERT_TRUE(ordered && *ordered);
+  }
+
   std::optional<TargetKind> target_of(std::uint64_t id) {
     return match_->world().substrate.store.get(id)->attack_target.target;
   }
 };
 
-// Two tanks on Move with nowhere to go, in reach of each other: the move
+// Two tanks on Move to far cells, in reach of each other: the move
 // handler never scans, so only the passive scan finds a target, when its
 // first timer runs out at frame 45, and only for a type that may fire on
 // opportunity while moving.
@@ -51,11 +59,14 @@ TEST_F(MatchLifecycleWiringTest, AMovingTankAcquiresOnItsOwnAtThePassiveCadence)
     build({}, [&](rules::ruleset::RuleSet& rules) { rules.objects[0].combat.opportunity_fire = opportunity; });
     joined(3, {5, 8}, "Alpha", kMove);
     joined(4, {5, 5}, "Beta", kMove);
+    order(3, {20, 8});
+    order(4, {20, 5});
     std::optional<std::uint32_t> acquired;
     for (int i = 0; i < 60 && !acquired; ++i) {
       advance();
       if (target_of(3)) acquired = match_->world().session.binary_frame;
     }
+    EXPECT_EQ(match_->world().substrate.store.get(3)->mission.current, kMove);
     if (!opportunity) {
       EXPECT_FALSE(acquired) << "a moving tank without opportunity fire does not scan";
       continue;

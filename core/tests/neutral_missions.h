@@ -3,8 +3,8 @@
 // Neutral answers of the mission authority's questions for tests that run a
 // module without a match: nothing has a represented setter, no destination
 // is available, the preflights refuse, nothing is ready to commence, and
-// queueing, commencing, promoting, overriding and the setter follow-ups
-// change nothing. A fake derives from them and overrides what it watches.
+// queueing, commencing, promoting, overriding, the setter follow-ups and
+// the idle entry change nothing. A fake derives from them and overrides what it watches.
 
 #include <cstdint>
 #include <expected>
@@ -38,6 +38,7 @@ class NeutralMovementMissions : public virtual sim::roles::MovementMissions {
   bool mission_ready_to_commence(const Simulation&, std::uint64_t) const override { return false; }
   void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
+  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
 };
 
 }  // namespace neutral_missions

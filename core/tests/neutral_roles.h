@@ -42,8 +42,8 @@ class QuietCommands : public roles::Commands {
   void clear_planning_token(roles::Simulation&, std::uint64_t) override {}
 };
 
-// The missions role whose AI visit, stage step, post-movement promotion and
-// mission authority change nothing, for tests of modules that run without
+// The missions role whose AI visit, stage step, post-movement promotion,
+// mission authority and idle entry change nothing, for tests of modules that run without
 // the unit AI or the authority.
 class QuietMissions : public oq::OpenMissions {
  public:
@@ -59,6 +59,7 @@ class QuietMissions : public oq::OpenMissions {
   void mark_target_changed(roles::Simulation&, std::uint64_t) override {}
   void mission_queue_exact(roles::Simulation&, std::uint64_t, std::uint32_t, std::uint32_t) override {}
   void mission_assign_exact(roles::Simulation&, std::uint64_t, std::uint32_t) override {}
+  void enter_idle_mode(roles::Simulation&, std::uint64_t) override {}
 };
 
 // The open questions' answers for every role of the frame, as the root

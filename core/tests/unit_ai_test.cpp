@@ -867,4 +867,85 @@ TEST_F(UnitAiFightTest, WithTurnStreamsTheBatchedPassFightsAsTheSerialPassAtEver
   }
 }
 
+// Orders that end in a running match: the tank falls back to Guard once
+// nothing is left to do, the same way at every worker count.
+class UnitAiIdleTest : public UnitAiTest {
+ protected:
+  struct Outcome {
+    std::vector<std::uint64_t> hashes;
+    std::int32_t current = -1;
+    std::int32_t queued = -1;
+    bool destination = false;
+    bool target = false;
+    Cell cell;
+  };
+
+  // Tank 3 of Alpha takes the order; tank 5 of Beta stands at `beta`, weak
+  // enough to fall to a few shots.
+  Outcome run(std::size_t workers, bool attack, Cell beta, std::uint32_t frames) {
+    build();
+    std::optional<sim::parallel::PoolOverride> use;
+    std::unique_ptr<sim::parallel::WorkerPool> pool;
+    if (workers > 0) {
+      auto made = sim::parallel::WorkerPool::build({.threads = workers});
+      EXPECT_TRUE(made);
+      pool = std::move(*made);
+      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
+    }
+    world().native_unique_ids.emplace();
+    tank(3, {4, 12}, "Alpha", attack ? 1 : 2);
+    tank(5, beta, "Beta").health.current = 60;
+    if (attack) {
+      get(3).attack_target.target = EntityTarget{5};
+    } else {
+      sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+      auto ordered = wall_field::order_unit(world(), inputs, match_->movement(), 3, kGoal);
+      EXPECT_TRUE(ordered && *ordered);
+    }
+    Outcome out;
+    for (std::uint32_t i = 0; i < frames; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      out.hashes.push_back(world().state_hash());
+    }
+    const GameEntity& e = get(3);
+    out.current = e.mission.current;
+    out.queued = e.mission.queued;
+    out.destination = e.navigation.nav_com.has_value();
+    out.target = e.attack_target.target.has_value();
+    out.cell = {e.position.rx, e.position.ry};
+    return out;
+  }
+
+  static constexpr Cell kGoal{12, 12};
+};
+
+TEST_F(UnitAiIdleTest, AnEndedOrderFallsBackToGuardTheSameWayAtEveryWorkerCount) {
+  struct Case {
+    std::string_view what;
+    bool attack;
+    Cell beta;
+  };
+  constexpr Case kCases[] = {
+      {"a move whose goal is reached", false, {20, 20}},
+      {"an attack whose target is destroyed", true, {4, 9}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Outcome serial = run(0, c.attack, c.beta, 400);
+    if (c.attack) {
+      EXPECT_FALSE(world().substrate.store.contains(5));
+    } else {
+      EXPECT_EQ(serial.cell, kGoal);
+    }
+    EXPECT_EQ(serial.current, 5);
+    EXPECT_EQ(serial.queued, -1);
+    EXPECT_FALSE(serial.destination);
+    EXPECT_FALSE(serial.target);
+    for (const std::size_t workers : {1u, 3u}) {
+      EXPECT_EQ(run(workers, c.attack, c.beta, 400).hashes, serial.hashes) << workers << " workers";
+    }
+  }
+}
+
 }  // namespace

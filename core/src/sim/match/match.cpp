@@ -22,6 +22,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/intern/rule_set_types.h"
 #include "sim/locomotion/track_fresh.h"
+#include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
@@ -148,17 +149,24 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 };
 
 // The AI turn's neighbours: a foot mission's approach is the world's
-// Approach_Target over the movement in use; the rest answer from the open
-// questions.
+// Approach_Target over the movement in use and its idle entry the match's;
+// the rest answer from the open questions.
 class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
  public:
-  explicit MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement) : movement_(movement) {}
+  MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement,
+                        match_idle_mode::MatchIdleMode& idle)
+      : movement_(movement), idle_(idle) {}
   void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::fire_approach_world::approach_target(world, inputs, *movement_, id);
+  }
+  void enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+                       bool infantry) override {
+    idle_.enter_foot(world, inputs, id, infantry);
   }
 
  private:
   world::movement_wiring::MovementNeighbours* const& movement_;
+  match_idle_mode::MatchIdleMode& idle_;
 };
 
 // The unit AI's passive scan is the target scan's own.
@@ -233,15 +241,21 @@ class MatchBuildingServices final : public open_questions::OpenBuildingServices 
 // The missions role: the mission authority's answers to the object turn,
 // and unit AI's visit, stage step and post-movement promotion, whose
 // missions, targets and destinations go through the same authority; the
-// other mission duties still answer from the open questions.
+// other mission duties still answer from the open questions. The idle
+// entry is the match's, with the AI turn's neighbours.
 class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
-                world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths)
+                world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
+                match_idle_mode::MatchIdleMode& idle)
       : authority_(authority),
         ai_authority_(authority),
-        open_(movement),
-        neighbours_{ai_authority_, scans_, open_, deaths, buildings} {}
+        open_(movement, idle),
+        neighbours_{ai_authority_, scans_, open_, deaths, buildings},
+        idle_(idle) {
+    idle_.set_ai_neighbours(&neighbours_);
+  }
+  void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
                                                               std::uint64_t id) override {
@@ -282,6 +296,7 @@ class MatchMissions final : public open_questions::OpenMissions {
 
  private:
   unit_ai::AiNeighbours neighbours_;
+  match_idle_mode::MatchIdleMode& idle_;
 
  public:
   // The hit buildings' retaliations wait here for the world's follow-ups.
@@ -357,14 +372,21 @@ class MatchAbilities final : public open_questions::OpenSpecialAbilities {
 };
 
 // The movement pass's neighbours with the mission authority's preflights,
-// destination test and setter follow-ups.
+// destination test and setter follow-ups, and the match's idle entry.
 class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
  public:
   MatchMovementAnswers(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                        const pathfinding::core::PathGrid& grid,
                        mission::world_missions::MissionAuthorityAnswers& authority,
-                       world::follow_ups::CallFollowUps& follow_ups)
-      : OpenMovementAnswers(world, rules, grid, follow_ups), world_(world), rules_(rules), authority_(authority) {}
+                       world::follow_ups::CallFollowUps& follow_ups, match_idle_mode::MatchIdleMode& idle)
+      : OpenMovementAnswers(world, rules, grid, follow_ups),
+        world_(world),
+        rules_(rules),
+        authority_(authority),
+        idle_(idle) {}
+  bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    return idle_.enter(world, inputs, id);
+  }
   // The infantryman's null destination over the world's movement: a human
   // owner's deployed infantryman keeps its destination.
   void set_infantry_null_destination(std::uint64_t id) override {
@@ -458,6 +480,7 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
   world::Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
+  match_idle_mode::MatchIdleMode& idle_;
   const roles::FrameRoles* roles_ = nullptr;
   combat::parasite::HoldStepsSource* parasites_ = nullptr;
 };
@@ -529,7 +552,7 @@ struct Match::Parts {
         runtime(std::move(built), std::move(shared_rules)),
         grid(std::move(path)),
         mission_authority(rules),
-        open_movement(runtime.world(), rules, grid, mission_authority, call_follow_ups),
+        open_movement(runtime.world(), rules, grid, mission_authority, call_follow_ups, idle),
         house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
@@ -538,10 +561,12 @@ struct Match::Parts {
   mission::world_missions::MissionAuthorityAnswers mission_authority;
   // What the world's calls leave for later.
   world::follow_ups::CallFollowUps call_follow_ups;
+  // Entering idle mode, over the movement in use.
+  match_idle_mode::MatchIdleMode idle{rules, mission_authority, movement};
   // The open questions' answers.
   MatchMovementAnswers open_movement;
   MatchUnitDeaths unit_deaths{movement, frame};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths};
+  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};

@@ -175,8 +175,6 @@ bool OpenMissions::weapons_factory_unloading(const Simulation&, std::uint64_t) c
 
 bool OpenMissions::has_weapons_factory_contact(const Simulation&, std::uint64_t) const { return false; }
 
-void OpenMissions::enter_idle_mode(Simulation&, std::uint64_t) {}
-
 bool OpenMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { return false; }
 
 void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}

@@ -688,10 +688,9 @@ class OpenMovementRadio : public virtual roles::MovementRadio {
 // The mission authority's questions (override on a blocker, setter and
 // destination tests, preflights, setter follow-ups, queue, commence,
 // assignment and promotion) are answered by sim::mission::world_missions,
-// wired in match.cpp.
+// and the idle entry by sim::match::match_idle_mode, wired in match.cpp.
 class OpenMovementMissions : public virtual roles::MovementMissions {
  public:
-  bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
   bool steady(const Simulation&, std::uint64_t) override { return false; }
   void team_scan_limit(Simulation&, std::uint64_t) override {}
   bool aircraft_may_leave_map(const Simulation&, std::uint64_t) const override { return false; }
@@ -1346,8 +1345,8 @@ class OpenTurnHelpers final : public turn_helpers::TurnHelpersHost {
 // --- missions and unit AI ---
 // Every object is awake and never steady; no object is mind-controlled, deploying or holding a spawn manager. The AI
 // visit, the stage step and the post-movement promotion are unit AI's (sim::unit_ai), the queue, assignment,
-// target clearing and null destination the mission authority's (sim::mission::world_missions), both wired in
-// match.cpp.
+// target clearing and null destination the mission authority's (sim::mission::world_missions) and the idle entry
+// the match's (sim::match::match_idle_mode), all wired in match.cpp.
 class OpenMissions : public roles::Missions {
  public:
   world::object_turn::SleeperAnswer visit_sleeper(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1374,18 +1373,16 @@ class OpenMissions : public roles::Missions {
   bool unit_deploying(const Simulation& world, std::uint64_t id) const override;
   bool weapons_factory_unloading(const Simulation& world, std::uint64_t id) const override;
   bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
-  void enter_idle_mode(Simulation& world, std::uint64_t id) override;
   bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
 };
 
-// What the AI turn asks that is not built yet. Movement does not enter idle
-// mode; other owners' handlers return without delay; the extension modules
-// leave queue and delay as they are. The approach is the world's
-// (sim::world::fire_approach_world, wired in match.cpp).
+// What the AI turn asks that is not built yet. Other owners' handlers
+// return without delay; the extension modules leave queue and delay as they
+// are. The approach is the world's (sim::world::fire_approach_world) and the
+// idle entry the match's (sim::match::match_idle_mode), wired in match.cpp.
 class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
-  void enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t, bool) override {}
   util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
     return std::optional<std::int32_t>{};

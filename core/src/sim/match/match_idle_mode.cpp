@@ -1,0 +1,147 @@
+#include "sim/match/match_idle_mode.h"
+
+#include "rules/mission_data.h"
+#include "rules/ruleset/rule_set.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/greatest_threat_candidate.h"
+#include "sim/house/houses.h"
+#include "sim/mission/world_missions.h"
+#include "sim/unit_ai/idle_mode.h"
+#include "sim/unit_ai/neighbours.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
+#include "util/log.h"
+
+namespace sim::match::match_idle_mode {
+
+namespace {
+
+using game_entity::GameEntity;
+using map::entities::EntityCategory;
+using world::Simulation;
+using world::frame_hosts::StepResult;
+using world::frame_inputs::FrameInputs;
+
+constexpr std::string_view kLogTarget = "match_idle_mode";
+
+}  // namespace
+
+world::infantry_destination::InfantryDestinationServices& MatchIdleModeServices::infantry_destination(
+    Simulation& world) {
+  return movement_->scatter(world);
+}
+
+util::Result<void> MatchIdleModeServices::preflight_represented(Simulation& world, FrameInputs&, std::uint64_t id,
+                                                                const components::NavTargetRef& target) {
+  if (!authority_.preflight_move(world, id, target)) return util::fail("the mission refuses the destination");
+  return {};
+}
+
+StepResult<> MatchIdleModeServices::apply_destination(Simulation& world, FrameInputs&, std::uint64_t id,
+                                                      const components::NavTargetRef& target) {
+  authority_.assign_destination(world, id, target);
+  return {};
+}
+
+void MatchIdleModeServices::mission_queue_exact(Simulation& world, FrameInputs&, std::uint64_t id, std::int32_t mission,
+                                                std::uint8_t) {
+  authority_.mission_queue_exact(world, id, mission, world.session.binary_frame);
+}
+
+StepResult<> MatchIdleModeServices::assign_target_none(Simulation& world, FrameInputs&, std::uint64_t id) {
+  authority_.clear_target_represented(world, id);
+  return {};
+}
+
+void MatchIdleModeServices::assign_null_destination(Simulation& world, FrameInputs&, std::uint64_t id) {
+  authority_.assign_null_destination(world, id);
+}
+
+void MatchIdleModeServices::transmit_to_contact(Simulation& world, FrameInputs&, std::uint64_t id,
+                                                std::int32_t message) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return;
+  const auto& slots = e->seldom->radio_contacts->slots;
+  if (slots.empty() || !slots.front()) return;
+  movement_->transmit(id, *slots.front(), static_cast<std::uint8_t>(message));
+}
+
+bool MatchIdleModeServices::is_armed(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const {
+  const GameEntity* e = world.substrate.store.get(id);
+  const auto* type = world::world_reads::type_of(world, inputs.rules, id);
+  if (e == nullptr || type == nullptr) return false;
+  return combat::greatest_threat::is_armed(inputs.rules, *type,
+                                           combat::combat_weapon::rank_of(e->veterancy.raw.bits()));
+}
+
+bool MatchIdleModeServices::carries_passengers(const Simulation& world, std::uint64_t id) const {
+  const GameEntity* e = world.substrate.store.get(id);
+  return e != nullptr && passenger::PassengerRole::passenger_count(*e->passenger_role) > 0;
+}
+
+bool MatchIdleModeServices::team_member(const Simulation& world, std::uint64_t id) const {
+  return movement_->in_team(world, id);
+}
+
+movement::track_host::IdleGuardFacts MatchIdleModeServices::idle_guard_facts(const Simulation& world,
+                                                                             const FrameInputs& inputs,
+                                                                             std::uint64_t id) const {
+  movement::track_host::IdleGuardFacts facts{.guard_area_iq = inputs.rules.general.guard_area};
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return facts;
+  if (const house::HouseState* house = world.houses.get(e->owner)) facts.owner_iq = house->current_iq;
+  facts.team_member = team_member(world, id);
+  facts.slave = e->seldom->slave->owner.has_value();
+  // No bunker links a unit yet.
+  return facts;
+}
+
+std::int32_t MatchIdleModeServices::idle_mode_selection(const Simulation& world, std::uint64_t id, std::int32_t current,
+                                                        std::int32_t effective, std::int32_t pick) const {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return unit_ai::kLeaveAlone;
+  return unit_ai::foot_enter_idle_mode_selection(rules_.mission_control, false, unit_ai::mission_of(current),
+                                                 e->attack_target.target.has_value(), e->navigation.nav_com.has_value(),
+                                                 unit_ai::mission_of(effective), pick);
+}
+
+bool MatchIdleMode::enter(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return false;
+  switch (e->category) {
+    case EntityCategory::Unit: {
+      const auto entered = world::idle_mode::unit_enter_idle_mode(world, inputs, id, false, services_);
+      if (!entered) {
+        util::log::warn(kLogTarget, "{} vehicle idle entry: {}", id, entered.error().cause);
+        return false;
+      }
+      return *entered;
+    }
+    case EntityCategory::Infantry:
+      return ai_ != nullptr && unit_ai::infantry_enter_idle_mode(world, inputs, id, *ai_);
+    case EntityCategory::Aircraft:
+      movement_->aircraft_enter_idle_mode(world, inputs, id, true);
+      return false;
+    default:
+      // A building's idle entry is not kept.
+      return false;
+  }
+}
+
+bool MatchIdleMode::enter(Simulation& world, std::uint64_t id) {
+  FrameInputs inputs{rules_, {}, 0, {}};
+  return enter(world, inputs, id);
+}
+
+void MatchIdleMode::enter_foot(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) {
+  if (!infantry) {
+    (void)enter(world, inputs, id);
+    return;
+  }
+  if (auto base = world::idle_mode::foot_enter_idle_base_with(world, inputs, id, true, services_); !base) {
+    util::log::warn(kLogTarget, "{} infantry idle base: {}", id, base.error().cause);
+  }
+}
+
+}  // namespace sim::match::match_idle_mode
