@@ -18,6 +18,8 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/store.h"
+#include "sim/terrain_object.h"
+#include "sim/world/map_stores.h"
 #include "tank_field_support.h"
 
 namespace {
@@ -355,6 +357,38 @@ TEST_F(ShrapnelTest, DetonationThrowsFromTheStoredProjectile) {
   QuietNeighbours neighbours(&trees_);
   sim::combat::detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
   EXPECT_EQ(targets(), std::vector<ProjectileTarget>{entity(22)});
+}
+
+}  // namespace
+
+namespace {
+
+// The world's answer reads its terrain-object store: a cell's head, and
+// where a held object stands.
+TEST(WorldTerrainObjects, AnswerFromTheWorldsStore) {
+  auto world = sim::world::Simulation::construct({});
+  auto& store = world.map_stores->terrain_objects;
+  sim::terrain_object::TerrainObjectState tree;
+  tree.stable_id = 6;
+  tree.location = sim::terrain_object::CenteredLocation{{3, 4}, 16};
+  sim::terrain_object::TerrainObjectState lifted;
+  lifted.stable_id = 7;
+  store.objects.write().emplace(6, tree);
+  store.objects.write().emplace(7, lifted);
+  store.cells.write().emplace(sim::terrain_object::Cell{3, 4}, 6);
+
+  const shrapnel::WorldTerrainObjects objects;
+  EXPECT_EQ(objects.member_at(world, {3, 4}), std::optional<std::uint64_t>{6});
+  EXPECT_EQ(objects.member_at(world, {4, 3}), std::nullopt);
+  const auto place = objects.held(world, 6);
+  ASSERT_TRUE(place && *place);
+  EXPECT_EQ((*place)->cell_x, 3);
+  EXPECT_EQ((*place)->cell_y, 4);
+  EXPECT_EQ((*place)->z, 16);
+  const auto off_map = objects.held(world, 7);
+  ASSERT_TRUE(off_map);
+  EXPECT_FALSE(*off_map);
+  EXPECT_EQ(objects.held(world, 8), std::nullopt);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "sim/projectile/store.h"
 #include "sim/projectile/terrain_view.h"
 #include "sim/projectile/world_flight.h"
+#include "sim/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -302,6 +303,28 @@ void emit_projectile_shrapnel(world::Simulation& world, const rules::ruleset::Ru
     emit_child(call, target, aim, true);
     ++emitted;
   }
+}
+
+std::optional<std::uint64_t> WorldTerrainObjects::member_at(const world::Simulation& world, Cell cell) const {
+  const auto& heads = *world.terrain_objects().cells;
+  const auto found = heads.find({cell.x, cell.y});
+  if (found == heads.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<std::optional<TerrainObjectPlace>> WorldTerrainObjects::held(const world::Simulation& world,
+                                                                           std::uint64_t id) const {
+  std::optional<std::optional<TerrainObjectPlace>> answer;
+  const auto& objects = *world.terrain_objects().objects;
+  const auto found = objects.find(id);
+  if (found == objects.end()) return answer;
+  std::optional<TerrainObjectPlace>& place = answer.emplace();
+  if (const auto* at = std::get_if<terrain_object::CenteredLocation>(&found->second.location)) {
+    place.emplace(TerrainObjectPlace{.cell_x = static_cast<std::int16_t>(at->cell.first),
+                                     .cell_y = static_cast<std::int16_t>(at->cell.second),
+                                     .z = at->z_leptons});
+  }
+  return answer;
 }
 
 }  // namespace sim::combat::shrapnel

@@ -52,6 +52,15 @@ class TerrainObjects {
                                                                 std::uint64_t id) const = 0;
 };
 
+// The terrain objects the world holds: a cell's head is the first object of
+// its list.
+class WorldTerrainObjects final : public TerrainObjects {
+ public:
+  std::optional<std::uint64_t> member_at(const world::Simulation& world, Cell cell) const override;
+  std::optional<std::optional<TerrainObjectPlace>> held(const world::Simulation& world,
+                                                        std::uint64_t id) const override;
+};
+
 // A world without terrain objects.
 class NoTerrainObjects final : public TerrainObjects {
  public:

@@ -14,6 +14,7 @@
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/parasite/world_host.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/combat/shrapnel.h"
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
 #include "sim/command/due_commands.h"
@@ -580,7 +581,7 @@ struct Match::Parts {
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame};
-  open_questions::OpenTerrainObjects terrain_objects;
+  combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;

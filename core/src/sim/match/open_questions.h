@@ -21,7 +21,6 @@
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/onyx_warhead_effects.h"
-#include "sim/combat/shrapnel.h"
 #include "sim/command/command_effects.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
@@ -1562,20 +1561,6 @@ class OpenWalls final : public world::world_spawn::wall_unlimbo::WallUnlimboHost
   void finish_wall_sale(Simulation&, Cell) override {}
   void transmit_to_contact(Simulation&, std::uint64_t, std::uint8_t) override {}
   void reveal_sight(Simulation&, std::uint64_t, Cell, std::uint16_t, bool) override {}
-};
-
-// The world holds no terrain-object store yet: no terrain object heads a
-// cell for shrapnel, and a shrapnel child aimed at one has no position.
-// Answered by the map substrate once the store is the world's.
-class OpenTerrainObjects final : public combat::shrapnel::TerrainObjects {
- public:
-  std::optional<std::uint64_t> member_at(const Simulation&, combat::shrapnel::Cell) const override {
-    return std::nullopt;
-  }
-  std::optional<std::optional<combat::shrapnel::TerrainObjectPlace>> held(const Simulation&,
-                                                                          std::uint64_t) const override {
-    return std::nullopt;
-  }
 };
 
 // The missions' mind control does not take objects over for good yet: a
