@@ -1,21 +1,19 @@
 #pragma once
 
 // What the house outcomes read of the match and tell the application: the
-// local view's house, the rule policy, the short-game option, and the
-// victory and defeat the local player has reached. Held by the world beside
+// local view's house, the short-game option, and the victory and defeat the
+// local player has reached (the rule policy is the session's). Held by the world beside
 // its houses until the scenario session holds them. Runtime: not saved, not
 // hashed.
 
 #include <optional>
 
-#include "rules/rule_policy.h"
 #include "sim/intern.h"
 
 namespace sim::house {
 
 struct MatchOutcome {
   std::optional<intern::InternedId> current_house;
-  rules::rule_policy::RulePolicy rule_policy{};
   bool short_game = false;
   bool victory_requested = false;
   bool defeat_requested = false;
