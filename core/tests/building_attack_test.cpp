@@ -12,6 +12,7 @@
 
 #include "cannon_rules.h"
 #include "clear_field_support.h"
+#include "forced_workers.h"
 #include "live_object_support.h"
 #include "quiet_ai_seams.h"
 #include "rules/ini_parser.h"
@@ -428,14 +429,7 @@ class BuildingAttackFightTest : public BuildingAttackTest {
  protected:
   std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, std::int32_t* tank_health) {
     build();
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto made = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(made);
-      pool = std::move(*made);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
     // Inside the field's playfield.
     tower(3, {21, 10}, "Beta");
@@ -479,14 +473,7 @@ class DeadBuildingContactsTest : public BuildingAttackFightTest {
     const auto& rows = rules::rules_type_references::kPointers;
     const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.key == "C4Warhead"; });
     rules_->type_references.pointers[static_cast<std::size_t>(row - rows.begin())] = "AP";
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto made = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(made);
-      pool = std::move(*made);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
     tower(3, {21, 10}, "Beta").health.current = 10;
     tank(4, {21, 13}, "Alpha", 1).attack_target.target = EntityTarget{3};

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "forced_workers.h"
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/armor.h"
 #include "rules/projectile_type.h"
@@ -148,14 +149,7 @@ TEST_F(GreatestThreatTest, ListScanIsTheSameAtEveryWorkerCount) {
         }
       }
     }
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto built = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(built);
-      pool = std::move(*built);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     return scan({.kind = 2}).target;
   };
   const auto serial = answer(0);
@@ -204,14 +198,7 @@ TEST_F(GreatestThreatTest, ComputerDisguiseDrawsComeInCandidateOrder) {
         }
       }
     }
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto built = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(built);
-      pool = std::move(*built);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     return scan({.kind = 2});
   };
   const auto serial = outcome_at(0);

@@ -13,6 +13,7 @@
 
 #include "cannon_rules.h"
 #include "clear_field_support.h"
+#include "forced_workers.h"
 #include "quiet_ai_seams.h"
 #include "rules/mission_data.h"
 #include "rules/projectile_type.h"
@@ -769,14 +770,7 @@ class UnitAiFightTest : public UnitAiTest {
   std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed,
                                    const Lineup& lineup = kWithinReach, std::optional<bool> batched = std::nullopt) {
     build();
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto made = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(made);
-      pool = std::move(*made);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
     if (batched) {
       world().separate_turn_streams(true);
@@ -884,14 +878,7 @@ class UnitAiIdleTest : public UnitAiTest {
   // enough to fall to a few shots.
   Outcome run(std::size_t workers, bool attack, Cell beta, std::uint32_t frames) {
     build();
-    std::optional<sim::parallel::PoolOverride> use;
-    std::unique_ptr<sim::parallel::WorkerPool> pool;
-    if (workers > 0) {
-      auto made = sim::parallel::WorkerPool::build({.threads = workers});
-      EXPECT_TRUE(made);
-      pool = std::move(*made);
-      use.emplace(*pool, workers, sim::parallel::Dispatch::Always);
-    }
+    const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
     tank(3, {4, 12}, "Alpha", attack ? 1 : 2);
     tank(5, beta, "Beta").health.current = 60;
