@@ -284,8 +284,13 @@ Script skirmish_script() {
     const auto move = [&](std::uint32_t owner, std::uint64_t id, std::uint16_t x, std::uint16_t y) {
       out.push_back({owner, tick, sim::command::Move{id, x, y}});
     };
-    const auto attack = [&](std::uint32_t owner, std::uint64_t id, std::uint64_t target) {
-      out.push_back({owner, tick, sim::command::Attack{id, target}});
+    // An attack on the way: the target taken while the rover keeps going
+    // where it was sent.
+    const auto attack = [&](std::uint32_t owner, std::uint64_t id, std::uint64_t target, std::uint16_t x,
+                            std::uint16_t y) {
+      out.push_back({owner, tick,
+                     sim::command::AttackMove{id, sim::combat::attack_target::EntityTarget{target},
+                                              sim::combat::attack_target::CellTarget{x, y}}});
     };
     switch (tick) {
       case 5:
@@ -301,13 +306,13 @@ Script skirmish_script() {
         out.push_back({crimson, 120, sim::command::Move{4, 15, 13}});
         break;
       case 140:
-        attack(azure, 1, 3);
-        attack(crimson, 3, 1);
+        attack(azure, 1, 3, 18, 16);
+        attack(crimson, 3, 1, 13, 14);
         break;
       case 180:
         // The haulers' heavy shells finish the rovers the autocannons hurt.
-        attack(azure, 2, 3);
-        attack(crimson, 4, 1);
+        attack(azure, 2, 3, 15, 19);
+        attack(crimson, 4, 1, 15, 13);
         break;
       default:
         break;

@@ -325,7 +325,8 @@ sim::command::RecordBytes stop_record(std::uint8_t sender, std::int32_t whom) {
 }
 
 // The demo's orders of frames 5 and 9 sent as native records, with a
-// production record, a planned order and a stop that take no effect here.
+// production record, an order planned at a waypoint and a stop that take no
+// effect here, and an order a planning path started, which is carried out.
 demo_game::Script native_script() {
   return [](const sim::world::Simulation& world) {
     std::vector<sim::command::CommandEnvelope> out;
@@ -340,6 +341,8 @@ demo_game::Script native_script() {
       produce[2] = azure;
       produce[7] = 40;
       out.push_back(record_envelope(world, "Azure", tick, produce));
+      out.push_back(
+          record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{4, 4}, 1), true));
       out.push_back(
           record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{2, 2}, 2), true));
       // A stop of an object that is gone changes nothing.
@@ -362,6 +365,7 @@ demo_game::Script semantic_script() {
     if (tick == 5) {
       out.push_back({azure, tick, sim::command::Move{1, 18, 16}});
       out.push_back({azure, tick, sim::command::Move{2, 15, 19}});
+      out.push_back({azure, tick, sim::command::Move{1, 2, 2}});
     }
     if (tick == 9) {
       out.push_back({crimson, tick, sim::command::Move{3, 13, 14}});

@@ -52,28 +52,6 @@ bool order_object_token_admits(const world::Simulation& world, std::uint64_t id)
   return e != nullptr && e->is_object_alive() && e->is_alive() && !e->in_limbo();
 }
 
-// The objects a mega-mission order names as its target and destination.
-std::vector<std::uint64_t> named_objects(const Command& command) {
-  std::vector<std::uint64_t> out;
-  const auto add = [&](const std::optional<TargetKind>& target) {
-    if (!target) return;
-    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) out.push_back(entity->id);
-  };
-  std::visit(
-      [&](const auto& c) {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, MoveToObject> || std::is_same_v<C, Attack>) {
-          out.push_back(c.target_id);
-        } else if constexpr (std::is_same_v<C, AttackMove> || std::is_same_v<C, MegaMission>) {
-          add(c.target), add(c.destination);
-        } else if constexpr (std::is_same_v<C, Guard>) {
-          add(c.target);
-        }
-      },
-      command);
-  return out;
-}
-
 // Radio and teams that answer nothing: no contact hears, no team holds.
 class QuietRetasking final : public mission::retasking::RetaskingNeighbours {
  public:
@@ -83,7 +61,11 @@ class QuietRetasking final : public mission::retasking::RetaskingNeighbours {
 };
 
 using combat::attack_target::TargetKind;
+using command_effects::Outcome;
 using rules::mission_data::MissionType;
+
+// The flash count of an object an order names.
+constexpr std::int32_t kOrderFlashCount = 7;
 
 constexpr std::uint16_t command_mission(MissionType type) { return static_cast<std::uint16_t>(type); }
 
@@ -95,7 +77,8 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   world::movement_wiring::MovementNeighbours& neighbours,
                   mission::retasking::RetaskingNeighbours* retasking, StopNeighbours& stop,
-                  command_effects::PendingEffects* pending, std::uint64_t tick, std::uint64_t& dropped)
+                  OrderNeighbours& order_neighbours, command_effects::PendingEffects* pending, std::uint64_t tick,
+                  std::uint64_t& dropped, RefusalCounts& refusals)
       : pending_(pending),
         tick_(tick),
         world_(world),
@@ -103,7 +86,9 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
         neighbours_(neighbours),
         retasking_(retasking != nullptr ? *retasking : quiet_),
         stop_(stop),
-        dropped_(dropped) {}
+        order_neighbours_(order_neighbours),
+        dropped_(dropped),
+        refusals_(refusals) {}
 
   command_queue::dispatch::FrameInfoOutcome frame_info(const command_queue::dispatch::CommandDispatchHouse&,
                                                        const command_queue::QueuedCommand& entry) override {
@@ -118,6 +103,7 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
       return;
     }
     std::optional<CommandEnvelope> envelope;
+    Sender sender;
     if (const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry)) {
       envelope = semantic->envelope;
     } else {
@@ -128,18 +114,20 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
       }
       envelope = native_decode::decode_native_command_record(world_.substrate.store, world_.session, world_.houses,
                                                              record.bytes, tick_);
+      sender = static_cast<std::int8_t>(record.house());
     }
     if (!envelope) {
       ++dropped_;
       return;
     }
-    StepResult<bool> applied = apply(*envelope);
+    StepResult<Outcome> applied = apply(*envelope, sender);
     if (!applied) {
       failure_ = std::move(applied.error());
     } else if (*applied) {
       ++applied_;
     } else {
       ++dropped_;
+      ++refusals_[applied->error()];
     }
   }
 
@@ -176,69 +164,279 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     }
   }
 
-  StepResult<bool> apply(const CommandEnvelope& envelope) {
-    // An immediate mega-mission record that names a follow target carries
-    // its order; the follow record itself is not kept yet.
+  // Where a command came from: a record's sender byte, none for a command
+  // of the system's own.
+  using Sender = std::optional<std::int8_t>;
+
+  bool under_control_authority() const { return world_.session.control_authority.delegated.has_value(); }
+
+  // The dispatcher: the checks every command passes, then the branch of its
+  // kind. A planned order is one a planning path started; it keeps its path
+  // and carries the follow target of its record.
+  StepResult<Outcome> apply(const CommandEnvelope& envelope, Sender sender) {
+    const CommandRecord* record = carried_record(envelope.payload);
+    // Records under a control authority come from the house they name.
+    if (record != nullptr && under_control_authority() &&
+        (!sender || *sender != static_cast<std::int8_t>(record->bytes[2]))) {
+      return refuse();
+    }
     if (const auto* synchronized = std::get_if<SynchronizedRecord>(&envelope.payload)) {
       const auto& bytes = synchronized->record.bytes;
-      if (bytes[0] != 4 || bytes[29] != 0) return false;
-      auto order = native_decode::decode_native_command_record(world_.substrate.store, world_.session, world_.houses,
-                                                               follow_stripped(bytes), envelope.execute_tick);
-      if (!order || order->owner != envelope.owner || carried_record(order->payload) != nullptr) return false;
-      return apply(*order);
+      // Only the mega-mission records of the chain are carried yet.
+      if (bytes[0] != 4 || bytes[29] != 0) return refuse();
+      return apply_record_order(envelope, bytes, false);
     }
-    // Planning records wait for the planning mode.
-    if (std::holds_alternative<PlanningRecord>(envelope.payload)) return false;
-    command_effects::EffectContext context{world_, inputs_, neighbours_, pending_};
-    if (auto effect = command_effects::apply_effect(context, envelope)) {
-      if (const auto* order = std::get_if<command_effects::MegaMissionOrder>(&*effect)) return apply(order->order);
-      return std::get<command_effects::Outcome>(*effect).has_value();
+    if (const auto* planning = std::get_if<PlanningRecord>(&envelope.payload)) {
+      const auto& bytes = planning->record.bytes;
+      if (bytes[0] == 4 && bytes[29] == 2) return apply_record_order(envelope, bytes, true);
+      if (!order_neighbours_.apply_planning_record(world_, envelope.owner, sender, bytes)) return refuse();
+      return success();
     }
-    const std::optional<std::uint64_t> actor = std::holds_alternative<Stop>(envelope.payload)
-                                                   ? std::get<Stop>(envelope.payload).entity_id
-                                                   : megamission_actor(envelope.payload);
-    entity_store::GameEntity* e = actor ? owned(world_, envelope.owner, *actor) : nullptr;
-    if (e == nullptr) return false;
-    // A mega-mission order: the actor and every object it names must still
-    // be there to take part.
-    if (megamission_actor(envelope.payload)) {
-      if (!order_actor_admits(*e)) return false;
-      for (const std::uint64_t named : named_objects(envelope.payload)) {
-        if (!order_object_token_admits(world_, named)) return false;
+    return dispatch(envelope, std::nullopt, false);
+  }
+
+  // A mega-mission record turned into the order it carries, with its follow
+  // target. A planned one is acknowledged to its path first.
+  StepResult<Outcome> apply_record_order(const CommandEnvelope& envelope, const native_decode::RecordBytes& bytes,
+                                         bool planned) {
+    const auto record = MegaMissionRecord::decode_planned(bytes);
+    if (!record) return refuse();
+    native_decode::RecordBytes order_bytes = bytes;
+    std::fill(order_bytes.begin() + 24, order_bytes.begin() + 30, std::uint8_t{0});
+    auto order = native_decode::decode_native_command_record(world_.substrate.store, world_.session, world_.houses,
+                                                             order_bytes, envelope.execute_tick);
+    // The order acts for the house that sent the record, whose owner the
+    // envelope already is.
+    if (!order || order->owner != envelope.owner || carried_record(order->payload) != nullptr) return refuse();
+    if (planned) {
+      if (!under_control_authority()) {
+        if (record->actor >= 0)
+          order_neighbours_.planning_acknowledge(world_, static_cast<std::uint64_t>(record->actor));
+      } else {
+        const auto slot = native_decode::sender_house_slot(world_.session, world_.houses, record->house);
+        if (!slot || world_.houses.order()[*slot].value != envelope.owner || record->actor < 0 ||
+            !order_neighbours_.planning_acknowledge_generated(world_, static_cast<std::uint64_t>(record->actor))) {
+          return refuse();
+        }
       }
     }
-    StepResult<bool> applied = true;
-    std::visit(
-        [&](const auto& c) {
+    return dispatch(*order, record->third_target, planned);
+  }
+
+  // The object a command orders, for planning: the one it names for the
+  // object kinds, the one a bunker holds (none yet: no bunker holds one),
+  // else its mega-mission actor.
+  static std::optional<std::uint64_t> ordered_object(const Command& command) {
+    return std::visit(
+        [&](const auto& c) -> std::optional<std::uint64_t> {
           using C = std::decay_t<decltype(c)>;
-          if constexpr (std::is_same_v<C, Move>) {
-            applied = order_move_mission(*e, c.entity_id, NavTargetRef::cell(c.target_rx, c.target_ry),
-                                         combat::attack_target::CellTarget{c.target_rx, c.target_ry});
+          if constexpr (std::is_same_v<C, Stop> || std::is_same_v<C, DeployMcv> || std::is_same_v<C, SellBuilding> ||
+                        std::is_same_v<C, ToggleRepair> || std::is_same_v<C, Scatter>) {
+            return c.entity_id;
+          } else if constexpr (std::is_same_v<C, EjectBunker>) {
+            return std::nullopt;
+          } else {
+            return megamission_actor(command);
+          }
+        },
+        command);
+  }
+
+  StepResult<Outcome> dispatch(const CommandEnvelope& envelope, const std::optional<MegaMissionTarget>& follow,
+                               bool planned) {
+    // Only the owner's objects take orders.
+    const std::optional<std::uint64_t> object = ordered_object(envelope.payload);
+    if (object) {
+      if (const entity_store::GameEntity* e = world_.substrate.store.get(*object);
+          e != nullptr && e->owner.value != envelope.owner) {
+        return refuse();
+      }
+      if (!planned) order_neighbours_.planning_detach_actor(world_, *object);
+    }
+    command_effects::EffectContext context{world_, inputs_, neighbours_, pending_};
+    if (auto effect = command_effects::apply_effect(context, envelope)) {
+      // The kinds that end as a mega-mission give it no target; their own
+      // checks have admitted the actor's owner.
+      if (const auto* order = std::get_if<command_effects::MegaMissionOrder>(&*effect)) {
+        const auto& m = std::get<MegaMission>(order->order.payload);
+        return megamission(m.entity_id, m.mission, not_given(), m.destination, follow);
+      }
+      return std::get<Outcome>(*effect);
+    }
+    return order_of(envelope, follow);
+  }
+
+  // A target of an order: whether it was given at all, and what it names.
+  struct OrderTarget {
+    bool given = false;
+    std::optional<TargetKind> value;
+  };
+  static OrderTarget given(const std::optional<TargetKind>& value) { return {true, value}; }
+  static OrderTarget not_given() { return {}; }
+
+  // The host's own kinds: the stop and the orders that end as a
+  // mega-mission.
+  StepResult<Outcome> order_of(const CommandEnvelope& envelope, const std::optional<MegaMissionTarget>& follow) {
+    using combat::attack_target::CellTarget;
+    using combat::attack_target::EntityTarget;
+    return std::visit(
+        [&](const auto& c) -> StepResult<Outcome> {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, Stop>) {
+            entity_store::GameEntity* e = owned(world_, envelope.owner, c.entity_id);
+            if (e == nullptr) return refuse();
+            auto stopped = order_stop(*e, c.entity_id);
+            if (!stopped) return std::unexpected(std::move(stopped.error()));
+            return *stopped ? success() : refuse();
+          } else if constexpr (std::is_same_v<C, Move>) {
+            return megamission(c.entity_id, MissionType::Move, not_given(), CellTarget{c.target_rx, c.target_ry},
+                               follow);
           } else if constexpr (std::is_same_v<C, MoveToObject>) {
-            applied = order_move_mission(*e, c.entity_id, NavTargetRef::object(c.target_id),
-                                         combat::attack_target::EntityTarget{c.target_id});
-          } else if constexpr (std::is_same_v<C, Stop>) {
-            applied = order_stop(*e, c.entity_id);
+            return megamission(c.entity_id, MissionType::Move, not_given(), EntityTarget{c.target_id}, follow);
           } else if constexpr (std::is_same_v<C, Attack>) {
-            order_attack(*actor, combat::attack_target::EntityTarget{c.target_id});
+            return megamission(c.attacker_id, MissionType::Attack, given(EntityTarget{c.target_id}), std::nullopt,
+                               follow);
           } else if constexpr (std::is_same_v<C, ForceAttackCell>) {
-            order_attack(*actor, combat::attack_target::CellTarget{c.target_rx, c.target_ry});
+            return megamission(c.attacker_id, MissionType::Attack, given(CellTarget{c.target_rx, c.target_ry}),
+                               std::nullopt, follow);
           } else if constexpr (std::is_same_v<C, AttackMove>) {
-            applied = order_megamission(*e, c.entity_id, MissionType::AttackMove, c.target, c.destination);
+            return megamission(c.entity_id, MissionType::AttackMove, given(c.target), c.destination, follow);
           } else if constexpr (std::is_same_v<C, Guard>) {
-            applied = order_megamission(*e, c.entity_id, MissionType::AreaGuard, c.target, std::nullopt);
+            return megamission(c.entity_id, MissionType::AreaGuard, given(c.target), std::nullopt, follow);
           } else if constexpr (std::is_same_v<C, MegaMission>) {
-            applied = order_megamission(*e, c.entity_id, c.mission, c.target, c.destination);
+            // A mega-mission with no mission names nothing to do.
+            if (c.mission == MissionType::None) return refuse();
+            return megamission(c.entity_id, c.mission, given(c.target), c.destination, follow);
+          } else {
+            return refuse();
           }
         },
         envelope.payload);
-    return applied;
   }
 
-  static native_decode::RecordBytes follow_stripped(const std::array<std::uint8_t, 111>& bytes) {
-    native_decode::RecordBytes stripped = bytes;
-    std::fill(stripped.begin() + 24, stripped.begin() + 29, std::uint8_t{0});
-    return stripped;
+  static constexpr Outcome refuse(std::uint8_t code = command_effects::kRefused) { return std::unexpected(code); }
+  static constexpr Outcome success() { return {}; }
+
+  // What a target names once resolved: a cell as it is, an object only
+  // while the store holds it.
+  std::optional<TargetKind> resolve(const std::optional<TargetKind>& target) const {
+    if (!target) return std::nullopt;
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
+      if (!world_.substrate.store.contains(entity->id)) return std::nullopt;
+    }
+    return target;
+  }
+
+  // Whether a new Enter order repeats the one the object carries out: it
+  // already enters that building and holds it as its first live contact.
+  bool duplicate_enter_is_noop(const entity_store::GameEntity& e, const std::optional<TargetKind>& target) const {
+    if (e.category == entity_store::EntityCategory::Structure ||
+        !rules::mission_data::is_mission(e.mission.current, MissionType::Enter) || !target) {
+      return false;
+    }
+    const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target);
+    if (entity == nullptr) return false;
+    const entity_store::GameEntity* building = world_.substrate.store.get(entity->id);
+    if (building == nullptr || building->category != entity_store::EntityCategory::Structure) return false;
+    const auto& slots = e.seldom->radio_contacts->slots;
+    if (slots.empty() || slots.front() != entity->id) return false;
+    return building->is_object_alive();
+  }
+
+  // The flash that marks the object an order names (its destination, else
+  // its target), for the local viewer's own and allied objects.
+  void flash_order_object(std::uint64_t id, const std::optional<TargetKind>& target,
+                          const std::optional<TargetKind>& destination) {
+    const std::optional<TargetKind>& named = destination ? destination : target;
+    const auto* entity = named ? std::get_if<combat::attack_target::EntityTarget>(&*named) : nullptr;
+    const std::optional<std::uint32_t> viewer = world_.session.view.current_house;
+    if (entity == nullptr || !viewer) return;
+    const entity_store::GameEntity* actor = world_.substrate.store.get(id);
+    if (actor == nullptr) return;
+    if (actor->owner.value != *viewer &&
+        !world_.house_alliances.is_allied(world_.interner, intern::InternedId{*viewer}, actor->owner)) {
+      return;
+    }
+    order_neighbours_.flash_object(world_, entity->id, kOrderFlashCount);
+  }
+
+  StepResult<> follow_ups() { return world::frame_hosts::apply_pending_follow_ups(world_, inputs_); }
+
+  // A mega-mission carried out: the actor and the objects the order names
+  // admitted, the mission queued, then the target and the destination given
+  // through the authority's preflight and setters. A ground object's area
+  // guard takes its post as both and keeps it as its guard post. A refused
+  // target or destination stays unapplied; the order still counts as
+  // carried out.
+  StepResult<Outcome> megamission(std::uint64_t id, MissionType mission, const OrderTarget& target,
+                                  const std::optional<TargetKind>& destination,
+                                  const std::optional<MegaMissionTarget>& follow) {
+    const entity_store::GameEntity* e = world_.substrate.store.get(id);
+    if (e == nullptr || !order_actor_admits(*e)) return refuse(command_effects::kActorRefused);
+    // The objects named are admitted only when the order gives a target.
+    if (target.given) {
+      for (const std::optional<TargetKind>* named : {&target.value, &destination}) {
+        const auto* entity = *named ? std::get_if<combat::attack_target::EntityTarget>(&**named) : nullptr;
+        if (entity != nullptr && !order_object_token_admits(world_, entity->id)) {
+          return refuse(command_effects::kNamedObjectRefused);
+        }
+      }
+    }
+    if (mission == MissionType::Enter && duplicate_enter_is_noop(*e, target.value)) return success();
+    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(mission), target.value,
+                                          destination);
+    if (auto applied = follow_ups(); !applied) return std::unexpected(std::move(applied.error()));
+    flash_order_object(id, target.value, destination);
+
+    e = world_.substrate.store.get(id);
+    const bool aircraft = e == nullptr || e->category == entity_store::EntityCategory::Aircraft;
+    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
+    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
+    const auto give_target = [&](const std::optional<TargetKind>& value) {
+      return mission::effects::assign_target_represented(world_, effects, id, resolve(value));
+    };
+    const auto give_destination = [&](const std::optional<TargetKind>& value) {
+      return mission::effects::assign_destination_represented(world_, inputs_.rules, setters, id,
+                                                              nav_of(resolve(value)));
+    };
+    if (mission == MissionType::AreaGuard && !aircraft) {
+      if (auto taken = give_target(target.value); !taken) {
+        util::log::warn("sim::command", "Area Guard order target for {} refused: {}", id, taken.error().message());
+      }
+      if (auto taken = give_destination(target.value); !taken) {
+        util::log::warn("sim::command", "Area Guard order destination for {} refused: {}", id, taken.error().message());
+      }
+      if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+      if (entity_store::GameEntity* guard = world_.substrate.store.get_mut(id)) {
+        guard->seldom->base_defense_response.archive_target = resolve(target.value);
+        guard->names_unread = true;
+      }
+      return success();
+    }
+    if (auto taken = give_target(target.value); !taken) {
+      util::log::debug("sim::command", "MegaMission target {}: {}", id, taken.error().message());
+    }
+    if (auto taken = give_destination(destination); !taken) {
+      util::log::warn("sim::command", "MegaMission destination {}: {}", id, taken.error().message());
+    }
+    if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
+    if (target.given) {
+      order_neighbours_.open_topped_passengers_take_target(world_, inputs_, id, resolve(target.value));
+      if (auto applied = follow_ups(); !applied) return std::unexpected(std::move(applied.error()));
+    }
+    if (!aircraft && follow && !std::holds_alternative<TargetNull>(*follow)) {
+      std::optional<TargetKind> kept;
+      if (const auto* object = std::get_if<TargetObject>(&*follow)) {
+        if (object->id >= 0)
+          kept = resolve(combat::attack_target::EntityTarget{static_cast<std::uint64_t>(object->id)});
+      } else if (const auto& cell = std::get<TargetCell>(*follow); cell.x >= 0 && cell.y >= 0) {
+        // A cell with a negative coordinate is no cell of any map.
+        kept =
+            combat::attack_target::CellTarget{static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)};
+      }
+      if (world_.substrate.store.contains(id)) order_neighbours_.keep_follow_target(world_, id, kept);
+    }
+    return success();
   }
 
   static std::optional<NavTargetRef> nav_of(const std::optional<TargetKind>& target) {
@@ -248,72 +446,6 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
     }
     const auto& cell = std::get<combat::attack_target::CellTarget>(*target);
     return NavTargetRef::cell(cell.x, cell.y);
-  }
-
-  // A mega-mission: the mission queued with its target and destination,
-  // then the target and the destination given through the authority's
-  // setters. An area guard of a ground object takes its post as both.
-  StepResult<bool> order_megamission(const entity_store::GameEntity& e, std::uint64_t id, MissionType mission,
-                                     const std::optional<TargetKind>& target,
-                                     const std::optional<TargetKind>& destination) {
-    if (mission == MissionType::None) return false;
-    const bool guard_post = mission == MissionType::AreaGuard && e.category != entity_store::EntityCategory::Aircraft;
-    const std::optional<TargetKind>& goal = guard_post ? target : destination;
-    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(mission), target,
-                                          goal);
-    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
-    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
-    if (auto taken = mission::effects::assign_target_represented(world_, effects, id, target); !taken) {
-      util::log::warn("sim::command", "{} order target for {} refused: {}", rules::mission_data::name(mission), id,
-                      taken.error().message());
-    }
-    if (auto taken = mission::effects::assign_destination_represented(world_, inputs_.rules, setters, id, nav_of(goal));
-        !taken) {
-      util::log::warn("sim::command", "{} order destination for {} refused: {}", rules::mission_data::name(mission), id,
-                      taken.error().message());
-    }
-    if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
-    // A ground object keeps its guard post as its archive target.
-    if (guard_post) {
-      if (entity_store::GameEntity* guard = world_.substrate.store.get_mut(id)) {
-        guard->seldom->base_defense_response.archive_target = target;
-        guard->names_unread = true;
-      }
-    }
-    return true;
-  }
-
-  // A move order: the Move mission queued through the mega-mission
-  // command, then the destination given to the unit setter.
-  StepResult<bool> order_move_mission(const entity_store::GameEntity& e, std::uint64_t id, const NavTargetRef& target,
-                                      const TargetKind& destination) {
-    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(MissionType::Move),
-                                          std::nullopt, destination);
-    if (e.category == entity_store::EntityCategory::Infantry) {
-      // The infantry walk takes its destination through the authority's
-      // infantry setter.
-      mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
-      if (auto taken = mission::effects::assign_destination_represented(world_, inputs_.rules, setters, id, target);
-          !taken) {
-        util::log::debug("sim::command", "move order not taken: {}", taken.error().message());
-      }
-      if (auto failed = setters.take_failure()) return std::unexpected(std::move(*failed));
-      return true;
-    }
-    world::movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
-    return world::unit_destination::set_unit_destination(world_, id, target, inputs_, true, movement.services);
-  }
-
-  // An attack order: the Attack mission queued, then the target through the
-  // authority's setter.
-  void order_attack(std::uint64_t id, const TargetKind& target) {
-    mission::retasking::queue_megamission(world_, inputs_.rules, retasking_, id, command_mission(MissionType::Attack),
-                                          target, std::nullopt);
-    mission::world_missions::WorldDestinationSetters setters(inputs_.rules, neighbours_, &inputs_);
-    const mission::effects::RepresentedConcreteMissionEffects effects{inputs_.rules, setters};
-    if (auto taken = mission::effects::assign_target_represented(world_, effects, id, target); !taken) {
-      util::log::debug("sim::command", "attack order not taken: {}", taken.error().message());
-    }
   }
 
   // A stop, step by step: the pending entry dropped, "over and out" on the
@@ -392,7 +524,9 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   QuietRetasking quiet_;
   mission::retasking::RetaskingNeighbours& retasking_;
   StopNeighbours& stop_;
+  OrderNeighbours& order_neighbours_;
   std::uint64_t& dropped_;
+  RefusalCounts& refusals_;
   std::optional<world::frame_error::FrameAdvanceError> failure_;
   std::uint64_t applied_ = 0;
 };
@@ -488,7 +622,8 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     if (!admitted) ++dropped_;
   }
   const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, do_list_);
-  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, pending_, completion.execute_tick, dropped_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, *orders_, pending_, completion.execute_tick,
+                       dropped_, refusals_);
   auto dispatched =
       do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
                         network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);

@@ -7,16 +7,20 @@
 // it. An envelope that carries a native record is admitted as that record,
 // which speaks for the house of its sender byte; it must come from that
 // very house. An envelope that fails to decode, carries a record of another
-// house, finds the do-list full, or orders an object its house does not own
-// is dropped and counted; peer and replay input never stops the frame.
+// house or finds the do-list full is dropped and counted; a command the
+// world refuses (one that orders an object its house does not own, say) is
+// dropped and counted by its refusal code. Peer and replay input never
+// stops the frame.
 //
 // The do-list lives with the role, outside the world's state hash and its
 // saved form, so a match's hashes do not depend on what waits in it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "sim/command/command_effects.h"
+#include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/roles/commands.h"
@@ -37,12 +41,16 @@ using roles::SessionCommandArgs;
 using roles::Simulation;
 using roles::StepResult;
 
+// Refused commands by their refusal code.
+using RefusalCounts = std::array<std::uint64_t, 256>;
+
 class DueCommands final : public roles::Commands {
  public:
   // The neighbours are read through the pointer at each frame, so a match
   // that swaps its movement roles keeps them in step.
-  DueCommands(world::movement_wiring::MovementNeighbours* const& neighbours, StopNeighbours& stop)
-      : neighbours_(neighbours), stop_(&stop) {}
+  DueCommands(world::movement_wiring::MovementNeighbours* const& neighbours, StopNeighbours& stop,
+              OrderNeighbours& orders)
+      : neighbours_(neighbours), stop_(&stop), orders_(&orders) {}
 
   StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                                 FrameCompletion& completion) override;
@@ -55,12 +63,16 @@ class DueCommands final : public roles::Commands {
   void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
   // What stop orders ask of the subsystems around them.
   void set_stop_neighbours(StopNeighbours& stop) { stop_ = &stop; }
+  // What orders ask of the subsystems around them.
+  void set_order_neighbours(OrderNeighbours& orders) { orders_ = &orders; }
   // The subsystems that make the changes of kinds not built here; without
   // them those kinds are refused.
   void set_pending_effects(command_effects::PendingEffects* pending) { pending_ = pending; }
 
-  // Envelopes dropped since the match began.
+  // Envelopes dropped since the match began, refused ones among them.
   std::uint64_t dropped() const { return dropped_; }
+  // Commands refused with the code since the match began.
+  std::uint64_t refused(std::uint8_t code) const { return refusals_[code]; }
   const command_queue::dispatch::DoList& do_list() const { return do_list_; }
   // Why the last refused record or stopped dispatch was refused; empty
   // when none was.
@@ -70,8 +82,10 @@ class DueCommands final : public roles::Commands {
   world::movement_wiring::MovementNeighbours* const& neighbours_;
   mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
   StopNeighbours* stop_;
+  OrderNeighbours* orders_;
   command_effects::PendingEffects* pending_ = nullptr;
   std::uint64_t dropped_ = 0;
+  RefusalCounts refusals_{};
   std::string last_refusal_;
   command_queue::dispatch::DoList do_list_;
 };

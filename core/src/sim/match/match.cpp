@@ -586,7 +586,8 @@ struct Match::Parts {
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
-  command::due_commands::DueCommands due_commands{movement, open_stop};
+  open_questions::OpenOrderNeighbours open_orders;
+  command::due_commands::DueCommands due_commands{movement, open_stop, open_orders};
   open_questions::OpenCommandEffects open_command_effects;
   open_questions::OpenProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;

@@ -22,6 +22,7 @@
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/command/command_effects.h"
+#include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
@@ -1664,6 +1665,32 @@ class OpenStopNeighbours : public command::StopNeighbours {
   // Radio, docking and transports: no passenger fires from an open-topped
   // transport on its own target.
   void open_topped_passengers_take_no_target(Simulation&, FrameInputs&, std::uint64_t) override {}
+};
+
+// What its orders ask of others, each answer under its owner.
+class OpenOrderNeighbours : public command::OrderNeighbours {
+ public:
+  // Object flashes: a flash follows the local viewer, and the flash count is
+  // kept in the hashed record, so no order flashes its object until the
+  // viewer's flashes are kept apart from the shared state.
+  void flash_object(Simulation&, std::uint64_t, std::int32_t) override {}
+  // Radio, docking and transports: no passenger fires from an open-topped
+  // transport on its own target.
+  void open_topped_passengers_take_target(Simulation&, FrameInputs&, std::uint64_t,
+                                          const std::optional<combat::attack_target::TargetKind>&) override {}
+  // Navigation: objects keep no follow record, so a follow target is let go.
+  void keep_follow_target(Simulation&, std::uint64_t,
+                          const std::optional<combat::attack_target::TargetKind>&) override {}
+  // Waypoint planning: no object walks a planning path and no path started
+  // an order, so nothing is detached or acknowledged, a generated order is
+  // not recognised, and a planning record is not taken.
+  void planning_detach_actor(Simulation&, std::uint64_t) override {}
+  void planning_acknowledge(Simulation&, std::uint64_t) override {}
+  bool planning_acknowledge_generated(Simulation&, std::uint64_t) override { return false; }
+  bool apply_planning_record(Simulation&, std::uint32_t, std::optional<std::int8_t>,
+                             const std::array<std::uint8_t, 111>&) override {
+    return false;
+  }
 };
 
 // --- production and factories ---

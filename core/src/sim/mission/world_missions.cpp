@@ -95,9 +95,13 @@ bool WorldDestinationSetters::infantry_destination_inputs_available(const world:
   return true;
 }
 
-// Every stored object has a coordinate: its position.
+// A stored object has a coordinate: its position, or for a building the one
+// its docks give, which the setters would otherwise fail to find.
 bool WorldDestinationSetters::object_coordinate_available(const world::Simulation& world, std::uint64_t object) const {
-  return world.substrate.store.contains(object);
+  const GameEntity* e = world.substrate.store.get(object);
+  if (e == nullptr) return false;
+  return e->category != EntityCategory::Structure ||
+         neighbours_.structure_navigation_coordinate(*e, std::nullopt).has_value();
 }
 
 std::optional<world::frame_error::FrameAdvanceError> WorldDestinationSetters::take_failure() {
