@@ -357,6 +357,7 @@ TEST(MegaMissionOrder, RefusalsCarryTheirCodeAndLeaveTheWorldAsItWas) {
        {"detach 3", "flash 99 x7"}},
       {"no mission", nothing, MegaMission{kActor, MissionType::None, std::nullopt, CellTarget{4, 4}}, 0, {"detach 3"}},
       {"stop of a missing object", nothing, Stop{99}, 0, {"detach 99"}},
+      {"capture of a building without a coordinate", nothing, CaptureBuilding{kActor, kShed}, 0, {"detach 3"}},
       {"a record outside the mega-missions", nothing, SynchronizedRecord{CommandRecord{RecordBytes{11}}}, 0, {}},
       {"a planning record not taken",
        nothing,

@@ -255,8 +255,12 @@ std::optional<std::variant<Outcome, MegaMissionOrder>> apply_effect(EffectContex
           return hand_to(EffectOwner::Transports);
         } else if constexpr (std::is_same_v<C, CaptureBuilding>) {
           if (admitted(world, owner, c.engineer_id) == nullptr) return refuse();
+          // The building must be one the engineer can find its way to.
           const GameEntity* target = world.substrate.store.get(c.target_building_id);
-          if (target == nullptr || target->category != EntityCategory::Structure) return refuse();
+          if (target == nullptr || target->category != EntityCategory::Structure ||
+              !context.neighbours.structure_navigation_coordinate(*target, c.engineer_id)) {
+            return refuse();
+          }
           return megamission(envelope, c.engineer_id, MissionType::Capture,
                              combat::attack_target::EntityTarget{c.target_building_id});
         } else if constexpr (std::is_same_v<C, PlantC4>) {
