@@ -28,17 +28,6 @@ std::int32_t truncate_positive_f32(std::uint32_t bits) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
 }
 
-// The length from an exact sum of squares: the sum cut to a single
-// (exponent p, the 23 bits after the leading one), its table root cut to an
-// integer.
-std::int32_t length_of_exact_sum(std::uint64_t sum) {
-  if (sum == 0) return 0;
-  int p = 63 - std::countl_zero(sum);
-  std::uint32_t fraction = static_cast<std::uint32_t>((sum << (63 - p)) >> 40) & kF32FractionMask;
-  std::uint32_t single = (static_cast<std::uint32_t>(p + 127) << 23) | fraction;
-  return truncate_positive_f32(table_root_bits(single));
-}
-
 // At most three components, each below 2^25 in magnitude: the sum of squares
 // is below 2^52, so each step up to the single store is exact and integers
 // give the same result as the x87 route. None when the components do not
@@ -63,6 +52,16 @@ std::array<std::int32_t, 3> differences(const LeptonPoint& a, const LeptonPoint&
 }
 
 }  // namespace
+
+// The sum cut to a single (exponent p, the 23 bits after the leading one),
+// its table root cut to an integer.
+std::int32_t length_of_exact_sum(std::uint64_t sum) {
+  if (sum == 0) return 0;
+  int p = 63 - std::countl_zero(sum);
+  std::uint32_t fraction = static_cast<std::uint32_t>((sum << (63 - p)) >> 40) & kF32FractionMask;
+  std::uint32_t single = (static_cast<std::uint32_t>(p + 127) << 23) | fraction;
+  return truncate_positive_f32(table_root_bits(single));
+}
 
 std::uint32_t sqrt_approx_table_entry(std::uint32_t index) {
   double d = index < 8192 ? 1.0 + static_cast<double>(index) / 8192.0
