@@ -520,6 +520,64 @@ TEST_F(GreatestThreatTest, KeptScoreTermsMatchFreshScores) {
   }
 }
 
+// The scan's memos answer each key with its own entry, whatever order the
+// keys come in: the entry found last is tried first, kept answers stay at
+// their address while later keys are kept, and past 16 keys an answer is
+// not kept.
+TEST(ScanMemos, RepeatedAndAlternatingKeysFindTheirOwnEntries) {
+  using sim::combat::combat_weapon::SelectedWeapon;
+  using util::native_x87::X87Chop53;
+  gt::WeaponMemo weapons;
+  auto weapon_key = [](std::int32_t i) {
+    return gt::WeaponMemo::Key{.ammo = i % 8, .rank = static_cast<std::uint16_t>(i / 8 * 100)};
+  };
+  std::vector<const std::optional<SelectedWeapon>*> kept_weapons;
+  for (std::int32_t i = 0; i < 17; ++i) {
+    // Key 5 keeps the choice of no weapon.
+    std::optional<SelectedWeapon> weapon;
+    if (i != 5) {
+      weapon.emplace();
+      weapon->index = i;
+    }
+    ASSERT_EQ(weapons.find(weapon_key(i)), nullptr) << i;
+    kept_weapons.push_back(weapons.keep(weapon_key(i), weapon));
+    EXPECT_EQ(kept_weapons.back() == nullptr, i == 16) << i;
+  }
+  std::vector<rules::object_type::ObjectType> types(5);
+  gt::LeadingTermsMemo terms;
+  auto terms_key = [&](std::size_t i) {
+    return gt::LeadingTermsMemo::Key{
+        .type = &types[i / 4], .aims_at_scanner = (i & 1) != 0, .enemy_house = (i & 2) != 0};
+  };
+  std::vector<gt::LeadingTermsMemo::Entry*> kept_terms;
+  for (std::size_t i = 0; i < 17; ++i) {
+    ASSERT_EQ(terms.find(terms_key(i)), nullptr) << i;
+    kept_terms.push_back(terms.keep(terms_key(i), X87Chop53::load_i32(static_cast<std::int32_t>(i))));
+    EXPECT_EQ(kept_terms.back() == nullptr, i == 16) << i;
+  }
+  for (const std::size_t i : {3u, 3u, 0u, 15u, 3u, 5u, 7u, 7u, 16u, 0u, 1u, 16u, 1u}) {
+    SCOPED_TRACE(i);
+    const auto* weapon = weapons.find(weapon_key(static_cast<std::int32_t>(i)));
+    const auto* entry = terms.find(terms_key(i));
+    if (i == 16) {
+      EXPECT_EQ(weapon, nullptr);
+      EXPECT_EQ(entry, nullptr);
+      continue;
+    }
+    ASSERT_EQ(weapon, kept_weapons[i]);
+    EXPECT_EQ(weapon->has_value(), i != 5);
+    if (weapon->has_value()) {
+      EXPECT_EQ((*weapon)->index, static_cast<std::int32_t>(i));
+    }
+    ASSERT_EQ(entry, kept_terms[i]);
+    EXPECT_EQ(entry->sum, X87Chop53::load_i32(static_cast<std::int32_t>(i)));
+  }
+  // A key that differs in one fact only is another key.
+  auto high = weapon_key(3);
+  high.high_flying = true;
+  EXPECT_EQ(weapons.find(high), nullptr);
+}
+
 namespace {
 
 // An infantry scanner's mask is adjusted before the scan, and the

@@ -1,4 +1,5 @@
 #include "util/state_hasher.h"
+#include "util/state_hasher_tag.h"
 
 #include <array>
 #include <map>
@@ -91,6 +92,41 @@ TEST(StateHasher, SplitWritesDiffer) {
   split.write(bytes_of("c"));
   whole.write(bytes_of("abc"));
   EXPECT_NE(split.state(), whole.state());
+}
+
+// A literal tag folds as write_tag folds its text, from a fresh hasher and
+// from one that has written before.
+template <util::state_hasher::TagText kTag>
+void expect_literal_tag_folds_as_write_tag() {
+  const std::string_view text(kTag.text, kTag.length());
+  for (const std::uint64_t before : {std::uint64_t{0}, std::uint64_t{0x0123456789ABCDEFull}}) {
+    StateHasher literal, runtime;
+    if (before != 0) {
+      literal.write_u64(before);
+      runtime.write_u64(before);
+    }
+    util::state_hasher::write_literal_tag<kTag>(literal);
+    util::state_hasher::write_tag(runtime, text);
+    EXPECT_EQ(literal.state(), runtime.state()) << text << " after " << before;
+  }
+}
+
+TEST(StateHasher, LiteralTagsFoldAsWriteTag) {
+  // Lengths around a word and the four-lane block, a tag past two blocks,
+  // and a byte above 0x7F.
+  expect_literal_tag_folds_as_write_tag<"">();
+  expect_literal_tag_folds_as_write_tag<"a">();
+  expect_literal_tag_folds_as_write_tag<"tag-v1\xFF">();
+  expect_literal_tag_folds_as_write_tag<"seven-b">();
+  expect_literal_tag_folds_as_write_tag<"eight-by">();
+  expect_literal_tag_folds_as_write_tag<"nine-byte">();
+  expect_literal_tag_folds_as_write_tag<"fifteen-bytes-x">();
+  expect_literal_tag_folds_as_write_tag<"sixteen-bytes-xy">();
+  expect_literal_tag_folds_as_write_tag<"seventeen-bytes-x">();
+  expect_literal_tag_folds_as_write_tag<"thirty-one-bytes-in-this-tag-xy">();
+  expect_literal_tag_folds_as_write_tag<"thirty-two-bytes-in-this-tag-xyz">();
+  expect_literal_tag_folds_as_write_tag<"thirty-three-bytes-in-this-tag-xy">();
+  expect_literal_tag_folds_as_write_tag<"a-tag-of-seventy-bytes-that-runs-on-past-two-blocks-of-the-four-lanes!">();
 }
 
 // Records each typed write, to check which calls a composite value makes.

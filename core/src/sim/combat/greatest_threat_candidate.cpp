@@ -67,25 +67,37 @@ combat_weapon::TargetFacts target_facts(const GameEntity& target, const ObjectTy
   return t;
 }
 
-// The weapon the object would use against the target, with its warhead.
-std::optional<combat_weapon::SelectedWeapon> weapon_against(const rules::ruleset::RuleSet& rules, WeaponMemo& memo,
-                                                            const GameEntity& attacker, const ObjectType& type,
-                                                            const combat_weapon::TargetFacts& target) {
-  const auto facts = attacker_facts(attacker);
-  const WeaponMemo::Key key{&type,        target.type, facts.ammo, facts.rank, target.high_flying, target.on_bridge,
-                            target.allied};
-  // Turreted and gattling types choose by state the key does not hold.
-  const bool keyed = type.projected.turret_count < 1 && target.techno && !type.projected.is_gattling;
-  if (keyed) {
-    if (const auto* kept = memo.find(key)) return *kept;
-  }
-  std::optional<combat_weapon::SelectedWeapon> chosen;
+// The weapon choice of weapon_against that the memo does not hold.
+const std::optional<combat_weapon::SelectedWeapon>& choose_weapon(
+    const rules::ruleset::RuleSet& rules, WeaponMemo& memo, const ObjectType& type,
+    const combat_weapon::AttackerFacts& facts, const combat_weapon::TargetFacts& target, const WeaponMemo::Key* key,
+    std::optional<combat_weapon::SelectedWeapon>& unkept) {
+  unkept.reset();
   const std::int32_t index = combat_weapon::what_weapon_should_i_use(rules, type, facts, target);
   if (const auto record = combat_weapon::weapon_for_index(type, facts.rank, index)) {
-    chosen = combat_weapon::selected_weapon(rules, index, *record);
+    unkept = combat_weapon::selected_weapon(rules, index, *record);
   }
-  if (keyed) memo.keep(key, chosen);
-  return chosen;
+  if (key != nullptr) {
+    if (const auto* kept = memo.keep(*key, unkept)) return *kept;
+  }
+  return unkept;
+}
+
+// The weapon the attacker of the type would use against the target, with
+// its warhead: the memo's kept choice, else `unkept`. The attacker's facts
+// (whose ammo and rank are given) are asked for only when the memo does not
+// answer.
+template <class Facts>
+const std::optional<combat_weapon::SelectedWeapon>& weapon_against(
+    const rules::ruleset::RuleSet& rules, WeaponMemo& memo, const ObjectType& type, std::int32_t ammo,
+    std::uint16_t rank, Facts&& facts, const combat_weapon::TargetFacts& target,
+    std::optional<combat_weapon::SelectedWeapon>& unkept) {
+  // Turreted and gattling types choose by state the key does not hold.
+  const bool keyed = type.projected.turret_count < 1 && target.techno && !type.projected.is_gattling;
+  if (!keyed) return choose_weapon(rules, memo, type, facts(), target, nullptr, unkept);
+  const WeaponMemo::Key key{&type, target.type, ammo, rank, target.high_flying, target.on_bridge, target.allied};
+  if (const auto* kept = memo.find(key)) return *kept;
+  return choose_weapon(rules, memo, type, facts(), target, &key, unkept);
 }
 
 std::optional<X87Value> load(util::native_x87::NativeF64Bits bits) {
@@ -284,15 +296,22 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
   return fire_error::get_fire_error(facts, query, false) == fire_error::FireError::Illegal;
 }
 
-const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find(const Key& key) const {
-  for (const auto& [k, weapon] : entries_) {
-    if (k == key) return &weapon;
+const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::find_among(const Key& key) {
+  for (std::size_t i = 0; i < used_; ++i) {
+    if (entries_[i].key == key) {
+      last_ = i;
+      return &entries_[i].weapon;
+    }
   }
   return nullptr;
 }
 
-void WeaponMemo::keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon) {
-  if (entries_.size() < kMost) entries_.emplace_back(key, weapon);
+const std::optional<combat_weapon::SelectedWeapon>* WeaponMemo::keep(
+    const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon) {
+  if (used_ == entries_.size()) return nullptr;
+  entries_[used_] = Entry{key, weapon};
+  last_ = used_;
+  return &entries_[used_++].weapon;
 }
 
 const ObjectType* TypeMemo::get(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
@@ -321,9 +340,12 @@ const ScanTerms& scan_terms(const ScanContext& context, ScanState& state) {
   return t;
 }
 
-LeadingTermsMemo::Entry* LeadingTermsMemo::find(const Key& key) {
+LeadingTermsMemo::Entry* LeadingTermsMemo::find_among(const Key& key) {
   for (std::size_t i = 0; i < used_; ++i) {
-    if (entries_[i].key == key) return &entries_[i];
+    if (entries_[i].key == key) {
+      last_ = i;
+      return &entries_[i];
+    }
   }
   return nullptr;
 }
@@ -331,16 +353,23 @@ LeadingTermsMemo::Entry* LeadingTermsMemo::find(const Key& key) {
 LeadingTermsMemo::Entry* LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
   if (used_ == entries_.size()) return nullptr;
   entries_[used_] = Entry{key, sum, std::nullopt, std::nullopt};
+  last_ = used_;
   return &entries_[used_++];
 }
 
-rules::armor::ArmorInteraction InteractionMemo::get(const rules::warhead_type::WarheadType& warhead,
-                                                    rules::armor::ArmorId armor) {
+rules::armor::ArmorInteraction InteractionMemo::get_among(const rules::warhead_type::WarheadType& warhead,
+                                                          rules::armor::ArmorId armor) {
   for (std::size_t i = 0; i < used_; ++i) {
-    if (entries_[i].warhead == &warhead && entries_[i].armor == armor) return entries_[i].answer;
+    if (entries_[i].warhead == &warhead && entries_[i].armor == armor) {
+      last_ = i;
+      return entries_[i].answer;
+    }
   }
   const rules::armor::ArmorInteraction answer = warhead.interaction(armor);
-  if (used_ < entries_.size()) entries_[used_++] = Entry{&warhead, armor, answer};
+  if (used_ < entries_.size()) {
+    last_ = used_;
+    entries_[used_++] = Entry{&warhead, armor, answer};
+  }
   return answer;
 }
 
@@ -420,10 +449,14 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
                                         const std::optional<in_range::Coord>& override_position,
                                         const in_range::Coord& them) {
   const auto& rules = context.rules;
-  const ScanTerms& terms = scan_terms(context, state);
+  const ScanTerms& terms = state.terms ? *state.terms : scan_terms(context, state);
   // The candidate's danger to the scanner, negated when it already aims at it.
   if (!state.scanner_facts) state.scanner_facts = target_facts(context.scanner, context.scanner_type, false);
-  const auto theirs = weapon_against(rules, state.weapons, candidate, candidate_type, *state.scanner_facts);
+  std::optional<combat_weapon::SelectedWeapon> unkept;
+  const auto& theirs = weapon_against(
+      rules, state.weapons, candidate_type, candidate.ammo() ? candidate.ammo()->current : -1,
+      combat_weapon::rank_of(candidate.veterancy.raw.bits()), [&] { return attacker_facts(candidate); },
+      *state.scanner_facts, unkept);
   const auto* their_warhead = theirs ? theirs->warhead : nullptr;
   const auto& aim = candidate.attack_target.target;
   const bool aims =
@@ -677,7 +710,12 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
   if (type == nullptr) return std::nullopt;
   const bool allied = is_ally(context, state, candidate.owner);
   const auto facts = target_facts(candidate, *type, allied);
-  const auto weapon = weapon_against(rules, state.weapons, context.scanner, context.scanner_type, facts);
+  if (!state.scanner_attacker) state.scanner_attacker = attacker_facts(context.scanner);
+  const combat_weapon::AttackerFacts& scanner_facts = *state.scanner_attacker;
+  std::optional<combat_weapon::SelectedWeapon> unkept;
+  const auto& weapon = weapon_against(
+      rules, state.weapons, context.scanner_type, scanner_facts.ammo, scanner_facts.rank,
+      [&]() -> const combat_weapon::AttackerFacts& { return scanner_facts; }, facts, unkept);
 
   // The checks up to the disguise only read the world, so their order does
   // not change the answer: the cheap ones come first and the fire check,

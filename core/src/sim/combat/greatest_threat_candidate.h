@@ -94,7 +94,8 @@ struct ScanContext {
   std::uint32_t zone = 0;
 };
 
-// The weapon choices a scan has made, by the facts the choice reads.
+// The weapon choices a scan has made, by the facts the choice reads; past
+// 16 keys a choice is made but not kept.
 class WeaponMemo {
  public:
   struct Key {
@@ -107,12 +108,27 @@ class WeaponMemo {
     bool allied = false;
     friend bool operator==(const Key&, const Key&) = default;
   };
-  const std::optional<combat_weapon::SelectedWeapon>* find(const Key& key) const;
-  void keep(const Key& key, const std::optional<combat_weapon::SelectedWeapon>& weapon);
+  // The kept choice, which stays in place for the memo's life; null when
+  // the key is not kept.
+  const std::optional<combat_weapon::SelectedWeapon>* find(const Key& key) {
+    if (last_ < used_ && entries_[last_].key == key) return &entries_[last_].weapon;
+    return find_among(key);
+  }
+  // The kept copy; null when the memo is full.
+  const std::optional<combat_weapon::SelectedWeapon>* keep(const Key& key,
+                                                           const std::optional<combat_weapon::SelectedWeapon>& weapon);
 
  private:
-  static constexpr std::size_t kMost = 16;
-  std::vector<std::pair<Key, std::optional<combat_weapon::SelectedWeapon>>> entries_;
+  const std::optional<combat_weapon::SelectedWeapon>* find_among(const Key& key);
+
+  struct Entry {
+    Key key;
+    std::optional<combat_weapon::SelectedWeapon> weapon;
+  };
+  std::array<Entry, 16> entries_{};
+  std::size_t used_ = 0;
+  // The entry found last: a scan's candidates mostly repeat their key.
+  std::size_t last_ = 0;
 };
 
 // Object types by interned type name, filled in order; past 32 names a
@@ -169,9 +185,17 @@ struct FireTerms {
 // is computed but not kept.
 class InteractionMemo {
  public:
-  rules::armor::ArmorInteraction get(const rules::warhead_type::WarheadType& warhead, rules::armor::ArmorId armor);
+  rules::armor::ArmorInteraction get(const rules::warhead_type::WarheadType& warhead, rules::armor::ArmorId armor) {
+    if (last_ < used_ && entries_[last_].warhead == &warhead && entries_[last_].armor == armor) {
+      return entries_[last_].answer;
+    }
+    return get_among(warhead, armor);
+  }
 
  private:
+  rules::armor::ArmorInteraction get_among(const rules::warhead_type::WarheadType& warhead,
+                                           rules::armor::ArmorId armor);
+
   struct Entry {
     const rules::warhead_type::WarheadType* warhead = nullptr;
     rules::armor::ArmorId armor;
@@ -179,6 +203,8 @@ class InteractionMemo {
   };
   std::array<Entry, 16> entries_{};
   std::size_t used_ = 0;
+  // The entry answered last.
+  std::size_t last_ = 0;
 };
 
 // The threat formula's terms before the candidate's health, by the facts
@@ -202,13 +228,20 @@ class LeadingTermsMemo {
     std::optional<util::native_x87::X87Value> with_health;
   };
   // Null when the key is not kept.
-  Entry* find(const Key& key);
+  Entry* find(const Key& key) {
+    if (last_ < used_ && entries_[last_].key == key) return &entries_[last_];
+    return find_among(key);
+  }
   // The new entry; null when the memo is full.
   Entry* keep(const Key& key, const std::optional<util::native_x87::X87Value>& sum);
 
  private:
+  Entry* find_among(const Key& key);
+
   std::array<Entry, 16> entries_{};
   std::size_t used_ = 0;
+  // The entry found last.
+  std::size_t last_ = 0;
 };
 
 // What a scan may change.
@@ -223,6 +256,9 @@ struct ScanState {
   // The scanner as a target of the candidates' weapons, taken at the first
   // candidate scored.
   std::optional<combat_weapon::TargetFacts> scanner_facts;
+  // The scanner as the attacker of its weapon choices, taken at the first
+  // candidate.
+  std::optional<combat_weapon::AttackerFacts> scanner_attacker;
   // The copy of the world's scenario generator, taken at the first draw.
   std::optional<rng::SimRng> rng;
   std::uint32_t draws = 0;

@@ -104,14 +104,16 @@ void NavigationState::fold_hash(StateHasher& h) const {
   } else {
     h.write_u64(0);
   }
-  fold_optional_target(h, nav_com_aux());
+  // The overflow fields, read once from the record or the shared default.
+  const NavOverflow& o = overflow();
+  fold_optional_target(h, o.nav_com_aux);
   fold_optional_target(h, nav_com);
-  fold_optional_target(h, suspended_nav_com());
-  fold_targets(h, nav_queue());
-  if (!nav_list().empty() || nav_list_loops()) {
+  fold_optional_target(h, o.suspended_nav_com);
+  fold_targets(h, o.nav_queue);
+  if (!o.nav_list.empty() || o.nav_list_loops) {
     h.write_u32(kNavListSection);
-    fold_targets(h, nav_list());
-    h.write_u8(nav_list_loops() ? 1 : 0);
+    fold_targets(h, o.nav_list);
+    h.write_u8(o.nav_list_loops ? 1 : 0);
   }
 }
 

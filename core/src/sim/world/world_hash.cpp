@@ -6,6 +6,7 @@
 
 #include "sim/house/house_hash.h"
 #include "sim/parallel/operations.h"
+#include "sim/parallel/worker_pool.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_dummy.h"
@@ -175,6 +176,14 @@ void fold_scenario_identity(StateHasher& hasher, const Simulation& world) {
   hasher.write_i32(world.session.pixel_conversion_bounds.height);
 }
 
+// A pool pinned to no helper (PoolOverride with 0): the hash's halves then
+// run one after the other on the calling thread, as the pinned passes do,
+// instead of one of them going to a worker whenever one is free.
+bool enlists_no_helper() {
+  const parallel::PoolContext context = parallel::PoolContext::current();
+  return !context.on_worker && context.most_helpers == 0;
+}
+
 template <class Fold>
 std::uint64_t digest(Fold&& fold) {
   StateHasher hasher;
@@ -226,18 +235,24 @@ void Simulation::fold_state(StateHasher& hasher) const {
   std::vector<std::uint64_t> digests;
   bool retained = false;
   const auto* terrain = resolved_terrain_grid();
+  auto objects_part = [&] {
+    digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
+    retained = dummy_retained(*this);
+  };
+  auto sections_part = [&] {
+    world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this));
+    fold_map_objects(hasher, *this);
+    substrate.projectiles.hash_state(hasher, interner);
+  };
   // The per-object digests and the dummy's cell and object searches are
-  // computed beside the sections from the fog to the projectiles.
-  parallel::alongside(
-      [&] {
-        digests = world_hash::entity_digests(substrate.store, bombs, session, objects);
-        retained = dummy_retained(*this);
-      },
-      [&] {
-        world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this));
-        fold_map_objects(hasher, *this);
-        substrate.projectiles.hash_state(hasher, interner);
-      });
+  // computed beside the sections from the fog to the projectiles, unless
+  // the calling thread may enlist no helper.
+  if (enlists_no_helper()) {
+    sections_part();
+    objects_part();
+  } else {
+    parallel::alongside(objects_part, sections_part);
+  }
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
   world_hash::hash_waves(hasher, map_stores->active_wave_links, map_stores->waves);
   disk_lasers.hash_state(hasher);

@@ -30,27 +30,17 @@ std::int32_t truncate_positive_f32(std::uint32_t bits) {
 
 // At most three components, each below 2^25 in magnitude: the sum of squares
 // is below 2^52, so each step up to the single store is exact and integers
-// give the same result as the x87 route.
-bool exact_path(std::span<const std::int32_t> c) {
-  if (c.size() > 3) return false;
-  for (std::int32_t v : c) {
-    if (v <= -(1 << 25) || v >= (1 << 25)) return false;
-  }
-  return true;
-}
-
-std::int32_t exact_length(std::span<const std::int32_t> c) {
+// give the same result as the x87 route. None when the components do not
+// take this path.
+std::optional<std::int32_t> exact_length(std::span<const std::int32_t> c) {
+  if (c.size() > 3) return std::nullopt;
   std::uint64_t sum = 0;
-  for (std::int32_t v : c) {
-    std::uint64_t m = static_cast<std::uint64_t>(v < 0 ? -static_cast<std::int64_t>(v) : v);
+  for (const std::int32_t v : c) {
+    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
+    if (m >= (1u << 25)) return std::nullopt;
     sum += m * m;
   }
-  if (sum == 0) return 0;
-  int p = 63 - std::countl_zero(sum);
-  // The sum cut to a single: exponent p, the 23 bits after the leading one.
-  std::uint32_t fraction = static_cast<std::uint32_t>((sum << (63 - p)) >> 40) & kF32FractionMask;
-  std::uint32_t single = (static_cast<std::uint32_t>(p + 127) << 23) | fraction;
-  return truncate_positive_f32(table_root_bits(single));
+  return length_of_exact_sum(sum);
 }
 
 std::array<std::int32_t, 3> differences(const LeptonPoint& a, const LeptonPoint& b) {
@@ -62,6 +52,16 @@ std::array<std::int32_t, 3> differences(const LeptonPoint& a, const LeptonPoint&
 }
 
 }  // namespace
+
+// The sum cut to a single (exponent p, the 23 bits after the leading one),
+// its table root cut to an integer.
+std::int32_t length_of_exact_sum(std::uint64_t sum) {
+  if (sum == 0) return 0;
+  int p = 63 - std::countl_zero(sum);
+  std::uint32_t fraction = static_cast<std::uint32_t>((sum << (63 - p)) >> 40) & kF32FractionMask;
+  std::uint32_t single = (static_cast<std::uint32_t>(p + 127) << 23) | fraction;
+  return truncate_positive_f32(table_root_bits(single));
+}
 
 std::uint32_t sqrt_approx_table_entry(std::uint32_t index) {
   double d = index < 8192 ? 1.0 + static_cast<double>(index) / 8192.0
@@ -102,7 +102,7 @@ X87Result<std::uint32_t> sqrt_approx_f32(const X87Value& v) {
 
 std::int32_t sqrt_approx_length(std::span<const std::int32_t> components) {
   if (components.empty()) invariant_failed("a length has at least one component");
-  if (exact_path(components)) return exact_length(components);
+  if (const auto exact = exact_length(components)) return *exact;
   X87Value first = X87Chop53::load_i32(components[0]);
   X87Value acc = X87Chop53::mul(first, first);
   for (std::int32_t c : components.subspan(1)) {

@@ -35,12 +35,32 @@ X87Result<std::uint32_t> sqrt_approx_f32(const X87Value& v);
 // The length of an integer vector through the table; stops the program for
 // an empty vector.
 std::int32_t sqrt_approx_length(std::span<const std::int32_t> components);
-inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 2>& c) {
-  return sqrt_approx_length(std::span<const std::int32_t>(c));
+
+// The length of at most three components below 2^25 in magnitude from the
+// exact sum of their squares (below 2^52, which the x87 route sums without
+// loss).
+std::int32_t length_of_exact_sum(std::uint64_t sum);
+
+namespace detail {
+
+// The exact path of the fixed-size lengths, on the x87 route when a
+// component is too large for it.
+template <std::size_t N>
+std::int32_t fixed_length(const std::array<std::int32_t, N>& c) {
+  static_assert(N >= 1 && N <= 3);
+  std::uint64_t sum = 0;
+  for (const std::int32_t v : c) {
+    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
+    if (m >= (std::uint64_t{1} << 25)) return sqrt_approx_length(std::span<const std::int32_t>(c));
+    sum += m * m;
+  }
+  return length_of_exact_sum(sum);
 }
-inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 3>& c) {
-  return sqrt_approx_length(std::span<const std::int32_t>(c));
-}
+
+}  // namespace detail
+
+inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 2>& c) { return detail::fixed_length(c); }
+inline std::int32_t sqrt_approx_length(const std::array<std::int32_t, 3>& c) { return detail::fixed_length(c); }
 
 using LeptonPoint = std::array<std::int32_t, 3>;
 
