@@ -452,6 +452,32 @@ TEST(ParallelDispatch, AlongsideRunsTheFirstActionOnTheCallerWhenNoWorkerIsFree)
   release.store(true);
 }
 
+TEST(ParallelDispatch, AlongsideEnlistsNoWorkerWhenTheCallerMayEnlistNone) {
+  auto built = parallel::WorkerPool::build({2, 0, true});
+  ASSERT_TRUE(built);
+  parallel::PoolOverride over(**built, 0);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int round = 0; round < 10; ++round) {
+    std::atomic<int> step{0};
+    int first_step = 0;
+    int second_step = 0;
+    std::thread::id first_ran_on;
+    parallel::alongside(
+        [&] {
+          first_ran_on = std::this_thread::get_id();
+          first_step = ++step;
+        },
+        [&] {
+          // Long enough for an idle worker to take the first action.
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          second_step = ++step;
+        });
+    ASSERT_EQ(first_ran_on, caller);
+    ASSERT_EQ(second_step, 1);
+    ASSERT_EQ(first_step, 2);
+  }
+}
+
 TEST(ParallelProcessPool, OperationsRunOnTheProcessPoolAfterStartUp) {
   parallel::start_worker_pool();
   parallel::start_worker_pool();

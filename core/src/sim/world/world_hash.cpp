@@ -179,11 +179,6 @@ void fold_scenario_identity(StateHasher& hasher, const Simulation& world) {
 // A pool pinned to no helper (PoolOverride with 0): the hash's halves then
 // run one after the other on the calling thread, as the pinned passes do,
 // instead of one of them going to a worker whenever one is free.
-bool enlists_no_helper() {
-  const parallel::PoolContext context = parallel::PoolContext::current();
-  return !context.on_worker && context.most_helpers == 0;
-}
-
 template <class Fold>
 std::uint64_t digest(Fold&& fold) {
   StateHasher hasher;
@@ -245,14 +240,8 @@ void Simulation::fold_state(StateHasher& hasher) const {
     substrate.projectiles.hash_state(hasher, interner);
   };
   // The per-object digests and the dummy's cell and object searches are
-  // computed beside the sections from the fog to the projectiles, unless
-  // the calling thread may enlist no helper.
-  if (enlists_no_helper()) {
-    sections_part();
-    objects_part();
-  } else {
-    parallel::alongside(objects_part, sections_part);
-  }
+  // computed beside the sections from the fog to the projectiles.
+  parallel::alongside(objects_part, sections_part);
   world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
   world_hash::hash_waves(hasher, map_stores->active_wave_links, map_stores->waves);
   disk_lasers.hash_state(hasher);

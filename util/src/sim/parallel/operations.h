@@ -517,11 +517,12 @@ void for_each_mut(Items& input, const F& f) {
 // Runs the first action on the pool and the second on the calling thread,
 // returns when both are done and raises again a failure of either. When no
 // worker has started the first by the time the second is done, the calling
-// thread runs it itself; on one processor it runs both, the second first.
+// thread runs it itself; on one processor, or when the caller may enlist no
+// helper, it runs both, the second first.
 template <class A, class B>
 void alongside(A&& first, B&& second) {
   const PoolContext context = PoolContext::current();
-  if (!context.on_worker && core_count() <= 1) {
+  if (!context.on_worker && (core_count() <= 1 || context.most_helpers == 0)) {
     std::exception_ptr failure;
     try {
       std::invoke(second);
