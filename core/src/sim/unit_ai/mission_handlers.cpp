@@ -135,10 +135,6 @@ std::optional<CellTarget> campaign_march_goal(const Simulation& world, std::uint
   return cell;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a hunting infantryman turns to its special mission against its
 // target: an engineer captures, or sabotages a building with C4; a C4
 // holder sabotages a building; a thief captures.
