@@ -80,6 +80,11 @@ class StayingNeighbours final : public sim::match::open_questions::OpenUnitAiNei
  public:
   void approach_target(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
+  bool owns_foot_approach(const Simulation&, const sim::world::frame_inputs::FrameInputs&,
+                          std::uint64_t) const override {
+    return false;
+  }
+  void assign_null_destination(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
 };
 
 // The armies hold no buildings: nothing fires through the building

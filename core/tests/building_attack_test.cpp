@@ -81,6 +81,12 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
     void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
     void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t,
                          bool) override {}
+    bool owns_foot_approach(const sim::world::Simulation&, const sim::world::frame_inputs::FrameInputs&,
+                            std::uint64_t) const override {
+      return false;
+    }
+    void assign_null_destination(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                 std::uint64_t) override {}
   } open;
   quiet_ai_seams::QuietScansAndDeaths quiet;
   unit_ai::AiNeighbours neighbours{*this, quiet, open, quiet, *this};

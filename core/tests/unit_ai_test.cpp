@@ -22,6 +22,7 @@
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
+#include "sim/movement/navcom.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/scenario_session.h"
 #include "sim/unit_ai/building_dispatch.h"
@@ -76,6 +77,9 @@ class UnitAiTest : public clear_field::ClearFieldTest {
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "CRAWLER", 300, 8).role.organic = true;
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Aircraft, "PLANE", 100, 8);
     wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 8);
+    auto& soldier = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "SOLDIER", 100, 8);
+    soldier.weapon_names[0] = "Cannon";
+    soldier.projected.weapon_count = 1;
     // Clear land costs every ground mover its full speed.
     auto& clear = rules->land.rows[0].speed_costs;
     clear.foot = clear.track = clear.wheel =
@@ -709,6 +713,12 @@ class FailingHandlers final : public sim::unit_ai::MissionAuthority,
   }
   void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
   void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
+  bool owns_foot_approach(const sim::world::Simulation&, const sim::world::frame_inputs::FrameInputs&,
+                          std::uint64_t) const override {
+    return false;
+  }
+  void assign_null_destination(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                               std::uint64_t) override {}
   util::Result<std::optional<std::int32_t>> other_mission(sim::world::Simulation&,
                                                           sim::world::frame_inputs::FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
@@ -933,6 +943,120 @@ TEST_F(UnitAiIdleTest, AnEndedOrderFallsBackToGuardTheSameWayAtEveryWorkerCount)
       EXPECT_EQ(run(workers, c.attack, c.beta, 400).hashes, serial.hashes) << workers << " workers";
     }
   }
+}
+
+// An infantryman on Move with two waypoints queued takes each at an idle
+// entry of its own: the second only once its turn has cleared the latch the
+// first entry set. The same way at every worker count.
+TEST_F(UnitAiIdleTest, QueuedWaypointsAreTakenOneIdleEntryAtATime) {
+  constexpr Cell kFirst{10, 12};
+  constexpr Cell kSecond{10, 16};
+  const auto walk = [&](std::size_t workers) {
+    build();
+    const ForcedWorkers use(workers);
+    world().native_unique_ids.emplace();
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), 3, {4, 12}, "TROOPER", 100, true);
+    e.owner = world().interner.intern("Alpha");
+    e.mission.current = 2;
+    e.in_playfield.value = true;
+    world().logic.join(3);
+    sim::movement::navcom::push_nav_queue_front(e, wall_field::cell_target(kSecond));
+    sim::movement::navcom::push_nav_queue_front(get(3), wall_field::cell_target(kFirst));
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < 500; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      hashes.push_back(world().state_hash());
+    }
+    return hashes;
+  };
+  const std::vector<std::uint64_t> serial = walk(0);
+  const GameEntity& e = get(3);
+  EXPECT_EQ((Cell{e.position.rx, e.position.ry}), kSecond);
+  EXPECT_TRUE(e.navigation.nav_queue().empty());
+  EXPECT_FALSE(e.navigation.nav_com.has_value());
+  EXPECT_EQ(e.mission.current, 5);
+  for (const std::size_t workers : {1u, 3u}) EXPECT_EQ(walk(workers), serial) << workers << " workers";
+}
+
+// The missions role's idle entry, by category. A ready object's queued
+// mission commences at once; a building's stays queued.
+TEST_F(UnitAiTest, TheIdleEntryChoosesTheMissionByCategory) {
+  struct Case {
+    std::string_view what;
+    EntityCategory category;
+    std::string_view type;
+    std::int32_t before;
+    std::int32_t current;
+    std::int32_t queued;
+  };
+  constexpr Case kCases[] = {
+      {"an armed vehicle whose move ended", EntityCategory::Unit, "TANK", 2, 5, -1},
+      {"a vehicle unloading is left alone", EntityCategory::Unit, "TANK", 16, 16, -1},
+      {"an infantry whose move ended", EntityCategory::Infantry, "TROOPER", 2, 5, -1},
+      {"an infantry already on guard queues nothing", EntityCategory::Infantry, "TROOPER", 5, 5, -1},
+      {"a building", EntityCategory::Structure, "SHED", -1, -1, 5},
+      {"an aircraft, whose idle entry is not built", EntityCategory::Aircraft, "PLANE", 2, 2, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    build();
+    GameEntity& e =
+        c.category == EntityCategory::Unit ? tank(3, {6, 6}, "Alpha") : other(3, {6, 6}, c.category, c.type);
+    e.mission.current = c.before;
+    if (c.category == EntityCategory::Structure) e.building.write().building_body->state = -1;
+    match_->frame_roles().missions->enter_idle_mode(world(), 3);
+    EXPECT_EQ(get(3).mission.current, c.current);
+    EXPECT_EQ(get(3).mission.queued, c.queued);
+    if (c.category == EntityCategory::Structure) {
+      EXPECT_EQ(get(3).building_body_state(), std::optional<std::int32_t>(1)) << "the body is finished at once";
+    }
+  }
+  // An object that is not stored is let be.
+  match_->frame_roles().missions->enter_idle_mode(world(), 99);
+  EXPECT_FALSE(world().substrate.store.contains(99));
+}
+
+// A hunting infantryman finds an enemy beyond its reach, closes in and
+// fires, the same way at every worker count. The lineup stands on the
+// map's cells inside its playfield, where the approach looks for its firing
+// position.
+TEST_F(UnitAiTest, AHuntingInfantrymanClosesInOnAnEnemyOutOfReachAndFires) {
+  constexpr Cell kStart{10, 20};
+  constexpr Cell kEnemy{20, 20};
+  struct Outcome {
+    std::vector<std::uint64_t> hashes;
+    Cell cell;
+    std::int32_t enemy_health = 0;
+  };
+  const auto hunt = [&](std::size_t workers) {
+    build();
+    const ForcedWorkers use(workers);
+    world().native_unique_ids.emplace();
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), 3, kStart, "SOLDIER", 100, true);
+    e.owner = world().interner.intern("Alpha");
+    e.mission.current = 15;
+    e.in_playfield.value = true;
+    world().logic.join(3);
+    // Unarmed, so that it does not fight back.
+    other(5, kEnemy, EntityCategory::Unit, "CRAWLER").owner = world().interner.intern("Beta");
+    Outcome out;
+    for (int i = 0; i < 600; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      out.hashes.push_back(world().state_hash());
+    }
+    out.cell = {get(3).position.rx, get(3).position.ry};
+    out.enemy_health = world().substrate.store.contains(5) ? get(5).health.current : 0;
+    return out;
+  };
+  const Outcome serial = hunt(0);
+  EXPECT_GT(kEnemy.first - kStart.first, kRange / 256) << "the enemy starts out of reach";
+  EXPECT_LE(std::abs(kEnemy.first - serial.cell.first), kRange / 256) << "closed in";
+  EXPECT_LT(serial.enemy_health, 300) << "and fired";
+  for (const std::size_t workers : {1u, 3u}) EXPECT_EQ(hunt(workers).hashes, serial.hashes) << workers << " workers";
 }
 
 }  // namespace

@@ -44,6 +44,7 @@
 #include "sim/world/fire_approach_world.h"
 #include "sim/world/follow_ups/world_follow_ups.h"
 #include "sim/world/foot_parasite.h"
+#include "sim/world/frame_hosts.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
@@ -150,13 +151,15 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 };
 
 // The AI turn's neighbours: a foot mission's approach is the world's
-// Approach_Target over the movement in use and its idle entry the match's;
-// the rest answer from the open questions.
+// Approach_Target over the movement in use, its null destination the
+// mission authority's and its idle entry the match's; the rest answer from
+// the open questions.
 class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
  public:
   MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement,
+                        mission::world_missions::MissionAuthorityAnswers& authority,
                         match_idle_mode::MatchIdleMode& idle)
-      : movement_(movement), idle_(idle) {}
+      : movement_(movement), authority_(authority), idle_(idle) {}
   void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::fire_approach_world::approach_target(world, inputs, *movement_, id);
   }
@@ -164,9 +167,22 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
                        bool infantry) override {
     idle_.enter_foot(world, inputs, id, infantry);
   }
+  bool owns_foot_approach(const world::Simulation& world, const world::frame_inputs::FrameInputs& inputs,
+                          std::uint64_t id) const override {
+    return world::fire_approach_world::owns_foot_approach(world, inputs.rules, *movement_, id);
+  }
+  void assign_null_destination(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                               std::uint64_t id) override {
+    authority_.assign_null_destination(world, id);
+    // A failed follow-up is logged; the approach goes on.
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied) {
+      util::log::warn("match", "{} null destination: {}", id, applied.error().cause);
+    }
+  }
 
  private:
   world::movement_wiring::MovementNeighbours* const& movement_;
+  mission::world_missions::MissionAuthorityAnswers& authority_;
   match_idle_mode::MatchIdleMode& idle_;
 };
 
@@ -251,7 +267,7 @@ class MatchMissions final : public open_questions::OpenMissions {
                 match_idle_mode::MatchIdleMode& idle)
       : authority_(authority),
         ai_authority_(authority),
-        open_(movement, idle),
+        open_(movement, authority, idle),
         neighbours_{ai_authority_, scans_, open_, deaths, buildings},
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);

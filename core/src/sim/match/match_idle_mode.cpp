@@ -11,6 +11,7 @@
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "sim/world/world_spawn/vehicle_deploy.h"
 #include "util/log.h"
 
 namespace sim::match::match_idle_mode {
@@ -123,8 +124,14 @@ bool MatchIdleMode::enter(Simulation& world, FrameInputs& inputs, std::uint64_t 
     case EntityCategory::Aircraft:
       movement_->aircraft_enter_idle_mode(world, inputs, id, true);
       return false;
+    case EntityCategory::Structure:
+      // The idle entry asks for no build-up.
+      if (const auto mission = world::world_spawn::vehicle_deploy::building_enter_idle_mode(
+              world, false, false, world.session.binary_frame, id)) {
+        services_.mission_queue_exact(world, inputs, id, *mission, 0);
+      }
+      return false;
     default:
-      // A building's idle entry is not kept.
       return false;
   }
 }

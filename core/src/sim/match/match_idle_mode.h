@@ -114,8 +114,9 @@ class MatchIdleMode {
 
   // Whether the object entered idle mode: a vehicle's idle entry, an
   // infantryman's with its mission choice, an aircraft's through the
-  // movement; a building, or an object not stored, does nothing. A failed
-  // step is logged and answers false.
+  // movement, a building's finished body with Guard queued (answering
+  // false); an object not stored does nothing. A failed step is logged and
+  // answers false.
   bool enter(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id);
   // The same outside a frame's inputs: its effects are not kept.
   bool enter(world::Simulation& world, std::uint64_t id);

@@ -145,8 +145,6 @@ std::optional<world::object_turn::SavedSleepCheck> OpenMissions::sleep_check(Sim
   return std::nullopt;
 }
 
-void OpenMissions::clear_foot_idle_entry_latch(Simulation&, std::uint64_t) {}
-
 void OpenMissions::foot_idle_scatter(Simulation&, std::uint64_t) {}
 
 void OpenMissions::unit_ai_clear_harvesting(Simulation&, std::uint64_t) {}

@@ -1359,7 +1359,6 @@ class OpenMissions : public roles::Missions {
   std::uint64_t steady_check(Simulation& world, std::uint64_t id) override;
   std::optional<world::object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
                                                                  std::uint64_t steady) override;
-  void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override;
   void foot_idle_scatter(Simulation& world, std::uint64_t id) override;
   void unit_ai_clear_harvesting(Simulation& world, std::uint64_t id) override;
   void unit_update_visceroid(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;

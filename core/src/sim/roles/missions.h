@@ -38,8 +38,6 @@ class Missions {
   virtual std::optional<world::object_turn::SavedSleepCheck> sleep_check(Simulation& world, std::uint64_t id,
                                                                          std::uint64_t steady) = 0;
   virtual void stage_step(Simulation& world, std::uint64_t id) = 0;
-  // The mission leaf's idle-entry latch of a foot object.
-  virtual void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) = 0;
 
   // The mission duties after the move.
   virtual void foot_idle_scatter(Simulation& world, std::uint64_t id) = 0;

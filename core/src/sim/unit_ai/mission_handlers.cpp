@@ -8,7 +8,9 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 
+#include "sim/combat/combat_weapon.h"
 #include "sim/combat/greatest_threat.h"
+#include "sim/combat/threat_mask.h"
 #include "sim/combat/threat_range.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
@@ -133,22 +135,53 @@ std::optional<CellTarget> campaign_march_goal(const Simulation& world, std::uint
   return cell;
 }
 
+// Whether a hunting infantryman turns to its special mission against its
+// target: an engineer captures, or sabotages a building with C4; a C4
+// holder sabotages a building; a thief captures.
+bool takes_special_mission(const Simulation& world, const GameEntity& e, const rules::object_type::ObjectType& type) {
+  const bool c4 = combat::threat_mask::carries_c4(type, combat::combat_weapon::rank_of(e.veterancy.raw.bits()));
+  const bool engineer = type.transport.engineer;
+  if (const auto* object = std::get_if<EntityTarget>(&*e.attack_target.target)) {
+    const GameEntity* target = world.substrate.store.get(object->id);
+    const bool building = target != nullptr && target->category == map::entities::EntityCategory::Structure;
+    if (engineer ? !c4 || building : c4 && building) return true;
+  } else if (engineer && !c4) {
+    return true;
+  }
+  return type.transport.vehicle_thief;
+}
+
+// An infantry hunter with a target closes in when it is deployed or the
+// foot approach runs for it, its destination dropped first. Its special
+// missions wait on their handlers and on infantry destinations at
+// buildings: such a hunter does nothing yet.
+void infantry_hunt_approach(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->attack_target.target) return;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  if (type == nullptr || takes_special_mission(world, *e, *type)) return;
+  if (!e->infantry_deploy_doing() && !neighbours.foot.owns_foot_approach(world, inputs, id)) return;
+  neighbours.foot.assign_null_destination(world, inputs, id);
+  neighbours.foot.approach_target(world, inputs, id);
+}
+
 }  // namespace
 
 HandlerAnswer evaluate_foot_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
   const bool found = hunt_scans(world, inputs, id) && hunt_scan(world, inputs, id, neighbours);
   const GameEntity* e = world.substrate.store.get(id);
   const bool infantry = e != nullptr && e->category == map::entities::EntityCategory::Infantry;
-  // A vehicle approaches what it found. An infantry's special missions
-  // (capture, sabotage, theft) and its approach wait on those missions and
-  // on infantry destinations at buildings; a hunter that found nothing
-  // outside a campaign plays its idle action, which waits on the infantry
-  // idle actions. A computer hunter in a campaign that found nothing
-  // marches on the player's base (no extension module claims its owner;
-  // its slave manager's reset waits on the slave managers).
+  // A vehicle approaches what it found, an infantry unless its special
+  // mission waits. A hunter that found nothing outside a campaign plays its
+  // idle action, which waits on the infantry idle actions. A computer
+  // hunter in a campaign that found nothing marches on the player's base
+  // (no extension module claims its owner; its slave manager's reset waits
+  // on the slave managers).
   if (found && !infantry) {
     neighbours.foot.approach_target(world, inputs, id);
-  } else if (!found) {
+  } else if (found) {
+    infantry_hunt_approach(world, inputs, id, neighbours);
+  } else {
     if (const std::optional<CellTarget> goal = campaign_march_goal(world, id)) {
       neighbours.authority.assign_destination(world, id, *goal);
       neighbours.authority.mission_queue_exact(world, id, kMove, frame_of(world));

@@ -82,6 +82,10 @@ class FootHandlers {
   // (or, for an infantry, the base step before its idle mission choice).
   virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
+  // Whether the foot approach runs for the object at all; the object's
+  // null destination, its follow-ups applied.
+  virtual bool owns_foot_approach(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
+  virtual void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The handler of a mission other owners run (retreat, enter, capture,
   // sabotage, eaten, harvest, unload, rescue, patrol, vehicle repair): its
   // delay, none when it returns without delay, or its error.

@@ -17,6 +17,7 @@
 #include "sim/mission/effects.h"
 #include "sim/mission/override.h"
 #include "sim/mission/world_missions.h"
+#include "sim/movement/foot_approach/approach_head.h"
 #include "sim/movement/foot_coordinate.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/ground_pose.h"
@@ -481,6 +482,12 @@ std::optional<foot_approach::CliffTile> WorldApproachServices::destroyable_cliff
 std::optional<bool> WorldApproachServices::playfield_contains(std::int32_t x, std::int32_t y) const {
   if (!world_.playfield_bounds) return std::nullopt;
   return facts_.in_playfield(x, y);
+}
+
+bool owns_foot_approach(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                        const movement_wiring::MovementNeighbours& movement, std::uint64_t mover) {
+  const WorldApproachFacts facts(world, rules, movement);
+  return foot_approach::owns_foot_approach(fire_approach::WorldApproachView(world, rules, facts), mover);
 }
 
 void approach_target(Simulation& world, frame_inputs::FrameInputs& inputs,

@@ -181,6 +181,12 @@ class WorldApproachServices final : public fire_approach::FireApproachServices,
   std::size_t events_ = 0;
 };
 
+// Whether the foot approach runs for the mover at all: a vehicle or
+// infantry with a target that still exists, a locomotor and a type, not in
+// a deploy action, on a map with zones.
+bool owns_foot_approach(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                        const movement_wiring::MovementNeighbours& movement, std::uint64_t mover);
+
 // Approach_Target for the mover with the world's answers. An approach
 // error is logged and ends the approach where it failed; the match goes on.
 void approach_target(Simulation& world, frame_inputs::FrameInputs& inputs,

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "sim/locomotion/runtime_payload.h"
+#include "sim/mission/leaf_access.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"
@@ -101,6 +102,15 @@ object_turn::RowBits WorldTurnFacts::row_bits(const Simulation& world, std::uint
 }
 
 bool WorldTurnFacts::onyx_plays(const FrameInputs& inputs) const { return inputs.rules.onyx_plays; }
+
+// ---- WorldTurnAi ----
+
+void WorldTurnAi::clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) {
+  // Written only when set: a building's leaf reads 0 and is never written.
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || mission::leaf::foot_idle_entry_latch(e->mission_leaf) == 0) return;
+  mission::leaf::set_foot_idle_entry_latch(world.substrate.store.get_mut(id)->mission_leaf, 0);
+}
 
 // ---- WorldTurnDuties ----
 

@@ -63,7 +63,8 @@ class WorldTurnFacts final : public object_turn::TurnFactsHost {
   roles::FrameRoles roles_;
 };
 
-// The AI stage: all of it is unit AI, which the world does not hold yet.
+// The AI stage: unit AI through the missions role; the idle latch is the
+// object's own.
 class WorldTurnAi final : public object_turn::TurnAiHost {
  public:
   explicit WorldTurnAi(const roles::FrameRoles& roles) : roles_(roles) {}
@@ -105,9 +106,8 @@ class WorldTurnAi final : public object_turn::TurnAiHost {
   void onyx_foot_tiberium_heal(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     roles_.onyx->onyx_foot_tiberium_heal(world, inputs, id);
   }
-  void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override {
-    roles_.missions->clear_foot_idle_entry_latch(world, id);
-  }
+  // Cleared in the object's own mission leaf; a building's leaf has no latch.
+  void clear_foot_idle_entry_latch(Simulation& world, std::uint64_t id) override;
   CommitFlags apply_foot_radiation(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
     return roles_.vision->apply_foot_radiation(world, inputs, id);
   }

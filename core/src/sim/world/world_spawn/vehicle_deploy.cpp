@@ -352,4 +352,14 @@ bool undeploy_building(Simulation& world, std::uint64_t building, bool by_policy
   return host.leave_sell_back(world, building, by_policy ? kUndeployByPolicy : kUndeployByCommand);
 }
 
+std::optional<std::int32_t> building_enter_idle_mode(Simulation& world, bool build_up, bool bypass, std::uint32_t frame,
+                                                     std::uint64_t building) {
+  const auto* b = world.substrate.store.get(building);
+  if (b == nullptr || b->category != EntityCategory::Structure) return std::nullopt;
+  const bool plays = build_up && world.scenario_init_depth == 0 && !bypass;
+  // A building without a body part has no body to begin.
+  if (b->building->building_body.has_value()) world.substrate.store.begin_building_body(building, plays ? 0 : 1, frame);
+  return plays ? kMissionConstruction : kMissionGuard;
+}
+
 }  // namespace sim::world::world_spawn::vehicle_deploy

@@ -152,4 +152,12 @@ void finish_undeploy(Simulation& world, std::uint64_t building, const DeploySwit
 bool undeploy_building(Simulation& world, std::uint64_t building, bool by_policy, const rules::ruleset::RuleSet& rules,
                        DeployHost& host);
 
+// A building entering its idle mode. A build-up plays when it is asked
+// for, no map set-up is under way and the bypass is off: the body starts
+// its build-up and the answer is Construction. Otherwise the body is
+// finished at once and the answer is Guard. The caller queues the answer;
+// none for an object that is not a stored building.
+std::optional<std::int32_t> building_enter_idle_mode(Simulation& world, bool build_up, bool bypass, std::uint32_t frame,
+                                                     std::uint64_t building);
+
 }  // namespace sim::world::world_spawn::vehicle_deploy
