@@ -237,6 +237,22 @@ TEST(LiveWalls, AWallTowerRefreshesTheWallsBesideIt) {
             rules::terrain_rules::as_index(rules::terrain_rules::LandType::Wall));
 }
 
+TEST(LiveWalls, AnEdgeWallCountsItselfOnTheDummyCellAndATreeRefusesAWall) {
+  Field f;
+  const auto dummy = f.world.resolved_terrain_grid()->shared_cell_dummy_handle();
+  const std::uint8_t before = dummy.neighbor_count();
+  EXPECT_EQ(f.place("BrickWall", 0, 5), RevealOutcome{Absorbed{}});
+  // West, north-west and south-west lie off the map.
+  EXPECT_EQ(dummy.neighbor_count(), static_cast<std::uint8_t>(before + 3));
+  EXPECT_EQ(f.cell(0, 5).overlay_data, 0);
+  EXPECT_EQ(f.grid().retained_neighbor_counts[5 * 12 + 1], 1);
+
+  f.world.map_stores->terrain_objects.cells.write()[{6, 6}] = 40;
+  EXPECT_EQ(f.place("BrickWall", 6, 6),
+            RevealOutcome{sim::world::lifecycle::Refused{sim::world::world_spawn::wall_unlimbo::kRefusedBeforeMark}});
+  EXPECT_FALSE(f.cell(6, 6).overlay_id.has_value());
+}
+
 // A clear 16 x 16 map with two brick wall buildings two cells apart in its
 // playfield; a
 // third is spawned between them in the running match.

@@ -1532,17 +1532,17 @@ class OpenMapSubstrate : public roles::MapSubstrate {
   StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
 };
 
-// The wall steps answered by the world's overlay grid and its live overlay
-// mark, with what the world does not hold yet: no terrain object is asked
-// for (a building may enter any cell, as the placement check answers for
-// buildings), the transient overlay objects of the load-object lifecycle
-// are not kept (no overlay id is taken, nothing is constructed or
-// finished), no wall is sold, no radio message or sight reveal is made. A
-// wall outside ScenarioInit counts its cell clear to build, as the
-// placement check does; no zone or path is repaired after a wall changes a
-// cell. The mark of an overlay that needs passability, a bridge stamp or a
-// cell animation fails with an error (no wall does). None of it draws from
-// the world's generators.
+// The wall steps answered by the world's overlay grid, terrain objects and
+// live overlay mark, with what the world does not hold yet: a building may
+// enter any cell (as the placement check answers for buildings); the
+// transient overlay objects of the load-object lifecycle are not kept (no
+// overlay id is taken, nothing is constructed or finished); no wall is
+// sold, no radio message or sight reveal is made. A wall outside
+// ScenarioInit counts its cell clear to build, as the placement check does;
+// no zone or path is repaired after a wall changes a cell. The mark of an
+// overlay that needs passability, a bridge stamp or a cell animation fails
+// with an error (no wall does). None of it draws from the world's
+// generators.
 class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
  public:
   using Cell = world::world_spawn::wall_unlimbo::Cell;
@@ -1550,7 +1550,6 @@ class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
   util::Result<std::uint8_t> classify_entry(const Simulation&, std::uint64_t, Cell, std::uint32_t) const override {
     return std::uint8_t{0};
   }
-  bool terrain_object_at(const Simulation&, Cell) const override { return false; }
   std::optional<std::uint64_t> take_overlay_id(Simulation&) override { return std::nullopt; }
   void construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) override {}
   void finish_unrevealed_survivor(Simulation&, std::optional<std::uint64_t>) override {}

@@ -18,6 +18,12 @@ std::optional<std::size_t> grid_index(const overlay_grid::OverlayGrid& grid, wal
 
 }  // namespace
 
+bool WorldWalls::terrain_object_at(const Simulation& world, Cell cell) const {
+  if (cell.x < 0 || cell.y < 0 || cell.x > 0xFFFF || cell.y > 0xFFFF) return false;
+  return world.terrain_objects().cells->contains(
+      {static_cast<std::uint16_t>(cell.x), static_cast<std::uint16_t>(cell.y)});
+}
+
 bool WorldWalls::cell_in_playfield(const Simulation& world, Cell cell) const {
   return occupancy::cell_is_in_playfield_height_aware(cell.x, cell.y, world.playfield_bounds,
                                                       world.resolved_terrain_grid());

@@ -1,7 +1,7 @@
 #pragma once
 
-// The world's answers to the wall steps: the overlay grid's facts and wall
-// owners, the refresh of wall connections around a cell and the overlay
+// The world's answers to the wall steps: the terrain objects on a cell, the
+// overlay grid's facts and wall owners, the refresh of wall connections around a cell and the overlay
 // mark of a wall on the live world. What the world does not hold yet (the
 // transient overlay objects of the load-object lifecycle, entry checks,
 // sales, radio, sight and the mark's services beyond the grids) is left to
@@ -23,6 +23,7 @@ class WorldWalls : public wall_unlimbo::WallUnlimboHost, public overlay_mark_hos
   WorldWalls(const rules::ruleset::RuleSet& rules, const rules::overlay_types::OverlayTypeRegistry* overlays)
       : rules_(rules), overlays_(overlays) {}
 
+  bool terrain_object_at(const Simulation& world, Cell cell) const override;
   bool cell_in_playfield(const Simulation& world, Cell cell) const override;
   bool has_overlay_grid(const Simulation& world) const override;
   std::optional<wall_unlimbo::OverlayCellFacts> overlay_cell(const Simulation& world, Cell cell) const override;
