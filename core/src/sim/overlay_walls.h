@@ -15,7 +15,7 @@
 #include "sim/overlay_grid.h"
 
 namespace map::resolved_terrain::grid {
-class ResolvedTerrainGrid;
+struct ResolvedTerrainGrid;
 }
 namespace rules::overlay_types {
 class OverlayTypeRegistry;
