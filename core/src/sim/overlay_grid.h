@@ -59,6 +59,11 @@ struct OverlayGridFields {
 struct OverlayGrid : OverlayGridFields {
   // Cell indexes changed since the presentation last took them.
   std::vector<std::size_t> pending_dirty_cells;
+  // Cells whose passability changed and wait for a later recalculation,
+  // each once, in first-listed order.
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> deferred_recalc_cells;
+  // Bumped whenever the neighbour counts change.
+  std::uint64_t neighbor_plane_epoch = 0;
 };
 
 // The first fault, or none.

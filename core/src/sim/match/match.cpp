@@ -851,7 +851,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
   world::map_stores::lay_map_overlays(*built.world().map_stores, map->overlay_entries);
-  open_questions::OpenWalls walls;
+  open_questions::OpenWalls walls(built.rules(), built.rules().retain_overlay_registry().get());
   auto spawned =
       world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities, built.rules(),
                                                        built.world().resolved_terrain_grid(), nullptr, &walls);

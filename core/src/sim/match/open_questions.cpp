@@ -313,21 +313,20 @@ void OpenExtensionModules::raise_owner_change_event(Simulation&, std::uint64_t, 
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
 
-bool OpenWalls::cell_in_playfield(const Simulation& world, Cell cell) const {
-  return occupancy::cell_is_in_playfield_height_aware(cell.x, cell.y, world.playfield_bounds,
-                                                      world.resolved_terrain_grid());
+util::Result<bool> OpenWalls::passable(const Simulation&, map::cell_grid::NativeCellIdentity, std::uint8_t,
+                                       bool) const {
+  return std::unexpected(util::Error("the live overlay mark does not test a cell's passability yet"));
 }
 
-// Without an overlay grid the wall steps stop before a transient overlay is
-// made.
-void OpenWalls::construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) {
-  util::invariant_failed("a wall Overlay is constructed only inside an overlay grid");
+util::Result<void> OpenWalls::set_bridge_direction(Simulation&, map::cell_grid::NativeCellIdentity,
+                                                   map::bridge_facts::BridgeStampFamily, std::uint8_t) {
+  return std::unexpected(util::Error("the live overlay mark does not stamp a high bridge yet"));
 }
 
-world::world_spawn::wall_unlimbo::MarkResult OpenWalls::mark_overlay(Simulation&, std::optional<std::uint64_t>,
-                                                                     std::uint8_t, Cell,
-                                                                     movement::ground_pose::WorldCoord) {
-  util::invariant_failed("a wall Overlay is marked only inside an overlay grid");
+util::Result<std::uint64_t> OpenWalls::spawn_cell_anim(Simulation&, map::cell_grid::NativeCellIdentity,
+                                                       std::string_view, map::overlay_mark::MarkCoord,
+                                                       map::overlay_mark::MarkCoord) {
+  return std::unexpected(util::Error("the live overlay mark does not spawn a cell animation yet"));
 }
 
 bool OpenMapSubstrate::crate_marked(const Simulation&, std::int16_t, std::int16_t) const { return false; }

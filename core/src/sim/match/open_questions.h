@@ -63,6 +63,7 @@
 #include "sim/world/track_marks.h"
 #include "sim/world/world_scatter.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
+#include "sim/world/world_spawn/wall_world_host.h"
 
 namespace sim::match::open_questions {
 
@@ -1531,36 +1532,43 @@ class OpenMapSubstrate : public roles::MapSubstrate {
   StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
 };
 
-// The world holds no overlay grid and no terrain-object store yet: a wall
-// building is refused before its overlay is made, no wall is sold and no
-// wall connection refreshed; a building may enter any cell (as the
-// placement check answers for buildings) and no terrain object stands
-// anywhere. The playfield test is the world's own. None of it draws from
-// the world's generators.
-class OpenWalls final : public world::world_spawn::wall_unlimbo::WallUnlimboHost {
+// The wall steps answered by the world's overlay grid, terrain objects and
+// live overlay mark, with what the world does not hold yet: a building may
+// enter any cell (as the placement check answers for buildings); the
+// transient overlay objects of the load-object lifecycle are not kept (no
+// overlay id is taken, nothing is constructed or finished); no wall is
+// sold, no radio message or sight reveal is made. A wall outside
+// ScenarioInit counts its cell clear to build, as the placement check does;
+// no zone or path is repaired after a wall changes a cell. The mark of an
+// overlay that needs passability, a bridge stamp or a cell animation fails
+// with an error (no wall does). None of it draws from the world's
+// generators.
+class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
  public:
   using Cell = world::world_spawn::wall_unlimbo::Cell;
+  using WorldWalls::WorldWalls;
   util::Result<std::uint8_t> classify_entry(const Simulation&, std::uint64_t, Cell, std::uint32_t) const override {
     return std::uint8_t{0};
   }
-  bool terrain_object_at(const Simulation&, Cell) const override { return false; }
-  bool cell_in_playfield(const Simulation& world, Cell cell) const override;
-  bool has_overlay_grid(const Simulation&) const override { return false; }
-  std::optional<world::world_spawn::wall_unlimbo::OverlayCellFacts> overlay_cell(const Simulation&,
-                                                                                 Cell) const override {
-    return std::nullopt;
-  }
-  void set_wall_owner(Simulation&, Cell, intern::InternedId) override {}
-  void refresh_wall_connections(Simulation&, Cell) override {}
   std::optional<std::uint64_t> take_overlay_id(Simulation&) override { return std::nullopt; }
-  void construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) override;
+  void construct_overlay(Simulation&, std::optional<std::uint64_t>, Cell) override {}
   void finish_unrevealed_survivor(Simulation&, std::optional<std::uint64_t>) override {}
-  world::world_spawn::wall_unlimbo::MarkResult mark_overlay(Simulation&, std::optional<std::uint64_t>, std::uint8_t,
-                                                            Cell, movement::ground_pose::WorldCoord) override;
+  void finish_marked_overlay(Simulation&, std::optional<std::uint64_t>,
+                             world::world_spawn::wall_unlimbo::MarkAnswer) override {}
   bool begin_wall_sale(Simulation&, Cell, intern::InternedId) override { return false; }
   void finish_wall_sale(Simulation&, Cell) override {}
   void transmit_to_contact(Simulation&, std::uint64_t, std::uint8_t) override {}
   void reveal_sight(Simulation&, std::uint64_t, Cell, std::uint16_t, bool) override {}
+
+  bool wall_clear_to_build(const Simulation&, std::int32_t, std::int32_t) const override { return true; }
+  void merge_wall_zones(Simulation&, std::int32_t, std::int32_t) override {}
+  void navigation_step(Simulation&, std::uint16_t, std::uint16_t, bool, bool) override {}
+  util::Result<bool> passable(const Simulation&, map::cell_grid::NativeCellIdentity, std::uint8_t, bool) const override;
+  util::Result<void> set_bridge_direction(Simulation&, map::cell_grid::NativeCellIdentity,
+                                          map::bridge_facts::BridgeStampFamily, std::uint8_t) override;
+  util::Result<std::uint64_t> spawn_cell_anim(Simulation&, map::cell_grid::NativeCellIdentity, std::string_view,
+                                              map::overlay_mark::MarkCoord, map::overlay_mark::MarkCoord) override;
+  void tint_cell_anim(Simulation&, std::uint64_t, rules::tiberium_type::TiberiumTypeId) override {}
 };
 
 // The missions' mind control does not take objects over for good yet: a
