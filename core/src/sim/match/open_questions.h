@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "sim/combat/damage_incoming.h"
+#include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/onyx_warhead_effects.h"
+#include "sim/combat/smudge_dispatch.h"
 #include "sim/command/command_effects.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
@@ -1430,7 +1432,9 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
 
 // --- projectiles, animations and particles ---
 // Nothing is drawn, spawned or sounded, and no logic member is an animation
-// (projectiles answer for themselves: their store and flight are built).
+// (projectiles answer for themselves: their store and flight are built). The
+// match chooses detonation animations itself (match.cpp) and hands them to
+// OpenExplosionEffects.
 class OpenAnimations : public roles::Animations {
  public:
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1569,6 +1573,31 @@ class OpenWalls final : public world::world_spawn::wall_unlimbo::WallUnlimboHost
 class OpenPermanentMindControl final : public combat::onyx_warhead_effects::PermanentMindControl {
  public:
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
+};
+
+// The animation store is not built: a placed explosion (its choice and
+// draws made) shows nothing and draws nothing more. Answered by the
+// animations' combat explosion spawn.
+class OpenExplosionEffects final : public combat::detonation_anim::ExplosionEffects {
+ public:
+  void spawn(Simulation&, const combat::detonation_anim::PlacedEffect&) override {}
+};
+
+// A crater reduces no tiberium (so it never asks for the follow-up that a
+// reduction may ask for), and a follow-up would be recorded without fields.
+// Answered by the tiberium placement and harvesting of the map substrate.
+class OpenSmudgeNeighbours final : public combat::smudge_dispatch::SmudgeNeighbours {
+ public:
+  explicit OpenSmudgeNeighbours(world::follow_ups::CallFollowUps& follow_ups) : follow_ups_(follow_ups) {}
+  std::optional<std::int32_t> reduce_tiberium(std::uint16_t, std::uint16_t, std::int32_t) override {
+    return std::nullopt;
+  }
+  void queue_follow_up(std::int32_t) override {
+    follow_ups_.push({world::follow_ups::CallFollowUpKind::CellChainReaction, world::follow_ups::payload::None{}});
+  }
+
+ private:
+  world::follow_ups::CallFollowUps& follow_ups_;
 };
 
 // --- object lifecycle, spawning and pointer expiry ---
