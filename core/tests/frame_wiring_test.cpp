@@ -238,7 +238,7 @@ class FrameLog final : public neutral_roles::QuietCommands,
                        public neutral_roles::QuietAbilities,
                        public oq::OpenSuperweapons,
                        public oq::LifecycleAnswers,
-                       public oq::OpenAnimations,
+                       public neutral_roles::QuietAnimations,
                        public oq::OpenProduction,
                        public neutral_roles::QuietMissions,
                        public oq::OpenFrameEvents {

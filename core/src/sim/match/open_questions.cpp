@@ -248,11 +248,6 @@ world::frame_hosts::NonEntityKind OpenAnimations::non_entity_kind(const Simulati
 
 void OpenAnimations::construct_laser(Simulation&, FrameInputs&, const world::strike_services::LaserBeam&) {}
 
-util::Result<void> OpenAnimations::spawn_detonation_anim(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
-                                                         const Coord&) {
-  return {};
-}
-
 void OpenAnimations::spawn_anim(Simulation&, FrameInputs&, std::string_view, const Coord&) {}
 
 void OpenAnimations::prune_alpha_shapes(Simulation&) {}

@@ -1432,9 +1432,9 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
 
 // --- projectiles, animations and particles ---
 // Nothing is drawn, spawned or sounded, and no logic member is an animation
-// (projectiles answer for themselves: their store and flight are built). The
-// match chooses detonation animations itself (match.cpp) and hands them to
-// OpenExplosionEffects.
+// (projectiles answer for themselves: their store and flight are built). A
+// detonation animation is weapon delivery's choice, handed to the explosion
+// effects (wired in match.cpp).
 class OpenAnimations : public roles::Animations {
  public:
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1444,8 +1444,6 @@ class OpenAnimations : public roles::Animations {
   void aircraft_crash_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   world::frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override;
   void construct_laser(Simulation& world, FrameInputs& inputs, const world::strike_services::LaserBeam& beam) override;
-  util::Result<void> spawn_detonation_anim(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
-                                           std::int32_t damage, const Coord& at) override;
   void spawn_anim(Simulation& world, FrameInputs& inputs, std::string_view name, const Coord& at) override;
   void prune_alpha_shapes(Simulation& world) override;
   StepResult<> local_anims(Simulation& world, FrameInputs& inputs) override;
