@@ -234,7 +234,7 @@ TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
 class FrameLog final : public neutral_roles::QuietCommands,
                        public oq::OpenTriggers,
                        public oq::OpenVision,
-                       public oq::OpenMapSubstrate,
+                       public neutral_roles::QuietSubstrate,
                        public neutral_roles::QuietAbilities,
                        public oq::OpenSuperweapons,
                        public oq::LifecycleAnswers,

@@ -72,6 +72,12 @@ class QuietAnimations : public oq::OpenAnimations {
   }
 };
 
+// The map substrate of the open questions, where every point is clear land.
+class QuietSubstrate : public oq::OpenMapSubstrate {
+ public:
+  std::int32_t land_at(const roles::Simulation&, const roles::Coord&) const override { return 0; }
+};
+
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
@@ -81,7 +87,7 @@ struct NeutralRoles {
   oq::OpenVision vision;
   oq::OpenTriggers triggers;
   oq::OpenExtensionModules modules;
-  oq::OpenMapSubstrate substrate;
+  QuietSubstrate substrate;
   oq::LifecycleAnswers lifecycle;
   oq::OpenRadio radio;
   QuietAbilities abilities;

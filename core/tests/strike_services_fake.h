@@ -38,7 +38,7 @@ class QuietIonForces : public ion_blast::IonForceHost {
 // a test overrides the calls it watches across them.
 class QuietStrikes : public quiet_weapons::QuietWeapons,
                      public neutral_roles::QuietAnimations,
-                     public match::open_questions::OpenMapSubstrate,
+                     public neutral_roles::QuietSubstrate,
                      public match::open_questions::OpenSuperweapons,
                      public neutral_houses::NeutralHouses,
                      public match::open_questions::OpenFrameEvents,

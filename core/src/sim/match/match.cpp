@@ -167,6 +167,16 @@ class MatchAnimations final : public open_questions::OpenAnimations {
   combat::detonation_anim::ExplosionEffects& effects_;
 };
 
+// The land under a point is the detonation animations'; the rest of the
+// map substrate answers from the open questions.
+class MatchSubstrate final : public open_questions::OpenMapSubstrate {
+ public:
+  std::int32_t land_at(const world::Simulation& world, const roles::Coord& at) const override {
+    return combat::detonation_anim::land_at(world.resolved_terrain_grid(), world.shared_cell_dummy,
+                                            {at[0], at[1], at[2]});
+  }
+};
+
 // The AI turn's neighbours: a foot mission's approach is the world's
 // Approach_Target over the movement in use and its idle entry the match's;
 // the rest answer from the open questions.
@@ -597,7 +607,7 @@ struct Match::Parts {
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
   open_questions::OpenIncomingDamageDecisions open_decisions;
-  open_questions::OpenMapSubstrate open_substrate;
+  MatchSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame};

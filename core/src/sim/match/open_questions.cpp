@@ -331,8 +331,6 @@ bool OpenMapSubstrate::crate_marked(const Simulation&, std::int16_t, std::int16_
 
 bool OpenMapSubstrate::track_cell_recalc_clean(const Simulation&, std::uint16_t, std::uint16_t) const { return true; }
 
-std::int32_t OpenMapSubstrate::land_at(const Simulation&, const Coord&) const { return 0; }
-
 std::optional<std::int32_t> OpenMapSubstrate::bridge_deck_z(const Simulation&, const Coord&) const {
   return std::nullopt;
 }

@@ -1519,12 +1519,12 @@ class OpenIncomingDamageDecisions final : public combat::damage_incoming::Incomi
 };
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
-// No crate, overlay change, ice or bridge deck.
+// No crate, overlay change, ice or bridge deck. The land under a point is
+// weapon delivery's (detonation_anim::land_at, wired in match.cpp).
 class OpenMapSubstrate : public roles::MapSubstrate {
  public:
   bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const override;
   bool track_cell_recalc_clean(const Simulation& world, std::uint16_t x, std::uint16_t y) const override;
-  std::int32_t land_at(const Simulation& world, const Coord& at) const override;
   std::optional<std::int32_t> bridge_deck_z(const Simulation& world, const Coord& at) const override;
   StepResult<> lighting(Simulation& world, FrameInputs& inputs) override;
   StepResult<> ice_growth(Simulation& world, FrameInputs& inputs) override;
