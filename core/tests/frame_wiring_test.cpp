@@ -234,11 +234,11 @@ TEST(FrameWiring, TheStrikeStepsAdvanceTheWorldsShotsAndBlasts) {
 class FrameLog final : public neutral_roles::QuietCommands,
                        public oq::OpenTriggers,
                        public oq::OpenVision,
-                       public oq::OpenMapSubstrate,
+                       public neutral_roles::QuietSubstrate,
                        public neutral_roles::QuietAbilities,
                        public oq::OpenSuperweapons,
                        public oq::LifecycleAnswers,
-                       public oq::OpenAnimations,
+                       public neutral_roles::QuietAnimations,
                        public oq::OpenProduction,
                        public neutral_roles::QuietMissions,
                        public oq::OpenFrameEvents {

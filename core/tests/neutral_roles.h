@@ -62,16 +62,32 @@ class QuietMissions : public oq::OpenMissions {
   void enter_idle_mode(roles::Simulation&, std::uint64_t) override {}
 };
 
+// The animations of the open questions, with detonation animations that
+// show nothing.
+class QuietAnimations : public oq::OpenAnimations {
+ public:
+  util::Result<void> spawn_detonation_anim(roles::Simulation&, roles::FrameInputs&, sim::intern::InternedId,
+                                           std::int32_t, const roles::Coord&) override {
+    return {};
+  }
+};
+
+// The map substrate of the open questions, where every point is clear land.
+class QuietSubstrate : public oq::OpenMapSubstrate {
+ public:
+  std::int32_t land_at(const roles::Simulation&, const roles::Coord&) const override { return 0; }
+};
+
 // The open questions' answers for every role of the frame, as the root
 // gives them, for tests that run a module without a match.
 struct NeutralRoles {
   QuietMissions missions;
   quiet_weapons::QuietWeapons weapons;
-  oq::OpenAnimations animations;
+  QuietAnimations animations;
   oq::OpenVision vision;
   oq::OpenTriggers triggers;
   oq::OpenExtensionModules modules;
-  oq::OpenMapSubstrate substrate;
+  QuietSubstrate substrate;
   oq::LifecycleAnswers lifecycle;
   oq::OpenRadio radio;
   QuietAbilities abilities;

@@ -37,8 +37,8 @@ class QuietIonForces : public ion_blast::IonForceHost {
 // The neutral answers of every role the strike steps reach, in one fake so
 // a test overrides the calls it watches across them.
 class QuietStrikes : public quiet_weapons::QuietWeapons,
-                     public match::open_questions::OpenAnimations,
-                     public match::open_questions::OpenMapSubstrate,
+                     public neutral_roles::QuietAnimations,
+                     public neutral_roles::QuietSubstrate,
                      public match::open_questions::OpenSuperweapons,
                      public neutral_houses::NeutralHouses,
                      public match::open_questions::OpenFrameEvents,

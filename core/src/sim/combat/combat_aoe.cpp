@@ -160,6 +160,19 @@ void AoECollector::push_entity(const entity_store::EntityStore& store, std::uint
                                       .isolation_exempt = !detonation_cell});
 }
 
+void AoECollector::capture_terrain(std::uint64_t id, std::uint16_t cell_x, std::uint16_t cell_y, std::int32_t z) {
+  const util::native_x87::LeptonPoint from{point_.x, point_.y, point_.z};
+  const util::native_x87::LeptonPoint at{cell_x * 256 + 128, cell_y * 256 + 128, z};
+  const std::int32_t distance = util::native_x87::distance_3d_leptons(from, at);
+  if (radius_ < distance) return;
+  receivers_.push_back(TerrainAoeReceiver{.terrain_object = id,
+                                          .damage = damage_,
+                                          .distance = distance,
+                                          .warhead = credit_.warhead,
+                                          .cell_x = cell_x,
+                                          .cell_y = cell_y});
+}
+
 std::vector<AreaDamageReceiver> AoECollector::finish(const entity_store::EntityStore& store,
                                                      const rules::warhead_type::WarheadType& warhead, bool scan) && {
   if (scan) {

@@ -114,6 +114,9 @@ class AoECollector {
   void capture(const entity_store::EntityStore& store, std::uint64_t id, std::int32_t cell_x, std::int32_t cell_y) {
     push_entity(store, id, cell_x, cell_y);
   }
+  // One live terrain object of a cell of the walk, measured from the cell's
+  // centre at the object's stored height.
+  void capture_terrain(std::uint64_t id, std::uint16_t cell_x, std::uint16_t cell_y, std::int32_t z);
   // With `scan` (no cell was captured) every standing entity of the store,
   // in store order, is measured from its own cell first.
   std::vector<AreaDamageReceiver> finish(const entity_store::EntityStore& store,

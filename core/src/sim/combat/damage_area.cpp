@@ -14,10 +14,12 @@
 #include "sim/combat/receiver_health.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/veterancy/experience.h"
+#include "sim/combat/world_receiver.h"
 #include "sim/game_entity.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/terrain_object.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::damage_area {
@@ -80,7 +82,28 @@ damage_receive::DefenceDivisors receiver_divisors(const world::Simulation& world
   return divisors;
 }
 
-namespace {}  // namespace
+namespace {
+
+// The live terrain objects of a cell, head first, into the collector.
+void capture_terrain_of(combat_aoe::AoECollector& collector, const terrain_object::TerrainObjectStore& store,
+                        std::uint16_t x, std::uint16_t y) {
+  const auto head = store.cells->find({x, y});
+  if (head == store.cells->end()) return;
+  std::optional<std::uint64_t> id = head->second;
+  // A list is no longer than the store (a loop would be a broken list).
+  for (std::size_t steps = 0; id && steps <= store.objects->size(); ++steps) {
+    const auto found = store.objects->find(*id);
+    if (found == store.objects->end()) return;
+    const terrain_object::TerrainObjectState& object = found->second;
+    if (object.lifecycle == terrain_object::TerrainObjectLifecycle::Live) {
+      const auto* at = std::get_if<terrain_object::CenteredLocation>(&object.location);
+      collector.capture_terrain(*id, x, y, at != nullptr ? at->z_leptons : 0);
+    }
+    id = object.next_in_cell;
+  }
+}
+
+}  // namespace
 
 Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
                            std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
@@ -104,13 +127,20 @@ Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleS
     const auto cx = static_cast<std::uint16_t>(x);
     const auto cy = static_cast<std::uint16_t>(y);
     if (grid != nullptr && !grid->canonical_cell_index(cx, cy)) continue;
-    const auto* cell = world.substrate.occupancy.get(cx, cy);
-    if (cell == nullptr) continue;
-    for (const occupancy::CellOccupant& occupant : cell->occupants()) {
-      if (occupant.layer == movement::locomotor::MovementLayer::Ground) {
+    // The terrain objects come before the first ground-layer building, or
+    // after every occupant.
+    bool terrain_done = false;
+    if (const auto* cell = world.substrate.occupancy.get(cx, cy)) {
+      for (const occupancy::CellOccupant& occupant : cell->occupants()) {
+        if (occupant.layer != movement::locomotor::MovementLayer::Ground) continue;
+        if (occupant.is_building && !terrain_done) {
+          capture_terrain_of(*collector, world.terrain_objects(), cx, cy);
+          terrain_done = true;
+        }
         collector->capture(world.substrate.store, occupant.entity_id, x, y);
       }
     }
+    if (!terrain_done) capture_terrain_of(*collector, world.terrain_objects(), cx, cy);
   }
   collection.receivers = std::move(*collector).finish(world.substrate.store, warhead, false);
   return collection;
@@ -244,9 +274,27 @@ std::uint8_t commit_area_with_dispatch(world::Simulation& world, receiver_run::R
                                        DeathEffects& death) {
   bool committed = false;
   for (const AreaDamageReceiver& r : receivers) {
+    if (const auto* terrain = std::get_if<TerrainAoeReceiver>(&r)) {
+      const auto& store = world.terrain_objects();
+      const auto found = store.objects->find(terrain->terrain_object);
+      if (found == store.objects->end() || found->second.health < 1 ||
+          std::find(run.terrain_destroyed.begin(), run.terrain_destroyed.end(), terrain->terrain_object) !=
+              run.terrain_destroyed.end()) {
+        continue;
+      }
+      auto commit = world_receiver::commit_terrain(world, run,
+                                                   {.terrain_object = terrain->terrain_object,
+                                                    .damage = terrain->damage,
+                                                    .distance = terrain->distance,
+                                                    .warhead = terrain->warhead,
+                                                    .cell_x = terrain->cell_x,
+                                                    .cell_y = terrain->cell_y},
+                                                   rules, neighbours);
+      death.append(std::move(commit.death));
+      committed = true;
+      continue;
+    }
     const auto* object = std::get_if<ObjectReceiver>(&r);
-    // Terrain objects have no store here yet: nothing stands to be hit.
-    if (object == nullptr) continue;
     const entity_store::GameEntity* e = world.substrate.store.get(object->target);
     if (e == nullptr || !stands(*e)) continue;
     commit_entity(world, run, *object, rules, neighbours, death);

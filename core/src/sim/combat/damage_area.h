@@ -43,6 +43,12 @@ class TerrainObjects;
 namespace sim::combat::onyx_warhead_effects {
 class PermanentMindControl;
 }
+namespace sim::combat::detonation_anim {
+class ExplosionEffects;
+}
+namespace sim::combat::smudge_dispatch {
+class SmudgeNeighbours;
+}
 namespace sim::combat::damage_incoming {
 class IncomingDamageDecisions;
 }
@@ -110,6 +116,11 @@ class AreaDamageNeighbours {
   virtual const shrapnel::TerrainObjects* terrain_objects() { return nullptr; }
   // The permanent mind control of Onyx warheads; none takes nothing over.
   virtual onyx_warhead_effects::PermanentMindControl* permanent_mind_control() { return nullptr; }
+  // The world's animations for placed explosions; none shows nothing.
+  virtual detonation_anim::ExplosionEffects* explosion_effects() { return nullptr; }
+  // What smudge placement asks of the map; none reduces no tiberium and
+  // queues no follow-up.
+  virtual smudge_dispatch::SmudgeNeighbours* smudge_neighbours() { return nullptr; }
   // A building hit by a malicious warhead of a named attacker answers it:
   // the low byte of the flags says the hit allows a response, the high byte
   // is set for a malicious warhead. Neighbours without buildings to answer

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/combat/smudge_request.h"
 #include "sim/intern.h"
 
 namespace sim::combat::death_effects {
@@ -30,6 +31,8 @@ struct DeathEffects {
   // Victims whose bodies the consequences remove, in order.
   std::vector<std::uint64_t> uninit{};
   std::vector<UnitLostEvent> unit_lost{};
+  // Craters and scorch marks the detonation commit places.
+  std::vector<smudge_request::SmudgeRequest> smudges{};
   bool building_died = false;
   bool second_change = false;
   friend bool operator==(const DeathEffects&, const DeathEffects&) = default;
@@ -45,6 +48,7 @@ struct DeathEffects {
     move_into(dead, source.dead);
     move_into(uninit, source.uninit);
     move_into(unit_lost, source.unit_lost);
+    move_into(smudges, source.smudges);
     building_died = building_died || source.building_died;
     second_change = second_change || source.second_change;
     source.building_died = false;

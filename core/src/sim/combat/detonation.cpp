@@ -11,6 +11,7 @@
 #include "rules/warhead_type.h"
 #include "sim/combat/airburst.h"
 #include "sim/combat/damage_area.h"
+#include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/inviso_scatter.h"
 #include "sim/combat/onyx_warhead_effects.h"
@@ -18,6 +19,7 @@
 #include "sim/combat/projectile_delivery.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/shrapnel.h"
+#include "sim/combat/world_receiver.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/store.h"
@@ -197,6 +199,43 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, const rules::r
   return control != nullptr && control->apply(world, rules, taken->first, taken->second);
 }
 
+// The explosion animation of a repetition. `committed` is the area
+// dispatch's outcome, none when no area damage ran.
+void explosion_animation(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
+                         const damage_area::DetonationPoint& point, const rules::warhead_type::WarheadType& warhead,
+                         std::optional<std::uint8_t> committed, damage_area::AreaDamageNeighbours& neighbours) {
+  const projectile::ProjectileDetonation source = current_source(world, d, point);
+  detonation_anim::Point at{point.x, point.y, point.z};
+  if (source.payload.projectile_type) {
+    const auto* type = rules.projectile(world.interner.name(*source.payload.projectile_type));
+    if (type != nullptr && type->inviso) {
+      const auto [x, y] =
+          inviso_scatter::random_direction_coord(scatter_side(world), world.scenario_rng, point.x, point.y, 32, false);
+      at.x = x;
+      at.y = y;
+    }
+  }
+  // Where the projectile is now, else the current point (the origin for a
+  // detonation without a position).
+  detonation_anim::Point landing =
+      d.kind_code == 4 ? detonation_anim::Point{} : detonation_anim::Point{point.x, point.y, point.z};
+  bool on_bridge = false;
+  if (const auto* stored = world.substrate.projectiles.get(d.projectile)) {
+    landing = {stored->position.x, stored->position.y, stored->position.z};
+    on_bridge = stored->on_bridge;
+  }
+  const std::int32_t land = detonation_anim::bullet_land(world, rules, terrain_of(neighbours), landing, on_bridge,
+                                                         committed == std::uint8_t{0}, false);
+  detonation_anim::SelectContext context{world.interner, world.scenario_rng, world.resolved_terrain_grid(),
+                                         world.shared_cell_dummy, rules};
+  const auto choice = detonation_anim::select_with_context(context, warhead, source.payload.base_damage, land, at);
+  // An armed isolation shows no explosion of its own.
+  if (committed == damage_area::kIsolationArmed || !choice) return;
+  if (auto* effects = neighbours.explosion_effects()) {
+    effects->spawn(world, detonation_anim::placed_effect(choice->anim, at));
+  }
+}
+
 }  // namespace
 
 Action claimed_action(const rules::warhead_type::WarheadType& w, bool target_is_unit) {
@@ -245,10 +284,12 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
     const bool scatters = count > 0 && scatters_cluster(d, rules, world.interner);
     damage_area::DetonationPoint point{d.x, d.y, d.z};
     for (std::int32_t n = 0; n < count; ++n) {
+      const std::size_t smudge_mark = emit.death.smudges.size();
       const auto* target = live_target(world, d);
       const Action action =
           claimed_action(*warhead, target != nullptr && target->category == entity_store::EntityCategory::Unit);
       std::uint8_t committed = damage_area::kNoneCommitted;
+      bool area_ran = false;
       if (rules.onyx_plays && onyx_warhead_effects_before_damage(world, rules, d, point, *warhead, neighbours)) {
         // Taken over for good: no special action and no area damage.
       } else if (action != Action::OrdinaryDamage) {
@@ -265,7 +306,18 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
             *warhead, source);
         committed =
             damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
+        area_ran = true;
         emit.receivers.insert(emit.receivers.end(), collection.receivers.begin(), collection.receivers.end());
+      }
+      explosion_animation(world, rules, d, point, *warhead, area_ran ? std::optional(committed) : std::nullopt,
+                          neighbours);
+      // The repetition's craters and scorch marks.
+      if (emit.death.smudges.size() > smudge_mark) {
+        std::vector<smudge_request::SmudgeRequest> smudges(
+            std::make_move_iterator(emit.death.smudges.begin() + static_cast<std::ptrdiff_t>(smudge_mark)),
+            std::make_move_iterator(emit.death.smudges.end()));
+        emit.death.smudges.resize(smudge_mark);
+        world_receiver::commit_smudges(world, rules, std::move(smudges), neighbours);
       }
       // An armed isolation suppresses the burst.
       if (committed != 2) {

@@ -85,6 +85,8 @@ struct ReceiverRun {
   std::vector<std::uint64_t> dead;
   // The cells whose terrain changed, in the order noted.
   std::vector<CellRef> terrain_changed;
+  // The terrain objects destroyed in this run, once each.
+  std::vector<std::uint64_t> terrain_destroyed;
 
   static ReceiverRun open(const world::frame_effects::FrameEffects& frame) {
     ReceiverRun run;

@@ -6,6 +6,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/death_ends.h"
 #include "sim/combat/parasite/hold.h"
+#include "sim/combat/world_receiver.h"
 #include "sim/game_entity.h"
 #include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
@@ -127,12 +128,23 @@ receiver_run::DeathEffects WorldDamageKernel::commit_area_with_dispatch(
   return death;
 }
 
-receiver_run::DeathEffects WorldDamageKernel::commit_terrain(world::Simulation&, receiver_run::ReceiverRun&,
-                                                             const receiver_run::TerrainReceiver&, std::int32_t,
-                                                             const rules::ruleset::RuleSet&,
+receiver_run::DeathEffects WorldDamageKernel::commit_terrain(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                                             const receiver_run::TerrainReceiver& receiver,
+                                                             std::int32_t, const rules::ruleset::RuleSet& rules,
                                                              const rules::overlay_types::OverlayTypeRegistry&,
                                                              UnderAttackList&) {
-  util::invariant_failed("commit_terrain is not built yet");
+  // A bare cell holds no terrain object to damage.
+  const auto* object = std::get_if<receiver_run::TerrainObjectRef>(&receiver.what);
+  if (object == nullptr) return {};
+  return world_receiver::commit_terrain(world, run,
+                                        {.terrain_object = object->id,
+                                         .damage = receiver.hit.damage,
+                                         .distance = receiver.hit.distance,
+                                         .warhead = receiver.hit.warhead,
+                                         .cell_x = receiver.cell.x,
+                                         .cell_y = receiver.cell.y},
+                                        rules, neighbours_)
+      .death;
 }
 
 receiver_run::DeathEffects WorldDamageKernel::commit_projectiles(world::Simulation&, receiver_run::ReceiverRun&,

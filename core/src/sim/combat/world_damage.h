@@ -50,6 +50,11 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The permanent mind control of Onyx warheads; without it nothing is
   // taken over.
   void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
+  // The animations placed explosions go to; without them none is shown.
+  void set_explosion_effects(detonation_anim::ExplosionEffects* effects) { explosion_effects_ = effects; }
+  // What smudge placement asks of the map; without it no tiberium is
+  // reduced and no follow-up queued.
+  void set_smudge_neighbours(smudge_dispatch::SmudgeNeighbours* smudges) { smudges_ = smudges; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -81,6 +86,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
                              std::uint64_t attacker, std::uint16_t flags) override;
   const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
+  detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
+  smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -97,14 +104,16 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   parasite::HoldStepsSource* parasite_steps_ = nullptr;
   const shrapnel::TerrainObjects* terrain_ = nullptr;
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
+  detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
+  smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };
 
 // The damage kernel of the combat commits: entity receivers committed one
 // by one through the entity commit, inside the caller's run, with the
-// neighbours' alliances. Terrain receivers and the run's projectile records
-// wait on the terrain-object store and the projectile store's record.
+// neighbours' alliances, and terrain receivers through the terrain commit.
+// The run's projectile records wait on the projectile store's record.
 class WorldDamageKernel final : public world::sim_combat_commit::DamageKernelHost {
  public:
   // The neighbours must outlive this.

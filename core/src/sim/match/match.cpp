@@ -10,6 +10,7 @@
 #include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/detonation_anim.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/parasite/world_host.h"
@@ -148,6 +149,33 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
+};
+
+// A free-standing detonation's animation is chosen by weapon delivery and
+// placed through the explosion effects; the rest answers from the open
+// questions.
+class MatchAnimations final : public open_questions::OpenAnimations {
+ public:
+  explicit MatchAnimations(combat::detonation_anim::ExplosionEffects& effects) : effects_(effects) {}
+  util::Result<void> spawn_detonation_anim(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                           intern::InternedId warhead, std::int32_t damage,
+                                           const roles::Coord& at) override {
+    combat::detonation_anim::spawn_detonation(world, inputs.rules, warhead, damage, {at[0], at[1], at[2]}, effects_);
+    return {};
+  }
+
+ private:
+  combat::detonation_anim::ExplosionEffects& effects_;
+};
+
+// The land under a point is the detonation animations'; the rest of the
+// map substrate answers from the open questions.
+class MatchSubstrate final : public open_questions::OpenMapSubstrate {
+ public:
+  std::int32_t land_at(const world::Simulation& world, const roles::Coord& at) const override {
+    return combat::detonation_anim::land_at(world.resolved_terrain_grid(), world.shared_cell_dummy,
+                                            {at[0], at[1], at[2]});
+  }
 };
 
 // The AI turn's neighbours: a foot mission's approach is the world's
@@ -587,13 +615,15 @@ struct Match::Parts {
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};
-  open_questions::OpenAnimations open_animations;
+  open_questions::OpenExplosionEffects explosion_effects;
+  open_questions::OpenSmudgeNeighbours smudge_neighbours{call_follow_ups};
+  MatchAnimations open_animations{explosion_effects};
   MatchImpacts open_impacts{frame};
   open_questions::OpenVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
   open_questions::OpenIncomingDamageDecisions open_decisions;
-  open_questions::OpenMapSubstrate open_substrate;
+  MatchSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame};
@@ -660,6 +690,8 @@ struct Match::Parts {
       area->set_parasite_steps(&parasite_steps);
       area->set_terrain_objects(&terrain_objects);
       area->set_permanent_mind_control(&permanent_mind_control);
+      area->set_explosion_effects(&explosion_effects);
+      area->set_smudge_neighbours(&smudge_neighbours);
     }
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;

@@ -246,11 +246,6 @@ world::frame_hosts::NonEntityKind OpenAnimations::non_entity_kind(const Simulati
 
 void OpenAnimations::construct_laser(Simulation&, FrameInputs&, const world::strike_services::LaserBeam&) {}
 
-util::Result<void> OpenAnimations::spawn_detonation_anim(Simulation&, FrameInputs&, intern::InternedId, std::int32_t,
-                                                         const Coord&) {
-  return {};
-}
-
 void OpenAnimations::spawn_anim(Simulation&, FrameInputs&, std::string_view, const Coord&) {}
 
 void OpenAnimations::prune_alpha_shapes(Simulation&) {}
@@ -332,8 +327,6 @@ util::Result<std::uint64_t> OpenWalls::spawn_cell_anim(Simulation&, map::cell_gr
 bool OpenMapSubstrate::crate_marked(const Simulation&, std::int16_t, std::int16_t) const { return false; }
 
 bool OpenMapSubstrate::track_cell_recalc_clean(const Simulation&, std::uint16_t, std::uint16_t) const { return true; }
-
-std::int32_t OpenMapSubstrate::land_at(const Simulation&, const Coord&) const { return 0; }
 
 std::optional<std::int32_t> OpenMapSubstrate::bridge_deck_z(const Simulation&, const Coord&) const {
   return std::nullopt;

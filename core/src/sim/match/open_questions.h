@@ -19,8 +19,10 @@
 #include <vector>
 
 #include "sim/combat/damage_incoming.h"
+#include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/onyx_warhead_effects.h"
+#include "sim/combat/smudge_dispatch.h"
 #include "sim/command/command_effects.h"
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
@@ -1431,7 +1433,9 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
 
 // --- projectiles, animations and particles ---
 // Nothing is drawn, spawned or sounded, and no logic member is an animation
-// (projectiles answer for themselves: their store and flight are built).
+// (projectiles answer for themselves: their store and flight are built). A
+// detonation animation is weapon delivery's choice, handed to the explosion
+// effects (wired in match.cpp).
 class OpenAnimations : public roles::Animations {
  public:
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
@@ -1441,8 +1445,6 @@ class OpenAnimations : public roles::Animations {
   void aircraft_crash_smoke(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
   world::frame_hosts::NonEntityKind non_entity_kind(const Simulation& world, std::uint64_t id) const override;
   void construct_laser(Simulation& world, FrameInputs& inputs, const world::strike_services::LaserBeam& beam) override;
-  util::Result<void> spawn_detonation_anim(Simulation& world, FrameInputs& inputs, intern::InternedId warhead,
-                                           std::int32_t damage, const Coord& at) override;
   void spawn_anim(Simulation& world, FrameInputs& inputs, std::string_view name, const Coord& at) override;
   void prune_alpha_shapes(Simulation& world) override;
   StepResult<> local_anims(Simulation& world, FrameInputs& inputs) override;
@@ -1518,12 +1520,12 @@ class OpenIncomingDamageDecisions final : public combat::damage_incoming::Incomi
 };
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
-// No crate, overlay change, ice or bridge deck.
+// No crate, overlay change, ice or bridge deck. The land under a point is
+// weapon delivery's (detonation_anim::land_at, wired in match.cpp).
 class OpenMapSubstrate : public roles::MapSubstrate {
  public:
   bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const override;
   bool track_cell_recalc_clean(const Simulation& world, std::uint16_t x, std::uint16_t y) const override;
-  std::int32_t land_at(const Simulation& world, const Coord& at) const override;
   std::optional<std::int32_t> bridge_deck_z(const Simulation& world, const Coord& at) const override;
   StepResult<> lighting(Simulation& world, FrameInputs& inputs) override;
   StepResult<> ice_growth(Simulation& world, FrameInputs& inputs) override;
@@ -1577,6 +1579,31 @@ class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
 class OpenPermanentMindControl final : public combat::onyx_warhead_effects::PermanentMindControl {
  public:
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
+};
+
+// The animation store is not built: a placed explosion (its choice and
+// draws made) shows nothing and draws nothing more. Answered by the
+// animations' combat explosion spawn.
+class OpenExplosionEffects final : public combat::detonation_anim::ExplosionEffects {
+ public:
+  void spawn(Simulation&, const combat::detonation_anim::PlacedEffect&) override {}
+};
+
+// A crater reduces no tiberium (so it never asks for the follow-up that a
+// reduction may ask for), and a follow-up would be recorded without fields.
+// Answered by the tiberium placement and harvesting of the map substrate.
+class OpenSmudgeNeighbours final : public combat::smudge_dispatch::SmudgeNeighbours {
+ public:
+  explicit OpenSmudgeNeighbours(world::follow_ups::CallFollowUps& follow_ups) : follow_ups_(follow_ups) {}
+  std::optional<std::int32_t> reduce_tiberium(std::uint16_t, std::uint16_t, std::int32_t) override {
+    return std::nullopt;
+  }
+  void queue_follow_up(std::int32_t) override {
+    follow_ups_.push({world::follow_ups::CallFollowUpKind::CellChainReaction, world::follow_ups::payload::None{}});
+  }
+
+ private:
+  world::follow_ups::CallFollowUps& follow_ups_;
 };
 
 // --- object lifecycle, spawning and pointer expiry ---
