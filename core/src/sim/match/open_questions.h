@@ -640,13 +640,14 @@ class OpenIdleMode final : public idle_mode::IdleModeServices {
 
 // --- the movement pass's neighbours ---
 // The hosts the movement's answers hand out, one set per match: the path
-// searches and speeds over the world's reads, and the neutral services
-// above.
+// searches, speeds and code-2 chain members over the world's reads, and the
+// neutral services above.
 struct OpenHosts {
   OpenHosts(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
       : rules(rules),
         paths(world, rules, grid),
         speeds(world, rules),
+        chain_members(world),
         cell_entry(world),
         dropped(cell_entry),
         entry(paths) {}
@@ -658,6 +659,7 @@ struct OpenHosts {
   const rules::ruleset::RuleSet& rules;
   path_answers::WorldPathAnswers paths;
   path_answers::WorldSpeeds speeds;
+  path_answers::WorldChainMembers chain_members;
   OpenCellEntry cell_entry;
   OpenInfantryArrival infantry_arrival;
   OpenScatter scatter;
@@ -1245,7 +1247,7 @@ class WorldMovementHosts : public virtual roles::MovementHosts {
   world_scatter::ScatterServices& scatter(Simulation&) override { return hosts_.scatter; }
   const pathfinding::core::PathGrid* path_grid() const override { return &hosts_.paths.grid(); }
   bool refresh_blocker_plane() override { return true; }
-  const movement::foot_path::Code2ChainWorld* chain_world() const override { return nullptr; }
+  const movement::foot_path::Code2ChainWorld* chain_world() const override { return &hosts_.chain_members; }
   const movement::foot_path::FootPathHost& foot_path_host() const override { return hosts_.paths; }
   const movement::foot_path::FootCoreSearchWorld& core_search_world() const override { return hosts_.paths; }
   std::optional<path_searches::OwnedKeyFacts> owned_key_facts(std::uint64_t) const override {

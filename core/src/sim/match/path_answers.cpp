@@ -5,9 +5,12 @@
 #include <limits>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/game_entity.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "util/direction_tables/quantize.h"
 
 namespace sim::match::path_answers {
 
@@ -82,6 +85,37 @@ std::optional<foot_path::CoreSearchRequester> WorldPathAnswers::core_requester(s
 std::optional<DriveCoord> WorldPathAnswers::search_start(const game_entity::GameEntity& e) const {
   if (!e.locomotor) return std::nullopt;
   return at(e);
+}
+
+std::optional<foot_path::ChainMember> WorldChainMembers::member(std::uint64_t id,
+                                                                std::optional<entity_store::EntitySlot> slot) const {
+  const auto& store = world_.substrate.store;
+  const game_entity::GameEntity* e = nullptr;
+  if (!slot) {
+    e = store.get(id);
+  } else if (const auto found = store.get_at_slot(*slot, id)) {
+    e = found->second;
+  }
+  if (e == nullptr) return std::nullopt;
+  foot_path::ChainMember m;
+  m.foot = e->category == map::entities::EntityCategory::Unit || e->category == map::entities::EntityCategory::Infantry;
+  m.foot_speed = NativeF64Bits::from_bits(e->foot_speed.native_applied_fraction());
+  m.facing =
+      util::direction_tables::quantize::dir_from_facing16(e->body_facing_current(world::world_reads::frame_of(world_)));
+  const auto& path = e->navigation.path_replay;
+  if (path.cursor < path.directions.size() && path.directions[path.cursor] != components::FootPathQueue::kEnd) {
+    m.first_pending = path.directions[path.cursor];
+  }
+  m.cell_x = static_cast<std::int16_t>(e->position.rx);
+  m.cell_y = static_cast<std::int16_t>(e->position.ry);
+  m.on_bridge = e->on_bridge.value;
+  return m;
+}
+
+bool WorldChainMembers::terrain_objects_at(std::uint16_t x, std::uint16_t y) const {
+  const auto& heads = *world_.terrain_objects().cells;
+  const auto found = heads.find({x, y});
+  return found != heads.end() && found->second != 0;
 }
 
 std::int32_t WorldSpeeds::adjusted_speed(const game_entity::GameEntity& entity) const {

@@ -128,6 +128,22 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
   const pathfinding::core::PathGrid& grid_;
 };
 
+// The objects a code-2 chain meets, from the store: a Unit or an Infantry
+// is a foot object, its speed the applied speed fraction, its facing the
+// body facing at the world's frame and its first pending direction the path
+// queue's live head; terrain objects from the terrain-object store's cells.
+class WorldChainMembers final : public foot_path::Code2ChainWorld {
+ public:
+  explicit WorldChainMembers(const world::Simulation& world) : world_(world) {}
+
+  std::optional<foot_path::ChainMember> member(std::uint64_t id,
+                                               std::optional<entity_store::EntitySlot> slot) const override;
+  bool terrain_objects_at(std::uint16_t x, std::uint16_t y) const override;
+
+ private:
+  const world::Simulation& world_;
+};
+
 // The speed answers: the mover's type from the rules; no house multiplier;
 // the veterancy function's neutral answer, the type's Speed at full scale
 // (Speed x 15 x 2^16, which the movement's current speed turns back into
