@@ -601,8 +601,9 @@ TEST_F(LaunchEliminationTest, ADestructedHouseIsBlownUpAndThenEliminated) {
     ASSERT_TRUE(match.advance());
     if (world.houses.at(bot).is_defeated) defeated_after = frame;
   }
-  EXPECT_GE(defeated_after, 1);
-  EXPECT_LE(defeated_after, 2);
+  // The frame's deletions remove the bodies after its late region; the next
+  // frame finds the house holding nothing.
+  EXPECT_EQ(defeated_after, 1);
   EXPECT_EQ(world.substrate.store.get(van), nullptr);
   EXPECT_EQ(world.substrate.store.get(rover), nullptr);
   EXPECT_FALSE(world.houses.at(ann).is_defeated);
