@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,10 +19,14 @@
 #include "clear_field_support.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
+#include "rules/onyx_building_type.h"
+#include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/command/command.h"
+#include "sim/house/blowup.h"
 #include "sim/house/house_state.h"
+#include "sim/house/tracking.h"
 #include "sim/match/match.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/parallel/worker_pool.h"
@@ -120,21 +126,33 @@ class TeleportLaunchTest : public LaunchMatchTest {
   }
 };
 
-// The duel with a warhead to destroy objects by, and three types beside
-// the construction vehicle: a vehicle that scores, one that does not, and
-// an infantry type.
+// The duel with a warhead to destroy objects by, also the rules' C4
+// warhead, and four types beside the construction vehicle: a vehicle that
+// scores, one that does not, a vessel and an infantry type. Beta's vehicles
+// cost half as much again.
 class LaunchEliminationTest : public LaunchMatchTest {
  protected:
+  static constexpr std::int32_t kRoverCost = 700;
+  static constexpr std::int32_t kTrooperCost = 100;
+
   void more_rules(rules::ruleset::RuleSet& rules) override {
     rules::warhead_type::WarheadType ap;
     ap.name = "AP";
     rules.warhead_names.insert_or_assign(
         ap.name, rules.issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules.warheads.size())));
     rules.warheads.push_back(ap);
-    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 4);
+    const auto& rows = rules::rules_type_references::kPointers;
+    const auto row = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.key == "C4Warhead"; });
+    rules.type_references.pointers[static_cast<std::size_t>(row - rows.begin())] = "AP";
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 4).ownership.cost =
+        kRoverCost;
     wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "DECOY", 300, 4).ownership.dont_score =
         true;
-    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4);
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "SKIFF", 300, 4).behaviour.naval = true;
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4).ownership.cost =
+        kTrooperCost;
+    rules.registry.country_index_map.emplace("BETA", rules::ruleset::CountryIdx{1});
+    rules.registry.country_records["Beta"].cost_mult[1] = util::native_x87::NativeF32Bits::from_bits(0x3FC00000u);
   }
 
   // More than any object's strength, on the object's cell.
@@ -472,6 +490,234 @@ TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWin
   }
 }
 
+// In a short game the computer keeps its other units after its
+// construction vehicle is destroyed, but they do not keep it in the match:
+// the frame that eliminates it blows them up, and the human house, whose own
+// unit is left whole, wins once the savour delay has passed. The same on
+// every run and worker count.
+TEST_F(LaunchEliminationTest, AShortGameHouseWithoutItsBaseUnitIsBlownUpAndTheOtherWins) {
+  constexpr int kBefore = 10;
+  constexpr int kAfter = 120;
+  // Well away from both construction vehicles and from each other.
+  const std::vector<std::pair<std::string, Cell>> leftovers = {
+      {"ROVER", {20, 20}}, {"TROOPER", {22, 18}}, {"DECOY", {18, 22}}};
+  constexpr Cell kAnnsRover{16, 22};
+  struct Run {
+    int defeated_after = -1;
+    int blown_up_after = -1;
+    int won_after = -1;
+    std::uint64_t hash = 0;
+    bool operator==(const Run&) const = default;
+  };
+  const auto play = [&](std::size_t threads) {
+    Run run;
+    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
+    EXPECT_TRUE(pool);
+    if (!pool) return run;
+    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    auto session = duel();
+    session.options.short_game = true;
+    auto built = launch(session);
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return run;
+    sim::match::Match& match = **built;
+    const sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    std::vector<std::uint64_t> left;
+    for (const auto& [type, cell] : leftovers) {
+      left.push_back(construct(match, type, bot, cell));
+      EXPECT_TRUE(reveal(match, left.back(), cell)) << type;
+    }
+    const std::uint64_t anns = construct(match, "ROVER", ann, kAnnsRover);
+    EXPECT_TRUE(reveal(match, anns, kAnnsRover));
+    const auto standing = [&](std::uint64_t id) {
+      const auto* e = world.substrate.store.get(id);
+      return e != nullptr && e->health.current > 0;
+    };
+
+    for (int frame = 0; frame < kBefore; ++frame) EXPECT_TRUE(match.advance());
+    EXPECT_FALSE(world.houses.at(bot).is_defeated);
+    destroy(match, launched.starting_objects[1], launched.starting_objects[0]);
+    for (int frame = 1; frame <= kAfter; ++frame) {
+      auto ran = match.advance();
+      EXPECT_TRUE(ran) << ran.error().message();
+      if (!ran) break;
+      if (run.defeated_after < 0 && world.houses.at(bot).is_defeated) run.defeated_after = frame;
+      if (run.blown_up_after < 0 && std::none_of(left.begin(), left.end(), standing)) run.blown_up_after = frame;
+      if (run.won_after < 0 && world.match_outcome.victory_requested) run.won_after = frame;
+    }
+    for (const std::uint64_t id : left) EXPECT_EQ(world.substrate.store.get(id), nullptr) << id;
+    EXPECT_EQ(world.houses.at(bot).tracking.active_total(), 0);
+    EXPECT_EQ(world.houses.at(bot).tracking.vehicles, 0);
+    EXPECT_EQ(world.houses.at(bot).tracking.infantry, 0);
+    EXPECT_TRUE(standing(anns));
+    if (standing(anns)) {
+      EXPECT_EQ(world.substrate.store.get(anns)->health.current, 300);
+    }
+    EXPECT_FALSE(world.houses.at(ann).is_defeated);
+    EXPECT_FALSE(world.match_outcome.defeat_requested);
+    run.hash = match.state_hash();
+    return run;
+  };
+  const int delay = rules::ruleset::native_minutes_to_frames(rules_->general.savour_delay);
+  const Run one = play(0);
+  EXPECT_EQ(one.defeated_after, 2);
+  EXPECT_EQ(one.blown_up_after, one.defeated_after);
+  EXPECT_EQ(one.won_after, one.defeated_after + std::max(delay, 1));
+  EXPECT_EQ(play(0), one);
+  EXPECT_EQ(play(1), one);
+  EXPECT_EQ(play(3), one);
+}
+
+// A house that destructs is due to die at once: the same frame's late
+// region blows up everything it has, the elimination follows as its
+// counts empty, and the other house wins.
+TEST_F(LaunchEliminationTest, ADestructedHouseIsBlownUpAndThenEliminated) {
+  constexpr int kAfter = 120;
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  const sim::world::Simulation& world = match.world();
+  const auto& launched = match.launch_houses();
+  const auto ann = launched.houses[0].id;
+  const auto bot = launched.houses[1].id;
+  const std::uint64_t van = launched.starting_objects[1];
+  const std::uint64_t rover = construct(match, "ROVER", bot, {20, 20});
+  ASSERT_TRUE(reveal(match, rover, {20, 20}));
+  for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(match.advance());
+
+  const std::vector<sim::world::CommandEnvelope> destruct = {
+      {sim::command::encode({bot.value, world.session.tick + 1, sim::command::Destruct{}})}};
+  ASSERT_TRUE(match.advance(destruct));
+  EXPECT_FALSE(world.houses.at(bot).to_die);
+  for (const std::uint64_t id : {van, rover}) {
+    const auto* e = world.substrate.store.get(id);
+    EXPECT_TRUE(e == nullptr || e->health.current == 0) << id;
+  }
+  int defeated_after = -1;
+  for (int frame = 1; frame <= kAfter && defeated_after < 0; ++frame) {
+    ASSERT_TRUE(match.advance());
+    if (world.houses.at(bot).is_defeated) defeated_after = frame;
+  }
+  // The frame's deletions remove the bodies after its late region; the next
+  // frame finds the house holding nothing.
+  EXPECT_EQ(defeated_after, 1);
+  EXPECT_EQ(world.substrate.store.get(van), nullptr);
+  EXPECT_EQ(world.substrate.store.get(rover), nullptr);
+  EXPECT_FALSE(world.houses.at(ann).is_defeated);
+  EXPECT_EQ(world.substrate.store.get(launched.starting_objects[0])->health.current, 1000);
+}
+
+// A kill that records its victims and leaves them standing, and on its
+// first call gives the house a new vessel.
+class RecordingKill final : public sim::house::ObjectKill {
+ public:
+  explicit RecordingKill(std::function<std::uint64_t()> make) : make_(std::move(make)) {}
+  void kill(sim::world::Simulation& world, sim::world::frame_inputs::FrameInputs&, std::uint64_t id,
+            std::int32_t damage, sim::intern::InternedId warhead) override {
+    EXPECT_EQ(damage, world.substrate.store.get(id)->health.current) << id;
+    EXPECT_EQ(world.interner.name(warhead), "AP");
+    if (killed.empty()) made = make_();
+    killed.push_back(id);
+  }
+  std::vector<std::uint64_t> killed;
+  std::uint64_t made = 0;
+
+ private:
+  std::function<std::uint64_t()> make_;
+};
+
+// What each scope of a blow-up takes of the computer's objects, visited in
+// id order, each once: its placed vehicle and vessel, a vehicle in limbo,
+// and what the first kill makes; never the other house's.
+TEST_F(LaunchEliminationTest, EachBlowUpScopeTakesItsKindOfTheHousesObjectsEachOnce) {
+  using sim::house::BlowupScope;
+  enum Object : std::size_t { kVan, kRover, kSkiff, kParked, kMade, kObjects };
+  struct Case {
+    BlowupScope scope;
+    std::vector<Object> taken;
+  };
+  const std::vector<Case> cases = {
+      {BlowupScope::All, {kVan, kRover, kSkiff, kParked, kMade}},
+      {BlowupScope::Buildings, {}},
+      {BlowupScope::LandUnits, {kVan, kRover}},
+      {BlowupScope::NavalUnits, {kSkiff, kMade}},
+  };
+  for (const Case& c : cases) {
+    auto built = launch(duel());
+    ASSERT_TRUE(built) << built.error().message();
+    sim::match::Match& match = **built;
+    sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    std::array<std::uint64_t, kObjects> ids{};
+    ids[kVan] = launched.starting_objects[1];
+    ids[kRover] = construct(match, "ROVER", bot, {20, 20});
+    ASSERT_TRUE(reveal(match, ids[kRover], {20, 20}));
+    ids[kSkiff] = construct(match, "SKIFF", bot, {22, 18});
+    ASSERT_TRUE(reveal(match, ids[kSkiff], {22, 18}));
+    ids[kParked] = construct(match, "ROVER", bot, {18, 22});
+    const std::uint64_t anns = construct(match, "SKIFF", ann, {16, 22});
+    ASSERT_TRUE(reveal(match, anns, {16, 22}));
+    RecordingKill kill([&] {
+      const std::uint64_t id = construct(match, "SKIFF", bot, {24, 16});
+      EXPECT_TRUE(reveal(match, id, {24, 16}));
+      return id;
+    });
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    sim::house::house_blowup(world, inputs, bot, c.scope, kill);
+    ids[kMade] = kill.made;
+    std::vector<std::uint64_t> want;
+    for (const Object o : c.taken) want.push_back(ids[o]);
+    EXPECT_EQ(kill.killed, want) << static_cast<int>(c.scope);
+  }
+}
+
+// The duel under the Onyx rules, with a tech building type that goes back
+// to its first owner and one that does not.
+class OnyxEliminationTest : public LaunchEliminationTest {
+ protected:
+  void more_rules(rules::ruleset::RuleSet& rules) override {
+    LaunchEliminationTest::more_rules(rules);
+    rules.reads_onyx_way = true;
+    auto& outpost = wall_field::add_type(rules, rules::object_type::ObjectCategory::Building, "OUTPOST", 800, 0);
+    rules::onyx_building_type::BuildingTypeExtRules goes_back;
+    goes_back.returnable_ = true;
+    rules::object_type::ObjectType::bind_building_type_ext(outpost, goes_back);
+    wall_field::add_type(rules, rules::object_type::ObjectCategory::Building, "RUIN", 800, 0);
+  }
+};
+
+// A whole house's blow-up leaves a returnable tech building that a passive
+// house owned first, and destroys one that is not returnable and one that
+// the house itself owned first.
+TEST_F(OnyxEliminationTest, AReturnableTechBuildingOfAPassiveFirstOwnerOutlastsTheBlowUp) {
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  sim::world::Simulation& world = match.world();
+  const auto& launched = match.launch_houses();
+  const auto bot = launched.houses[1].id;
+  const auto neutral = launched.houses[2].id;
+  world.houses.at_mut(neutral).multiplay_passive = true;
+  const auto built_for = [&](std::string_view type, sim::intern::InternedId first) {
+    const std::uint64_t id = construct(match, type, bot, {20, 20});
+    world.substrate.store.get_mut(id)->seldom->initial_owner = first;
+    return id;
+  };
+  const std::uint64_t returned = built_for("OUTPOST", neutral);
+  const std::uint64_t ruin = built_for("RUIN", neutral);
+  const std::uint64_t own = built_for("OUTPOST", bot);
+  RecordingKill kill([] { return std::uint64_t{0}; });
+  sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+  sim::house::house_blowup(world, inputs, bot, sim::house::BlowupScope::All, kill);
+  EXPECT_EQ(kill.killed, (std::vector<std::uint64_t>{launched.starting_objects[1], ruin, own}));
+  EXPECT_NE(world.substrate.store.get(returned), nullptr);
+}
+
 // An object's counts through its life: constructed in limbo it is owned,
 // revealed it is in the game, in limbo again it is not, given away and
 // back it moves between the houses, and removed it leaves. A vehicle that
@@ -548,6 +794,50 @@ TEST_F(LaunchEliminationTest, CountsFollowAnObjectThroughItsLifeAndOnlyScoringOb
     EXPECT_EQ(world.houses.at(bot).tracking.active_total(), 0) << c.type;
     EXPECT_GE(world.houses.at(bot).tracking.vehicles, 0) << c.type;
     EXPECT_GE(world.houses.at(bot).tracking.infantry, 0) << c.type;
+  }
+}
+
+// A unit's force value is its cost adjusted by its house's country cost
+// multiplier of its kind, counted while it is in the game and moving with
+// it between houses: Beta's vehicles cost half as much again.
+TEST_F(LaunchEliminationTest, ForceValuesCountWhatIsInTheGameAtItsHousesCost) {
+  using sim::house::tracking::ForceValues;
+  struct Case {
+    std::string type;
+    std::int32_t ForceValues::*kind;
+    std::int32_t at_beta;
+    std::int32_t at_alpha;
+  };
+  const std::vector<Case> cases = {
+      {"ROVER", &ForceValues::vehicles, kRoverCost * 3 / 2, kRoverCost},
+      {"TROOPER", &ForceValues::infantry, kTrooperCost, kTrooperCost},
+  };
+  constexpr Cell kAside{20, 20};
+  for (const Case& c : cases) {
+    auto built = launch(duel());
+    ASSERT_TRUE(built) << built.error().message();
+    sim::match::Match& match = **built;
+    sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    const auto expect = [&](std::string_view step, std::int32_t at_bot, std::int32_t at_ann) {
+      EXPECT_EQ(world.houses.at(bot).tracking.force_values.*c.kind, at_bot) << c.type << " " << step;
+      EXPECT_EQ(world.houses.at(ann).tracking.force_values.*c.kind, at_ann) << c.type << " " << step;
+    };
+    const std::uint64_t id = construct(match, c.type, bot, kAside);
+    expect("in limbo", 0, 0);
+    ASSERT_TRUE(reveal(match, id, kAside)) << c.type;
+    expect("revealed", c.at_beta, 0);
+    sim::world::lifecycle::UninitContext context{.rules = &match.rules()};
+    ASSERT_TRUE(sim::world::lifecycle::techno_limbo_with_context(world, id, context)) << c.type;
+    expect("limboed", 0, 0);
+    ASSERT_TRUE(reveal(match, id, kAside)) << c.type;
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    sim::world::owner_change::change_owner_impl(world, inputs, id, ann, false, match.frame_roles());
+    expect("given away", 0, c.at_alpha);
+    sim::world::owner_change::change_owner_impl(world, inputs, id, bot, false, match.frame_roles());
+    expect("given back", c.at_beta, 0);
   }
 }
 

@@ -2,26 +2,43 @@
 
 // The facts a house tracks about each of its objects.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
+namespace util::save_codec {
+template <class E>
+struct EnumForm;
+}
+
 namespace sim::house_tracking {
 
+// Which of its house's force values an object adds to.
+enum class ForceKind : std::uint8_t { Infantry = 0, Vehicles = 1, Air = 2 };
+
+// The production slot a factory building counts in.
+enum class FactorySlot : std::uint8_t { Aircraft = 0, Infantry = 1, Vehicle = 2, Building = 3, Naval = 4 };
+
+// How an object adds to its house's force values: its type's cost, adjusted
+// by the house's cost factors of the slot when it enters or leaves the game.
 struct ForceValueFacts {
+  ForceKind kind = ForceKind::Infantry;
+  std::int32_t cost = 0;
+  // An index 0 to 4 into the house's cost factors.
+  std::uint8_t factor_slot = 0;
+  // The facts were made from rules in Onyx form.
+  bool onyx_form = false;
   friend bool operator==(const ForceValueFacts&, const ForceValueFacts&) = default;
 
   static constexpr std::string_view kSavedName = "ForceValueFacts";
   template <class V>
-  void fields(V&) {}
-};
-
-struct FactorySlot {
-  friend bool operator==(const FactorySlot&, const FactorySlot&) = default;
-
-  static constexpr std::string_view kSavedName = "FactorySlot";
-  template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("kind", kind);
+    v.field("cost", cost);
+    v.field("factor_slot", factor_slot);
+    v.field("onyx_form", onyx_form);
+  }
 };
 
 struct TrackingFacts {
@@ -80,3 +97,15 @@ struct HeliosPlacement {
 };
 
 }  // namespace sim::house_tracking
+
+template <>
+struct util::save_codec::EnumForm<sim::house_tracking::ForceKind> {
+  static constexpr std::string_view kName = "ForceKind";
+  static constexpr std::array<std::string_view, 3> kVariants = {"Infantry", "Vehicles", "Air"};
+};
+
+template <>
+struct util::save_codec::EnumForm<sim::house_tracking::FactorySlot> {
+  static constexpr std::string_view kName = "FactorySlot";
+  static constexpr std::array<std::string_view, 5> kVariants = {"Aircraft", "Infantry", "Vehicle", "Building", "Naval"};
+};

@@ -1,5 +1,6 @@
 #include "sim/house/house_pass.h"
 
+#include "sim/house/blowup.h"
 #include "sim/house/defeat.h"
 #include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
@@ -58,21 +59,28 @@ StepResult<> HousePass::admit_outcome(world::Simulation& world, FrameInputs&, st
   return {};
 }
 
-StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInputs&, std::size_t house) {
-  HouseState& state = world.houses.at_mut(house_at(world, house));
-  // A due death: the blow-up of the house's objects belongs to the damage
-  // commit, which is not reached from here yet.
+void HousePass::blow_up(world::Simulation& world, FrameInputs& inputs, intern::InternedId house) {
+  if (kill_ != nullptr) house_blowup(world, inputs, house, BlowupScope::All, *kill_);
+}
+
+StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInputs& inputs, std::size_t house) {
+  const intern::InternedId id = house_at(world, house);
+  HouseState& state = world.houses.at_mut(id);
   if (state.to_die && state.allow_win_timer.has_run_out(static_cast<std::int32_t>(world.session.binary_frame))) {
     state.to_die = false;
+    blow_up(world, inputs, id);
   }
-  power_world::settle_power_totals(world, state.name);
+  power_world::settle_power_totals(world, id);
   return {};
 }
 
-StepResult<std::optional<CommandEnvelope>> HousePass::defeat_check(world::Simulation& world, FrameInputs&,
+StepResult<std::optional<CommandEnvelope>> HousePass::defeat_check(world::Simulation& world, FrameInputs& inputs,
                                                                    std::size_t house) {
   const intern::InternedId id = house_at(world, house);
-  if (house_holds_nothing(world, defeat_rules(world, rules_), id)) mplayer_defeated(world, rules_, id);
+  if (house_holds_nothing(world, defeat_rules(world, rules_), id)) {
+    blow_up(world, inputs, id);
+    mplayer_defeated(world, rules_, id);
+  }
   return std::optional<CommandEnvelope>{};
 }
 

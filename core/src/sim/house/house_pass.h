@@ -2,7 +2,8 @@
 
 // The houses' turn in the late region of a frame, house by house in array
 // order: power and radar, outcome admission, a due house's death, the power
-// totals, and the elimination of a house that holds nothing. Teams, notices,
+// totals, and the elimination of a house that holds nothing. A dying or
+// eliminated house is blown up through the kill in use. Teams, notices,
 // strategy and production choices are not run yet.
 
 #include "sim/world/frame_hosts.h"
@@ -13,9 +14,15 @@ class RuleSet;
 
 namespace sim::house {
 
+class ObjectKill;
+
 class HousePass final : public world::frame_hosts::HousePassHost {
  public:
   explicit HousePass(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
+
+  // The outright kill of a blow-up; without one a blown-up house keeps its
+  // objects.
+  void set_kill(ObjectKill* kill) { kill_ = kill; }
 
   std::size_t house_count(const world::Simulation& world) const override;
   bool uses_elimination_results(const world::Simulation& world) const override;
@@ -43,7 +50,11 @@ class HousePass final : public world::frame_hosts::HousePassHost {
       world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::size_t house) override;
 
  private:
+  // Destroys everything the house owns.
+  void blow_up(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, intern::InternedId house);
+
   const rules::ruleset::RuleSet& rules_;
+  ObjectKill* kill_ = nullptr;
 };
 
 }  // namespace sim::house

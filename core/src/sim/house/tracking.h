@@ -71,7 +71,7 @@ struct HouseTracking {
   // latches follow.
   void track(game_entity::GameEntity& entity, std::int32_t delta);
   // The active and economy counts as the object enters and finally leaves
-  // the game. Force values are not kept yet (the cost factors are not held).
+  // the game. Force values need the house's cost factors: the caller's.
   void added_to_game(const game_entity::GameEntity& entity);
   void removed_from_game(const game_entity::GameEntity& entity);
 

@@ -15,8 +15,9 @@ class RuleSet;
 
 namespace sim::house {
 
-// Without a type every flag is clear and the storage is 0. The force value
-// and the factory slot are left absent: their records hold no fields yet.
+// Without a type every flag is clear, the storage is 0 and the force value
+// and the factory slot are absent. A building has a factory slot and no
+// force value, the other categories a force value and no factory slot.
 house_tracking::TrackingFacts tracking_facts_of(map::entities::EntityCategory category,
                                                 const rules::object_type::ObjectType* type,
                                                 const rules::ruleset::RuleSet& rules);

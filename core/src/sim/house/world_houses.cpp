@@ -65,7 +65,7 @@ bool WorldHouses::begin_house_removed_from_game(roles::Simulation& world, std::u
 
 void WorldHouses::finish_house_removed_from_game(roles::Simulation& world, std::uint64_t id,
                                                  intern::InternedId old_owner) {
-  object_leaves_game(world, id, old_owner);
+  object_leaves_game(world, &rules_, id, old_owner);
 }
 
 void WorldHouses::house_added_to_game(roles::Simulation& world, std::uint64_t id, intern::InternedId new_owner) {

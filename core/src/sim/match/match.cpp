@@ -19,6 +19,7 @@
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
 #include "sim/command/due_commands.h"
+#include "sim/house/direct_kill.h"
 #include "sim/house/house_pass.h"
 #include "sim/house/score_completion.h"
 #include "sim/house/world_houses.h"
@@ -588,6 +589,17 @@ class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
   const roles::FrameRoles& roles_;
 };
 
+// A building's factory slot is the one its tracking facts carry; the rest
+// of production still answers from the open questions.
+class MatchProduction final : public open_questions::OpenProduction {
+ public:
+  std::optional<std::uint8_t> factory_slot(const world::Simulation& world, std::uint64_t id) const override {
+    const auto* e = world.substrate.store.get(id);
+    if (e == nullptr || !e->seldom->tracking_facts.factory) return std::nullopt;
+    return static_cast<std::uint8_t>(*e->seldom->tracking_facts.factory);
+  }
+};
+
 }  // namespace
 
 struct Match::Parts {
@@ -635,7 +647,7 @@ struct Match::Parts {
   open_questions::OpenOrderNeighbours open_orders;
   command::due_commands::DueCommands due_commands{movement, open_stop, open_orders};
   open_questions::OpenCommandEffects open_command_effects;
-  open_questions::OpenProduction open_production;
+  MatchProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};
   open_questions::OpenFrameEvents open_events;
@@ -657,6 +669,9 @@ struct Match::Parts {
   open_questions::OpenCompletion open_completion;
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
+  // A blown-up house's objects die through the weapons' area damage
+  // neighbours.
+  house::DirectKill house_kill{open_weapons.area()};
   house::HousePass house_pass;
   world::late_stages::LateStages late{{.houses = &house_pass}};
   // The launch record's houses as staged; the world's registry holds them too.
@@ -701,6 +716,7 @@ struct Match::Parts {
     open_lifecycle.bind_marks(&rules, movement);
     mission_authority.set_neighbours(movement);
     due_commands.set_retasking(&retasking);
+    house_pass.set_kill(&house_kill);
     due_commands.set_pending_effects(&open_command_effects);
     logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
     runtime.world().hosts.steps = logic.get();

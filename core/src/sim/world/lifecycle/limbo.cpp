@@ -101,9 +101,11 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
     world_spawn::wall_unlimbo::refresh_building_walls(world, id, *context.rules, false, *context.walls);
   }
   establish_playfield_membership_on_unlimbo(world, id, terrain_of(world, context));
-  // A living object placed on the map is in the game for its house.
+  // A living object placed on the map is in the game for its house, and a
+  // factory counts among its house's factories.
   if (const auto* in_game = store.get(id); in_game != nullptr && in_game->lifecycle.object_alive) {
     house::object_enters_game(world, context.rules, id, in_game->owner);
+    house::register_factory(world, id);
   }
   // A revealed building's health is sampled afresh for its owner's power.
   if (auto* building = store.get_mut(id); building != nullptr &&
@@ -129,9 +131,12 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
     placement::clear_building_base_reservation_and_repair(world, id, *context.rules, display);
     placement::unmark_building_remove(world, id, *context.rules, display);
   }
-  // Off the map it leaves the game for its house; a building takes its
-  // power from its owner's account.
-  if (const auto* leaving = store.get(id)) house::object_leaves_game(world, id, leaving->owner);
+  // Off the map it leaves the game and its house's factories; a building
+  // takes its power from its owner's account.
+  if (const auto* leaving = store.get(id)) {
+    house::unregister_factory(world, id);
+    house::object_leaves_game(world, context.rules, id, leaving->owner);
+  }
   // The walls beside a wall tower or gate are refreshed only when the
   // caller's mode had bit 0 set.
   const bool refresh_walls = (context.mode & 1) != 0;

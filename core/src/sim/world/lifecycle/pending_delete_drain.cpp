@@ -66,10 +66,13 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
   // before the record goes.
   notify_pointer_expired(world, id, context);
   world.logic.leave(id);
-  // It leaves its house's counts: the active ones too when it goes straight
-  // from the map, so no count outlives its object.
+  // It leaves its house's counts: the active ones and the factories too
+  // when it goes straight from the map, so no count outlives its object.
   if (const auto* leaving = world.substrate.store.get(id)) {
-    if (!leaving->lifecycle.in_limbo) house::object_leaves_game(world, id, leaving->owner);
+    if (!leaving->lifecycle.in_limbo) {
+      house::unregister_factory(world, id);
+      house::object_leaves_game(world, context.rules, id, leaving->owner);
+    }
     house::unregister_object(world, id);
   }
   world.substrate.store.remove(id);
