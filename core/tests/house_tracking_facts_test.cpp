@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "map/entities.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 
@@ -83,26 +84,13 @@ TEST(HouseTrackingFacts, ForceValuesAndFactorySlotsFollowTheTypesCategoryAndKeys
       {"airfield", ObjectCategory::Building, factory(ot::kAircraftTypeNumber), false, {}, FactorySlot::Aircraft},
       {"building of an unknown factory number", ObjectCategory::Building, factory(5), false, {}, {}},
   };
-  const auto entity_category = [](ObjectCategory category) {
-    switch (category) {
-      case ObjectCategory::Infantry:
-        return EntityCategory::Infantry;
-      case ObjectCategory::Vehicle:
-        return EntityCategory::Unit;
-      case ObjectCategory::Aircraft:
-        return EntityCategory::Aircraft;
-      case ObjectCategory::Building:
-        break;
-    }
-    return EntityCategory::Structure;
-  };
   for (const Case& c : cases) {
     rules::ruleset::RuleSet rules;
     rules.reads_onyx_way = c.onyx;
     ObjectType type;
     type.category = c.category;
     c.keys(type);
-    const auto facts = sim::house::tracking_facts_of(entity_category(c.category), &type, rules);
+    const auto facts = sim::house::tracking_facts_of(map::entities::from_object_category(c.category), &type, rules);
     EXPECT_EQ(facts.force_value, c.force_value) << c.name;
     EXPECT_EQ(facts.factory, c.factory) << c.name;
   }
