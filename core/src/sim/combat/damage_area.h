@@ -42,7 +42,8 @@ class TerrainObjects;
 }
 namespace sim::combat::onyx_warhead_effects {
 class PermanentMindControl;
-}
+class IronCurtainWorld;
+}  // namespace sim::combat::onyx_warhead_effects
 namespace sim::combat::detonation_anim {
 class ExplosionEffects;
 }
@@ -116,6 +117,9 @@ class AreaDamageNeighbours {
   virtual const shrapnel::TerrainObjects* terrain_objects() { return nullptr; }
   // The permanent mind control of Onyx warheads; none takes nothing over.
   virtual onyx_warhead_effects::PermanentMindControl* permanent_mind_control() { return nullptr; }
+  // The search and invulnerability records of Onyx iron-curtain warheads;
+  // none curtains nothing.
+  virtual onyx_warhead_effects::IronCurtainWorld* iron_curtain() { return nullptr; }
   // The world's animations for placed explosions; none shows nothing.
   virtual detonation_anim::ExplosionEffects* explosion_effects() { return nullptr; }
   // What smudge placement asks of the map; none reduces no tiberium and

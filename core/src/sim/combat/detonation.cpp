@@ -9,6 +9,7 @@
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
 #include "sim/combat/airburst.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation_anim.h"
@@ -167,12 +168,14 @@ std::optional<std::int32_t> distance_to_target(const world::Simulation& world, c
 }
 
 // The Onyx effects of the warhead before the special actions and the area
-// damage: the impact point's ripples and a permanent mind control. True
-// when the victim was taken over, so that no area damage follows.
-bool onyx_warhead_effects_before_damage(world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                        const DetonationFacts& d, const damage_area::DetonationPoint& point,
+// damage: the impact point's ripples, the iron curtain and a permanent
+// mind control. True when the victim was taken over, so that no area
+// damage follows.
+bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                        const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
+                                        const damage_area::DetonationPoint& point,
                                         const rules::warhead_type::WarheadType& warhead,
-                                        damage_area::AreaDamageNeighbours& neighbours) {
+                                        damage_area::AreaDamageNeighbours& neighbours, CombatEmit& emit) {
   const shrapnel::TerrainObjects& terrain = terrain_of(neighbours);
   const projectile::ProjectileDetonation source = current_source(world, d, point);
   const projectile::ProjectileTarget& target = source.target;
@@ -190,6 +193,17 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, const rules::r
   std::optional<intern::InternedId> firer_house;
   if (const auto* firer = world.substrate.store.get(source.source_id); firer != nullptr && firer->is_object_alive()) {
     firer_house = firer->owner;
+  }
+  if (auto* curtain = neighbours.iron_curtain()) {
+    std::int32_t damage = 0;
+    if (source.payload.installed_weapon) {
+      if (const auto* weapon = rules.weapon(world.interner.name(*source.payload.installed_weapon))) {
+        damage = weapon->damage;
+      }
+    }
+    onyx_warhead_effects::apply_onyx_iron_curtain_detonation(
+        world, run, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer_house = firer_house, .damage = damage},
+        warhead, neighbours, emit.death, emit.receivers, *curtain);
   }
   const auto* entity = std::get_if<projectile::EntityTarget>(&target);
   const auto taken = onyx_warhead_effects::onyx_perma_mc_detonation_target(
@@ -290,7 +304,8 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
           claimed_action(*warhead, target != nullptr && target->category == entity_store::EntityCategory::Unit);
       std::uint8_t committed = damage_area::kNoneCommitted;
       bool area_ran = false;
-      if (rules.onyx_plays && onyx_warhead_effects_before_damage(world, rules, d, point, *warhead, neighbours)) {
+      if (rules.onyx_plays &&
+          onyx_warhead_effects_before_damage(world, run, rules, d, point, *warhead, neighbours, emit)) {
         // Taken over for good: no special action and no area damage.
       } else if (action != Action::OrdinaryDamage) {
         run_action(world, rules, d, action, neighbours);

@@ -5,6 +5,7 @@
 
 #include "rules/object_type.h"
 #include "rules/warhead_type.h"
+#include "sim/combat/damage_area.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
@@ -86,6 +87,62 @@ bool curtain_affects(const world::Simulation& world, const rules::ruleset::RuleS
   const auto magnitude = X87Chop53::load_f64(warhead.interaction(type->armor_id()).multiplier.bits() & kMagnitude);
   const auto least = X87Chop53::load_f64(kLeastVerses);
   return magnitude && least && X87Chop53::compare(*magnitude, *least) >= 0;
+}
+
+void apply_onyx_iron_curtain_detonation(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                        const rules::ruleset::RuleSet& rules, const CurtainDetonation& detonation,
+                                        const rules::warhead_type::WarheadType& warhead,
+                                        damage_area::AreaDamageNeighbours& neighbours,
+                                        death_effects::DeathEffects& death,
+                                        std::vector<combat_aoe::AreaDamageReceiver>& receivers,
+                                        IronCurtainWorld& curtain) {
+  const auto* onyx = warhead.onyx_combat();
+  if (onyx == nullptr || onyx->combat.iron_curtain_duration == 0) return;
+  const std::int32_t duration = onyx->combat.iron_curtain_duration;
+  const std::int32_t cap = onyx->combat.iron_curtain_cap;
+  const intern::InternedId warhead_id = world.interner.intern(warhead.name);
+  const combat_aoe::DetonationPoint point{detonation.x, detonation.y, detonation.z};
+  const auto now = static_cast<std::int32_t>(world.session.binary_frame);
+  for (const std::uint64_t id : curtain.cell_spread_items(world, rules, point, warhead.cell_spread)) {
+    const auto* object = world.substrate.store.get(id);
+    if (object == nullptr || !curtain_affects(world, rules, *object, detonation.firer_house, warhead)) continue;
+    const auto* type = fire_error_world::type_of(world, rules, *object);
+    if (type == nullptr) continue;
+    const std::int32_t v = curtain_duration(duration, type->onyx_curtain_modifiers()[0].bits());
+    const auto timer = curtain.timer(world, id);
+    const std::int32_t remaining = timer ? remaining_curtain_time(timer->start, timer->duration, now) : 0;
+    const std::int32_t settled = settled_curtain_time(remaining, v, cap);
+    switch (curtain_step(remaining, settled)) {
+      case CurtainStep::Nothing:
+        break;
+      case CurtainStep::Curtain: {
+        if (detonation.damage != 0) {
+          const combat_aoe::AreaDamageReceiver hit = combat_aoe::ObjectReceiver{.source_house = detonation.firer_house,
+                                                                                .target = id,
+                                                                                .firer = 0,
+                                                                                .damage = detonation.damage,
+                                                                                .warhead = warhead_id,
+                                                                                .distance = 0,
+                                                                                .forced = 1};
+          damage_area::commit_entities(world, run, std::span(&hit, 1), rules, neighbours, death);
+          receivers.push_back(hit);
+        }
+        // A hit that left no strength killed it, even while its removal
+        // is still queued: a dead object gets no curtain.
+        const auto* still = world.substrate.store.get(id);
+        if (still == nullptr || !still->is_object_alive() || still->health.current == 0) break;
+        curtain.curtain_object(world, rules, id, still->category, detonation.firer_house, settled);
+        curtain.write_timer(world, id, {now, settled}, std::nullopt);
+        break;
+      }
+      case CurtainStep::Retime:
+        curtain.write_timer(world, id, {now, settled}, std::uint8_t{4});
+        break;
+      case CurtainStep::End:
+        curtain.write_timer(world, id, {}, std::nullopt);
+        break;
+    }
+  }
 }
 
 }  // namespace sim::combat::onyx_warhead_effects

@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "map/entities.h"
+#include "sim/combat/combat_aoe.h"
 #include "sim/intern.h"
+#include "util/native_x87.h"
 
 namespace rules::ruleset {
 class RuleSet;
@@ -24,6 +28,15 @@ struct GameEntity;
 }
 namespace sim::world {
 class Simulation;
+}
+namespace sim::combat::receiver_run {
+struct ReceiverRun;
+}
+namespace sim::combat::damage_area {
+class AreaDamageNeighbours;
+}
+namespace sim::combat::death_effects {
+struct DeathEffects;
 }
 
 namespace sim::combat::onyx_warhead_effects {
@@ -81,5 +94,62 @@ CurtainStep curtain_step(std::int32_t remaining, std::int32_t settled);
 bool curtain_affects(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
                      const game_entity::GameEntity& object, std::optional<intern::InternedId> firer_house,
                      const rules::warhead_type::WarheadType& warhead);
+
+// An invulnerability countdown: start frame (-1 when stopped) and duration.
+struct CurtainTimer {
+  std::int32_t start = -1;
+  std::int32_t duration = 0;
+  friend bool operator==(const CurtainTimer&, const CurtainTimer&) = default;
+};
+
+// What the iron-curtain warhead needs of the world's search and of the
+// objects' invulnerability.
+class IronCurtainWorld {
+ public:
+  virtual ~IronCurtainWorld() = default;
+  // The ids of the objects the cell spread reaches around the point, in
+  // the search's order.
+  virtual std::vector<std::uint64_t> cell_spread_items(const world::Simulation& world,
+                                                       const rules::ruleset::RuleSet& rules,
+                                                       const combat_aoe::DetonationPoint& point,
+                                                       util::native_x87::NativeF64Bits spread) = 0;
+  // The object's invulnerability countdown; none without a record.
+  virtual std::optional<CurtainTimer> timer(const world::Simulation& world, std::uint64_t id) = 0;
+  // Sets the countdown of the object's record; a missing record is made
+  // first (an iron curtain, tint stopped, stage 0). With a tint stage the
+  // record's stage becomes it.
+  virtual void write_timer(world::Simulation& world, std::uint64_t id, CurtainTimer timer,
+                           std::optional<std::uint8_t> tint) = 0;
+  // Curtains the object as the superweapon does (infantry and organic
+  // units die instead), then runs the follow-ups this queued.
+  virtual void curtain_object(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+                              map::entities::EntityCategory category, std::optional<intern::InternedId> firer_house,
+                              std::int32_t duration) = 0;
+};
+
+// A detonation of an iron-curtain warhead: the impact point, the firer's
+// house (none without a live firer) and the weapon's damage (0 without a
+// weapon).
+struct CurtainDetonation {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;
+  std::optional<intern::InternedId> firer_house;
+  std::int32_t damage = 0;
+};
+
+// Puts, renews, shortens or ends the curtain on every object the warhead's
+// spread reaches. An object without a running curtain is hit first by the
+// weapon's damage through the entity commit, its death effects going to
+// `death` and its receiver to `receivers`; one with a running curtain only
+// has its timer restarted or stopped. Nothing without an Onyx
+// `IronCurtain.Duration`.
+void apply_onyx_iron_curtain_detonation(world::Simulation& world, receiver_run::ReceiverRun& run,
+                                        const rules::ruleset::RuleSet& rules, const CurtainDetonation& detonation,
+                                        const rules::warhead_type::WarheadType& warhead,
+                                        damage_area::AreaDamageNeighbours& neighbours,
+                                        death_effects::DeathEffects& death,
+                                        std::vector<combat_aoe::AreaDamageReceiver>& receivers,
+                                        IronCurtainWorld& curtain);
 
 }  // namespace sim::combat::onyx_warhead_effects

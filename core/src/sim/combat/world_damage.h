@@ -50,6 +50,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The permanent mind control of Onyx warheads; without it nothing is
   // taken over.
   void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
+  // What Onyx iron-curtain warheads need; without it they curtain nothing.
+  void set_iron_curtain(onyx_warhead_effects::IronCurtainWorld* curtain) { curtain_ = curtain; }
   // The animations placed explosions go to; without them none is shown.
   void set_explosion_effects(detonation_anim::ExplosionEffects* effects) { explosion_effects_ = effects; }
   // What smudge placement asks of the map; without it no tiberium is
@@ -86,6 +88,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
                              std::uint64_t attacker, std::uint16_t flags) override;
   const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
+  onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
   smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
 
@@ -104,6 +107,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   parasite::HoldStepsSource* parasite_steps_ = nullptr;
   const shrapnel::TerrainObjects* terrain_ = nullptr;
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
+  onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
   smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;
   // The inputs of the run in progress.

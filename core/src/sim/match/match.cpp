@@ -641,6 +641,7 @@ struct Match::Parts {
   MatchParasiteSteps parasite_steps{movement, frame};
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
+  open_questions::OpenIronCurtainWorld iron_curtain;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -705,6 +706,7 @@ struct Match::Parts {
       area->set_parasite_steps(&parasite_steps);
       area->set_terrain_objects(&terrain_objects);
       area->set_permanent_mind_control(&permanent_mind_control);
+      area->set_iron_curtain(&iron_curtain);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
     }

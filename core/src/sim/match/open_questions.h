@@ -1583,6 +1583,26 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
+// The Onyx cell-spread search and the invulnerability records are not
+// built: an iron-curtain warhead reaches no object, no object holds a
+// countdown and none is written. Answered by the search of the Onyx EMP
+// receiver and the iron curtain's invulnerability records.
+class OpenIronCurtainWorld final : public combat::onyx_warhead_effects::IronCurtainWorld {
+ public:
+  std::vector<std::uint64_t> cell_spread_items(const Simulation&, const rules::ruleset::RuleSet&,
+                                               const combat::combat_aoe::DetonationPoint&,
+                                               util::native_x87::NativeF64Bits) override {
+    return {};
+  }
+  std::optional<combat::onyx_warhead_effects::CurtainTimer> timer(const Simulation&, std::uint64_t) override {
+    return std::nullopt;
+  }
+  void write_timer(Simulation&, std::uint64_t, combat::onyx_warhead_effects::CurtainTimer,
+                   std::optional<std::uint8_t>) override {}
+  void curtain_object(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, map::entities::EntityCategory,
+                      std::optional<intern::InternedId>, std::int32_t) override {}
+};
+
 // The animation store is not built: a placed explosion (its choice and
 // draws made) shows nothing and draws nothing more. Answered by the
 // animations' combat explosion spawn.
