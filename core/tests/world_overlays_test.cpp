@@ -132,7 +132,7 @@ TEST(WorldOverlaysDeathTest, AnotherWorldsQuestionStopsTheProgram) {
 
 // A clear 16 x 16 map with brick wall buildings at (9, 13) and (11, 13);
 // the one between them is placed in the running match, and a vehicle is
-// then ordered from above the wall to below its middle.
+// ordered from above the wall to below its middle, before or after.
 class WallCrossingTest : public clear_field::ClearFieldTest {
  protected:
   using Cell = std::pair<int, int>;
@@ -161,7 +161,9 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
     bool wall_in_middle = false;
   };
 
-  Run run(std::size_t workers) {
+  // With `ordered_first` the vehicle is ordered before the wall is placed,
+  // so its path runs through the wall's cell; otherwise after.
+  Run run(std::size_t workers, bool ordered_first) {
     const ForcedWorkers use(workers);
     auto store = open();
     auto built = sim::match::build_match(rules_, store, "crossing.map", {.seed = 5});
@@ -170,9 +172,30 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
     auto& match = **built;
     auto& world = match.world();
     EXPECT_TRUE(match.advance());
+    Run out;
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    const auto order = [&] {
+      wall_field::add_vehicle(world, inputs, match.movement(), kRover, {10, 10}, "ROVER", 300,
+                              rules::locomotor_type::LocomotorKind::Drive);
+      world.logic.join(kRover);
+      auto taken = wall_field::order_unit(world, inputs, match.movement(), kRover, {10, 15});
+      EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+    };
+    const auto frames = [&](int count) {
+      for (int frame = 0; frame < count; ++frame) {
+        auto ran = match.advance();
+        EXPECT_TRUE(ran) << frame << ": " << (ran ? "" : ran.error().message());
+        if (!ran) return;
+        const auto* rover = world.substrate.store.get(kRover);
+        if (rover != nullptr) out.visited.insert({rover->position.rx, rover->position.ry});
+      }
+    };
+    if (ordered_first) {
+      order();
+      frames(4);
+    }
 
     sim::match::open_questions::OpenWalls walls(match.rules(), match.rules().retain_overlay_registry().get());
-    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
     {
       sim::world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
       sim::world::lifecycle::UninitContext context{
@@ -185,22 +208,9 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
           world, *type, world.interner.intern("BRICKWALL"), world.interner.intern("Azure"),
           {.cell_x = 10, .cell_y = 13}, context, {}, production);
     }
-    Run out;
     out.wall_in_middle = match.movement().cell_overlay_is_wall(world, 10, 13);
-
-    wall_field::add_vehicle(world, inputs, match.movement(), kRover, {10, 10}, "ROVER", 300,
-                            rules::locomotor_type::LocomotorKind::Drive);
-    world.logic.join(kRover);
-    auto taken = wall_field::order_unit(world, inputs, match.movement(), kRover, {10, 15});
-    EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
-    for (int frame = 0; frame < 240; ++frame) {
-      auto ran = match.advance();
-      EXPECT_TRUE(ran) << frame << ": " << (ran ? "" : ran.error().message());
-      if (!ran) break;
-      const auto* rover = world.substrate.store.get(kRover);
-      if (rover == nullptr) break;
-      out.visited.insert({rover->position.rx, rover->position.ry});
-    }
+    if (!ordered_first) order();
+    frames(240);
     out.hash = match.state_hash();
     return out;
   }
@@ -209,16 +219,18 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
 };
 
 TEST_F(WallCrossingTest, AVehicleNeverEntersAWallPlacedInTheRunningMatchAtAnyNumberOfWorkers) {
-  const Run serial = run(0);
-  EXPECT_TRUE(serial.wall_in_middle);
-  EXPECT_GT(serial.visited.size(), 1u);
-  for (const Cell& wall : {Cell{9, 13}, Cell{10, 13}, Cell{11, 13}}) {
-    EXPECT_FALSE(serial.visited.contains(wall)) << wall.first << "," << wall.second;
-  }
-  for (const std::size_t workers : {1u, 3u}) {
-    const Run again = run(workers);
-    EXPECT_EQ(again.hash, serial.hash) << workers;
-    EXPECT_EQ(again.visited, serial.visited) << workers;
+  for (const bool ordered_first : {false, true}) {
+    const Run serial = run(0, ordered_first);
+    EXPECT_TRUE(serial.wall_in_middle) << ordered_first;
+    EXPECT_GT(serial.visited.size(), 1u) << ordered_first;
+    for (const Cell& wall : {Cell{9, 13}, Cell{10, 13}, Cell{11, 13}}) {
+      EXPECT_FALSE(serial.visited.contains(wall)) << ordered_first << " " << wall.first << "," << wall.second;
+    }
+    for (const std::size_t workers : {1u, 3u}) {
+      const Run again = run(workers, ordered_first);
+      EXPECT_EQ(again.hash, serial.hash) << ordered_first << " " << workers;
+      EXPECT_EQ(again.visited, serial.visited) << ordered_first << " " << workers;
+    }
   }
 }
 
