@@ -19,6 +19,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "neutral_houses.h"
 #include "neutral_missions.h"
+#include "neutral_overlays.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/match/open_questions.h"
@@ -107,7 +108,7 @@ struct Fake : sim::world::cell_arrival::CellArrivalServices,
               oq::OpenTiberiumAndIce,
               oq::OpenWeaponsAndDamage,
               oq::OpenSightAndDiscovery,
-              oq::OpenCratesAndOverlays,
+              neutral_overlays::NeutralCratesAndOverlays,
               oq::OpenMovementTriggers,
               oq::OpenMovementExtensionModules,
               oq::OpenMovementMissions,

@@ -16,6 +16,7 @@
 #include "cell_arrival_fake.h"
 #include "ground_wiring_fakes.h"
 #include "neutral_missions.h"
+#include "neutral_overlays.h"
 #include "path_search_world.h"
 #include "sim/match/open_questions.h"
 #include "sim/world/movement_wiring.h"
@@ -92,7 +93,7 @@ class QuietNeighbours : public MovementNeighbours,
                         public match::open_questions::OpenMovementMissions,
                         public neutral_missions::NeutralMovementMissions,
                         public match::open_questions::OpenMovementTriggers,
-                        public match::open_questions::OpenCratesAndOverlays,
+                        public neutral_overlays::NeutralCratesAndOverlays,
                         public match::open_questions::OpenMovementExtensionModules,
                         public match::open_questions::OpenSightAndDiscovery,
                         public match::open_questions::OpenCellSearches,

@@ -28,6 +28,7 @@
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/path_answers.h"
+#include "sim/match/world_overlays.h"
 #include "sim/movement/foot_range_stop.h"
 #include "sim/movement/nav_list.h"
 #include "sim/movement/turret.h"
@@ -776,18 +777,15 @@ class OpenMovementTriggers : public virtual roles::MovementTriggers {
 };
 
 // --- crates and overlays ---
-class OpenCratesAndOverlays : public virtual roles::CratesAndOverlays {
+// The overlay reads are the world's: world_overlays::WorldOverlays.
+class OpenCratesAndOverlays : public world_overlays::WorldOverlays {
  public:
+  using WorldOverlays::WorldOverlays;
   bool pickup_crate(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override { return true; }
-  std::optional<std::int32_t> overlay_id(const Simulation&, std::int32_t, std::int32_t) const override { return {}; }
   bool crate_mark_at(const Simulation&, track_arming::TrackCell) override { return false; }
-  bool cell_overlay_is_wall(const Simulation&, std::uint16_t, std::uint16_t) const override { return false; }
   bool has_overlay_grid(const Simulation&) const override { return true; }
   void crate_follow_up(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   void pickup_crate(Simulation&, FrameInputs&, std::uint64_t) override {}
-  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return 0; }
-  const pathfinding::passability::OverlayGridHost* overlay_grid(const Simulation&) const override { return nullptr; }
-  const pathfinding::passability::OverlayGridHost* overlays() const override { return {}; }
 };
 
 // --- weapons and damage ---
@@ -1304,6 +1302,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
   OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid,
                       world::follow_ups::CallFollowUps& follow_ups)
       : OpenHostsHolder{OpenHosts(world, rules, grid)},
+        OpenCratesAndOverlays(world, rules),
         WorldFireReach(rules),
         OpenSoundsAndAnimations(hosts),
         OpenObjectEntry(hosts),

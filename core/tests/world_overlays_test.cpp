@@ -1,0 +1,237 @@
+// The movement's overlay questions answered from the world's overlay grid
+// and the rules' overlay types; and a vehicle ordered across a wall that
+// was placed in the running match never stands on the wall.
+#include "sim/match/world_overlays.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "clear_field_support.h"
+#include "forced_workers.h"
+#include "path_grid_support.h"
+#include "rules/ini_parser.h"
+#include "rules/overlay_types.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/terrain_rules.h"
+#include "sim/match/match.h"
+#include "sim/match/open_questions.h"
+#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/world/lifecycle/unlimbo.h"
+#include "sim/world/map_stores.h"
+#include "sim/world/movement_wiring.h"
+#include "sim/world/simulation.h"
+#include "sim/world/world_spawn/spawn_at_height.h"
+#include "wall_field_support.h"
+
+namespace {
+
+using rules::ruleset::RuleSet;
+using Answers = sim::match::open_questions::OpenCratesAndOverlays;
+using sim::world::Simulation;
+
+// Overlay types 0 BRICK (a wall), 1 ORE, 2 BOX (a crate) and 3 GRASS.
+std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
+  using rules::native_processing::processed_layers::OverlayTypeState;
+  const std::vector<std::string> names = {"BRICK", "ORE", "BOX", "GRASS"};
+  const std::vector<rules::object_image::ObjectImageState> images(names.size());
+  std::vector<OverlayTypeState> states;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
+  }
+  const auto ini = rules::ini_parser::IniFile::load_plain(
+      "[BRICK]\nWall=yes\nLand=Wall\n[ORE]\nTiberium=yes\nLand=Tiberium\n[BOX]\nCrate=yes\n");
+  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
+      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
+                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+}
+
+TEST(WorldOverlays, TheAnswersReadTheWorldsGridAndTheRulesTypes) {
+  RuleSet rules;
+  rules.overlays = registry();
+  Simulation world = Simulation::construct({.seed = 3});
+  world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(6, "......"));
+  sim::world::map_stores::size_to_map(*world.map_stores, 6, 6, 0, 0);
+  const auto lay = [&](int x, int y, std::uint8_t id) {
+    world.map_stores->overlay_grid->cells.write(static_cast<std::size_t>(y) * 6 + static_cast<std::size_t>(x))
+        .overlay_id = id;
+  };
+  lay(1, 1, 0);
+  lay(2, 1, 1);
+  lay(3, 1, 2);
+  // An index the rules list no type for.
+  lay(4, 1, 9);
+  const Answers answers(world, rules);
+  ASSERT_NE(answers.overlays(), nullptr);
+  EXPECT_EQ(answers.overlay_grid(world), answers.overlays());
+
+  struct Case {
+    std::string what;
+    int x, y;
+    std::optional<std::int32_t> overlay;
+    bool wall;
+    std::uint32_t flags;
+  };
+  const std::vector<Case> cases = {
+      {"a wall", 1, 1, 0, true, 1},
+      {"ore", 2, 1, 1, false, 1},
+      {"a crate", 3, 1, 2, false, 1},
+      {"an unlisted type", 4, 1, 9, false, 0},
+      {"nothing", 2, 2, std::nullopt, false, 0},
+      {"the last cell", 5, 5, std::nullopt, false, 0},
+      {"off the map to the east", 6, 1, std::nullopt, false, 0},
+      {"off the map to the south", 1, 6, std::nullopt, false, 0},
+      {"off the map at negative x", -1, 1, std::nullopt, false, 0},
+      {"off the map at negative y", 1, -1, std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(answers.overlay_id(world, c.x, c.y), c.overlay) << c.what;
+    EXPECT_EQ(answers.overlays()->overlay_id(c.x, c.y), c.overlay) << c.what;
+    if (c.x >= 0 && c.y >= 0) {
+      EXPECT_EQ(answers.cell_overlay_is_wall(world, static_cast<std::uint16_t>(c.x), static_cast<std::uint16_t>(c.y)),
+                c.wall)
+          << c.what;
+    }
+    if (c.overlay) {
+      EXPECT_EQ(answers.overlay_flags(world, *c.overlay), c.flags) << c.what;
+    }
+  }
+  for (const std::int32_t outside : {-1, 4, 255, 256}) EXPECT_EQ(answers.overlay_flags(world, outside), 0u) << outside;
+
+  // Without the rules' types no cell is a wall and no type is listed.
+  RuleSet bare;
+  const Answers untyped(world, bare);
+  EXPECT_EQ(untyped.overlay_id(world, 1, 1), std::optional<std::int32_t>(0));
+  EXPECT_FALSE(untyped.cell_overlay_is_wall(world, 1, 1));
+  EXPECT_EQ(untyped.overlay_flags(world, 0), 0u);
+
+  // A world without an overlay grid holds no overlay and lends no grid.
+  Simulation empty = Simulation::construct({.seed = 3});
+  empty.map_stores->overlay_grid.reset();
+  const Answers none(empty, rules);
+  EXPECT_EQ(none.overlay_grid(empty), nullptr);
+  EXPECT_EQ(none.overlays(), nullptr);
+  EXPECT_EQ(none.overlay_id(empty, 1, 1), std::nullopt);
+  EXPECT_FALSE(none.cell_overlay_is_wall(empty, 1, 1));
+}
+
+TEST(WorldOverlaysDeathTest, AnotherWorldsQuestionStopsTheProgram) {
+  RuleSet rules;
+  const Simulation world = Simulation::construct({.seed = 3});
+  const Simulation other = Simulation::construct({.seed = 3});
+  const Answers answers(world, rules);
+  EXPECT_DEATH((void)answers.overlay_id(other, 0, 0), "asked of the world they were built for");
+}
+
+// A clear 16 x 16 map with brick wall buildings at (9, 13) and (11, 13);
+// the one between them is placed in the running match, and a vehicle is
+// ordered from above the wall to below its middle, before or after.
+class WallCrossingTest : public clear_field::ClearFieldTest {
+ protected:
+  using Cell = std::pair<int, int>;
+  static constexpr std::uint64_t kRover = 900;
+
+  void SetUp() override {
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    auto rules = std::make_shared<RuleSet>();
+    rules->overlays = registry();
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Building, "BRICKWALL", 100, 0);
+    auto& wall = rules->objects.back();
+    wall.behaviour.wall = true;
+    wall.to_overlay = "BRICK";
+    wall_field::add_type(*rules, rules::object_type::ObjectCategory::Vehicle, "ROVER", 300, 8);
+    rules_ = rules;
+    loose("crossing.map",
+          "[Basic]\nNewINIFormat=4\n[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n"
+          "[Structures]\n0=Azure,BRICKWALL,256,9,13,0,None\n1=Azure,BRICKWALL,256,11,13,0,None\n\n" +
+              clear_cells(16));
+  }
+
+  struct Run {
+    std::uint64_t hash = 0;
+    std::set<Cell> visited;
+    bool wall_in_middle = false;
+  };
+
+  // With `ordered_first` the vehicle is ordered before the wall is placed,
+  // so its path runs through the wall's cell; otherwise after.
+  Run run(std::size_t workers, bool ordered_first) {
+    const ForcedWorkers use(workers);
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "crossing.map", {.seed = 5});
+    EXPECT_TRUE(built) << (built ? "" : built.error().message());
+    if (!built) return {};
+    auto& match = **built;
+    auto& world = match.world();
+    EXPECT_TRUE(match.advance());
+    Run out;
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    const auto order = [&] {
+      wall_field::add_vehicle(world, inputs, match.movement(), kRover, {10, 10}, "ROVER", 300,
+                              rules::locomotor_type::LocomotorKind::Drive);
+      world.logic.join(kRover);
+      auto taken = wall_field::order_unit(world, inputs, match.movement(), kRover, {10, 15});
+      EXPECT_TRUE(taken) << (taken ? "" : taken.error().message());
+    };
+    const auto frames = [&](int count) {
+      for (int frame = 0; frame < count; ++frame) {
+        auto ran = match.advance();
+        EXPECT_TRUE(ran) << frame << ": " << (ran ? "" : ran.error().message());
+        if (!ran) return;
+        const auto* rover = world.substrate.store.get(kRover);
+        if (rover != nullptr) out.visited.insert({rover->position.rx, rover->position.ry});
+      }
+    };
+    if (ordered_first) {
+      order();
+      frames(4);
+    }
+
+    sim::match::open_questions::OpenWalls walls(match.rules(), match.rules().retain_overlay_registry().get());
+    {
+      sim::world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
+      sim::world::lifecycle::UninitContext context{
+          .rules = &match.rules(), .marks = &services.foot_mark_host(), .walls = &walls};
+      sim::match::open_questions::OpenProduction production;
+      const auto* type = match.rules().object("BRICKWALL");
+      EXPECT_NE(type, nullptr);
+      if (type == nullptr) return {};
+      sim::world::world_spawn::spawn_at_height::spawn_resolved_object_at_height(
+          world, *type, world.interner.intern("BRICKWALL"), world.interner.intern("Azure"),
+          {.cell_x = 10, .cell_y = 13}, context, {}, production);
+    }
+    out.wall_in_middle = match.movement().cell_overlay_is_wall(world, 10, 13);
+    if (!ordered_first) order();
+    frames(240);
+    out.hash = match.state_hash();
+    return out;
+  }
+
+  std::shared_ptr<const RuleSet> rules_;
+};
+
+TEST_F(WallCrossingTest, AVehicleNeverEntersAWallPlacedInTheRunningMatchAtAnyNumberOfWorkers) {
+  for (const bool ordered_first : {false, true}) {
+    const Run serial = run(0, ordered_first);
+    EXPECT_TRUE(serial.wall_in_middle) << ordered_first;
+    EXPECT_GT(serial.visited.size(), 1u) << ordered_first;
+    for (const Cell& wall : {Cell{9, 13}, Cell{10, 13}, Cell{11, 13}}) {
+      EXPECT_FALSE(serial.visited.contains(wall)) << ordered_first << " " << wall.first << "," << wall.second;
+    }
+    for (const std::size_t workers : {1u, 3u}) {
+      const Run again = run(workers, ordered_first);
+      EXPECT_EQ(again.hash, serial.hash) << ordered_first << " " << workers;
+      EXPECT_EQ(again.visited, serial.visited) << ordered_first << " " << workers;
+    }
+  }
+}
+
+}  // namespace
