@@ -1,11 +1,12 @@
 #pragma once
 
-// A small overlay registry for tests: the listed overlay types in order,
-// where "FENCE" is crushable and "WALLA" is a wall.
+// Small overlay registries for tests: the listed overlay types in order,
+// with their rules sections.
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rules/ini_parser.h"
@@ -14,18 +15,25 @@
 
 namespace test_overlays {
 
-inline std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> fence_and_wall_registry(
-    const std::vector<std::string>& names) {
+// The overlay types `names` in index order, read with the rules text `ini`.
+inline std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry_of(
+    const std::vector<std::string>& names, std::string_view ini_text) {
   using rules::native_processing::processed_layers::OverlayTypeState;
   const std::vector<rules::object_image::ObjectImageState> images(names.size());
   std::vector<OverlayTypeState> states;
   for (std::size_t i = 0; i < names.size(); ++i) {
     states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
   }
-  const auto ini = rules::ini_parser::IniFile::load_plain("[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
+  const auto ini = rules::ini_parser::IniFile::load_plain(ini_text);
   return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
       rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
                                                              rules::terrain_rules::TerrainRules::from_ini(ini)));
+}
+
+// "FENCE" is crushable and "WALLA" is a wall.
+inline std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> fence_and_wall_registry(
+    const std::vector<std::string>& names) {
+  return registry_of(names, "[FENCE]\nCrushable=yes\n[WALLA]\nWall=yes\n");
 }
 
 }  // namespace test_overlays

@@ -17,6 +17,7 @@
 #include "assets/asset_manager/asset_store.h"
 #include "assets/tests/tmp_test_writer.h"
 #include "clear_field_support.h"
+#include "forced_workers.h"
 #include "map/tests/map_file_test_writer.h"
 #include "map/tests/theater_test_support.h"
 #include "rules/onyx_building_type.h"
@@ -29,7 +30,6 @@
 #include "sim/house/tracking.h"
 #include "sim/match/match.h"
 #include "sim/occupancy/occupancy_grid.h"
-#include "sim/parallel/worker_pool.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/weapons_and_damage.h"
 #include "sim/session/launch_descriptor.h"
@@ -296,10 +296,7 @@ TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
 TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {
   const auto play = [&](std::size_t threads) {
     std::vector<std::uint64_t> hashes;
-    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
-    EXPECT_TRUE(pool);
-    if (!pool) return hashes;
-    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    const ForcedWorkers workers(threads);
     auto built = launch(duel());
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return hashes;
@@ -435,10 +432,7 @@ TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWin
   };
   const auto play = [&](std::size_t threads, bool short_game) {
     Run run;
-    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
-    EXPECT_TRUE(pool);
-    if (!pool) return run;
-    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    const ForcedWorkers workers(threads);
     auto session = duel();
     session.options.short_game = short_game;
     auto built = launch(session);
@@ -511,10 +505,7 @@ TEST_F(LaunchEliminationTest, AShortGameHouseWithoutItsBaseUnitIsBlownUpAndTheOt
   };
   const auto play = [&](std::size_t threads) {
     Run run;
-    auto pool = sim::parallel::WorkerPool::build({.threads = threads});
-    EXPECT_TRUE(pool);
-    if (!pool) return run;
-    sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
+    const ForcedWorkers workers(threads);
     auto session = duel();
     session.options.short_game = true;
     auto built = launch(session);

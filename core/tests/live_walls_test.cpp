@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "clear_field_support.h"
+#include "fence_overlay_support.h"
 #include "fmt/format.h"
 #include "forced_workers.h"
 #include "path_grid_support.h"
@@ -52,22 +53,13 @@ using sim::world::lifecycle::UninitContext;
 
 // Overlay indices: 0 STONE, 2 BRICK and 26 IRON are walls, 3 GRASS is none.
 std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
-  using rules::native_processing::processed_layers::OverlayTypeState;
   std::vector<std::string> names(27, "DIRT");
   names[0] = "STONE";
   names[2] = "BRICK";
   names[3] = "GRASS";
   names[26] = "IRON";
-  const std::vector<rules::object_image::ObjectImageState> images(names.size());
-  std::vector<OverlayTypeState> states;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
-  }
-  const auto ini = rules::ini_parser::IniFile::load_plain(
-      "[STONE]\nWall=yes\nLand=Wall\n[BRICK]\nWall=yes\nLand=Wall\n[IRON]\nWall=yes\nLand=Wall\n");
-  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
-      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
-                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+  return test_overlays::registry_of(
+      names, "[STONE]\nWall=yes\nLand=Wall\n[BRICK]\nWall=yes\nLand=Wall\n[IRON]\nWall=yes\nLand=Wall\n");
 }
 
 void add_type(RuleSet& rules, std::string name, const std::function<void(ObjectType&)>& set) {

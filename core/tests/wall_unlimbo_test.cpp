@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fence_overlay_support.h"
 #include "fmt/format.h"
 #include "path_grid_support.h"
 #include "rules/ini_parser.h"
@@ -53,24 +54,14 @@ using Log = std::vector<std::string>;
 // Overlay indices: 0 STONE, 2 BRICK and 26 IRON are walls of the classic
 // lists, 5 HEDGE a wall outside them, 3 GRASS no wall.
 std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
-  using rules::native_processing::processed_layers::OverlayTypeState;
   std::vector<std::string> names(27, "DIRT");
   names[0] = "STONE";
   names[2] = "BRICK";
   names[3] = "GRASS";
   names[5] = "HEDGE";
   names[26] = "IRON";
-  // The states refer to their images.
-  const std::vector<rules::object_image::ObjectImageState> images(names.size());
-  std::vector<OverlayTypeState> states;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
-  }
-  const auto ini = rules::ini_parser::IniFile::load_plain(
-      "[STONE]\nWall=yes\n[BRICK]\nWall=yes\n[HEDGE]\nWall=yes\n[IRON]\nWall=yes\n");
-  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
-      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
-                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
+  return test_overlays::registry_of(names,
+                                    "[STONE]\nWall=yes\n[BRICK]\nWall=yes\n[HEDGE]\nWall=yes\n[IRON]\nWall=yes\n");
 }
 
 struct Host final : WallUnlimboHost {

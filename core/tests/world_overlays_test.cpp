@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "clear_field_support.h"
+#include "fence_overlay_support.h"
 #include "forced_workers.h"
 #include "path_grid_support.h"
 #include "rules/ini_parser.h"
@@ -39,18 +40,9 @@ using sim::world::Simulation;
 
 // Overlay types 0 BRICK (a wall), 1 ORE, 2 BOX (a crate) and 3 GRASS.
 std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
-  using rules::native_processing::processed_layers::OverlayTypeState;
-  const std::vector<std::string> names = {"BRICK", "ORE", "BOX", "GRASS"};
-  const std::vector<rules::object_image::ObjectImageState> images(names.size());
-  std::vector<OverlayTypeState> states;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    states.push_back(OverlayTypeState{names[i], 1, false, std::nullopt, images[i], std::nullopt});
-  }
-  const auto ini = rules::ini_parser::IniFile::load_plain(
+  return test_overlays::registry_of(
+      {"BRICK", "ORE", "BOX", "GRASS"},
       "[BRICK]\nWall=yes\nLand=Wall\n[ORE]\nTiberium=yes\nLand=Tiberium\n[BOX]\nCrate=yes\n");
-  return std::make_shared<const rules::overlay_types::OverlayTypeRegistry>(
-      rules::overlay_types::OverlayTypeRegistry::from_states(states, ini,
-                                                             rules::terrain_rules::TerrainRules::from_ini(ini)));
 }
 
 TEST(WorldOverlays, TheAnswersReadTheWorldsGridAndTheRulesTypes) {
