@@ -119,7 +119,7 @@ TEST(WorldOverlaysDeathTest, AnotherWorldsQuestionStopsTheProgram) {
   const Simulation world = Simulation::construct({.seed = 3});
   const Simulation other = Simulation::construct({.seed = 3});
   const Answers answers(world, rules);
-  EXPECT_DEATH((void)answers.overlay_id(other, 0, 0), "asked of the world they were built for");
+  EXPECT_DEATH((void)answers.overlay_grid(other), "asked of the world they were built for");
 }
 
 // A clear 16 x 16 map with brick wall buildings at (9, 13) and (11, 13);

@@ -32,18 +32,17 @@ const world::Simulation& WorldOverlays::own(const world::Simulation& world) cons
 
 std::optional<std::int32_t> WorldOverlays::overlay_id(const world::Simulation& world, std::int32_t x,
                                                       std::int32_t y) const {
-  return overlay_at(own(world), x, y);
+  return overlay_at(world, x, y);
 }
 
 bool WorldOverlays::cell_overlay_is_wall(const world::Simulation& world, std::uint16_t x, std::uint16_t y) const {
-  const auto overlay = overlay_at(own(world), x, y);
+  const auto overlay = overlay_at(world, x, y);
   if (!overlay) return false;
   const auto* flags = type_flags(rules_, *overlay);
   return flags != nullptr && flags->wall;
 }
 
-std::uint32_t WorldOverlays::overlay_flags(const world::Simulation& world, std::int32_t overlay) const {
-  own(world);
+std::uint32_t WorldOverlays::overlay_flags(const world::Simulation&, std::int32_t overlay) const {
   return type_flags(rules_, overlay) != nullptr ? 1u : 0u;
 }
 
