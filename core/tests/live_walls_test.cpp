@@ -34,6 +34,7 @@
 #include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/overlay_mark_host.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/spawn_at_height.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
@@ -250,6 +251,25 @@ TEST(LiveWalls, AnEdgeWallCountsItselfOnTheDummyCellAndATreeRefusesAWall) {
   EXPECT_EQ(f.place("BrickWall", 6, 6),
             RevealOutcome{sim::world::lifecycle::Refused{sim::world::world_spawn::wall_unlimbo::kRefusedBeforeMark}});
   EXPECT_FALSE(f.cell(6, 6).overlay_id.has_value());
+}
+
+// The map's walls go to the nearest structure standing marked on its
+// cells, whoever built them.
+TEST(LiveWalls, TheMapsWallsBelongToTheNearestMarkedStructure) {
+  Field f;
+  ASSERT_EQ(f.place("BrickWall", 4, 4), RevealOutcome{Absorbed{}});
+  ASSERT_EQ(f.place("BrickWall", 8, 8), RevealOutcome{Absorbed{}});
+  const auto structure = [&](int x, int y, std::string_view owner, bool marked) {
+    GameEntity& e = *f.world.substrate.store.get_mut(f.building("Tower", x, y, true));
+    e.owner = f.world.interner.intern(owner);
+    e.lifecycle.cell_marked = marked;
+  };
+  structure(5, 5, "Crimson", true);
+  structure(8, 9, "Umber", false);
+  sim::world::overlay_mark_host::reconstruct_map_wall_owners_on_world(f.world, f.rules, *f.rules.overlays);
+  EXPECT_EQ(f.cell(4, 4).wall_owner, f.world.interner.intern("Crimson"));
+  EXPECT_EQ(f.cell(8, 8).wall_owner, f.world.interner.intern("Crimson"));
+  EXPECT_FALSE(f.cell(5, 5).wall_owner) << "no wall there";
 }
 
 // A clear 16 x 16 map with two brick wall buildings two cells apart in its
