@@ -395,6 +395,7 @@ class ShelledWallsTest : public clear_field::ClearFieldTest {
     std::vector<std::optional<std::uint8_t>> middle;  // its data, none once gone
     std::vector<std::uint8_t> sides;                  // (9, 13) and (11, 13) at the end
     std::size_t changed_cells = 0;
+    bool target_dropped = false;
   };
 
   Run run(std::size_t workers) {
@@ -428,6 +429,7 @@ class ShelledWallsTest : public clear_field::ClearFieldTest {
       }
     }
     out.sides = {at(9).overlay_data, at(11).overlay_data};
+    out.target_dropped = !world.substrate.store.get(3)->attack_target.target.has_value();
     out.changed_cells = world.map_stores->changed_cells.cells().size();
     return out;
   }
@@ -442,6 +444,7 @@ TEST_F(ShelledWallsTest, AShelledWallIsDamagedAndDestroyedAndItsNeighboursLetGoO
   EXPECT_EQ(serial.middle, (std::vector<std::optional<std::uint8_t>>{0x0A, 0x1A, 0x2A, std::nullopt}));
   EXPECT_EQ(serial.sides, (std::vector<std::uint8_t>{0x10, 0x10}));
   EXPECT_GT(serial.changed_cells, 0u);
+  EXPECT_TRUE(serial.target_dropped) << "the tank lets go of the cell its wall left";
   for (const std::size_t workers : {1u, 3u}) {
     const Run again = run(workers);
     EXPECT_EQ(again.middle, serial.middle) << workers;

@@ -20,6 +20,7 @@
 #include "sim/house/houses.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/terrain_object.h"
+#include "sim/world/lifecycle/targeting.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/overlay_mark_host.h"
 #include "sim/world/simulation.h"
@@ -130,7 +131,14 @@ Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleS
   world::overlay_mark_host::WorldWallTransactions walls(world, rules,
                                                         neighbours != nullptr ? neighbours->wall_services() : nullptr);
   for (const combat_aoe::CellOffset offset : combat_aoe::retail_cell_spread(warhead.cell_spread)) {
-    collector->prepare_cell(offset, warhead, walls.wall_buildings(), cells, &walls);
+    const auto prepared = collector->prepare_cell(offset, warhead, walls.wall_buildings(), cells, &walls);
+    // Whoever aimed at an overlay the blast took away lets go of its cell.
+    if (prepared.kind == combat_aoe::CellKind::Real && prepared.overlay) {
+      const auto cell = std::pair{static_cast<std::uint16_t>(prepared.x), static_cast<std::uint16_t>(prepared.y)};
+      if (!combat_aoe::retained_overlay(cell, cells.terrain, cells.overlays).first) {
+        world::lifecycle::stop_all_targeting_target(world, attack_target::CellTarget{cell.first, cell.second});
+      }
+    }
     const std::int32_t x = centre_x + offset.dx;
     const std::int32_t y = centre_y + offset.dy;
     if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) continue;
