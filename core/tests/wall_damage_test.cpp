@@ -222,6 +222,23 @@ TEST(WallDamage, ABrickRemnantLeftWithoutConnectionsIsRemovedAndKeepsItsOwner) {
   }
 }
 
+// Off the map the walk reaches the terrain's shared dummy cell, which
+// stands for each coordinate asked and holds its own count.
+TEST(WallDamage, APieceOnTheMapsEdgeReachesTheDummyCellForItsNeighboursOffTheMap) {
+  Field f;
+  f.wall(0, 3, kStone, 0x00);
+  const auto dummy = f.terrain.shared_cell_dummy_handle();
+  const std::uint8_t before = dummy.neighbor_count();
+  f.hit(0, 3, -1);
+  EXPECT_EQ(f.data(0, 3), std::nullopt);
+  // West, north-west and south-west lie off the map.
+  EXPECT_EQ(dummy.neighbor_count(), static_cast<std::uint8_t>(before - 3));
+  // The west neighbour's visits stand for the coordinates off the map.
+  EXPECT_EQ(f.host.dirty[12], std::make_tuple(false, -1, 2));
+  EXPECT_EQ(f.host.dirty[20], std::make_tuple(false, -1, 3));
+  EXPECT_EQ(f.result.removed_cells, (Cells{{0, 3}}));
+}
+
 TEST(WallDamage, DamageWithoutTerrainStopsTheProgram) {
   Field f;
   f.wall(3, 3, kStone, 0x00);
