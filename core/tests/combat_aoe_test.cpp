@@ -5,9 +5,21 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include "fence_overlay_support.h"
+#include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "sim/entity_store.h"
+#include "sim/intern.h"
+#include "sim/overlay_walls.h"
+#include "sim/rng/sim_rng.h"
 
 namespace {
 
@@ -81,6 +93,79 @@ TEST(CellSpread, TheRecordLimitKeepsTheNearestOfEachObjectInOrder) {
   auto all = list;
   limit_records_per_object(all, -1);
   EXPECT_EQ(all, list);
+}
+
+// The walls of a cell of the walk take the blast by the warhead's wall
+// switches; the prelude hears of every step. A stone wall (0) and a wooden
+// one (1), both of strength 1 and three damage levels, stand undamaged at
+// (3, 3), where the blast goes off for 10.
+TEST(AoECells, AWallTakesTheBlastByTheWarheadsWallSwitches) {
+  namespace aoe = sim::combat::combat_aoe;
+  class Prelude final : public aoe::AoECellPrelude {
+   public:
+    std::vector<std::pair<int, int>> before;
+    std::vector<std::tuple<int, int, bool>> navigation;
+    std::vector<std::tuple<bool, int, int>> dirty;
+    void before_cell(std::uint16_t x, std::uint16_t y) override { before.emplace_back(x, y); }
+    void wall_navigation_step(std::uint16_t x, std::uint16_t y, bool, bool kept) override {
+      navigation.emplace_back(x, y, kept);
+    }
+    void wall_dirty_step(bool after, std::int32_t x, std::int32_t y) override { dirty.emplace_back(after, x, y); }
+  };
+  struct Case {
+    const char* what;
+    std::uint8_t overlay;
+    bool wall = false;
+    bool wood = false;
+    bool destroyer = false;
+    std::optional<std::uint8_t> after;
+  };
+  const Case cases[] = {
+      {"no wall switch", 0, false, false, false, 0x00},       {"Wall", 0, true, false, false, 0x10},
+      {"Wood on stone", 0, false, true, false, 0x00},         {"Wood on wood", 1, false, true, false, 0x10},
+      {"the destroyer", 0, false, false, true, std::nullopt},
+  };
+  const auto types = test_overlays::registry_of(
+      {"STONE", "PLANKS"}, "[STONE]\nWall=yes\nLand=Wall\n[PLANKS]\nWall=yes\nArmor=wood\nLand=Wall\n", 3);
+  for (const Case& c : cases) {
+    auto terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(8, "........"));
+    sim::overlay_grid::OverlayGrid grid;
+    grid.width = 8;
+    grid.height = 8;
+    grid.cells = util::synced::ChunkedVec<sim::overlay_grid::OverlayCell>::filled({}, 64);
+    grid.retained_neighbor_counts = util::synced::ChunkedVec<std::uint8_t>::filled(0, 64);
+    grid.cells.write(3 * 8 + 3) = {c.overlay, 0, std::nullopt, std::nullopt};
+    sim::overlay_grid::recalculate_deferred_cell(grid, terrain, *types, 3, 3);
+    rules::warhead_type::WarheadType warhead;
+    warhead.wall = c.wall;
+    warhead.wood = c.wood;
+    warhead.wall_absolute_destroyer = c.destroyer;
+    const sim::entity_store::EntityStore store;
+    const rules::ruleset::RuleSet rules;
+    const sim::intern::StringInterner interner;
+    const auto collector = aoe::AoECollector::begin(store, rules, interner, 10, warhead, {},
+                                                    {3 * 256 + 128, 3 * 256 + 128, 0}, false, {}, false);
+    ASSERT_TRUE(collector);
+    sim::rng::SimRng rng(3);
+    Prelude prelude;
+    const aoe::CellContext context{.terrain = &terrain, .overlays = &grid, .overlay_types = types.get(), .rng = &rng};
+    const auto centre = collector->prepare_cell({0, 0}, warhead, nullptr, context, &prelude);
+    EXPECT_EQ(centre, (aoe::PreparedCell{aoe::CellKind::Real, 3 * 8 + 3, 3, 3, true, true})) << c.what;
+    const auto& cell = grid.cells[3 * 8 + 3];
+    EXPECT_EQ(cell.overlay_id ? std::optional(cell.overlay_data) : std::nullopt, c.after) << c.what;
+    EXPECT_EQ(prelude.before, (std::vector<std::pair<int, int>>{{3, 3}})) << c.what;
+    if (!c.after) {
+      EXPECT_EQ(prelude.navigation.front(), std::make_tuple(3, 3, false)) << c.what;
+      EXPECT_EQ(prelude.dirty.size(), 42u) << c.what;
+    } else {
+      EXPECT_TRUE(prelude.navigation.empty()) << c.what;
+      EXPECT_EQ(prelude.dirty.size(), *c.after == 0 ? 0u : 1u) << c.what;
+    }
+    // Off the map the walk reaches the shared out-of-map cell.
+    const auto outside = collector->prepare_cell({-4, 0}, warhead, nullptr, context, &prelude);
+    EXPECT_EQ(outside.kind, aoe::CellKind::OutOfMap) << c.what;
+    EXPECT_FALSE(outside.overlay) << c.what;
+  }
 }
 
 }  // namespace

@@ -22,18 +22,24 @@
 #include "path_grid_support.h"
 #include "rules/ini_parser.h"
 #include "rules/overlay_types.h"
+#include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/terrain_rules.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/attack_target.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/overlay_mark_host.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/spawn_at_height.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
 #include "util/ascii.h"
+#include "wall_field_support.h"
 
 namespace {
 
@@ -51,15 +57,17 @@ using sim::world::lifecycle::Absorbed;
 using sim::world::lifecycle::RevealOutcome;
 using sim::world::lifecycle::UninitContext;
 
-// Overlay indices: 0 STONE, 2 BRICK and 26 IRON are walls, 3 GRASS is none.
-std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry() {
+// Overlay indices: 0 STONE, 2 BRICK and 26 IRON are walls of the damage
+// levels given, 3 GRASS is none.
+std::shared_ptr<const rules::overlay_types::OverlayTypeRegistry> registry(std::int32_t damage_levels = 1) {
   std::vector<std::string> names(27, "DIRT");
   names[0] = "STONE";
   names[2] = "BRICK";
   names[3] = "GRASS";
   names[26] = "IRON";
   return test_overlays::registry_of(
-      names, "[STONE]\nWall=yes\nLand=Wall\n[BRICK]\nWall=yes\nLand=Wall\n[IRON]\nWall=yes\nLand=Wall\n");
+      names, "[STONE]\nWall=yes\nLand=Wall\n[BRICK]\nWall=yes\nLand=Wall\n[IRON]\nWall=yes\nLand=Wall\n",
+      damage_levels);
 }
 
 void add_type(RuleSet& rules, std::string name, const std::function<void(ObjectType&)>& set) {
@@ -77,8 +85,8 @@ void add_type(RuleSet& rules, std::string name, const std::function<void(ObjectT
 }
 
 // The wall types of both tests, the tower and the gates.
-void add_wall_types(RuleSet& rules) {
-  rules.overlays = registry();
+void add_wall_types(RuleSet& rules, std::int32_t damage_levels = 1) {
+  rules.overlays = registry(damage_levels);
   rules.building_types.wall_tower = "TOWER";
   rules.building_types.elm_gate_one = "ELMGATE";
   for (const auto& [name, overlay] : {std::pair{"StoneWall", "STONE"}, {"BrickWall", "brick"}, {"IronWall", "IRON"}}) {
@@ -245,6 +253,25 @@ TEST(LiveWalls, AnEdgeWallCountsItselfOnTheDummyCellAndATreeRefusesAWall) {
   EXPECT_FALSE(f.cell(6, 6).overlay_id.has_value());
 }
 
+// The map's walls go to the nearest structure standing marked on its
+// cells, whoever built them.
+TEST(LiveWalls, TheMapsWallsBelongToTheNearestMarkedStructure) {
+  Field f;
+  ASSERT_EQ(f.place("BrickWall", 4, 4), RevealOutcome{Absorbed{}});
+  ASSERT_EQ(f.place("BrickWall", 8, 8), RevealOutcome{Absorbed{}});
+  const auto structure = [&](int x, int y, std::string_view owner, bool marked) {
+    GameEntity& e = *f.world.substrate.store.get_mut(f.building("Tower", x, y, true));
+    e.owner = f.world.interner.intern(owner);
+    e.lifecycle.cell_marked = marked;
+  };
+  structure(5, 5, "Crimson", true);
+  structure(8, 9, "Umber", false);
+  sim::world::overlay_mark_host::reconstruct_map_wall_owners_on_world(f.world, f.rules, *f.rules.overlays);
+  EXPECT_EQ(f.cell(4, 4).wall_owner, f.world.interner.intern("Crimson"));
+  EXPECT_EQ(f.cell(8, 8).wall_owner, f.world.interner.intern("Crimson"));
+  EXPECT_FALSE(f.cell(5, 5).wall_owner) << "no wall there";
+}
+
 // A clear 16 x 16 map with two brick wall buildings two cells apart in its
 // playfield; a
 // third is spawned between them in the running match.
@@ -322,6 +349,108 @@ TEST_F(RunningWallsTest, AWallPlacedInARunningMatchJoinsItsNeighboursAtAnyNumber
   EXPECT_EQ(without.middle, std::nullopt);
   EXPECT_EQ(without.data, (std::vector<std::uint8_t>{0, 0, 0}));
   EXPECT_NE(without.hash, serial.hash);
+}
+
+// A line of three brick walls of three damage levels across a clear
+// 16 x 16 map, and a tank of the first house four cells north of its middle
+// shelling the middle's cell with a warhead that damages walls.
+class ShelledWallsTest : public clear_field::ClearFieldTest {
+ protected:
+  void SetUp() override {
+    ClearFieldTest::SetUp();
+    write_clear_theater();
+    auto rules = std::make_shared<RuleSet>();
+    add_wall_types(*rules, 3);
+    rules::warhead_type::WarheadType warhead;
+    warhead.name = "HE";
+    warhead.wall = true;
+    rules->warheads.push_back(warhead);
+    rules->warhead_names.insert_or_assign("HE", rules->issue<rules::ruleset::WarheadHandle>(0));
+    rules::weapon_type::WeaponType cannon;
+    cannon.name = "Cannon";
+    cannon.rof = 20;
+    cannon.damage = 50;
+    cannon.speed = 40;
+    cannon.range_leptons = 6 * 256;
+    cannon.warhead = "HE";
+    cannon.projectile = "Shell";
+    rules->weapons.push_back(cannon);
+    rules->weapon_names.insert_or_assign("Cannon", rules->issue<rules::ruleset::WeaponHandle>(0));
+    rules::projectile_type::ProjectileType shell;
+    shell.name = "Shell";
+    shell.rot = 10;
+    rules->projectiles.push_back(shell);
+    rules->projectile_names.insert_or_assign("Shell", rules->issue<rules::ruleset::ProjectileHandle>(0));
+    wall_field::add_type(*rules, ObjectCategory::Vehicle, "TANK", 300, 8).weapon_names[0] = "Cannon";
+    rules_ = rules;
+    loose("walls.map",
+          "[Basic]\nNewINIFormat=4\n[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n"
+          "[Structures]\n0=Azure,BRICKWALL,256,9,13,0,None\n1=Azure,BRICKWALL,256,10,13,0,None\n"
+          "2=Azure,BRICKWALL,256,11,13,0,None\n\n" +
+              clear_cells(16));
+  }
+
+  struct Run {
+    std::vector<std::uint64_t> hashes;                // at each change of the middle piece
+    std::vector<std::optional<std::uint8_t>> middle;  // its data, none once gone
+    std::vector<std::uint8_t> sides;                  // (9, 13) and (11, 13) at the end
+    std::size_t changed_cells = 0;
+    bool target_dropped = false;
+  };
+
+  Run run(std::size_t workers) {
+    const ForcedWorkers use(workers);
+    auto store = open();
+    auto built = sim::match::build_match(rules_, store, "walls.map", {.seed = 7});
+    EXPECT_TRUE(built) << (built ? "" : built.error().message());
+    if (!built) return {};
+    auto& match = **built;
+    auto& world = match.world();
+    world.native_unique_ids.emplace();
+    const auto at = [&](int x) -> const sim::overlay_grid::OverlayCell& {
+      return world.overlay_grid()->cells[std::size_t{13} * world.overlay_grid()->width + x];
+    };
+    const auto middle = [&]() -> std::optional<std::uint8_t> {
+      return at(10).overlay_id ? std::optional(at(10).overlay_data) : std::nullopt;
+    };
+    sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+    auto& tank = wall_field::add_vehicle(world, inputs, match.movement(), 3, {10, 9}, "TANK", 300,
+                                         rules::locomotor_type::LocomotorKind::Drive);
+    tank.owner = world.interner.intern("Azure");
+    world.logic.join(3);
+    tank.attack_target.target = sim::combat::attack_target::CellTarget{10, 13};
+    Run out;
+    out.middle.push_back(middle());
+    for (int i = 0; i < 240 && out.middle.back(); ++i) {
+      EXPECT_TRUE(match.advance());
+      if (middle() != out.middle.back()) {
+        out.middle.push_back(middle());
+        out.hashes.push_back(match.state_hash());
+      }
+    }
+    out.sides = {at(9).overlay_data, at(11).overlay_data};
+    out.target_dropped = !world.substrate.store.get(3)->attack_target.target.has_value();
+    out.changed_cells = world.map_stores->changed_cells.cells().size();
+    return out;
+  }
+
+  std::shared_ptr<const RuleSet> rules_;
+};
+
+TEST_F(ShelledWallsTest, AShelledWallIsDamagedAndDestroyedAndItsNeighboursLetGoOfItAtAnyNumberOfWorkers) {
+  const Run serial = run(0);
+  // Undamaged and joined both ways; the second hit spreads to both sides,
+  // the third destroys it.
+  EXPECT_EQ(serial.middle, (std::vector<std::optional<std::uint8_t>>{0x0A, 0x1A, 0x2A, std::nullopt}));
+  EXPECT_EQ(serial.sides, (std::vector<std::uint8_t>{0x10, 0x10}));
+  EXPECT_GT(serial.changed_cells, 0u);
+  EXPECT_TRUE(serial.target_dropped) << "the tank lets go of the cell its wall left";
+  for (const std::size_t workers : {1u, 3u}) {
+    const Run again = run(workers);
+    EXPECT_EQ(again.middle, serial.middle) << workers;
+    EXPECT_EQ(again.hashes, serial.hashes) << workers;
+    EXPECT_EQ(again.sides, serial.sides) << workers;
+  }
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 
 #include "map/resolved_terrain/cell_attributes.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/native_cell_query.h"
 #include "rules/overlay_types.h"
+#include "sim/entity_store/consumer_queries.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/rng/sim_rng.h"
+#include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 
 namespace sim::overlay_grid {
@@ -234,18 +239,44 @@ WallOutcome recompute_wall_connectivity_target(OverlayGrid& grid, const OverlayT
   return WallOutcome::Changed;
 }
 
+namespace {
+
+// Publishes the target dirty and recomputes its wall's connections with
+// the switch given.
+CleanupVisit cleanup_visit(OverlayGrid& grid, const OverlayTypeRegistry& registry, const ResolvedTerrainGrid& terrain,
+                           const WallPointerTarget& target, WallTransactionHost* host, bool remove_bare_crushable) {
+  const auto [x, y] = target_coord(&terrain, target);
+  CleanupVisit visit{std::holds_alternative<CellTarget>(target), x, y, false, WallOutcome::Unchanged};
+  if (host != nullptr) {
+    host->dirty_step(false, x, y);
+    host->dirty_step(true, x, y);
+  }
+  if (wall_flags(registry, target_state(grid, &terrain, target)) == nullptr) return visit;
+  visit.held_wall = true;
+  visit.outcome = recompute_wall_connectivity_target(
+      grid, registry, terrain, target, host != nullptr ? host->wall_buildings() : nullptr, remove_bare_crushable);
+  if (visit.outcome == WallOutcome::Removed && host != nullptr) host->pointer_expired(target);
+  return visit;
+}
+
+// After a cleanup visit of a map cell that held a wall: its passability is
+// recalculated, the navigation told when its land changed, and a removed
+// wall's neighbours lose its count.
+void settle_visited_wall(OverlayGrid& grid, const OverlayTypeRegistry& registry, ResolvedTerrainGrid& terrain,
+                         CellTarget cell, WallOutcome outcome, WallTransactionHost* host) {
+  const DeferredRecalc recalc = recalculate_deferred_cell(grid, terrain, registry, cell.x, cell.y);
+  if (recalc.land_changed && host != nullptr) {
+    host->navigation_step(cell.x, cell.y, recalc.changed, outcome != WallOutcome::Removed);
+  }
+  if (outcome == WallOutcome::Removed) adjust_retained_wall_neighbor_source_target(grid, terrain, cell);
+}
+
+}  // namespace
+
 CleanupVisit runtime_wall_cleanup_visit(OverlayGrid& grid, const OverlayTypeRegistry& registry,
                                         const ResolvedTerrainGrid& terrain, const WallPointerTarget& target,
                                         WallTransactionHost& host) {
-  const auto [x, y] = target_coord(&terrain, target);
-  CleanupVisit visit{std::holds_alternative<CellTarget>(target), x, y, false, WallOutcome::Unchanged};
-  host.dirty_step(false, x, y);
-  host.dirty_step(true, x, y);
-  if (wall_flags(registry, target_state(grid, &terrain, target)) == nullptr) return visit;
-  visit.held_wall = true;
-  visit.outcome = recompute_wall_connectivity_target(grid, registry, terrain, target, host.wall_buildings(), false);
-  if (visit.outcome == WallOutcome::Removed) host.pointer_expired(target);
-  return visit;
+  return cleanup_visit(grid, registry, terrain, target, &host, false);
 }
 
 void refresh_wall_connections(OverlayGrid& grid, const OverlayTypeRegistry& registry, ResolvedTerrainGrid& terrain,
@@ -258,14 +289,146 @@ void refresh_wall_connections(OverlayGrid& grid, const OverlayTypeRegistry& regi
                              ? native_runtime_overlay_cell_lookup(grid, &terrain, x + kSides[i].dx, y + kSides[i].dy)
                              : std::optional<WallPointerTarget>(target);
     if (!visited) continue;
-    const CleanupVisit visit = runtime_wall_cleanup_visit(grid, registry, terrain, *visited, host);
+    const CleanupVisit visit = cleanup_visit(grid, registry, terrain, *visited, &host, false);
     const auto* cell = std::get_if<CellTarget>(&*visited);
     if (cell == nullptr || !visit.held_wall) continue;
-    const DeferredRecalc recalc = recalculate_deferred_cell(grid, terrain, registry, cell->x, cell->y);
-    if (recalc.land_changed) {
-      host.navigation_step(cell->x, cell->y, recalc.changed, visit.outcome != WallOutcome::Removed);
+    settle_visited_wall(grid, registry, terrain, *cell, visit.outcome, &host);
+  }
+}
+
+void damage_wall_recursive(OverlayGrid& grid, const OverlayTypeRegistry& registry, ResolvedTerrainGrid* terrain,
+                           WallTransactionHost* host, const WallPointerTarget& target, std::int32_t damage,
+                           rng::SimRng& rng, bool remove_bare_crushable, WallDamageResult& result) {
+  if (terrain == nullptr)
+    util::invariant_failed("retained wall-neighbor authority requires resolved terrain for wall damage");
+  const TargetState state = target_state(grid, terrain, target);
+  const auto* flags = wall_flags(registry, state);
+  if (flags == nullptr) return;
+  // Below the wall's strength a hit lands only under the draw.
+  if (damage != -1 && damage < flags->strength && rng.next_range_i32_inclusive(0, flags->strength) >= damage) return;
+
+  const auto* cell = std::get_if<CellTarget>(&target);
+  const auto coord = [&] { return target_coord(terrain, target); };
+  if (host != nullptr) {
+    const auto [x, y] = coord();
+    host->dirty_step(false, x, y);
+  }
+  const auto damaged = static_cast<std::uint8_t>(state.data + 0x10);
+  if (cell != nullptr) {
+    const auto index = grid_index(grid, *cell);
+    if (index && grid.cells[*index].overlay_id) grid.cells.write(*index).overlay_data = damaged;
+  } else {
+    terrain->shared_cell_dummy_handle().write_overlay_state(damaged);
+  }
+
+  const std::int32_t levels = flags->damage_levels;
+  if (levels >= 3 && (damaged >> 4) == levels - 1) {
+    for (const Side& side : kSides) {
+      const auto [x, y] = coord();
+      const auto neighbour = native_runtime_overlay_cell_lookup(grid, terrain, x + side.dx, y + side.dy);
+      if (!neighbour) continue;
+      const TargetState next = target_state(grid, terrain, *neighbour);
+      if (!next.present || next.id != state.id || (next.data >> 4) != 0) continue;
+      damage_wall_recursive(grid, registry, terrain, host, *neighbour, 200, rng, remove_bare_crushable, result);
     }
-    if (visit.outcome == WallOutcome::Removed) adjust_retained_wall_neighbor_source_target(grid, terrain, *visited);
+  }
+
+  const TargetState now = target_state(grid, terrain, target);
+  const std::int32_t level = now.data >> 4;
+  bool destroyed = false;
+  if (level >= levels) {
+    destroyed = true;
+  } else if (level == levels - 1) {
+    destroyed = damage == -1 || (now.data & 0x0F) == 0;
+  } else {
+    destroyed = damage == -1;
+  }
+
+  if (!destroyed) {
+    if (cell == nullptr) return;
+    if (const auto index = grid_index(grid, *cell)) grid.pending_dirty_cells.push_back(*index);
+    result.changed_cells.emplace_back(cell->x, cell->y);
+    return;
+  }
+
+  clear_native_runtime_overlay_target(grid, terrain, target, false);
+  if (cell != nullptr) {
+    result.removed_cells.emplace_back(cell->x, cell->y);
+    const DeferredRecalc recalc = recalculate_deferred_cell(grid, *terrain, registry, cell->x, cell->y);
+    if (host != nullptr) host->navigation_step(cell->x, cell->y, recalc.changed, false);
+  }
+  if (host != nullptr) {
+    const auto [x, y] = coord();
+    host->dirty_step(true, x, y);
+  }
+
+  // The walls around the piece: each neighbour's four sides and then the
+  // neighbour itself, each looked up just before its visit so that a dummy
+  // visited stands for that cell's coordinate.
+  constexpr std::array<std::pair<std::int32_t, std::int32_t>, 4> kReconnect = {{{0, -1}, {-1, 0}, {0, 1}, {1, 0}}};
+  const auto [x, y] = coord();
+  for (const auto& [dx, dy] : kReconnect) {
+    const auto neighbour = native_runtime_overlay_cell_lookup(grid, terrain, x + dx, y + dy);
+    if (!neighbour) continue;
+    const auto [nx, ny] = target_coord(terrain, *neighbour);
+    for (std::size_t i = 0; i <= kSides.size(); ++i) {
+      const auto visited = i < kSides.size()
+                               ? native_runtime_overlay_cell_lookup(grid, terrain, nx + kSides[i].dx, ny + kSides[i].dy)
+                               : native_runtime_overlay_cell_lookup(grid, terrain, nx, ny);
+      if (!visited) continue;
+      const CleanupVisit visit = cleanup_visit(grid, registry, *terrain, *visited, host, remove_bare_crushable);
+      const auto* real = std::get_if<CellTarget>(&*visited);
+      if (real == nullptr || !visit.held_wall) continue;
+      if (visit.outcome == WallOutcome::Changed) result.changed_cells.emplace_back(real->x, real->y);
+      if (visit.outcome == WallOutcome::Removed) result.removed_cells.emplace_back(real->x, real->y);
+      settle_visited_wall(grid, registry, *terrain, *real, visit.outcome, host);
+    }
+  }
+
+  if (host != nullptr) host->pointer_expired(target);
+  adjust_retained_wall_neighbor_source_target(grid, *terrain, target);
+}
+
+WallDamageResult damage_wall_overlay_with_runtime_host(OverlayGrid& grid, const OverlayTypeRegistry& registry,
+                                                       ResolvedTerrainGrid* terrain, const WallPointerTarget& target,
+                                                       std::int32_t damage, rng::SimRng& rng, WallTransactionHost& host,
+                                                       bool remove_bare_crushable) {
+  if (terrain == nullptr)
+    util::invariant_failed("retained wall-neighbor authority requires resolved terrain for wall damage");
+  WallDamageResult result;
+  damage_wall_recursive(grid, registry, terrain, &host, target, damage, rng, remove_bare_crushable, result);
+  return result;
+}
+
+void reconstruct_map_wall_owners(OverlayGrid& grid, const ResolvedTerrainGrid& terrain,
+                                 const OverlayTypeRegistry& registry,
+                                 std::span<const entity_store::MapWallOwnerCandidate> candidates) {
+  namespace ground_pose = movement::ground_pose;
+  const auto query = map::resolved_terrain::native_cell::NativeCellQuery::canonical(terrain);
+  for (std::uint16_t y = 0; y < grid.height; ++y) {
+    for (std::uint16_t x = 0; x < grid.width; ++x) {
+      const std::size_t index = std::size_t{y} * grid.width + x;
+      const OverlayCell& record = grid.cells[index];
+      if (!record.overlay_id) continue;
+      const auto* flags = registry.flags(*record.overlay_id);
+      if (flags == nullptr || !flags->wall) continue;
+      std::optional<InternedId> owner;
+      if (terrain.cell(x, y) != nullptr) {
+        const ground_pose::WorldXy centre{x * 256 + 128, y * 256 + 128};
+        if (const auto ground = ground_pose::query_ground_height(query, centre)) {
+          std::optional<std::int32_t> nearest;
+          for (const entity_store::MapWallOwnerCandidate& c : candidates) {
+            if (!c.object_alive || !c.cell_marked || !c.wall_owner) continue;
+            const std::int32_t distance =
+                util::native_x87::sqrt_approx_length(std::array{c.x - centre.x, c.y - centre.y, c.z - *ground});
+            if (nearest && distance >= *nearest) continue;
+            nearest = distance;
+            owner = InternedId{c.owner};
+          }
+        }
+      }
+      if (record.wall_owner != owner) grid.cells.write(index).wall_owner = owner;
+    }
   }
 }
 

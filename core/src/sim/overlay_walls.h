@@ -10,7 +10,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "sim/overlay_grid.h"
 
@@ -19,6 +22,12 @@ struct ResolvedTerrainGrid;
 }
 namespace rules::overlay_types {
 class OverlayTypeRegistry;
+}
+namespace sim::rng {
+class SimRng;
+}
+namespace sim::entity_store {
+struct MapWallOwnerCandidate;
 }
 
 namespace sim::overlay_grid {
@@ -141,5 +150,37 @@ CleanupVisit runtime_wall_cleanup_visit(OverlayGrid& grid, const OverlayTypeRegi
 // that held a wall.
 void refresh_wall_connections(OverlayGrid& grid, const OverlayTypeRegistry& registry, ResolvedTerrainGrid& terrain,
                               const WallPointerTarget& target, WallTransactionHost& host);
+
+// The cells a wall damage left standing with new data, and those whose wall
+// went, in the order they were met.
+struct WallDamageResult {
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> changed_cells;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> removed_cells;
+  friend bool operator==(const WallDamageResult&, const WallDamageResult&) = default;
+};
+
+// One hit on the wall at the target. Below the wall's strength the hit
+// lands only when a draw in 0..=strength falls under it; -1 destroys the
+// piece at any level. A piece taken to its last damage level before
+// destruction sends 200 to each undamaged neighbour of its type. A
+// destroyed piece is cleared (owner too) and the walls around it are
+// recomputed. The terrain must be present (a broken invariant otherwise);
+// without a host nothing is reported.
+void damage_wall_recursive(OverlayGrid& grid, const OverlayTypeRegistry& registry, ResolvedTerrainGrid* terrain,
+                           WallTransactionHost* host, const WallPointerTarget& target, std::int32_t damage,
+                           rng::SimRng& rng, bool remove_bare_crushable, WallDamageResult& result);
+
+// damage_wall_recursive into a fresh result.
+WallDamageResult damage_wall_overlay_with_runtime_host(OverlayGrid& grid, const OverlayTypeRegistry& registry,
+                                                       ResolvedTerrainGrid* terrain, const WallPointerTarget& target,
+                                                       std::int32_t damage, rng::SimRng& rng, WallTransactionHost& host,
+                                                       bool remove_bare_crushable);
+
+// Gives every wall of the grid, row by row, the owner of the nearest
+// candidate to its cell's ground centre (the first listed on a tie), or
+// none; only a candidate with its three flags set takes part.
+void reconstruct_map_wall_owners(OverlayGrid& grid, const ResolvedTerrainGrid& terrain,
+                                 const OverlayTypeRegistry& registry,
+                                 std::span<const entity_store::MapWallOwnerCandidate> candidates);
 
 }  // namespace sim::overlay_grid

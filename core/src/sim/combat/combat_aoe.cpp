@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <utility>
 
+#include "map/resolved_terrain/grid.h"
+#include "rules/overlay_types.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/overlay_walls.h"
 #include "util/native_x87/masked.h"
 #include "util/native_x87/sqrt_approx.h"
 
@@ -188,6 +191,96 @@ std::vector<AreaDamageReceiver> AoECollector::finish(const entity_store::EntityS
     }
   }
   return std::move(receivers_);
+}
+
+namespace {
+
+// The walls' reports of a blast go to the world's prelude, when there is
+// one.
+class AoEWallDamageHost final : public overlay_grid::WallTransactionHost {
+ public:
+  AoEWallDamageHost(AoECellPrelude* prelude, const overlay_grid::WallBuildings* walls)
+      : prelude_(prelude), walls_(walls) {}
+  const overlay_grid::WallBuildings* wall_buildings() const override { return walls_; }
+  void dirty_step(bool after, std::int32_t x, std::int32_t y) override {
+    if (prelude_ != nullptr) prelude_->wall_dirty_step(after, x, y);
+  }
+  void navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed, bool wall_kept) override {
+    if (prelude_ != nullptr) prelude_->wall_navigation_step(x, y, passability_changed, wall_kept);
+  }
+  void pointer_expired(const overlay_grid::WallPointerTarget&) override {}
+
+ private:
+  AoECellPrelude* prelude_;
+  const overlay_grid::WallBuildings* walls_;
+};
+
+}  // namespace
+
+std::pair<bool, std::uint8_t> retained_overlay(std::optional<std::pair<std::uint16_t, std::uint16_t>> cell,
+                                               const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                               const overlay_grid::OverlayGrid* grid) {
+  if (cell) {
+    if (grid == nullptr) return {false, 0};
+    const auto state = overlay_grid::target_state(*grid, terrain, overlay_grid::CellTarget{cell->first, cell->second});
+    return {state.present, state.id};
+  }
+  if (terrain == nullptr) return {false, 0};
+  const auto [identity, data] = terrain->shared_cell_dummy_handle().overlay_identity_state();
+  (void)data;
+  if (identity < 0 || identity > 255) return {false, 0};
+  return {true, static_cast<std::uint8_t>(identity)};
+}
+
+PreparedCell AoECollector::prepare_cell(CellOffset offset, const rules::warhead_type::WarheadType& warhead,
+                                        const overlay_grid::WallBuildings* walls, const CellContext& context,
+                                        AoECellPrelude* prelude) const {
+  PreparedCell prepared;
+  prepared.x = (point_.x >> 8) + offset.dx;
+  prepared.y = (point_.y >> 8) + offset.dy;
+  prepared.detonation_cell = offset.dx == 0 && offset.dy == 0;
+  std::optional<overlay_grid::WallPointerTarget> target;
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> real;
+  if (context.terrain != nullptr) {
+    // The engine's cell lookups take 16-bit coordinates.
+    const auto identity = context.terrain->native_cell_identity(static_cast<std::int16_t>(prepared.x),
+                                                                static_cast<std::int16_t>(prepared.y));
+    if (const auto index = identity.real_index()) {
+      prepared.kind = CellKind::Real;
+      prepared.index = static_cast<std::size_t>(*index);
+      target = overlay_grid::target_from_cell(*context.terrain, false, prepared.index);
+      const auto& cell = std::get<overlay_grid::CellTarget>(*target);
+      real = std::pair{cell.x, cell.y};
+      prepared.x = cell.x;
+      prepared.y = cell.y;
+    } else {
+      prepared.kind = CellKind::OutOfMap;
+      target = overlay_grid::DummyTarget{};
+    }
+  }
+  const auto [present, overlay] = prepared.kind == CellKind::NoTerrain
+                                      ? std::pair<bool, std::uint8_t>{false, 0}
+                                      : retained_overlay(real, context.terrain, context.overlays);
+  prepared.overlay = present;
+  const auto* flags = present && context.overlay_types != nullptr ? context.overlay_types->flags(overlay) : nullptr;
+  const bool wall = flags != nullptr && flags->wall;
+  if (real && prelude != nullptr) prelude->before_cell(real->first, real->second);
+
+  if (!wall || context.overlays == nullptr || context.rng == nullptr || !target) return prepared;
+  std::optional<std::int32_t> damage;
+  if (warhead.wall_absolute_destroyer) {
+    damage = -1;
+  } else if (warhead.wall || (warhead.wood && flags->wood_armor)) {
+    damage = damage_;
+  }
+  if (!damage) return prepared;
+  AoEWallDamageHost host(prelude, walls);
+  overlay_grid::WallDamageResult discarded;
+  // The collector passes the wall damage no rule of its own: a damaged
+  // crushable piece left without connections stays.
+  overlay_grid::damage_wall_recursive(*context.overlays, *context.overlay_types, context.terrain, &host, *target,
+                                      *damage, *context.rng, false, discarded);
+  return prepared;
 }
 
 void limit_records_per_object(std::vector<AreaDamageReceiver>& receivers, std::int32_t max_affect) {

@@ -24,6 +24,19 @@ struct WarheadType;
 namespace sim::entity_store {
 class EntityStore;
 }
+namespace sim::overlay_grid {
+struct OverlayGrid;
+class WallBuildings;
+}  // namespace sim::overlay_grid
+namespace rules::overlay_types {
+class OverlayTypeRegistry;
+}
+namespace map::resolved_terrain::grid {
+struct ResolvedTerrainGrid;
+}
+namespace sim::rng {
+class SimRng;
+}
 
 namespace sim::combat::combat_aoe {
 
@@ -98,6 +111,46 @@ struct DetonationPoint {
   std::int32_t z = 0;
 };
 
+// The world's work around a cell of the walk: its own per-cell work on a
+// map cell, and the navigation and dirty steps of the walls a blast damages
+// there.
+class AoECellPrelude {
+ public:
+  virtual ~AoECellPrelude() = default;
+  virtual void before_cell(std::uint16_t x, std::uint16_t y) { (void)x, (void)y; }
+  virtual void wall_navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed, bool wall_kept) = 0;
+  virtual void wall_dirty_step(bool after, std::int32_t x, std::int32_t y) = 0;
+};
+
+// The map a cell of the walk is read and damaged on; any part may be
+// absent. The generator draws the walls' resistance.
+struct CellContext {
+  map::resolved_terrain::grid::ResolvedTerrainGrid* terrain = nullptr;
+  overlay_grid::OverlayGrid* overlays = nullptr;
+  const rules::overlay_types::OverlayTypeRegistry* overlay_types = nullptr;
+  rng::SimRng* rng = nullptr;
+};
+
+enum class CellKind : std::uint8_t { Real, OutOfMap, NoTerrain };
+
+// A cell of the walk as the terrain resolves it.
+struct PreparedCell {
+  CellKind kind = CellKind::NoTerrain;
+  // The terrain's store index of a real cell.
+  std::size_t index = 0;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool overlay = false;
+  bool detonation_cell = false;
+  friend bool operator==(const PreparedCell&, const PreparedCell&) = default;
+};
+
+// Whether an overlay stands on a map cell (x, y) or, for none, on the
+// terrain's shared out-of-map cell, and its index.
+std::pair<bool, std::uint8_t> retained_overlay(std::optional<std::pair<std::uint16_t, std::uint16_t>> cell,
+                                               const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                               const overlay_grid::OverlayGrid* grid);
+
 // One collector per area detonation: the walk hands it the occupants of
 // each cell of the spread; without a cell occupancy index it finds its
 // candidates in one scan of the store at the finish.
@@ -121,6 +174,14 @@ class AoECollector {
   // in store order, is measured from its own cell first.
   std::vector<AreaDamageReceiver> finish(const entity_store::EntityStore& store,
                                          const rules::warhead_type::WarheadType& warhead, bool scan) &&;
+
+  // The cell at the offset from the detonation cell, resolved through the
+  // terrain; its wall takes the blast: destroyed outright by a
+  // `WallAbsoluteDestroyer`, else hit for the collector's damage when the
+  // warhead has `Wall`, or `Wood` and the wall is wooden.
+  PreparedCell prepare_cell(CellOffset offset, const rules::warhead_type::WarheadType& warhead,
+                            const overlay_grid::WallBuildings* walls, const CellContext& context,
+                            AoECellPrelude* prelude) const;
 
   std::int32_t radius() const { return radius_; }
   bool damage_self() const { return damage_self_; }

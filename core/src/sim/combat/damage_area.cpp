@@ -20,6 +20,9 @@
 #include "sim/house/houses.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/terrain_object.h"
+#include "sim/world/lifecycle/targeting.h"
+#include "sim/world/map_stores.h"
+#include "sim/world/overlay_mark_host.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::damage_area {
@@ -107,7 +110,7 @@ void capture_terrain_of(combat_aoe::AoECollector& collector, const terrain_objec
 
 Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
                            std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
-                           const DamageSource& source) {
+                           const DamageSource& source, AreaDamageNeighbours* neighbours) {
   Collection collection;
   const bool webby = warhead.web.has_value() && warhead.web->webby;
   collection.proceeds = damage != 0 || webby;
@@ -120,7 +123,22 @@ Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleS
   const auto* grid = world.resolved_terrain_grid();
   const std::int32_t centre_x = point.x >> 8;
   const std::int32_t centre_y = point.y >> 8;
+  auto& overlays = world.map_stores->overlay_grid;
+  const combat_aoe::CellContext cells{.terrain = world.resolved_terrain ? &*world.resolved_terrain : nullptr,
+                                      .overlays = overlays ? &*overlays : nullptr,
+                                      .overlay_types = rules.retain_overlay_registry().get(),
+                                      .rng = &world.scenario_rng};
+  world::overlay_mark_host::WorldWallTransactions walls(world, rules,
+                                                        neighbours != nullptr ? neighbours->wall_services() : nullptr);
   for (const combat_aoe::CellOffset offset : combat_aoe::retail_cell_spread(warhead.cell_spread)) {
+    const auto prepared = collector->prepare_cell(offset, warhead, walls.wall_buildings(), cells, &walls);
+    // Whoever aimed at an overlay the blast took away lets go of its cell.
+    if (prepared.kind == combat_aoe::CellKind::Real && prepared.overlay) {
+      const auto cell = std::pair{static_cast<std::uint16_t>(prepared.x), static_cast<std::uint16_t>(prepared.y)};
+      if (!combat_aoe::retained_overlay(cell, cells.terrain, cells.overlays).first) {
+        world::lifecycle::stop_all_targeting_target(world, attack_target::CellTarget{cell.first, cell.second});
+      }
+    }
     const std::int32_t x = centre_x + offset.dx;
     const std::int32_t y = centre_y + offset.dy;
     if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) continue;
@@ -308,7 +326,7 @@ std::uint8_t apply_area_damage_in_run(world::Simulation& world, receiver_run::Re
                                       std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
                                       const DamageSource& source, std::optional<std::uint64_t> inject,
                                       AreaDamageNeighbours& neighbours, DeathEffects& death) {
-  Collection collection = collect_area_at(world, rules, point, damage, warhead, source);
+  Collection collection = collect_area_at(world, rules, point, damage, warhead, source, &neighbours);
   if (inject) {
     const bool found = std::any_of(collection.receivers.begin(), collection.receivers.end(), [&](const auto& r) {
       const auto* object = std::get_if<ObjectReceiver>(&r);

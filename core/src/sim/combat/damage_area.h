@@ -53,6 +53,9 @@ class SmudgeNeighbours;
 namespace sim::combat::damage_incoming {
 class IncomingDamageDecisions;
 }
+namespace sim::world::overlay_mark_host {
+class LiveMarkServices;
+}
 
 namespace sim::combat::damage_area {
 
@@ -125,6 +128,9 @@ class AreaDamageNeighbours {
   // What smudge placement asks of the map; none reduces no tiberium and
   // queues no follow-up.
   virtual smudge_dispatch::SmudgeNeighbours* smudge_neighbours() { return nullptr; }
+  // The world's zone and path repair after a blast changes a wall cell;
+  // none repairs nothing.
+  virtual world::overlay_mark_host::LiveMarkServices* wall_services() { return nullptr; }
   // A building hit by a malicious warhead of a named attacker answers it:
   // the low byte of the flags says the hit allows a response, the high byte
   // is set for a malicious warhead. Neighbours without buildings to answer
@@ -154,10 +160,12 @@ damage_receive::DefenceDivisors receiver_divisors(const world::Simulation& world
                                                   const game_entity::GameEntity& receiver,
                                                   const rules::object_type::ObjectType* type);
 
-// The receivers of the blast, in commit order.
+// The receivers of the blast, in commit order. The walls of the cells it
+// reaches are damaged on the way, their navigation repaired through the
+// neighbours' wall services when given.
 Collection collect_area_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationPoint& point,
                            std::int32_t damage, const rules::warhead_type::WarheadType& warhead,
-                           const DamageSource& source);
+                           const DamageSource& source, AreaDamageNeighbours* neighbours = nullptr);
 
 // Commits the receivers that still stand: 2 when an isolation was armed,
 // else 0 when one was committed, else 1.

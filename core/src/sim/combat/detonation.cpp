@@ -318,7 +318,7 @@ CombatEmit commit_projectiles(world::Simulation& world, receiver_run::ReceiverRu
             .house = current.payload.source_house, .attacker = current.source_id, .warhead = d.warhead};
         auto collection = damage_area::collect_area_at(
             world, rules, point, payload_damage(current.payload.base_damage, current.payload.damage_multiplier),
-            *warhead, source);
+            *warhead, source, &neighbours);
         committed =
             damage_area::commit_area_with_dispatch(world, run, collection.receivers, rules, neighbours, emit.death);
         area_ran = true;

@@ -57,6 +57,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // What smudge placement asks of the map; without it no tiberium is
   // reduced and no follow-up queued.
   void set_smudge_neighbours(smudge_dispatch::SmudgeNeighbours* smudges) { smudges_ = smudges; }
+  // The zone and path repair after a wall cell changes; without it none.
+  void set_wall_services(world::overlay_mark_host::LiveMarkServices* services) { wall_services_ = services; }
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -91,6 +93,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
   smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
+  world::overlay_mark_host::LiveMarkServices* wall_services() override { return wall_services_; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -110,6 +113,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
   smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;
+  world::overlay_mark_host::LiveMarkServices* wall_services_ = nullptr;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

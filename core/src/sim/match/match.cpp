@@ -56,6 +56,7 @@
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/overlay_mark_host.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "sim/world/techno_ai/passive_scan.h"
@@ -641,6 +642,8 @@ struct Match::Parts {
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
   open_questions::OpenIronCurtainWorld iron_curtain;
+  // The world's answers to the wall steps of a running match.
+  open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -708,6 +711,7 @@ struct Match::Parts {
       area->set_iron_curtain(&iron_curtain);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
+      area->set_wall_services(&walls);
     }
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;
@@ -906,6 +910,10 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
                                                        built.world().resolved_terrain_grid(), nullptr, &walls);
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+  }
+  // The map's walls belong to the structures nearest them.
+  if (const auto* overlays = built.rules().retain_overlay_registry().get()) {
+    world::overlay_mark_host::reconstruct_map_wall_owners_on_world(built.world(), built.rules(), *overlays);
   }
   built.world().interner.cover_types(intern::rule_set_types::RuleSetTypes(built.rules()));
   return std::move(*match);

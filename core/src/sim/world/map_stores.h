@@ -17,6 +17,7 @@
 #include "sim/smudge_grid.h"
 #include "sim/terrain_object.h"
 #include "sim/wave.h"
+#include "sim/world/dirty_cells.h"
 #include "sim/world/map_stores_holder.h"
 
 namespace sim::world::map_stores {
@@ -31,6 +32,9 @@ struct MapStores {
   std::optional<overlay_grid::OverlayGrid> overlay_grid;
   std::optional<smudge_grid::SmudgeGrid> smudge_grid;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
+  // Runtime, neither saved nor hashed: the cells walls changed, for the
+  // presentation and the navigation.
+  dirty_cells::DirtyCells changed_cells;
 };
 
 // Sizes the stores to a map of width × height cells: an empty overlay grid

@@ -2,8 +2,13 @@
 
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/grid.h"
+#include "rules/foundation.h"
 #include "rules/overlay_types.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/entity_store/consumer_queries.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
@@ -24,27 +29,6 @@ bool holds_role(std::string_view type, const std::optional<std::string>& role) {
   return role && util::ascii::equals_ignore_case(type, *role);
 }
 
-// The world's side of a wall operation: the wall buildings, and the
-// navigation repair through the services.
-class WorldWallTransactions final : public overlay_grid::WallTransactionHost {
- public:
-  WorldWallTransactions(Simulation& world, const rules::ruleset::RuleSet& rules, LiveMarkServices& services)
-      : world_(world), buildings_(world, rules), services_(services) {}
-  const overlay_grid::WallBuildings* wall_buildings() const override { return &buildings_; }
-  // The cells a wall changes reach the presentation through the grid's
-  // dirty list.
-  void dirty_step(bool, std::int32_t, std::int32_t) override {}
-  void navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed, bool wall_kept) override {
-    services_.navigation_step(world_, x, y, passability_changed, wall_kept);
-  }
-  void pointer_expired(const WallPointerTarget&) override {}
-
- private:
-  Simulation& world_;
-  WorldWallBuildings buildings_;
-  LiveMarkServices& services_;
-};
-
 std::optional<std::size_t> grid_index(const OverlayGrid& grid, std::pair<std::int32_t, std::int32_t> xy) {
   const auto [x, y] = xy;
   if (x < 0 || y < 0 || x >= grid.width || y >= grid.height) return std::nullopt;
@@ -52,6 +36,16 @@ std::optional<std::size_t> grid_index(const OverlayGrid& grid, std::pair<std::in
 }
 
 }  // namespace
+
+void WorldWallTransactions::dirty_step(bool after, std::int32_t x, std::int32_t y) {
+  if (!after || x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return;
+  world_.map_stores->changed_cells.mark_cell(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y));
+}
+
+void WorldWallTransactions::navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed,
+                                            bool wall_kept) {
+  if (services_ != nullptr) services_->navigation_step(world_, x, y, passability_changed, wall_kept);
+}
 
 bool WorldWallBuildings::connects(std::uint16_t x, std::uint16_t y, bool elm_gates, bool gate_one) const {
   const auto* occupants = world_.substrate.occupancy.get(x, y);
@@ -269,8 +263,43 @@ void refresh_wall_connections_on_world(Simulation& world, const rules::ruleset::
   auto& terrain = *world.resolved_terrain;
   const auto target = overlay_grid::native_runtime_overlay_cell_lookup(*grid, &terrain, x, y);
   if (!target) return;
-  WorldWallTransactions host(world, rules, services);
+  WorldWallTransactions host(world, rules, &services);
   overlay_grid::refresh_wall_connections(*grid, overlays, terrain, *target, host);
+}
+
+}  // namespace sim::world::overlay_mark_host
+
+namespace sim::world::overlay_mark_host {
+
+void reconstruct_map_wall_owners_on_world(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                          const rules::overlay_types::OverlayTypeRegistry& overlays) {
+  auto& grid = world.map_stores->overlay_grid;
+  if (!grid || !world.resolved_terrain) return;
+  const auto* terrain = &*world.resolved_terrain;
+  const auto foundation = [&](const entity_store::GameEntity& e) -> std::pair<std::int32_t, std::int32_t> {
+    const auto* type = rules.object(world.interner.name(e.type_ref));
+    if (type == nullptr) return {1, 1};
+    const auto [w, h] = rules::foundation::dimensions(type->projected.foundation);
+    return {w, h};
+  };
+  const auto world_z = [&](const entity_store::GameEntity& e) {
+    auto pose = movement::entity_pose::pose_facts(e);
+    const auto [w, h] = foundation(e);
+    pose.foundation_width = static_cast<std::uint8_t>(w);
+    pose.foundation_height = static_cast<std::uint8_t>(h);
+    return movement::ground_pose::object_world_z_leptons(pose, terrain);
+  };
+  // The owner's country as the rules name it: the first country for a
+  // house without one; none owns walls as a country without rules does.
+  const auto wall_owner = [&](intern::InternedId owner) {
+    const house::HouseState* house = world.houses.get(owner);
+    std::optional<std::string_view> name;
+    if (house != nullptr && house->country) name = world.interner.name(*house->country);
+    const auto country = rules.scenario_country_name(name);
+    return !country || rules.country_wall_owner(*country);
+  };
+  const auto candidates = entity_store::wall_owner_candidates(world.substrate.store, foundation, world_z, wall_owner);
+  overlay_grid::reconstruct_map_wall_owners(*grid, *terrain, overlays, candidates);
 }
 
 }  // namespace sim::world::overlay_mark_host

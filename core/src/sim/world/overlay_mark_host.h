@@ -12,6 +12,7 @@
 #include "map/bridge_facts.h"
 #include "map/cell_grid.h"
 #include "map/overlay_mark.h"
+#include "sim/combat/combat_aoe.h"
 #include "sim/overlay_walls.h"
 #include "util/error.h"
 
@@ -60,6 +61,31 @@ class WorldWallBuildings final : public overlay_grid::WallBuildings {
  private:
   const Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
+};
+
+// The world's side of a wall operation: the wall buildings, the world's
+// changed-cell set on the step after a cell changes, and the zone and path
+// repair through the services (none: nothing is repaired). The area
+// damage's walls report to it as the blast's cell prelude.
+class WorldWallTransactions final : public overlay_grid::WallTransactionHost,
+                                    public combat::combat_aoe::AoECellPrelude {
+ public:
+  WorldWallTransactions(Simulation& world, const rules::ruleset::RuleSet& rules, LiveMarkServices* services)
+      : world_(world), buildings_(world, rules), services_(services) {}
+  const overlay_grid::WallBuildings* wall_buildings() const override { return &buildings_; }
+  void dirty_step(bool after, std::int32_t x, std::int32_t y) override;
+  void navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed, bool wall_kept) override;
+  void pointer_expired(const overlay_grid::WallPointerTarget&) override {}
+
+  void wall_navigation_step(std::uint16_t x, std::uint16_t y, bool passability_changed, bool wall_kept) override {
+    navigation_step(x, y, passability_changed, wall_kept);
+  }
+  void wall_dirty_step(bool after, std::int32_t x, std::int32_t y) override { dirty_step(after, x, y); }
+
+ private:
+  Simulation& world_;
+  WorldWallBuildings buildings_;
+  LiveMarkServices* services_;
 };
 
 // The world as the overlay mark's host (see map/overlay_mark.h). Without an
@@ -126,5 +152,12 @@ util::Result<map::overlay_mark::MarkOutcome> mark_on_world(Simulation& world, co
 void refresh_wall_connections_on_world(Simulation& world, const rules::ruleset::RuleSet& rules,
                                        const rules::overlay_types::OverlayTypeRegistry& overlays,
                                        LiveMarkServices& services, std::int32_t x, std::int32_t y);
+
+// Gives the map's walls the owners of the nearest structures: each
+// structure's foundation centre at its height stands for its owner while
+// it is alive and marked on its cells and its owner's country owns walls.
+// Nothing without an overlay grid or terrain.
+void reconstruct_map_wall_owners_on_world(Simulation& world, const rules::ruleset::RuleSet& rules,
+                                          const rules::overlay_types::OverlayTypeRegistry& overlays);
 
 }  // namespace sim::world::overlay_mark_host
