@@ -102,25 +102,34 @@ class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
 
 class OnyxEmpTest : public tank_field::TankFieldTest {
  protected:
-  // The cannon's warhead carries `duration` EMP frames over one cell; the
-  // tanks take EMP, the "SHIELDED" type is immune to it.
-  void build_emp(std::int32_t duration) {
+  // The cannon's warhead carries EMP frames over one cell; the tanks take
+  // EMP, the "SHIELDED" type is immune to it.
+  struct Emp {
+    std::int32_t duration = 0;
+    std::int32_t cap = -1;
+    std::optional<bool> affects_owner{};
+    std::int32_t threshold = -1;
+  };
+  void build_emp(Emp emp) {
     build({}, [&](rules::ruleset::RuleSet& rules) {
       rules.onyx_plays = true;
       for (auto& w : rules.warheads) {
         if (w.name != "AP") continue;
         w.cell_spread = tank_field::real(1.0);
         auto& onyx = w.onyx_combat_rules.emplace();
-        onyx.duration = duration;
+        onyx.duration = emp.duration;
+        onyx.cap = emp.cap;
+        onyx.affects_owner = emp.affects_owner;
         onyx.sparkles = "Zap";
       }
       for (auto& t : rules.objects) {
-        if (t.id == "TANK") t.bound.emp.emplace();
+        if (t.id == "TANK") t.bound.emp.emplace().threshold = emp.threshold;
       }
       auto& added = wall_field::add_type(rules, rules::object_type::ObjectCategory::Vehicle, "SHIELDED", 300, 8);
       added.bound.emp.emplace().immune = true;
     });
   }
+  void build_emp(std::int32_t duration) { build_emp(Emp{.duration = duration}); }
 
   const sim::entity_store::GameEntity& get(std::uint64_t id) { return *match_->world().substrate.store.get(id); }
 
@@ -177,6 +186,52 @@ TEST_F(OnyxEmpTest, APulseSwitchesOffWhatItReachesUntilTheFramesRunOut) {
   EXPECT_FALSE(get(kVictim).emp->sparkle.has_value());
   // A computer house's tank hunts again.
   EXPECT_EQ(emp.calls, (std::vector<std::string>{"release(77)", "mission(20,15)"}));
+}
+
+// What one pulse does to a tank by the frames it has left, the cap, the
+// firer's house and the type's threshold. A changed count shows the
+// warhead's sparkle on a tank that holds none.
+TEST_F(OnyxEmpTest, OnePulseByFramesCapHouseAndThreshold) {
+  using Calls = std::vector<std::string>;
+  const Calls switched_off{"switch_off(20)", "event(20,63,5)", "event(20,62,none)"};
+  struct Case {
+    std::string_view name;
+    Emp emp;
+    std::int32_t before;
+    std::string_view firer_house;
+    std::int32_t after;
+    Calls calls;
+  };
+  const std::vector<Case> cases{
+      {"a longer pulse keeps the frames left", {.duration = 50}, 80, "Alpha", 80, {}},
+      {"cap 0 adds up", {.duration = 50, .cap = 0}, 80, "Alpha", 130, {"sparkle(20,ZAP)"}},
+      {"a cap above the frames left stops there", {.duration = 50, .cap = 100}, 80, "Alpha", 100, {"sparkle(20,ZAP)"}},
+      {"a negative pulse ends the EMP",
+       {.duration = -30},
+       20,
+       "Alpha",
+       0,
+       {"mission(20,15)", "event(20,65,5)", "event(20,64,none)"}},
+      {"the owner's own pulse, allies allowed", {.duration = 50}, 0, "Beta", 50, {}},
+      {"the owner's own pulse, owner excluded", {.duration = 50, .affects_owner = false}, 0, "Beta", 0, {}},
+      {"past the threshold the tank is destroyed", {.duration = 50, .threshold = 10}, 0, "Alpha", 50, {}},
+  };
+  for (const Case& c : cases) {
+    build_emp(c.emp);
+    tank(kFirer, {3, 3}, c.firer_house);
+    tank(kVictim, {10, 10}, "Beta").mission.current = 5;
+    if (c.before != 0) match_->world().substrate.store.get_mut(kVictim)->emp.write().remaining = c.before;
+    RecordingEmp emp;
+    Neighbours neighbours(emp);
+    detonate_at_victim(neighbours);
+    EXPECT_EQ(get(kVictim).emp->remaining, c.after) << c.name;
+    Calls expected = c.calls;
+    if (c.before == 0 && c.after > 0) {
+      expected = switched_off;
+      expected.push_back(c.emp.threshold > 0 ? "destroy(20)" : "sparkle(20,ZAP)");
+    }
+    EXPECT_EQ(emp.calls, expected) << c.name;
+  }
 }
 
 // An Alpha tank keeps shooting EMP shells at a Beta tank: each shot brings
