@@ -96,6 +96,9 @@ TEST(EmpSwitch, AnAirborneAircraftIsDestroyedALandedOneSwitchedOff) {
 
   store.get_mut(1)->lift.write().swap_active = true;  // being lifted: switched off
   EXPECT_FALSE(sw::enable_onyx_emp(store, 1, 9, host));
+  store.get_mut(1)->lift = {};
+  store.get_mut(1)->lift.write().may_end = true;  // a lift that may end counts as lifted
+  EXPECT_FALSE(sw::enable_onyx_emp(store, 1, 9, host));
   host.calls.clear();
   store.get_mut(1)->lift = {};
   host.fly_height = 0;

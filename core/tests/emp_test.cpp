@@ -91,6 +91,9 @@ TEST(Emp, Threshold) {
   EXPECT_FALSE(receiver::onyx_emp_threshold_exceeded(e, -49, false));
   e.lift.write().swap_active = true;
   EXPECT_FALSE(receiver::onyx_emp_threshold_exceeded(e, -49, true));
+  e.lift = {};
+  e.lift.write().may_end = true;
+  EXPECT_FALSE(receiver::onyx_emp_threshold_exceeded(e, -49, true));
 }
 
 TEST(Emp, CountDownSwitchesOffThenOn) {

@@ -44,6 +44,9 @@ namespace sim::combat::onyx_warhead_effects {
 class PermanentMindControl;
 class IronCurtainWorld;
 }  // namespace sim::combat::onyx_warhead_effects
+namespace sim::combat::onyx_emp {
+class EmpNeighbours;
+}
 namespace sim::combat::detonation_anim {
 class ExplosionEffects;
 }
@@ -123,6 +126,9 @@ class AreaDamageNeighbours {
   // The search and invulnerability records of Onyx iron-curtain warheads;
   // none curtains nothing.
   virtual onyx_warhead_effects::IronCurtainWorld* iron_curtain() { return nullptr; }
+  // What Onyx EMP warheads ask of other subsystems; none switches nothing
+  // off.
+  virtual onyx_emp::EmpNeighbours* onyx_emp() { return nullptr; }
   // The world's animations for placed explosions; none shows nothing.
   virtual detonation_anim::ExplosionEffects* explosion_effects() { return nullptr; }
   // What smudge placement asks of the map; none reduces no tiberium and

@@ -15,6 +15,7 @@
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/inviso_scatter.h"
+#include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/projectile_delivery.h"
@@ -168,8 +169,8 @@ std::optional<std::int32_t> distance_to_target(const world::Simulation& world, c
 }
 
 // The Onyx effects of the warhead before the special actions and the area
-// damage: the impact point's ripples, the iron curtain and a permanent
-// mind control. True when the victim was taken over, so that no area
+// damage: the impact point's ripples, the iron curtain, the EMP and a
+// permanent mind control. True when the victim was taken over, so that no area
 // damage follows.
 bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::ReceiverRun& run,
                                         const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
@@ -204,6 +205,11 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::
     onyx_warhead_effects::apply_onyx_iron_curtain_detonation(
         world, run, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer_house = firer_house, .damage = damage},
         warhead, neighbours, emit.death, emit.receivers, *curtain);
+  }
+  if (auto* emp = neighbours.onyx_emp()) {
+    const std::optional<std::uint64_t> firer = source.source_id != 0 ? std::optional(source.source_id) : std::nullopt;
+    onyx_emp::apply_onyx_emp_detonation(world, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer = firer},
+                                        warhead, *emp);
   }
   const auto* entity = std::get_if<projectile::EntityTarget>(&target);
   const auto taken = onyx_warhead_effects::onyx_perma_mc_detonation_target(

@@ -78,7 +78,7 @@ bool onyx_emp_threshold_exceeded(const GameEntity& entity, std::int32_t threshol
   if (entity.emp->remaining <= limit) return false;
   if (threshold > 0) return true;
   if (!high_flying || entity.fall->falling || entity.crash.crashing) return false;
-  return entity.category == EntityCategory::Structure || !entity.lift->swap_active;
+  return entity.category == EntityCategory::Structure || (!entity.lift->may_end && !entity.lift->swap_active);
 }
 
 CountDown count_down(GameEntity& entity) {

@@ -28,7 +28,7 @@ bool enable_onyx_emp(entity_store::EntityStore& store, std::uint64_t id, std::op
                      EmpSwitchHost& host) {
   const GameEntity* entity = store.get(id);
   if (entity == nullptr) return false;
-  if (entity->category == EntityCategory::Aircraft && host.current_fly_height(*entity) >= 1 &&
+  if (entity->category == EntityCategory::Aircraft && host.current_fly_height(*entity) >= 1 && !entity->lift->may_end &&
       !entity->lift->swap_active) {
     return true;
   }

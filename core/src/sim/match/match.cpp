@@ -302,6 +302,8 @@ class MatchMissions final : public open_questions::OpenMissions {
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
   }
+  // What the EMP count-down of the AI turns asks of other subsystems.
+  void set_onyx_emp(combat::onyx_emp::EmpNeighbours* emp) { neighbours_.emp = emp; }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
@@ -644,6 +646,7 @@ struct Match::Parts {
   open_questions::OpenIronCurtainWorld iron_curtain;
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
+  open_questions::OpenOnyxEmp onyx_emp;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -709,10 +712,12 @@ struct Match::Parts {
       area->set_terrain_objects(&terrain_objects);
       area->set_permanent_mind_control(&permanent_mind_control);
       area->set_iron_curtain(&iron_curtain);
+      area->set_onyx_emp(&onyx_emp);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
       area->set_wall_services(&walls);
     }
+    open_missions.set_onyx_emp(&onyx_emp);
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());

@@ -21,6 +21,8 @@
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/combat/onyx_cell_spread.h"
+#include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/smudge_dispatch.h"
 #include "sim/command/command_effects.h"
@@ -1582,16 +1584,15 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
-// The Onyx cell-spread search and the invulnerability records are not
-// built: an iron-curtain warhead reaches no object, no object holds a
-// countdown and none is written. Answered by the search of the Onyx EMP
-// receiver and the iron curtain's invulnerability records.
+// The invulnerability records are not built: no object holds a countdown
+// and none is written. The search is the world's Onyx cell spread.
+// Answered by the iron curtain's invulnerability records.
 class OpenIronCurtainWorld final : public combat::onyx_warhead_effects::IronCurtainWorld {
  public:
-  std::vector<std::uint64_t> cell_spread_items(const Simulation&, const rules::ruleset::RuleSet&,
-                                               const combat::combat_aoe::DetonationPoint&,
-                                               util::native_x87::NativeF64Bits) override {
-    return {};
+  std::vector<std::uint64_t> cell_spread_items(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                                               const combat::combat_aoe::DetonationPoint& point,
+                                               util::native_x87::NativeF64Bits spread) override {
+    return combat::onyx_cell_spread::onyx_cell_spread_items(world, rules, point, spread);
   }
   std::optional<combat::onyx_warhead_effects::CurtainTimer> timer(const Simulation&, std::uint64_t) override {
     return std::nullopt;
@@ -1600,6 +1601,66 @@ class OpenIronCurtainWorld final : public combat::onyx_warhead_effects::IronCurt
                    std::optional<std::uint8_t>) override {}
   void curtain_object(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, map::entities::EntityCategory,
                       std::optional<intern::InternedId>, std::int32_t) override {}
+};
+
+// What the EMP warhead asks beyond the entity store, the rules and the
+// houses. Each answer names the subsystem that will give it:
+// - docking: no object sits in a tank bunker;
+// - the iron curtain's invulnerability records: nothing is invulnerable;
+// - extension modules: no immunity override;
+// - production: no vehicle touches its weapons factory;
+// - triggers: no event is raised;
+// - Onyx features (techno destroy, deactivation, reactivation, spawn
+//   managers): nothing is destroyed, deactivated or reactivated (a
+//   reactivation queues nothing), no spawn manager is updated;
+// - animations: no sparkle is spawned or released;
+// - vision and power: every building is operational (state 1), a house's
+//   power is not invalidated and its radar not marked;
+// - building art: a building's special functions stay as they are;
+// - special abilities: no temporal warp is released;
+// - locomotion: no lifted target is released;
+// - teams: no object leaves a team;
+// - unit systems: no captures freed, no slaves suspended or resumed;
+// - houses' under-attack warnings: none is given;
+// - missions: no mission is queued;
+// - the follow-up queue: nothing is run or queued now (pending follow-ups
+//   wait for the frame's next application).
+class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
+ public:
+  bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
+  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
+  std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
+  bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
+  void raise_event(Simulation&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>) override {}
+  void destroy(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) override {}
+  std::optional<std::uint64_t> spawn_sparkle(Simulation&, std::uint64_t, intern::InternedId,
+                                             combat::onyx_emp::SparklePlace) override {
+    return std::nullopt;
+  }
+  void release_sparkle(Simulation&, std::uint64_t) override {}
+  std::int32_t building_operational_state(const Simulation&, std::uint64_t) override { return 1; }
+  void run_follow_ups(Simulation&) override {}
+  void invalidate_house_power(Simulation&, intern::InternedId) override {}
+  void mark_radar_dirty(Simulation&, intern::InternedId) override {}
+  void set_building_stuff_enabled(Simulation&, std::uint64_t, bool) override {}
+  void temporal_release_if_warping(Simulation&, std::uint64_t) override {}
+  void release_lifted_target(Simulation&, std::uint64_t) override {}
+  void leave_team(Simulation&, std::uint64_t) override {}
+  void deactivate_with_reselection(Simulation&, std::uint64_t) override {}
+  void techno_deactivate(Simulation&, std::uint64_t) override {}
+  bool techno_reactivate(Simulation&, std::uint64_t) override { return false; }
+  void free_all_captures(Simulation&, std::uint64_t) override {}
+  void update_spawn_manager(Simulation&, std::uint64_t, std::optional<std::uint64_t>) override {}
+  void suspend_slaves(Simulation&, std::uint64_t) override {}
+  void resume_slaves(Simulation&, std::uint64_t) override {}
+  void submit_under_attack_warning(Simulation&, intern::InternedId, std::uint16_t, std::uint16_t,
+                                   std::int32_t) override {}
+  void notify_house_under_attack(Simulation&, std::uint64_t, intern::InternedId, std::int32_t) override {}
+  void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
+  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState>,
+                             std::uint64_t, std::int32_t, bool) override {}
+  void queue_reactivate(Simulation&, std::uint64_t) override {}
+  void queue_tech_recheck(Simulation&, intern::InternedId) override {}
 };
 
 // The animation store is not built: a placed explosion (its choice and

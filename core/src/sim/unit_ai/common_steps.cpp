@@ -1,6 +1,8 @@
 #include "sim/unit_ai/common_steps.h"
 
+#include "sim/combat/onyx_emp.h"
 #include "sim/entity_store/hot_value.h"
+#include "sim/game_entity/emp_switch.h"
 #include "sim/house/houses.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/target_upkeep.h"
@@ -103,15 +105,22 @@ bool mission_counter_step(Simulation& world, FrameInputs&, std::uint64_t id, Vis
   return true;
 }
 
-void techno_common_post(Simulation& world, FrameInputs&, std::uint64_t id) {
+void techno_common_post(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                        combat::onyx_emp::EmpNeighbours* emp) {
   const std::int32_t frame = frame_of(world);
   stage_step(world, id, frame);
   const GameEntity* e = world.substrate.store.get(id);
-  if (e == nullptr || !e->lifecycle.object_alive) return;
-  const auto flashing = entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::flashing);
-  if (!flashing || flashing->frames() == 0) return;
-  flashing::Flashing* flash = world.substrate.store.flashing_mut(id);
-  flash->frames_ -= 1;
+  if (e != nullptr && e->lifecycle.object_alive) {
+    const auto flashing = entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::flashing);
+    if (flashing && flashing->frames() != 0) {
+      flashing::Flashing* flash = world.substrate.store.flashing_mut(id);
+      flash->frames_ -= 1;
+    }
+  }
+  if (emp != nullptr && inputs.rules.onyx_plays) {
+    combat::onyx_emp::WorldEmpSwitch host(world, inputs.rules, *emp);
+    game_entity::emp_switch::tick_onyx_emp(world.substrate.store, id, host);
+  }
 }
 
 StepResult<bool> unit_techno_bracket(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report,
@@ -129,7 +138,7 @@ StepResult<bool> unit_techno_bracket(Simulation& world, FrameInputs& inputs, std
   }
   report.first_activity = report.first_activity || *dispatched;
   neighbours.scans.passive_acquire_step(world, inputs, id);
-  techno_common_post(world, inputs, id);
+  techno_common_post(world, inputs, id, neighbours.emp);
   return true;
 }
 

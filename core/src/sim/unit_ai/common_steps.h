@@ -28,8 +28,10 @@ StepResult<bool> techno_common_steps(Simulation& world, FrameInputs& inputs, std
 // True when the mission handler may run this turn.
 bool mission_counter_step(Simulation& world, FrameInputs& inputs, std::uint64_t id, VisitReport& report);
 
-// The steps after the mission handler and target handling.
-void techno_common_post(Simulation& world, FrameInputs& inputs, std::uint64_t id);
+// The steps after the mission handler and target handling; with Onyx in
+// play and EMP neighbours, the EMP count-down last.
+void techno_common_post(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                        combat::onyx_emp::EmpNeighbours* emp = nullptr);
 
 // A vehicle's complete AI turn; false only when the chain said so or the
 // object is no longer alive after it.

@@ -14,6 +14,10 @@
 #include "sim/roles/forward.h"
 #include "util/error.h"
 
+namespace sim::combat::onyx_emp {
+class EmpNeighbours;
+}
+
 namespace sim::unit_ai {
 
 using roles::FrameInputs;
@@ -137,6 +141,9 @@ struct AiNeighbours {
   FootHandlers& foot;
   UnitDeaths& deaths;
   BuildingServices& buildings;
+  // What the EMP count-down asks of other subsystems; without it no EMP
+  // counts down.
+  combat::onyx_emp::EmpNeighbours* emp = nullptr;
 };
 
 }  // namespace sim::unit_ai

@@ -103,7 +103,7 @@ void infantry_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   report.first_activity = report.first_activity || *dispatched;
   neighbours.scans.passive_acquire_step(world, inputs, id);
   if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
-  techno_common_post(world, inputs, id);
+  techno_common_post(world, inputs, id, neighbours.emp);
 }
 
 void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
@@ -116,7 +116,7 @@ void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   if (!*goes_on) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
   if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
-  techno_common_post(world, inputs, id);
+  techno_common_post(world, inputs, id, neighbours.emp);
 }
 
 void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
@@ -136,7 +136,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   if (e == nullptr || e->death.dying) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
   if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
-  techno_common_post(world, inputs, id);
+  techno_common_post(world, inputs, id, neighbours.emp);
   gattling_idle(world, inputs, id);
   house::power_world::sample_building_health_for_house_update(world, id);
   e = world.substrate.store.get(id);
