@@ -27,6 +27,7 @@
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
+#include "sim/match/open_questions_roles40c.h"
 #include "sim/match/path_answers.h"
 #include "sim/match/world_overlays.h"
 #include "sim/movement/foot_range_stop.h"
