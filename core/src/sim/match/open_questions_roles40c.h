@@ -98,7 +98,7 @@ class OpenExplosionAdmission final : public combat::destruction_effects::Explosi
 class OpenCliffCollapse final : public world::cliff_collapse::CliffCollapseHost {
  public:
   std::optional<world::cliff_collapse::CollapsedCliff> collapse_terrain(Simulation&, std::uint16_t,
-                                                                         std::uint16_t) override {
+                                                                        std::uint16_t) override {
     return std::nullopt;
   }
   void queue_lighting_event(std::uint8_t,
