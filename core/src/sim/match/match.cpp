@@ -675,7 +675,9 @@ struct Match::Parts {
   // neighbours.
   house::DirectKill house_kill{open_weapons.area()};
   house::HousePass house_pass;
-  world::late_stages::LateStages late{{.houses = &house_pass}};
+  // No module orders and no computer player thinks yet.
+  open_questions::OpenComputerPlayers open_players;
+  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   // The end-of-match score; overlays and animations go to the open answers.
