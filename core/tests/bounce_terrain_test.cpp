@@ -1,17 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "fence_overlay_support.h"
+#include "live_object_support.h"
 #include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/bounce/bounce_state.h"
 #include "sim/world/bounce_terrain.h"
+#include "sim/world/map_stores.h"
+#include "sim/world/simulation.h"
 #include "util/lepton.h"
+#include "wall_field_support.h"
 
 namespace {
 
@@ -167,6 +175,90 @@ TEST(BounceTerrain, PieceLandsOnTheMapsBridgeDeck) {
             statuses.size() - 1);
   EXPECT_EQ(s.position[2], BounceFloat(f(624)));
   EXPECT_GT(std::bit_cast<float>(s.velocity[2].bits()), 0.0f);
+}
+
+// The world's bounce surfaces: a ground building decides its cell unless
+// its type is a 1x1 that undeploys; otherwise the overlay (the shared
+// cell's off the map) bounces as the rules' form has it.
+TEST(BounceTerrain, TheWorldsSurfacesAreBuildingsAndTheFormsOverlays) {
+  using rules::object_type::ObjectCategory;
+  using sim::movement::locomotor::MovementLayer;
+  // Overlay types 0 BRICK (a wall) and 1 ORE; 2, 26 and 243 are unlisted;
+  // ORE is a wall overlay of the building types. HALL is 3x3, KIOSK a 1x1;
+  // both undeploy.
+  const auto fill = [](rules::ruleset::RuleSet& rules) {
+    rules.overlays = test_overlays::registry_of({"BRICK", "ORE"}, "[BRICK]\nWall=yes\n");
+    rules.building_types.overlay_walls = {1};
+    auto& hall = wall_field::add_type(rules, ObjectCategory::Building, "HALL", 500, 0);
+    hall.projected.foundation = std::uint8_t{6};
+    hall.undeploys_into = "ROVER";
+    wall_field::add_type(rules, ObjectCategory::Building, "KIOSK", 200, 0).undeploys_into = "ROVER";
+  };
+  rules::ruleset::RuleSet plain;
+  rules::ruleset::RuleSet npatch;
+  rules::ruleset::RuleSet onyx;
+  for (rules::ruleset::RuleSet* rules : {&plain, &npatch, &onyx}) fill(*rules);
+  npatch.npatch_plays = true;
+  onyx.reads_onyx_way = true;
+  ASSERT_FALSE(plain.objects[0].is_1x1_with_undeploy());
+  ASSERT_TRUE(plain.objects[1].is_1x1_with_undeploy());
+
+  sim::world::Simulation world = sim::world::Simulation::construct({.seed = 3});
+  world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(4, "...."));
+  sim::world::map_stores::size_to_map(*world.map_stores, 4, 4, 0, 0);
+  const auto lay = [&](std::size_t x, std::size_t y, std::uint8_t id) {
+    world.map_stores->overlay_grid->cells.write(y * 4 + x).overlay_id = id;
+  };
+  lay(0, 0, 0);
+  lay(1, 0, 1);
+  lay(2, 0, 2);
+  lay(3, 0, 26);
+  lay(0, 1, 243);
+  lay(1, 1, 25);
+  const auto build = [&](std::uint64_t id, std::string_view type, std::uint16_t x, std::uint16_t y) {
+    live_object::add(world, id, sim::entity_store::EntityCategory::Structure).type_ref = world.interner.intern(type);
+    world.substrate.occupancy.add(x, y, id, MovementLayer::Ground, std::nullopt, true);
+  };
+  // A building over a wall, a 1x1 that undeploys over overlay 2, a building
+  // of a type the rules lack, and a unit that is no building.
+  build(10, "HALL", 0, 0);
+  build(11, "KIOSK", 2, 0);
+  build(12, "NOSUCH", 2, 1);
+  live_object::add(world, 13, sim::entity_store::EntityCategory::Unit);
+  world.substrate.occupancy.add(3, 1, 13, MovementLayer::Ground, std::nullopt, false);
+  lay(3, 1, 1);
+
+  // Each case answers for the plain rules, with NPatch, and in Onyx form.
+  struct Case {
+    std::string what;
+    std::int32_t x, y;
+    bool off_map;
+    std::array<bool, 3> bounces;
+  };
+  const std::vector<Case> cases = {
+      {"a building over a wall", 0, 0, false, {true, true, true}},
+      {"ore, a wall overlay of the building types", 1, 0, false, {false, true, false}},
+      {"a 1x1 that undeploys over overlay 2", 2, 0, false, {true, true, false}},
+      {"overlay 26", 3, 0, false, {true, true, false}},
+      {"overlay 243", 0, 1, false, {true, true, false}},
+      {"overlay 25", 1, 1, false, {false, false, false}},
+      {"a building of no known type", 2, 1, false, {false, false, false}},
+      {"a unit over a wall overlay", 3, 1, false, {false, true, false}},
+      {"an empty cell", 3, 3, false, {false, false, false}},
+      {"outside the overlay grid", 9, 9, false, {false, false, false}},
+      {"the shared cell without an overlay", 40, 40, true, {false, false, false}},
+  };
+  const std::array<const rules::ruleset::RuleSet*, 3> forms = {&plain, &npatch, &onyx};
+  for (const Case& c : cases) {
+    for (std::size_t form = 0; form < forms.size(); ++form) {
+      const sim::world::bounce_terrain::WorldBounceSurfaces surfaces(world, *forms[form]);
+      EXPECT_EQ(surfaces.has_bounce_surface(c.x, c.y, c.off_map), c.bounces[form]) << c.what << ", form " << form;
+    }
+  }
+  // The shared cell's overlay counts as the cell's own would.
+  world.resolved_terrain_grid()->shared_cell_dummy_handle().write_overlay_identity(26);
+  EXPECT_TRUE(sim::world::bounce_terrain::WorldBounceSurfaces(world, plain).has_bounce_surface(40, 40, true));
+  EXPECT_FALSE(sim::world::bounce_terrain::WorldBounceSurfaces(world, onyx).has_bounce_surface(40, 40, true));
 }
 
 }  // namespace

@@ -336,4 +336,21 @@ TEST(DiskLaserStep, ArmedShotsWithoutTheirPartsStopTheProgram) {
   }
 }
 
+// Arming reads the weapons' target coordinate and the stored type's
+// foundation; what is gone or unknown stands 1 by 1.
+TEST(DiskLaserStep, ArmingReadsTheWeaponsTargetsAndTheTypesFoundations) {
+  Fixture f;
+  f.add(2, EntityCategory::Structure, 1024, 1536);
+  f.add(3, EntityCategory::Structure, 0, 0).type_ref = f.world.interner.intern("Shed");
+  const FrameInputs inputs{f.rules, {}, 0, {}};
+  const sim::world::disk_laser_step::WorldDiskTargets targets(f.world, inputs, f.strikes);
+
+  EXPECT_EQ(targets.target_coords(CellTarget{3, 4}), std::pair(3 * 256 + 128, 4 * 256 + 128));
+  EXPECT_EQ(targets.target_coords(EntityTarget{2}), std::pair(1024, 1536));
+  EXPECT_EQ(targets.target_coords(EntityTarget{99}), std::nullopt);
+  const std::vector<std::pair<std::uint64_t, std::pair<std::int32_t, std::int32_t>>> foundations = {
+      {2, {2, 2}}, {3, {1, 1}}, {kSource, {1, 1}}, {99, {1, 1}}};
+  for (const auto& [id, expected] : foundations) EXPECT_EQ(targets.foundation(id), expected) << id;
+}
+
 }  // namespace

@@ -25,6 +25,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/intern/rule_set_types.h"
 #include "sim/locomotion/track_fresh.h"
+#include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
 #include "sim/mission/ai_authority.h"
@@ -679,11 +680,15 @@ struct Match::Parts {
   // neighbours.
   house::DirectKill house_kill{open_weapons.area()};
   house::HousePass house_pass;
-  world::late_stages::LateStages late{{.houses = &house_pass}};
+  // No module orders and no computer player thinks yet.
+  open_questions::OpenComputerPlayers open_players;
+  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   // The end-of-match score; overlays and animations go to the open answers.
   house::score::ScoreCompletion completion{open_completion};
+  // The world runs without an application.
+  HeadlessClient client;
 
   // The area damage's dead go through their death steps, then the removal.
   std::optional<world::damage_consequences::DeathRemoval> deaths;
@@ -749,6 +754,7 @@ const pathfinding::core::PathGrid& Match::path_grid() const { return parts_->gri
 world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
+world::frame_effects::FrameClient& Match::client() { return parts_->client; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
 const house::score::TerminalScoreSnapshot* Match::terminal_score_snapshot() const {
@@ -791,7 +797,7 @@ void Match::override_roles(const RoleOverrides& overrides) {
 
 std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
     std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms) {
-  return parts_->runtime.advance_frame(commands, tick_ms, false, {});
+  return parts_->runtime.advance_frame(commands, tick_ms, false, world::FrameEffects::for_client(&parts_->client));
 }
 
 namespace {
@@ -819,7 +825,8 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   // prefix its plan counts when its houses are staged.
   if (!built.native_unique_ids) built.native_unique_ids.emplace();
   built.intern_rule_type_ids(*rules);
-  auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
+  const open_questions::OpenBridgeStates bridge_states;
+  auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, &bridge_states);
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
   if (!zones) util::invariant_failed("the zones of a resolved terrain build");
   built.zone_grid = std::move(*zones);

@@ -99,7 +99,10 @@ class Match {
   // Replaces the roles the overrides name; the others stay as they are.
   void override_roles(const RoleOverrides& overrides);
 
-  // One frame under the match's rules.
+  // The client the match's frames run over when the caller brings none.
+  world::frame_effects::FrameClient& client();
+
+  // One frame under the match's rules, over the match's client.
   std::expected<world::SimFrameOutput, world::FrameAdvanceError> advance(
       std::span<const world::CommandEnvelope> commands = {}, std::uint32_t tick_ms = 0);
 

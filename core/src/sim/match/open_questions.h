@@ -29,6 +29,7 @@
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
+#include "sim/match/open_questions_roles40c.h"
 #include "sim/match/open_questions_roles40d.h"
 #include "sim/match/path_answers.h"
 #include "sim/match/world_overlays.h"

@@ -120,7 +120,7 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
 util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<command::CommandEnvelope>& commands,
                                      std::uint32_t tick_ms, world::frame_effects::NetworkCommandBoundary* boundary) {
   const auto bytes = carried(commands);
-  world::frame_effects::FrameEffects effects;
+  auto effects = world::frame_effects::FrameEffects::for_client(&match.client());
   effects.network_commands_override = boundary;
   headless_boundaries::HeadlessBoundaries headless;
   headless.lend(effects);

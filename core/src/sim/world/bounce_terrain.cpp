@@ -3,8 +3,12 @@
 #include <array>
 
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/overlay_types.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/overlay_grid.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_reads.h"
 #include "util/lepton.h"
 #include "util/log.h"
 
@@ -144,6 +148,39 @@ std::optional<std::uint8_t> ResolvedBounceTerrain::cliff_face_direction(const Le
 
 bool ResolvedBounceTerrain::is_high_bridge(const LeptonPoint& point) const {
   return (facts_at(grid_, point).flags & kHighBridgeFlag) != 0;
+}
+
+bool WorldBounceSurfaces::overlay_bounces(std::uint32_t overlay) const {
+  // No overlay reads as index 0xFFFFFFFF, which matches none of the rules.
+  if (overlay <= 0xFF && rules_.npatch_plays && rules_.building_types.is_wall_overlay(overlay)) return true;
+  if (rules_.onyx_form()) {
+    if (overlay > 0xFF || !rules_.overlays) return false;
+    const auto* flags = rules_.overlays->flags(static_cast<std::uint8_t>(overlay));
+    return flags != nullptr && flags->wall;
+  }
+  return overlay == 2 || overlay == 26 || overlay == 243;
+}
+
+bool WorldBounceSurfaces::has_bounce_surface(std::int32_t x, std::int32_t y, bool off_map) const {
+  constexpr std::uint32_t kNoOverlay = 0xFFFFFFFF;
+  if (off_map) {
+    const auto* grid = world_.resolved_terrain_grid();
+    const auto word = grid != nullptr ? grid->shared_cell_dummy_handle().overlay_word() : std::uint64_t{kNoOverlay};
+    return overlay_bounces(static_cast<std::uint32_t>(word & kNoOverlay));
+  }
+  if (x < 0 || y < 0 || x > 0xFFFF || y > 0xFFFF) return false;
+  const auto cx = static_cast<std::uint16_t>(x);
+  const auto cy = static_cast<std::uint16_t>(y);
+  if (const auto building =
+          world_.substrate.occupancy.first_building_on_layer(cx, cy, movement::locomotor::MovementLayer::Ground)) {
+    const game_entity::GameEntity* e = world_.substrate.store.get(*building);
+    const auto* type = e != nullptr ? world_reads::type_named(world_, rules_, *e) : nullptr;
+    if (type != nullptr && !type->is_1x1_with_undeploy()) return true;
+  }
+  const auto* overlays = world_.overlay_grid();
+  if (overlays == nullptr || cx >= overlays->width || cy >= overlays->height) return false;
+  const auto& id = overlays->cells[std::size_t{cy} * overlays->width + cx].overlay_id;
+  return overlay_bounces(id ? std::uint32_t{*id} : kNoOverlay);
 }
 
 }  // namespace sim::world::bounce_terrain

@@ -11,6 +11,9 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/bounce/terrain.h"
 
+namespace rules::ruleset {
+class RuleSet;
+}
 namespace sim::world {
 class Simulation;
 }
@@ -29,6 +32,23 @@ class BounceSurfaceServices {
   // The cell at (x, y); `off_map` for the shared cell that stands for every
   // cell outside the map (x, y are then the cell asked for).
   virtual bool has_bounce_surface(std::int32_t x, std::int32_t y, bool off_map) const = 0;
+};
+
+// The bounce surfaces of the world's cells: the cell's building (its first
+// back-added ground occupant) of a known type that is not a 1x1 that
+// undeploys; failing that the cell's overlay (the shared cell's for a cell
+// off the map): a wall overlay when NPatch plays; in Onyx form the overlay
+// type's Wall flag; otherwise overlays 2, 26 and 243.
+class WorldBounceSurfaces final : public BounceSurfaceServices {
+ public:
+  WorldBounceSurfaces(const Simulation& world, const rules::ruleset::RuleSet& rules) : world_(world), rules_(rules) {}
+  bool has_bounce_surface(std::int32_t x, std::int32_t y, bool off_map) const override;
+
+ private:
+  bool overlay_bounces(std::uint32_t overlay) const;
+
+  const Simulation& world_;
+  const rules::ruleset::RuleSet& rules_;
 };
 
 // The cell facing of a cliff met from the cell (fx, fy) towards the cell

@@ -246,4 +246,16 @@ void advance_disk_lasers(Simulation& world, FrameInputs& inputs, frame_completio
   services.events->append_event(world, strike_services::kDiskLasersDoneEvent, world.session.binary_frame);
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> WorldDiskTargets::target_coords(
+    const combat::attack_target::TargetKind& target) const {
+  const auto at = weapons_.target_coords(world_, inputs_, target);
+  if (!at) return std::nullopt;
+  return std::pair((*at)[0], (*at)[1]);
+}
+
+std::pair<std::int32_t, std::int32_t> WorldDiskTargets::foundation(std::uint64_t id) const {
+  const GameEntity* e = world_.substrate.store.get(id);
+  return e != nullptr ? foundation_of(world_, inputs_, *e) : std::pair{1, 1};
+}
+
 }  // namespace sim::world::disk_laser_step

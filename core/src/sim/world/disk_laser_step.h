@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "sim/roles/frame_roles.h"
+#include "sim/world/disk_laser.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/strike_services.h"
@@ -31,5 +34,22 @@ inline constexpr std::uint64_t kStrikeFactorBits = 0;                    // 0.0
 // appends the frame event of kind 20 with the binary frame.
 void advance_disk_lasers(Simulation& world, frame_inputs::FrameInputs& inputs,
                          frame_completion::FrameCompletion& completion, const roles::FrameRoles& services);
+
+// What arming a shot asks, over the world: the weapons' target coordinate
+// (none when the target is gone) and the foundation of the stored object's
+// type (1 by 1 for an object or type not known).
+class WorldDiskTargets final : public disk_laser::DiskTargetHost {
+ public:
+  WorldDiskTargets(const Simulation& world, const frame_inputs::FrameInputs& inputs, roles::WeaponsDamage& weapons)
+      : world_(world), inputs_(inputs), weapons_(weapons) {}
+  std::optional<std::pair<std::int32_t, std::int32_t>> target_coords(
+      const combat::attack_target::TargetKind& target) const override;
+  std::pair<std::int32_t, std::int32_t> foundation(std::uint64_t id) const override;
+
+ private:
+  const Simulation& world_;
+  const frame_inputs::FrameInputs& inputs_;
+  roles::WeaponsDamage& weapons_;
+};
 
 }  // namespace sim::world::disk_laser_step
