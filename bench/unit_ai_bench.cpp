@@ -79,7 +79,9 @@ Simulation armies() {
 class StayingNeighbours final : public sim::match::open_questions::OpenUnitAiNeighbours {
  public:
   void approach_target(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
-  void enter_idle_mode(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
+  bool enter_idle_mode(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {
+    return false;
+  }
   bool owns_foot_approach(const Simulation&, const sim::world::frame_inputs::FrameInputs&,
                           std::uint64_t) const override {
     return false;

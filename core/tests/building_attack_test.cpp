@@ -79,8 +79,10 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
   class NoApproach final : public sim::match::open_questions::OpenUnitAiNeighbours {
    public:
     void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
-    void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t,
-                         bool) override {}
+    bool enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t,
+                         bool) override {
+      return false;
+    }
     bool owns_foot_approach(const sim::world::Simulation&, const sim::world::frame_inputs::FrameInputs&,
                             std::uint64_t) const override {
       return false;

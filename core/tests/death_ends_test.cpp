@@ -119,10 +119,12 @@ TEST(DeathEnds, ACrewedVehicleLeavesOneCrewmanOfItsSidesCrew) {
   EXPECT_EQ(man.owner, field.world().interner.intern("Alpha"));
   EXPECT_EQ((Cell{man.position.rx, man.position.ry}), kLand);
   EXPECT_FALSE(man.in_limbo());
-  // Health from 5 to a quarter of the crew type's strength; a computer's
-  // crew hunts.
+  // Health from 5 to a quarter of the crew type's strength. Revealed, it
+  // entered idle mode and started Guard on the spot; a computer's crew hunts
+  // next.
   EXPECT_GE(man.health.current, 5);
   EXPECT_LE(man.health.current, 25);
+  EXPECT_EQ(man.mission.current, 5);
   EXPECT_EQ(man.mission.queued, 15);
   // The vehicle itself is removed.
   EXPECT_TRUE(field.world().substrate.store.get(kVictim)->death.dying);

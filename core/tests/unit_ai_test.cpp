@@ -712,7 +712,14 @@ class FailingHandlers final : public sim::unit_ai::MissionAuthority,
     acquired = true;
   }
   void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
-  void enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {}
+  bool enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {
+    return false;
+  }
+  void idle_navigation_list(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  std::optional<std::int32_t> idle_mission_decision(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                                    std::uint64_t, std::int32_t) override {
+    return std::nullopt;
+  }
   bool owns_foot_approach(const sim::world::Simulation&, const sim::world::frame_inputs::FrameInputs&,
                           std::uint64_t) const override {
     return false;
@@ -760,6 +767,103 @@ TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
   EXPECT_EQ(visited.error().entity_id, 1U);
   EXPECT_FALSE(handlers.acquired);
   EXPECT_EQ(get(1).health.current, 250);
+}
+
+// The unit AI's neighbours for an infantry idle entry: the base answers as
+// told, the navigation list and the modules' question are noted and the
+// modules decide as told; the queued mission is kept.
+class IdleNeighbours final : public sim::unit_ai::MissionAuthority,
+                             public sim::unit_ai::TargetScans,
+                             public sim::unit_ai::FootHandlers {
+ public:
+  bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
+    return false;
+  }
+  void mission_queue_exact(sim::world::Simulation&, std::uint64_t, std::int32_t mission, std::int32_t) override {
+    queued = mission;
+  }
+  void clear_target_represented(sim::world::Simulation&, std::uint64_t) override {}
+  void assign_target(sim::world::Simulation&, std::uint64_t, const std::optional<TargetKindAlias>&) override {}
+  void assign_destination(sim::world::Simulation&, std::uint64_t, const TargetKindAlias&) override {}
+  void queue_mission(sim::world::Simulation&, std::uint64_t, std::int32_t) override {}
+  void passive_acquire_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
+  bool enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {
+    return base;
+  }
+  void idle_navigation_list(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {
+    listed = true;
+  }
+  std::optional<std::int32_t> idle_mission_decision(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                                    std::uint64_t, std::int32_t choice) override {
+    asked = choice;
+    return decision;
+  }
+  bool owns_foot_approach(const sim::world::Simulation&, const sim::world::frame_inputs::FrameInputs&,
+                          std::uint64_t) const override {
+    return false;
+  }
+  void assign_null_destination(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                               std::uint64_t) override {}
+  util::Result<std::optional<std::int32_t>> other_mission(sim::world::Simulation&,
+                                                          sim::world::frame_inputs::FrameInputs&, std::uint64_t,
+                                                          std::int32_t) override {
+    return std::optional<std::int32_t>{};
+  }
+  sim::unit_ai::HandlerAnswer module_mission_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                                  std::uint64_t, std::int32_t,
+                                                  sim::unit_ai::HandlerAnswer answer) override {
+    return answer;
+  }
+  bool base = false;
+  std::optional<std::int32_t> decision;
+  bool listed = false;
+  std::optional<std::int32_t> asked;
+  std::optional<std::int32_t> queued;
+};
+
+// An infantry's idle entry answers its base step's answer; it tidies its
+// navigation list only without a target and off Deliberate; the modules
+// keep, replace or withdraw the chosen mission.
+TEST_F(UnitAiTest, TheInfantryIdleEntryTidiesItsListAndHearsTheModules) {
+  struct Case {
+    std::string_view what;
+    bool base;
+    std::int32_t current;
+    bool target;
+    std::optional<std::int32_t> decision;
+    bool listed;
+    std::optional<std::int32_t> queued;
+  };
+  const Case kCases[] = {
+      {"no module decides: Guard", false, 2, false, std::nullopt, true, 5},
+      {"the base's answer is the entry's", true, 2, false, std::nullopt, true, 5},
+      {"a decision naming no mission keeps Guard", false, 2, false, -1, true, 5},
+      {"a decision with a mission replaces it", false, 2, false, 20, true, 20},
+      {"a decision with no such mission withdraws it", false, 2, false, 40, true, std::nullopt},
+      {"with a target: Attack, the list untouched", false, 2, true, std::nullopt, false, 1},
+      {"Deliberate: left alone, the list untouched", true, 28, false, std::nullopt, false, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    build();
+    GameEntity& e = other(3, {6, 6}, EntityCategory::Infantry, "TROOPER");
+    e.mission.current = c.current;
+    if (c.target) e.attack_target.target = EntityTarget{9};
+    IdleNeighbours idle;
+    idle.base = c.base;
+    idle.decision = c.decision;
+    quiet_ai_seams::QuietScansAndDeaths deaths;
+    NoBuildings buildings;
+    sim::unit_ai::AiNeighbours neighbours{idle, idle, idle, deaths, buildings};
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    EXPECT_EQ(sim::unit_ai::infantry_enter_idle_mode(world(), inputs, 3, neighbours), c.base);
+    EXPECT_EQ(idle.listed, c.listed);
+    EXPECT_EQ(idle.queued, c.queued);
+    if (c.current != 28) {
+      EXPECT_EQ(idle.asked, std::optional<std::int32_t>(c.target ? 1 : 5)) << "the modules hear the choice";
+    }
+  }
 }
 
 // Takes note of the objects that leave their teams.
@@ -978,6 +1082,81 @@ TEST_F(UnitAiIdleTest, QueuedWaypointsAreTakenOneIdleEntryAtATime) {
   EXPECT_FALSE(e.navigation.nav_com.has_value());
   EXPECT_EQ(e.mission.current, 5);
   for (const std::size_t workers : {1u, 3u}) EXPECT_EQ(walk(workers), serial) << workers << " workers";
+}
+
+// An infantryman whose walk ends falls back to its idle mission in the
+// frame it arrives, through its arrival's idle entry, and to the mission the
+// unit AI's entry gives an infantryman standing there: Guard for a human's
+// soldier, AreaGuard for an armed soldier of a computer clever enough. The
+// same way at every worker count.
+TEST_F(UnitAiIdleTest, AnInfantrymanArrivingFallsBackAsTheUnitAiEntryDoes) {
+  struct Case {
+    std::string_view what;
+    bool human;
+    std::int32_t fallback;
+  };
+  constexpr Case kCases[] = {
+      {"a human's soldier", true, 5},
+      {"a clever computer's soldier", false, 11},
+  };
+  constexpr Cell kStart{10, 20};
+  constexpr Cell kGoal{15, 20};
+  struct Walk {
+    std::vector<std::uint64_t> hashes;
+    std::optional<std::int32_t> on_arrival;
+    std::int32_t current = -1;
+    std::int32_t queued = -1;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto soldier = [&](std::uint64_t id, Cell at) -> GameEntity& {
+      sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+      GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), id, at, "SOLDIER", 100, true);
+      e.owner = world().interner.intern("Alpha");
+      e.mission.current = 2;
+      e.in_playfield.value = true;
+      world().logic.join(id);
+      return get(id);
+    };
+    const auto setup = [&] {
+      build();
+      house("Alpha", c.human);
+      world().houses.get_mut(world().interner.intern("Alpha"))->current_iq = match_->rules().general.guard_area;
+    };
+    const auto walk = [&](std::size_t workers) {
+      setup();
+      const ForcedWorkers use(workers);
+      world().native_unique_ids.emplace();
+      sim::movement::navcom::push_nav_queue_front(soldier(3, kStart), wall_field::cell_target(kGoal));
+      Walk out;
+      bool left = false;
+      for (int i = 0; i < 400; ++i) {
+        auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+        EXPECT_TRUE(advanced) << advanced.error().message();
+        out.hashes.push_back(world().state_hash());
+        const GameEntity& e = get(3);
+        left = left || e.navigation.nav_com.has_value();
+        if (left && !out.on_arrival && !e.navigation.nav_com && Cell{e.position.rx, e.position.ry} == kGoal) {
+          out.on_arrival = e.mission.current;
+        }
+      }
+      out.current = get(3).mission.current;
+      out.queued = get(3).mission.queued;
+      return out;
+    };
+    const Walk serial = walk(0);
+    EXPECT_EQ(serial.on_arrival, std::optional<std::int32_t>(c.fallback)) << "in the frame it arrives";
+    EXPECT_EQ(serial.current, c.fallback);
+    EXPECT_EQ(serial.queued, -1);
+    for (const std::size_t workers : {1u, 3u}) EXPECT_EQ(walk(workers).hashes, serial.hashes) << workers << " workers";
+
+    // The unit AI's entry, for one standing at the goal with its walk over.
+    setup();
+    soldier(4, kGoal);
+    match_->frame_roles().missions->enter_idle_mode(world(), 4);
+    EXPECT_EQ(get(4).mission.current, c.fallback);
+    EXPECT_EQ(get(4).mission.queued, -1);
+  }
 }
 
 // The missions role's idle entry, by category. A ready object's queued

@@ -115,7 +115,8 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
 };
 
 // The infantry turn of a match: its fire commit is the weapons role's fire
-// visit; the rest still answers from the open questions.
+// visit and its idle entry the movement's; the rest still answers from the
+// open questions.
 class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
  public:
   explicit MatchInfantryTurn(const roles::FrameRoles& roles) : roles_(roles) {}
@@ -194,9 +195,17 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
   void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::fire_approach_world::approach_target(world, inputs, *movement_, id);
   }
-  void enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+  bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
                        bool infantry) override {
-    idle_.enter_foot(world, inputs, id, infantry);
+    return idle_.enter_foot(world, inputs, id, infantry);
+  }
+  void idle_navigation_list(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                            std::uint64_t id) override {
+    idle_.idle_navigation_list(world, inputs, id);
+  }
+  std::optional<std::int32_t> idle_mission_decision(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                    std::uint64_t id, std::int32_t choice) override {
+    return idle_.idle_mission_decision(world, inputs, id, choice);
   }
   bool owns_foot_approach(const world::Simulation& world, const world::frame_inputs::FrameInputs& inputs,
                           std::uint64_t id) const override {
@@ -229,17 +238,19 @@ class MatchTargetScans final : public unit_ai::TargetScans {
 // A vehicle's deferred death counts down in its AI turn; at its end the
 // vehicle explodes through the weapons' answer and leaves through uninit,
 // its cell marks taken off through the movement and its team left through
-// the team scripts.
+// the team scripts; an object it lets out enters idle mode.
 class MatchUnitDeaths final : public unit_ai::UnitDeaths {
  public:
-  MatchUnitDeaths(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles)
-      : movement_(movement), roles_(roles) {}
+  MatchUnitDeaths(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles,
+                  match_idle_mode::MatchIdleMode& idle)
+      : movement_(movement), roles_(roles), idle_(idle) {}
   bool unit_death_count(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
     world::lifecycle::UninitContext context{.rules = &inputs.rules,
                                             .effects = &inputs.effects,
                                             .marks = &services.foot_mark_host(),
                                             .teams = roles_.triggers,
+                                            .idle = &idle_,
                                             .mode = 1};
     Explosion explosion(inputs, *movement_);
     return world::death_frames::unit_death_count(world, id, context, explosion);
@@ -264,6 +275,7 @@ class MatchUnitDeaths final : public unit_ai::UnitDeaths {
 
   world::movement_wiring::MovementNeighbours* const& movement_;
   const roles::FrameRoles& roles_;
+  match_idle_mode::MatchIdleMode& idle_;
 };
 
 // The building missions fire through weapon fire's own decision, the
@@ -370,18 +382,20 @@ class InfantryNullDestinationServices final : public open_questions::OpenScatter
 
 // A parasite's hold takes its parasite off and onto the map through the
 // foot marks of the movement in use, with the frame's effects and the team
-// scripts in use.
+// scripts in use; an object it places enters idle mode.
 class MatchParasiteSteps final : public combat::parasite::HoldStepsSource {
  public:
-  MatchParasiteSteps(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles)
-      : movement_(movement), roles_(roles) {}
+  MatchParasiteSteps(world::movement_wiring::MovementNeighbours* const& movement, const roles::FrameRoles& roles,
+                     match_idle_mode::MatchIdleMode& idle)
+      : movement_(movement), roles_(roles), idle_(idle) {}
   void with_steps(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   const std::function<void(combat::parasite::HoldSteps&)>& step) override {
     world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
     const world::lifecycle::UninitContext context{.rules = &inputs.rules,
                                                   .effects = &inputs.effects,
                                                   .marks = &services.foot_mark_host(),
-                                                  .teams = roles_.triggers};
+                                                  .teams = roles_.triggers,
+                                                  .idle = &idle_};
     combat::parasite::ContextSteps steps(context);
     step(steps);
   }
@@ -389,6 +403,7 @@ class MatchParasiteSteps final : public combat::parasite::HoldStepsSource {
  private:
   world::movement_wiring::MovementNeighbours* const& movement_;
   const roles::FrameRoles& roles_;
+  match_idle_mode::MatchIdleMode& idle_;
 };
 
 // The special abilities of a match: the parasite inside an object bites or
@@ -625,7 +640,7 @@ struct Match::Parts {
   match_idle_mode::MatchIdleMode idle{rules, mission_authority, movement};
   // The open questions' answers.
   MatchMovementAnswers open_movement;
-  MatchUnitDeaths unit_deaths{movement, frame};
+  MatchUnitDeaths unit_deaths{movement, frame, idle};
   MatchMissions open_missions{mission_authority, movement, unit_deaths, idle};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
@@ -641,7 +656,7 @@ struct Match::Parts {
   MatchSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
-  MatchParasiteSteps parasite_steps{movement, frame};
+  MatchParasiteSteps parasite_steps{movement, frame, idle};
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
   open_questions::OpenIronCurtainWorld iron_curtain;
@@ -701,6 +716,7 @@ struct Match::Parts {
     open_weapons.set_removal(&*deaths);
     open_impacts.set_removal(&*deaths);
     death_ends.emplace(*movement);
+    death_ends->set_reveal_idle(&idle);
     open_weapons.set_death_ends(&*death_ends);
     open_impacts.set_death_ends(&*death_ends);
     open_weapons.set_decisions(&open_decisions);
@@ -728,6 +744,8 @@ struct Match::Parts {
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);
     open_movement.set_roles(&frame);
+    open_movement.set_reveal_idle(&idle);
+    open_infantry_turn.idle_through.missions = movement;
     open_lifecycle.bind_marks(&rules, movement);
     mission_authority.set_neighbours(movement);
     due_commands.set_retasking(&retasking);

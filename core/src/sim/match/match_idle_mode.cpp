@@ -8,6 +8,8 @@
 #include "sim/mission/world_missions.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/neighbours.h"
+#include "sim/world/frame_effects.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -108,11 +110,15 @@ std::int32_t MatchIdleModeServices::idle_mode_selection(const Simulation& world,
 }
 
 bool MatchIdleMode::enter(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  return dispatch(world, inputs, id, false);
+}
+
+bool MatchIdleMode::dispatch(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool unlimbo) {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return false;
   switch (e->category) {
     case EntityCategory::Unit: {
-      const auto entered = world::idle_mode::unit_enter_idle_mode(world, inputs, id, false, services_);
+      const auto entered = world::idle_mode::unit_enter_idle_mode(world, inputs, id, unlimbo, services_);
       if (!entered) {
         util::log::warn(kLogTarget, "{} vehicle idle entry: {}", id, entered.error().cause);
         return false;
@@ -141,14 +147,44 @@ bool MatchIdleMode::enter(Simulation& world, std::uint64_t id) {
   return enter(world, inputs, id);
 }
 
-void MatchIdleMode::enter_foot(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) {
-  if (!infantry) {
-    (void)enter(world, inputs, id);
-    return;
-  }
-  if (auto base = world::idle_mode::foot_enter_idle_base_with(world, inputs, id, true, services_); !base) {
+bool MatchIdleMode::enter_foot(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) {
+  if (!infantry) return enter(world, inputs, id);
+  auto base = world::idle_mode::foot_enter_idle_base_with(world, inputs, id, true, services_);
+  if (!base) {
     util::log::warn(kLogTarget, "{} infantry idle base: {}", id, base.error().cause);
+    return false;
   }
+  return *base;
+}
+
+void MatchIdleMode::idle_navigation_list(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
+  movement::nav_list::handle_navigation_list(world.substrate.store, services_.nav_list(world), id);
+  if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied) {
+    util::log::warn(kLogTarget, "{} idle navigation list: {}", id, applied.error().cause);
+  }
+}
+
+std::optional<std::int32_t> MatchIdleMode::idle_mission_decision(Simulation& world, FrameInputs& inputs,
+                                                                 std::uint64_t id, std::int32_t choice) {
+  const auto answer = services_.idle_mission_answer(world, inputs, id, choice);
+  if (!answer) {
+    util::log::warn(kLogTarget, "{} idle mission question: {}", id, answer.error().cause);
+    return std::nullopt;
+  }
+  if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied) {
+    util::log::warn(kLogTarget, "{} idle mission question: {}", id, applied.error().cause);
+  }
+  return *answer;
+}
+
+void MatchIdleMode::unlimbo_idle_mode(Simulation& world, const world::lifecycle::UninitContext& context,
+                                      std::uint64_t id) {
+  FrameInputs inputs{context.rules != nullptr ? *context.rules : rules_,
+                     context.effects != nullptr ? context.effects->reborrow() : world::frame_effects::FrameEffects{},
+                     0,
+                     {}};
+  (void)dispatch(world, inputs, id, true);
+  authority_.mission_host_promote(world, id, world.session.binary_frame);
 }
 
 }  // namespace sim::match::match_idle_mode

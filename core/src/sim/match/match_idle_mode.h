@@ -9,6 +9,7 @@
 
 #include "sim/match/open_questions.h"
 #include "sim/world/idle_mode.h"
+#include "sim/world/lifecycle/limbo.h"
 
 namespace sim::mission::world_missions {
 class MissionAuthorityAnswers;
@@ -103,11 +104,11 @@ class MatchIdleModeServices final : public world::idle_mode::IdleModeServices {
 
 // The idle entry of a match. The unit AI's neighbours are given once the
 // missions role holds them; until then infantry do not enter idle mode.
-class MatchIdleMode {
+class MatchIdleMode final : public world::lifecycle::RevealIdle {
  public:
   MatchIdleMode(const rules::ruleset::RuleSet& rules, mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement)
-      : rules_(rules), services_(rules, authority, movement), movement_(movement) {}
+      : rules_(rules), authority_(authority), services_(rules, authority, movement), movement_(movement) {}
 
   void set_ai_neighbours(unit_ai::AiNeighbours* ai) { ai_ = ai; }
   world::idle_mode::IdleModeServices& services() { return services_; }
@@ -121,11 +122,24 @@ class MatchIdleMode {
   // The same outside a frame's inputs: its effects are not kept.
   bool enter(world::Simulation& world, std::uint64_t id);
   // The unit AI's movement step: a vehicle's idle entry, or an
-  // infantryman's base step before its mission choice.
-  void enter_foot(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id, bool infantry);
+  // infantryman's base step before its mission choice; the base's answer.
+  bool enter_foot(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id, bool infantry);
+  // An idle infantry's navigation list and the extension modules' decision
+  // on its idle mission, over the idle services.
+  void idle_navigation_list(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id);
+  std::optional<std::int32_t> idle_mission_decision(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                    std::uint64_t id, std::int32_t choice);
+  // An object a reveal placed: the entry above, a vehicle's with its
+  // planning flag set, then its queued mission commences at once when it
+  // may. Runs with the reveal's rules and frame effects.
+  void unlimbo_idle_mode(world::Simulation& world, const world::lifecycle::UninitContext& context,
+                         std::uint64_t id) override;
 
  private:
+  bool dispatch(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id, bool unlimbo);
+
   const rules::ruleset::RuleSet& rules_;
+  mission::world_missions::MissionAuthorityAnswers& authority_;
   MatchIdleModeServices services_;
   world::movement_wiring::MovementNeighbours* const& movement_;
   unit_ai::AiNeighbours* ai_ = nullptr;

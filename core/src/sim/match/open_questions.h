@@ -33,6 +33,7 @@
 #include "sim/match/open_questions_roles40d.h"
 #include "sim/match/path_answers.h"
 #include "sim/match/world_overlays.h"
+#include "sim/mission/retasking.h"
 #include "sim/movement/foot_range_stop.h"
 #include "sim/movement/nav_list.h"
 #include "sim/movement/turret.h"
@@ -178,10 +179,21 @@ struct UninitThrough {
   void operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const;
 };
 
+// The movement's idle entry, for the services that send an infantryman
+// idle. The movement answers point it at themselves; unpointed, the object
+// is left as it is.
+struct IdleThrough {
+  roles::MovementMissions* missions = nullptr;
+  void operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const {
+    if (missions != nullptr) (void)missions->enter_idle_mode(world, inputs, id);
+  }
+};
+
 // --- transports, missions, radio, tunnels (infantry arrival) ---
 // The infantry arrival beyond the world: nothing captures, garrisons,
 // tunnels or boards; a sabotage finds nothing to do. The foot cell services
-// are the world's own and never asked of this answer.
+// are the world's own and never asked of this answer; the idle entry is the
+// movement's.
 class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServices {
  public:
   foot_cell_process::FootCellServices& foot_cell(Simulation&) override;
@@ -202,7 +214,9 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
                                                                               std::uint64_t) override {
     return {};
   }
-  void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    idle_through(world, inputs, id);
+  }
   std::expected<void, util::Error> scatter(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   std::int32_t transmit_to_contact(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
   std::int32_t transmit(Simulation&, FrameInputs&, std::uint64_t, std::uint64_t, std::int32_t) override { return {}; }
@@ -220,6 +234,7 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
   StepResult<> refresh_object_sight(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<> refresh_object_sight_border_on(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   UninitThrough uninit_through;
+  IdleThrough idle_through;
 };
 
 // --- missions, radio, houses (scatter and infantry destinations) ---
@@ -351,6 +366,7 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 };
 
 // --- infantry turn: missions, houses, sounds and animations ---
+// The idle entry is the movement's.
 class OpenInfantryTurn : public infantry_turn::InfantryTurnServices, public OpenScatterAnswers {
  public:
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
@@ -378,7 +394,9 @@ class OpenInfantryTurn : public infantry_turn::InfantryTurnServices, public Open
   }
   void leave_dead_body(Simulation&, FrameInputs&, std::uint64_t) override {}
   util::Result<bool> infantry_deploy_completion(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
-  void infantry_enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override {}
+  void infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id) override {
+    idle_through(world, inputs, id);
+  }
   std::int32_t owner_current_speed(const Simulation&, const game_entity::GameEntity&) const override { return {}; }
   std::optional<bool> slave_load_full(const Simulation&, std::uint64_t) const override { return {}; }
   bool high_flying(const Simulation&, std::uint64_t) const override { return false; }
@@ -395,6 +413,7 @@ class OpenInfantryTurn : public infantry_turn::InfantryTurnServices, public Open
   util::Result<bool> can_reach_navigation_cell(const Simulation&, std::uint64_t) const override { return true; }
   void queue_null_destination(Simulation&, std::uint64_t) override {}
   UninitThrough uninit_through;
+  IdleThrough idle_through;
 };
 
 // --- kills, sinking, teams (the lift's neighbours) ---
@@ -1317,6 +1336,8 @@ class OpenMovementAnswers : private OpenHostsHolder,
                                    &hosts.dropped.uninit_through, &hosts.entry.uninit_through}) {
       through->removal = this;
     }
+    hosts.infantry_arrival.idle_through.missions = this;
+    hosts.infantry_turn.idle_through.missions = this;
   }
   // The services point at this object.
   OpenMovementAnswers(const OpenMovementAnswers&) = delete;
@@ -1386,9 +1407,14 @@ class OpenMissions : public roles::Missions {
 // What the AI turn asks that is not built yet. Other owners' handlers
 // return without delay; the extension modules leave queue and delay as they
 // are. The approach is the world's (sim::world::fire_approach_world) and the
-// idle entry the match's (sim::match::match_idle_mode), wired in match.cpp.
+// idle entry, its navigation list and its modules' decision the match's
+// (sim::match::match_idle_mode), wired in match.cpp.
 class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
+  void idle_navigation_list(Simulation&, FrameInputs&, std::uint64_t) override {}
+  std::optional<std::int32_t> idle_mission_decision(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
+    return std::nullopt;
+  }
   util::Result<std::optional<std::int32_t>> other_mission(Simulation&, FrameInputs&, std::uint64_t,
                                                           std::int32_t) override {
     return std::optional<std::int32_t>{};
@@ -1396,6 +1422,16 @@ class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
   unit_ai::HandlerAnswer module_mission_step(Simulation&, FrameInputs&, std::uint64_t, std::int32_t,
                                              unit_ai::HandlerAnswer answer) override {
     return answer;
+  }
+};
+
+// The attack-move arrival's fire check: nothing can fire at anything. It
+// is the unit AI's (its target scan's fire test) to answer once the arrival
+// target handler that asks it is built.
+class OpenArrivalFireCheck final : public mission::retasking::ArrivalFireCheck {
+ public:
+  bool can_fire_at(const Simulation&, std::uint64_t, const mission::retasking::TargetKind&) const override {
+    return false;
   }
 };
 

@@ -93,18 +93,29 @@ std::int32_t infantry_idle_guard_pick(const Simulation& world, const FrameInputs
 }
 
 bool infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
-  neighbours.foot.enter_idle_mode(world, inputs, id, true);
-  bool answer = true;
+  const bool answer = neighbours.foot.enter_idle_mode(world, inputs, id, true);
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || e->seldom->mega_mission.attack_move) return answer;
-  const std::int32_t current = mission_of(e->mission.current);
+  // The reference mission is read before the list may send the object on.
   const std::int32_t reference = mission_of(e->mission.current != kNoMission ? e->mission.current : e->mission.queued);
+  if (reference != kDeliberate && !e->attack_target.target) {
+    neighbours.foot.idle_navigation_list(world, inputs, id);
+    if ((e = world.substrate.store.get(id)) == nullptr) return answer;
+  }
+  const std::int32_t current = mission_of(e->mission.current);
   const std::int32_t selection = foot_enter_idle_mode_selection(
       inputs.rules.mission_control, true, current, e->attack_target.target.has_value(),
       e->navigation.nav_com.has_value(), reference, infantry_idle_guard_pick(world, inputs, id));
   if (selection == kLeaveAlone) return answer;
   if (selection == kLeaveFalse) return false;
-  const std::int32_t mission = selection == kQueueNone255 ? kNoMission : selection;
+  std::int32_t mission = selection == kQueueNone255 ? kNoMission : selection;
+  if (const auto decided = neighbours.foot.idle_mission_decision(world, inputs, id, selection)) {
+    // A decision naming no mission keeps the choice; one naming no such
+    // mission withdraws it.
+    if (*decided != kNoMission && mission_of(*decided) == kNoMission) return answer;
+    if (*decided != kNoMission) mission = *decided;
+  }
+  if (!world.substrate.store.contains(id)) return answer;
   neighbours.authority.mission_queue_exact(world, id, mission, static_cast<std::int32_t>(world.session.binary_frame));
   return answer;
 }

@@ -29,8 +29,10 @@ std::int32_t foot_enter_idle_mode_selection(const rules::mission_data::MissionCo
 // enough and for an object whose rank gives it the guard-area ability.
 std::int32_t infantry_idle_guard_pick(const Simulation& world, const FrameInputs& inputs, std::uint64_t id);
 
-// An infantry's idle entry: the movement's base step, then the chosen
-// mission queued. False when the selection says so.
+// An infantry's idle entry: the movement's base step, the navigation list
+// of an object with no target (unless Deliberate), then the chosen mission,
+// which the extension modules may replace or withdraw, queued. Answers the
+// base step's answer, or false when the selection says so.
 bool infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
 
 }  // namespace sim::unit_ai

@@ -83,9 +83,18 @@ class FootHandlers {
  public:
   virtual ~FootHandlers() = default;
   // Movement: the attack approach, and the idle-mode entry of a vehicle
-  // (or, for an infantry, the base step before its idle mission choice).
+  // (or, for an infantry, the base step before its idle mission choice)
+  // with its answer.
   virtual void approach_target(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
-  virtual void enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
+  virtual bool enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry) = 0;
+  // An idle infantry's navigation list: an object without a destination is
+  // sent to the list's head; its follow-ups applied.
+  virtual void idle_navigation_list(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The extension modules' decision on an infantry's idle mission choice:
+  // none when no module decides, else the decision's mission (-1 when it
+  // names none).
+  virtual std::optional<std::int32_t> idle_mission_decision(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                            std::int32_t choice) = 0;
   // Whether the foot approach runs for the object at all; the object's
   // null destination, its follow-ups applied.
   virtual bool owns_foot_approach(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;

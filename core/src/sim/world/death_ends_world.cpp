@@ -27,7 +27,7 @@ bool WorldDeathEnds::foot_crash(Simulation& world, roles::FrameInputs& inputs, s
 void WorldDeathEnds::spawn_vehicle_crew(Simulation& world, roles::FrameInputs& inputs, std::uint64_t id, bool no_crew) {
   movement_wiring::WorldModuleServices module(world, inputs, neighbours_);
   lifecycle::UninitContext context{
-      .rules = &inputs.rules, .effects = &inputs.effects, .marks = &module.foot_mark_host()};
+      .rules = &inputs.rules, .effects = &inputs.effects, .marks = &module.foot_mark_host(), .idle = idle_};
   combat::vehicle_crew::spawn_vehicle_crew(world, inputs.rules, id, no_crew, context);
 }
 

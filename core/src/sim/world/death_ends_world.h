@@ -9,6 +9,9 @@
 namespace sim::world::movement_wiring {
 class MovementNeighbours;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 
 namespace sim::world::death_ends_world {
 
@@ -22,8 +25,13 @@ class WorldDeathEnds final : public combat::death_ends::DeathEnds {
                   std::optional<std::uint64_t> killer) override;
   void spawn_vehicle_crew(Simulation& world, roles::FrameInputs& inputs, std::uint64_t id, bool no_crew) override;
 
+  // The idle entry of a crew placed on the map; none leaves its missions as
+  // they are.
+  void set_reveal_idle(lifecycle::RevealIdle* idle) { idle_ = idle; }
+
  private:
   movement_wiring::MovementNeighbours& neighbours_;
+  lifecycle::RevealIdle* idle_ = nullptr;
 };
 
 }  // namespace sim::world::death_ends_world

@@ -65,8 +65,11 @@ void WorldPlacementMarks::finish_building_put(Simulation& world, std::uint64_t i
 
 void WorldObjectRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) {
   movement_wiring::WorldModuleServices services(world, inputs, removal_neighbours());
-  UninitContext context{
-      .rules = &inputs.rules, .effects = &inputs.effects, .marks = &services.foot_mark_host(), .teams = teams_};
+  UninitContext context{.rules = &inputs.rules,
+                        .effects = &inputs.effects,
+                        .marks = &services.foot_mark_host(),
+                        .teams = teams_,
+                        .idle = idle_};
   uninit_with_context(world, victim, context);
 }
 

@@ -26,6 +26,8 @@ class MovementNeighbours;
 
 namespace sim::world::lifecycle {
 
+class RevealIdle;
+
 class WorldLifecycle : public virtual roles::Lifecycle {
  public:
   // The deletions ever queued; the other counters have no owner yet and
@@ -75,6 +77,9 @@ class WorldObjectRemoval : public virtual roles::ObjectLifecycle {
   // The team scripts that take a removed object out of its team; none
   // leaves team membership as it is.
   void set_teams(roles::Triggers* teams) { teams_ = teams; }
+  // The idle entry of an object the removal reveals (a parasite let out of
+  // its host); none leaves its missions as they are.
+  void set_reveal_idle(RevealIdle* idle) { idle_ = idle; }
 
  protected:
   ~WorldObjectRemoval() override = default;
@@ -82,6 +87,7 @@ class WorldObjectRemoval : public virtual roles::ObjectLifecycle {
 
  private:
   roles::Triggers* teams_ = nullptr;
+  RevealIdle* idle_ = nullptr;
 };
 
 }  // namespace sim::world::lifecycle

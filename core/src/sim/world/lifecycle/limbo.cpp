@@ -105,6 +105,7 @@ RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealReq
   // factory counts among its house's factories.
   if (const auto* in_game = store.get(id); in_game != nullptr && in_game->lifecycle.object_alive) {
     house::object_enters_game(world, context.rules, id, in_game->owner);
+    if (context.idle != nullptr) context.idle->unlimbo_idle_mode(world, context, id);
     house::register_factory(world, id);
   }
   // A revealed building's health is sampled afresh for its owner's power.

@@ -47,6 +47,15 @@ struct Refused {
 };
 using RevealOutcome = std::variant<Revealed, Absorbed, NotInLimbo, Refused>;
 
+// What a reveal asks once a living object is back on the map: it enters
+// idle mode as an object leaving limbo, and a queued mission that may
+// commence starts at once. The context is the reveal's own.
+class RevealIdle {
+ public:
+  virtual ~RevealIdle() = default;
+  virtual void unlimbo_idle_mode(Simulation& world, const UninitContext& context, std::uint64_t id) = 0;
+};
+
 // The request that reveals a stored object where it stands; none for an id
 // not stored.
 std::optional<RevealRequest> current_reveal_request(const Simulation& world, std::uint64_t id);
@@ -54,7 +63,8 @@ std::optional<RevealRequest> current_reveal_request(const Simulation& world, std
 // Places a limboed object: its position, its body facing when the context
 // snaps it, out of limbo, its marks (with the context's mark host: a foot
 // object's foot marks, a building's cell marks and base reservation) and,
-// when asked, its logic membership.
+// when asked, its logic membership. A living object placed enters idle mode
+// through the context's idle entry.
 RevealOutcome entity_reveal(Simulation& world, std::uint64_t id, const RevealRequest& request, UninitContext& context);
 
 // Takes a living object off the map: its marks (with the context's mark

@@ -27,6 +27,8 @@ class WallUnlimboHost;
 
 namespace sim::world::lifecycle {
 
+class RevealIdle;
+
 struct UninitContext {
   const rules::ruleset::RuleSet* rules = nullptr;
   // Where sounds, radar events and follow-ups of the step go; none outside
@@ -45,6 +47,9 @@ struct UninitContext {
   // (walls become overlays) and wall towers and gates refresh the walls
   // beside them; without them buildings are placed and removed as they are.
   world_spawn::wall_unlimbo::WallUnlimboHost* walls = nullptr;
+  // The idle entry of an object a reveal places; without it the revealed
+  // object keeps its missions as they are.
+  RevealIdle* idle = nullptr;
   // A reveal turns the body facing to `facing` at once.
   bool snap_facing = false;
   // The body facing as the high byte of a 16-bit facing.
