@@ -1,6 +1,7 @@
 // The movement's overlay questions answered from the world's overlay grid
-// and the rules' overlay types; and a vehicle ordered across a wall that
-// was placed in the running match never stands on the wall.
+// and the rules' overlay types; and a wall placed in the running match
+// closes its path cell and changes the zones at once, and a vehicle ordered
+// across it never stands on it.
 #include "sim/match/world_overlays.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "rules/terrain_rules.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
+#include "sim/pathfinding/zone_grid.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/map_stores.h"
@@ -151,6 +153,10 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
     std::uint64_t hash = 0;
     std::set<Cell> visited;
     bool wall_in_middle = false;
+    // The path grid's cell of the middle before and right after the wall is
+    // placed, and whether the zone grid changed with it.
+    std::pair<bool, bool> open{};
+    bool zones_changed = false;
   };
 
   // With `ordered_first` the vehicle is ordered before the wall is placed,
@@ -187,6 +193,9 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
       frames(4);
     }
 
+    const auto middle_open = [&] { return match.path_grid()->cell(10, 13)->open; };
+    out.open.first = middle_open();
+    const std::uint64_t zones_before = world.zone_grid->compute_navigation_history_hash();
     sim::match::open_questions::OpenWalls walls(match.rules(), match.rules().retain_overlay_registry().get());
     {
       sim::world::movement_wiring::WorldModuleServices services(world, inputs, match.movement());
@@ -201,6 +210,8 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
           {.cell_x = 10, .cell_y = 13}, context, {}, production);
     }
     out.wall_in_middle = match.movement().cell_overlay_is_wall(world, 10, 13);
+    out.open.second = middle_open();
+    out.zones_changed = world.zone_grid->compute_navigation_history_hash() != zones_before;
     if (!ordered_first) order();
     frames(240);
     out.hash = match.state_hash();
@@ -214,6 +225,9 @@ TEST_F(WallCrossingTest, AVehicleNeverEntersAWallPlacedInTheRunningMatchAtAnyNum
   for (const bool ordered_first : {false, true}) {
     const Run serial = run(0, ordered_first);
     EXPECT_TRUE(serial.wall_in_middle) << ordered_first;
+    // The wall closes the path cell at once, and the zones follow.
+    EXPECT_EQ(serial.open, std::pair(true, false)) << ordered_first;
+    EXPECT_TRUE(serial.zones_changed) << ordered_first;
     EXPECT_GT(serial.visited.size(), 1u) << ordered_first;
     for (const Cell& wall : {Cell{9, 13}, Cell{10, 13}, Cell{11, 13}}) {
       EXPECT_FALSE(serial.visited.contains(wall)) << ordered_first << " " << wall.first << "," << wall.second;

@@ -440,10 +440,9 @@ class MatchAbilities final : public open_questions::OpenSpecialAbilities {
 class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
  public:
   MatchMovementAnswers(world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                       const pathfinding::core::PathGrid& grid,
                        mission::world_missions::MissionAuthorityAnswers& authority,
                        world::follow_ups::CallFollowUps& follow_ups, match_idle_mode::MatchIdleMode& idle)
-      : OpenMovementAnswers(world, rules, grid, follow_ups),
+      : OpenMovementAnswers(world, rules, follow_ups),
         world_(world),
         rules_(rules),
         authority_(authority),
@@ -621,18 +620,15 @@ class MatchProduction final : public open_questions::OpenProduction {
 }  // namespace
 
 struct Match::Parts {
-  Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built,
-        pathfinding::core::PathGrid path)
+  Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built)
       : rules(*shared_rules),
         runtime(std::move(built), std::move(shared_rules)),
-        grid(std::move(path)),
         mission_authority(rules),
-        open_movement(runtime.world(), rules, grid, mission_authority, call_follow_ups, idle),
+        open_movement(runtime.world(), rules, mission_authority, call_follow_ups, idle),
         house_pass(rules) {}
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
-  pathfinding::core::PathGrid grid;
   mission::world_missions::MissionAuthorityAnswers mission_authority;
   // What the world's calls leave for later.
   world::follow_ups::CallFollowUps call_follow_ups;
@@ -768,7 +764,7 @@ runtime::SimRuntime& Match::runtime() { return parts_->runtime; }
 world::Simulation& Match::world() { return parts_->runtime.world(); }
 const world::Simulation& Match::world() const { return parts_->runtime.world(); }
 const rules::ruleset::RuleSet& Match::rules() const { return parts_->rules; }
-const pathfinding::core::PathGrid& Match::path_grid() const { return parts_->grid; }
+const pathfinding::core::PathGrid* Match::path_grid() const { return world().path_grid.get(); }
 world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
@@ -820,8 +816,8 @@ std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
 
 namespace {
 
-// The world with the rules bound and the terrain, its zones and bounds
-// installed; the path grid of the terrain beside it.
+// The world with the rules bound and the terrain, its path grid, zones and
+// bounds installed.
 // With a launch record, the launch houses are staged on the built world.
 util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
@@ -848,6 +844,7 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
   if (!zones) util::invariant_failed("the zones of a resolved terrain build");
   built.zone_grid = std::move(*zones);
+  built.path_grid.replace(std::move(path));
   const std::uint16_t width = terrain.width;
   const std::uint16_t height = terrain.height;
   built.install_resolved_terrain_for_new_map(std::move(terrain));
@@ -862,7 +859,7 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   }
   // Lookups by interned id answer from the type table from here on.
   built.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
-  auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built), std::move(path));
+  auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built));
   parts->launch_houses = std::move(houses);
   return std::make_unique<Match>(std::move(parts));
 }

@@ -78,8 +78,8 @@ class Match {
   world::Simulation& world();
   const world::Simulation& world() const;
   const rules::ruleset::RuleSet& rules() const;
-  // The path grid of the match's terrain.
-  const pathfinding::core::PathGrid& path_grid() const;
+  // The world's path grid as it is now: rebuilds replace it.
+  const pathfinding::core::PathGrid* path_grid() const;
 
   // The roles the frames run over: the overrides where set, else the open
   // questions' answers.

@@ -666,9 +666,9 @@ class OpenIdleMode final : public idle_mode::IdleModeServices {
 // searches, speeds and code-2 chain members over the world's reads, and the
 // neutral services above.
 struct OpenHosts {
-  OpenHosts(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid)
+  OpenHosts(Simulation& world, const rules::ruleset::RuleSet& rules)
       : rules(rules),
-        paths(world, rules, grid),
+        paths(world, rules),
         speeds(world, rules),
         chain_members(world),
         cell_entry(world),
@@ -1265,7 +1265,7 @@ class WorldMovementHosts : public virtual roles::MovementHosts {
   }
   bool alternate_scan() const override { return false; }
   world_scatter::ScatterServices& scatter(Simulation&) override { return hosts_.scatter; }
-  const pathfinding::core::PathGrid* path_grid() const override { return &hosts_.paths.grid(); }
+  const pathfinding::core::PathGrid* path_grid() const override { return hosts_.paths.grid(); }
   bool refresh_blocker_plane() override { return true; }
   const movement::foot_path::Code2ChainWorld* chain_world() const override { return &hosts_.chain_members; }
   const movement::foot_path::FootPathHost& foot_path_host() const override { return hosts_.paths; }
@@ -1321,9 +1321,9 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public world::lifecycle::WorldObjectRemoval,
                             public WorldMovementHosts {
  public:
-  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules, const pathfinding::core::PathGrid& grid,
+  OpenMovementAnswers(Simulation& world, const rules::ruleset::RuleSet& rules,
                       world::follow_ups::CallFollowUps& follow_ups)
-      : OpenHostsHolder{OpenHosts(world, rules, grid)},
+      : OpenHostsHolder{OpenHosts(world, rules)},
         OpenCratesAndOverlays(world, rules),
         WorldFireReach(rules),
         OpenSoundsAndAnimations(hosts),
@@ -1580,11 +1580,11 @@ class OpenMapSubstrate : public roles::MapSubstrate {
 // transient overlay objects of the load-object lifecycle are not kept (no
 // overlay id is taken, nothing is constructed or finished); no wall is
 // sold, no radio message or sight reveal is made. A wall outside
-// ScenarioInit counts its cell clear to build, as the placement check does;
-// no zone or path is repaired after a wall changes a cell. The mark of an
-// overlay that needs passability, a bridge stamp or a cell animation fails
-// with an error (no wall does). None of it draws from the world's
-// generators.
+// ScenarioInit counts its cell clear to build, as the placement check does.
+// The mark of an overlay that needs passability, a bridge stamp or a cell
+// animation fails with an error (no wall does). None of it draws from the
+// world's generators. The zones and paths of a cell a wall changes are
+// repaired by the world's walls.
 class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
  public:
   using Cell = world::world_spawn::wall_unlimbo::Cell;
@@ -1603,8 +1603,6 @@ class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
   void reveal_sight(Simulation&, std::uint64_t, Cell, std::uint16_t, bool) override {}
 
   bool wall_clear_to_build(const Simulation&, std::int32_t, std::int32_t) const override { return true; }
-  void merge_wall_zones(Simulation&, std::int32_t, std::int32_t) override {}
-  void navigation_step(Simulation&, std::uint16_t, std::uint16_t, bool, bool) override {}
   util::Result<bool> passable(const Simulation&, map::cell_grid::NativeCellIdentity, std::uint8_t, bool) const override;
   util::Result<void> set_bridge_direction(Simulation&, map::cell_grid::NativeCellIdentity,
                                           map::bridge_facts::BridgeStampFamily, std::uint8_t) override;

@@ -44,6 +44,8 @@ foot_path::RedirectThresholds WorldPathAnswers::thresholds() const {
   return {rules_.general.close_enough, rules_.general.stray, rules_.general.relaxed_stray};
 }
 
+const pathfinding::core::PathGrid* WorldPathAnswers::grid() const { return world_.path_grid.get(); }
+
 bool WorldPathAnswers::has_map_cells() const { return world_.resolved_terrain_grid() != nullptr; }
 
 std::optional<foot_path::EdgeFacts> WorldPathAnswers::edge_facts(std::uint64_t id) const {

@@ -3,7 +3,7 @@
 // The path searches' and the speeds' hosts over the world's reads: movers,
 // their cells and types come from the store and the rules, passability from
 // the resolved terrain (a cell whose ground walk is blocked refuses entry)
-// and the match's path grid. What belongs to a subsystem not built yet
+// and the world's path grid. What belongs to a subsystem not built yet
 // answers neutrally: no team, no threat, no house multiplier, no mission
 // consent asked, no follow-up queued.
 
@@ -41,11 +41,11 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
                                public foot_path::FootReachWorld,
                                public foot_path::FootEntryReceiver {
  public:
-  WorldPathAnswers(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                   const pathfinding::core::PathGrid& grid)
-      : world_(world), rules_(rules), grid_(grid) {}
+  WorldPathAnswers(const world::Simulation& world, const rules::ruleset::RuleSet& rules)
+      : world_(world), rules_(rules) {}
 
-  const pathfinding::core::PathGrid& grid() const { return grid_; }
+  // The world's path grid as it is now: rebuilds replace it.
+  const pathfinding::core::PathGrid* grid() const;
   // Whether the cell refuses a walker: off the map, or its ground walk blocked.
   bool blocked(std::int32_t x, std::int32_t y) const;
 
@@ -125,7 +125,6 @@ class WorldPathAnswers final : public foot_path::FootPathHost,
 
   const world::Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
-  const pathfinding::core::PathGrid& grid_;
 };
 
 // The objects a code-2 chain meets, from the store: a Unit or an Infantry

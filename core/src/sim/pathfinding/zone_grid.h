@@ -175,6 +175,8 @@ class ZoneGrid {
   const std::vector<BridgeEndpointRecord>& bridge_records() const { return bridge_records_; }
   const ZoneMaps& maps() const { return maps_; }
   std::uint64_t revision() const { return revision_; }
+  // A grid built to replace another counts on from that one's revision.
+  void set_revision(std::uint64_t revision) { revision_ = revision; }
   const NativeSourceSize& native_map_size() const { return native_map_size_; }
   std::uint16_t width() const { return width_; }
   std::uint16_t height() const { return height_; }

@@ -47,6 +47,7 @@
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/logic_list.h"
 #include "sim/world/map_stores_holder.h"
+#include "sim/world/navigation_holders.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/simulation_types.h"
 #include "sim/world/substrate.h"
@@ -181,6 +182,11 @@ class Simulation {
   // presentation copy; the world's copy of the real cells' bridge flags,
   // captured when a map is installed; the cells changed at run time.
   std::optional<pathfinding::zone_map::ZoneGrid> zone_grid;
+  // Runtime, neither saved nor hashed: the path grid (absent until the
+  // navigation is built), shared with the world's copies; the cells the
+  // buildings block for movement.
+  navigation_holders::SharedPathGrid path_grid;
+  navigation_holders::StructureNavigationCells structure_navigation_cells;
   map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180 real_cell_bridge_flags_0x1180;
   map::resolved_terrain::dynamic_cells::DynamicTerrainCells dynamic_terrain_cells;
   // Saved: the terrain objects, ore growth, waves and their links, the

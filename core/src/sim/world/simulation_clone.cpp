@@ -71,6 +71,8 @@ Simulation Simulation::clone() const {
   copy.resolved_terrain = resolved_terrain;
   copy.shared_cell_dummy = shared_cell_dummy;
   copy.zone_grid = zone_grid;
+  copy.path_grid = path_grid;
+  copy.structure_navigation_cells = structure_navigation_cells;
   copy.real_cell_bridge_flags_0x1180 = real_cell_bridge_flags_0x1180;
   copy.dynamic_terrain_cells = dynamic_terrain_cells;
   copy.map_stores = map_stores;

@@ -4,6 +4,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/world/map_stores.h"
+#include "sim/world/navigation_caches.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 
@@ -81,6 +82,18 @@ wall_unlimbo::MarkResult WorldWalls::mark_overlay(Simulation& world, std::option
   }
   finish_marked_overlay(world, overlay, result.answer);
   return result;
+}
+
+void WorldWalls::merge_wall_zones(Simulation& world, std::int32_t x, std::int32_t y) {
+  navigation_caches::repair_wall_damage_navigation_authorities(world, static_cast<std::uint16_t>(x),
+                                                               static_cast<std::uint16_t>(y),
+                                                               navigation_caches::wall_navigation_flags(false, true));
+}
+
+void WorldWalls::navigation_step(Simulation& world, std::uint16_t x, std::uint16_t y, bool passability_changed,
+                                 bool wall_kept) {
+  navigation_caches::repair_wall_damage_navigation_authorities(
+      world, x, y, navigation_caches::wall_navigation_flags(passability_changed, wall_kept));
 }
 
 }  // namespace sim::world::world_spawn::wall_world_host

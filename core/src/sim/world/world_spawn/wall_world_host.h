@@ -4,8 +4,8 @@
 // overlay grid's facts and wall owners, the refresh of wall connections around a cell and the overlay
 // mark of a wall on the live world. What the world does not hold yet (the
 // transient overlay objects of the load-object lifecycle, entry checks,
-// sales, radio, sight and the mark's services beyond the grids) is left to
-// the class that completes this one.
+// sales, radio, sight and the mark's other services) is left to the class
+// that completes this one.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +31,12 @@ class WorldWalls : public wall_unlimbo::WallUnlimboHost, public overlay_mark_hos
   void refresh_wall_connections(Simulation& world, Cell cell) override;
   wall_unlimbo::MarkResult mark_overlay(Simulation& world, std::optional<std::uint64_t> overlay, std::uint8_t index,
                                         Cell cell, movement::ground_pose::WorldCoord at) override;
+
+  // The navigation of a wall cell: a new wall joins its neighbours' zones;
+  // a cell whose land a wall changed has its path cell and zones repaired.
+  void merge_wall_zones(Simulation& world, std::int32_t x, std::int32_t y) final;
+  void navigation_step(Simulation& world, std::uint16_t x, std::uint16_t y, bool passability_changed,
+                       bool wall_kept) final;
 
   // Ends the transient overlay of a mark that returned with the answer.
   virtual void finish_marked_overlay(Simulation& world, std::optional<std::uint64_t> overlay,
