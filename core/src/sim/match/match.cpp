@@ -352,8 +352,7 @@ class MatchMissions final : public open_questions::OpenMissions {
 
 // The infantry null destination's scatter services: the match's open
 // scatter answers, with the foot null destination over the world.
-class InfantryNullDestinationServices final
-    : public open_questions::OpenScatterAnswers<world::world_scatter::ScatterServices> {
+class InfantryNullDestinationServices final : public open_questions::OpenScatterAnswers {
  public:
   explicit InfantryNullDestinationServices(world::world_null_destination::WorldNullDestination& null_destination)
       : null_destination_(null_destination) {}

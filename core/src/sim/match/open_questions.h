@@ -28,6 +28,7 @@
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/open_questions_roles40c.h"
+#include "sim/match/open_questions_roles40d.h"
 #include "sim/match/path_answers.h"
 #include "sim/match/world_overlays.h"
 #include "sim/movement/foot_range_stop.h"
@@ -223,10 +224,9 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
 // The scatter's and the infantry destination's questions: no owner is
 // human, no overlay or structure answers, every action and destination is
 // refused or does nothing, every cell may be entered.
-// One set of answers, shared by every services interface that extends
-// the scatter's.
-template <class Services>
-class OpenScatterAnswers : public Services {
+// One set of answers, shared through the virtual scatter services base by
+// every services interface that extends the scatter's.
+class OpenScatterAnswers : public virtual world_scatter::ScatterServices {
  public:
   bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
@@ -300,7 +300,7 @@ class OpenScatterAnswers : public Services {
   }
 };
 
-class OpenScatter final : public OpenScatterAnswers<world_scatter::ScatterServices> {};
+class OpenScatter final : public OpenScatterAnswers {};
 
 // --- docks and factories (building coordinates) ---
 class OpenDocks final : public movement::building_coordinate::DockHost {
@@ -349,7 +349,7 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 };
 
 // --- infantry turn: missions, houses, sounds and animations ---
-class OpenInfantryTurn : public OpenScatterAnswers<infantry_turn::InfantryTurnServices> {
+class OpenInfantryTurn : public infantry_turn::InfantryTurnServices, public OpenScatterAnswers {
  public:
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }

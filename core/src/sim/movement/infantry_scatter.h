@@ -69,7 +69,7 @@ struct InfantryGateFacts {
 };
 
 // The world as the infantry scatter and destination checks see it.
-class InfantryScatterHost : public scatter_cell::ScatterCellHost {
+class InfantryScatterHost : public virtual scatter_cell::ScatterCellHost {
  public:
   virtual bool exists(std::uint64_t id) const = 0;
   // The Onyx rules are in force and the object is deactivated.

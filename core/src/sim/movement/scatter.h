@@ -103,7 +103,7 @@ struct DamageScatterFacts {
 
 // The world as the vehicle, idle and damage scatters see it. Queued
 // follow-ups are applied after the calling operation returns, in queue order.
-class ScatterHost : public scatter_cell::ScatterCellHost {
+class ScatterHost : public virtual scatter_cell::ScatterCellHost {
  public:
   // None for an id that names no live vehicle.
   virtual std::optional<UnitScatterFacts> unit_scatter_facts(std::uint64_t id) const = 0;

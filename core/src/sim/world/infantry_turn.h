@@ -37,7 +37,7 @@ inline constexpr std::uint32_t kRadioOverAndOut = 3;
 // exclusive access to the world; an id that names no stored object gets
 // the neutral answer (false, none, 0). Calls marked "may queue follow-ups"
 // leave them queued; the turn applies them.
-class InfantryTurnServices : public world_scatter::ScatterServices {
+class InfantryTurnServices : public virtual world_scatter::ScatterServices {
  public:
   // Teams: when the object belongs to a team not yet marked as leaving the
   // map, marks it and answers true; else false.

@@ -55,13 +55,11 @@ util::Result<void> follow_ups_then(Simulation& world, FrameInputs& inputs, util:
 
 // --- The cell scatter's host ------------------------------------------------
 
-template <class Base>
-std::vector<std::uint64_t> WorldCellHost<Base>::cell_occupants(CellXy cell, std::int32_t layer) const {
+std::vector<std::uint64_t> WorldCellHost::cell_occupants(CellXy cell, std::int32_t layer) const {
   return services_.cell_occupants(world_, cell, layer);
 }
 
-template <class Base>
-std::optional<movement::scatter_cell::ScatterTechno> WorldCellHost<Base>::scatter_techno(std::uint64_t id) const {
+std::optional<movement::scatter_cell::ScatterTechno> WorldCellHost::scatter_techno(std::uint64_t id) const {
   const GameEntity* object = live(world_, id);
   if (object == nullptr) return std::nullopt;
   const auto* type = world_reads::type_of(world_, inputs_.rules, id);
@@ -73,57 +71,43 @@ std::optional<movement::scatter_cell::ScatterTechno> WorldCellHost<Base>::scatte
   return techno;
 }
 
-template <class Base>
-void WorldCellHost<Base>::queue_scatter(const ScatterRequest& request) {
-  services_.queue_scatter(world_, request);
-}
+void WorldCellHost::queue_scatter(const ScatterRequest& request) { services_.queue_scatter(world_, request); }
 
 // A map cell is one the terrain grid holds (its fixed cell index).
-template <class Base>
-bool WorldCellHost<Base>::is_map_cell(CellXy cell) const {
+bool WorldCellHost::is_map_cell(CellXy cell) const {
   return world_.resolved_terrain && world_.resolved_terrain->native_fixed_cell_index(cell.x, cell.y).has_value();
 }
 
-template <class Base>
-bool WorldCellHost<Base>::has_entry_context() const {
+bool WorldCellHost::has_entry_context() const {
   return world_.resolved_terrain.has_value() && services_.has_entry_facts(world_);
 }
 
-template <class Base>
-util::Result<ScatterSource> WorldCellHost<Base>::navigation_coordinate(std::uint64_t id) const {
+util::Result<ScatterSource> WorldCellHost::navigation_coordinate(std::uint64_t id) const {
   const auto* terrain = world_.resolved_terrain ? &*world_.resolved_terrain : nullptr;
   auto coordinate = movement::foot_coordinate::foot_navigation_coordinate(world_.substrate.store, terrain, id);
   if (!coordinate) return std::unexpected(std::move(coordinate.error()));
   return source_of(*coordinate);
 }
 
-template <class Base>
-bool WorldCellHost<Base>::in_playfield(CellXy cell) const {
+bool WorldCellHost::in_playfield(CellXy cell) const {
   const auto* terrain = world_.resolved_terrain ? &*world_.resolved_terrain : nullptr;
   return occupancy::cell_is_in_playfield_height_aware(cell.x, cell.y, world_.playfield_bounds, terrain);
 }
 
-template <class Base>
-util::Result<std::int32_t> WorldCellHost<Base>::foot_can_enter(std::uint64_t id, CellXy cell,
-                                                               std::int32_t direction) const {
+util::Result<std::int32_t> WorldCellHost::foot_can_enter(std::uint64_t id, CellXy cell, std::int32_t direction) const {
   return services_.foot_can_enter(world_, id, cell, direction);
 }
 
-template <class Base>
-CellXy WorldCellHost<Base>::terrain_projection_cell(ScatterSource point) const {
+CellXy WorldCellHost::terrain_projection_cell(ScatterSource point) const {
   return services_.terrain_projection_cell(world_, point);
 }
 
-template <class Base>
-std::uint32_t WorldCellHost<Base>::cell_flags(CellXy cell) const {
+std::uint32_t WorldCellHost::cell_flags(CellXy cell) const {
   if (!world_.resolved_terrain) return 0;
   // Read through the cell lookup: a miss stamps the shared dummy cell.
   const auto query = NativeCellQuery::canonical(*world_.resolved_terrain);
   return query.flags(query.lookup(cell.x, cell.y));
 }
-
-template class WorldCellHost<movement::scatter::ScatterHost>;
-template class WorldCellHost<movement::infantry_scatter::InfantryScatterHost>;
 
 // --- The vehicle scatter's host ---------------------------------------------
 

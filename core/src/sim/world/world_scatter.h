@@ -80,10 +80,9 @@ class ScatterServices : public infantry_destination::InfantryDestinationServices
                                                                  std::uint64_t id) = 0;
 };
 
-// The cell scatter's questions answered over the world, as a base of the
-// vehicle and infantry hosts.
-template <class Base>
-class WorldCellHost : public Base {
+// The cell scatter's questions answered over the world, shared by the
+// vehicle and infantry hosts through the virtual cell host base.
+class WorldCellHost : public virtual movement::scatter_cell::ScatterCellHost {
  public:
   WorldCellHost(Simulation& world, FrameInputs& inputs, ScatterServices& services)
       : world_(world), inputs_(inputs), services_(services) {}
@@ -105,7 +104,7 @@ class WorldCellHost : public Base {
 };
 
 // The vehicle scatter's host.
-class WorldScatterHost final : public WorldCellHost<movement::scatter::ScatterHost> {
+class WorldScatterHost final : public movement::scatter::ScatterHost, public WorldCellHost {
  public:
   using WorldCellHost::WorldCellHost;
   std::optional<movement::scatter::UnitScatterFacts> unit_scatter_facts(std::uint64_t id) const override;
@@ -124,7 +123,7 @@ class WorldScatterHost final : public WorldCellHost<movement::scatter::ScatterHo
 };
 
 // The infantry scatter's host.
-class WorldInfantryScatterHost final : public WorldCellHost<movement::infantry_scatter::InfantryScatterHost> {
+class WorldInfantryScatterHost final : public movement::infantry_scatter::InfantryScatterHost, public WorldCellHost {
  public:
   using WorldCellHost::WorldCellHost;
   bool exists(std::uint64_t id) const override;
