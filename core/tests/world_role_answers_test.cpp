@@ -7,9 +7,13 @@
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/houses.h"
+#include "sim/match/match.h"
 #include "sim/match/world_announcements.h"
 #include "sim/match/world_cell_contact.h"
+#include "sim/match/world_cleared_foundation.h"
 #include "sim/match/world_entry_cells.h"
+#include "sim/terrain_object.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 
@@ -156,6 +160,28 @@ TEST(WorldAnnouncements, TypesHousesAndTheSessionComeFromTheWorld) {
   EXPECT_TRUE(host.campaign());
   world.session.game_mode = sim::scenario_session::ScenarioGameMode::Skirmish;
   EXPECT_FALSE(host.campaign());
+}
+
+// A foundation cell holds a terrain object when the store lists one at its
+// head; nothing stands off the map's negative side, and a missing object
+// is never revealed.
+TEST(WorldClearedFoundation, TerrainObjectsAreTheStoresCellHeads) {
+  auto rules = std::make_shared<rules::ruleset::RuleSet>();
+  auto match = sim::match::build_match_on_terrain(rules, path_grid_support::grid_from_rows({"....", "...."}),
+                                                  {0, -100, -1, 1000, 1000}, {.seed = 1});
+  auto& world = match->world();
+  world.map_stores->terrain_objects.cells.write().emplace(sim::terrain_object::Cell{2, 1}, 9);
+  sim::match::world_cleared_foundation::WorldClearedFoundation host(*rules, {}, nullptr);
+
+  using sim::world::world_spawn::cleared_foundation::Cell;
+  struct Case {
+    Cell cell;
+    bool occupied;
+  };
+  for (const Case& c : std::vector<Case>{{{2, 1}, true}, {{1, 2}, false}, {{0, 0}, false}, {{-2, 1}, false}}) {
+    EXPECT_EQ(host.terrain_object_at(world, c.cell), c.occupied) << c.cell.x << "," << c.cell.y;
+  }
+  EXPECT_FALSE(host.reveal(world, 77, {640, 384, 0}));
 }
 
 }  // namespace
