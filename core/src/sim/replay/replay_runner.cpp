@@ -17,7 +17,6 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/match/match.h"
-#include "sim/replay/headless_boundaries.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
 #include "sim/world/simulation.h"
@@ -122,8 +121,6 @@ util::Result<PlayedFrame> play_frame(match::Match& match, const std::vector<comm
   const auto bytes = carried(commands);
   auto effects = world::frame_effects::FrameEffects::for_client(&match.client());
   effects.network_commands_override = boundary;
-  headless_boundaries::HeadlessBoundaries headless;
-  headless.lend(effects);
   auto output = match.runtime().advance_frame(bytes, tick_ms, false, effects);
   if (!output) return util::fail("{}", output.error().message());
   if (!output->master.advanced) return util::fail("replay frame suspended without a recorded completion");
