@@ -31,6 +31,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/match/open_questions_roles40c.h"
 #include "sim/match/open_questions_roles40d.h"
+#include "sim/match/open_questions_roles40f.h"
 #include "sim/match/path_answers.h"
 #include "sim/match/world_overlays.h"
 #include "sim/mission/retasking.h"
