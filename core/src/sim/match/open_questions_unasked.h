@@ -17,6 +17,7 @@
 
 #include "sim/game_entity/attach_effect.h"
 #include "sim/house/build_site.h"
+#include "sim/movement/factory_exit.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/infantry_jumpjet_destination.h"
@@ -355,6 +356,26 @@ class OpenSpriteDebris final : public world::voxel_anim_visit::SpriteDebrisBuild
                                     const world::voxel_anim_visit::Coord&) override {
     return {};
   }
+};
+
+// --- rules (the standard foundation table's outlines) ---
+// The rules hold no outline of a standard foundation; each answers as the
+// rules pad a custom foundation that lists none: ten slots of the end
+// marker, then the end marker. Its exit entry is the end marker, far off any
+// map, and an exit asked of it does not stop the program.
+class OpenStandardOutlines final : public movement::factory_exit::StandardOutlineHost {
+ public:
+  std::span<const movement::factory_exit::FoundationPoint> standard_outline(std::uint8_t) const override {
+    return kPadded;
+  }
+
+ private:
+  static constexpr std::array<movement::factory_exit::FoundationPoint, movement::factory_exit::kExitEntry + 1> kPadded =
+      [] {
+        std::array<movement::factory_exit::FoundationPoint, movement::factory_exit::kExitEntry + 1> outline{};
+        outline.fill(rules::foundation::kOutlineEnd);
+        return outline;
+      }();
 };
 
 }  // namespace sim::match::open_questions
