@@ -134,9 +134,11 @@ class FakeCurtain final : public ow::IronCurtainWorld {
     r.timer = timer;
     if (tint) r.tint = *tint;
   }
-  void curtain_object(sim::world::Simulation& world, const rules::ruleset::RuleSet&, std::uint64_t id,
-                      map::entities::EntityCategory, std::optional<sim::intern::InternedId> house,
-                      std::int32_t duration) override {
+  void curtain_object(sim::world::Simulation& world, sim::combat::receiver_run::ReceiverRun&,
+                      const rules::ruleset::RuleSet&, std::uint64_t id, map::entities::EntityCategory,
+                      std::optional<sim::intern::InternedId> house, std::int32_t duration,
+                      sim::combat::damage_area::AreaDamageNeighbours&,
+                      sim::combat::death_effects::DeathEffects&) override {
     curtained.push_back({id, duration, world.substrate.store.get(id)->health.current, house});
   }
 };

@@ -217,6 +217,7 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   facts.type_immune = type->combat.type_immune && attacker != nullptr && attacker->type_ref == victim->type_ref &&
                       attacker->owner == victim->owner;
   facts.being_warped_out = victim->being_warped_out.value_or(false);
+  const auto now = static_cast<std::int32_t>(world.session.binary_frame);
   facts.affects_allies = warhead->affects_allies;
   facts.attacker_allied = attacker != nullptr && neighbours.allied(world, attacker->owner, victim->owner);
   facts.house_allied = receiver.source_house && neighbours.allied(world, *receiver.source_house, victim->owner);
@@ -225,8 +226,7 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
   const auto divisors = receiver_divisors(world, rules, *victim, type);
   const auto warhead_index = rules.warhead_handle(world.interner.name(receiver.warhead));
   if (auto* decisions = neighbours.incoming_decisions()) {
-    // No invulnerability record holds a timer yet, and the Onyx immunity
-    // record is not kept: the type's flags decide.
+    // The Onyx immunity record is not kept: the type's flags decide.
     const damage_incoming::IncomingFacts incoming{
         .victim = receiver.target,
         .victim_exists = true,
@@ -239,6 +239,7 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
         .radiation_immune = type->combat.immune_to_radiation,
         .psionic_immune = type->combat.immune_to_psionic_weapons,
         .poison_immune = type->combat.immune_to_poison,
+        .invulnerable = superweapon::invulnerability::is_invulnerable(victim->invulnerability, now),
         .armor = type->role.armor_id.index(),
         .divisors = divisors,
         .max_damage = rules.combat_damage.max_damage};
@@ -246,6 +247,9 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
     victim = world.substrate.store.get(receiver.target);
     if (victim == nullptr) return receiver.damage;
   }
+  // A forced hit and healing pass the curtain.
+  facts.invulnerable =
+      !forced && prepared >= 0 && superweapon::invulnerability::is_invulnerable(victim->invulnerability, now);
   const damage_receive::ReceiptVictim receipt_victim{
       .relative_damage = std::nullopt, .strength = victim->health.current, .immune = type->combat.immune};
   const auto outcome =

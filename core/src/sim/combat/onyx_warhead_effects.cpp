@@ -131,7 +131,8 @@ void apply_onyx_iron_curtain_detonation(world::Simulation& world, receiver_run::
         // is still queued: a dead object gets no curtain.
         const auto* still = world.substrate.store.get(id);
         if (still == nullptr || !still->is_object_alive() || still->health.current == 0) break;
-        curtain.curtain_object(world, rules, id, still->category, detonation.firer_house, settled);
+        curtain.curtain_object(world, run, rules, id, still->category, detonation.firer_house, settled, neighbours,
+                               death);
         curtain.write_timer(world, id, {now, settled}, std::nullopt);
         break;
       }

@@ -120,11 +120,14 @@ class IronCurtainWorld {
   // record's stage becomes it.
   virtual void write_timer(world::Simulation& world, std::uint64_t id, CurtainTimer timer,
                            std::optional<std::uint8_t> tint) = 0;
-  // Curtains the object as the superweapon does (infantry and organic
-  // units die instead), then runs the follow-ups this queued.
-  virtual void curtain_object(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id,
+  // Curtains the object as the superweapon does; infantry and organic
+  // units die instead, their hits committed inside the detonation's run
+  // with its neighbours, the deaths going to `death`.
+  virtual void curtain_object(world::Simulation& world, receiver_run::ReceiverRun& run,
+                              const rules::ruleset::RuleSet& rules, std::uint64_t id,
                               map::entities::EntityCategory category, std::optional<intern::InternedId> firer_house,
-                              std::int32_t duration) = 0;
+                              std::int32_t duration, damage_area::AreaDamageNeighbours& neighbours,
+                              death_effects::DeathEffects& death) = 0;
 };
 
 // A detonation of an iron-curtain warhead: the impact point, the firer's

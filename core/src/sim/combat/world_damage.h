@@ -133,8 +133,8 @@ class WorldDamageKernel final : public world::sim_combat_commit::DamageKernelHos
   explicit WorldDamageKernel(damage_area::AreaDamageNeighbours& neighbours) : neighbours_(neighbours) {}
 
   using UnderAttackList = world::sim_combat_commit::UnderAttackList;
-  // The first `count` receivers. `isolation` is not read: the
-  // invulnerability record it tests holds nothing yet.
+  // The first `count` receivers. `isolation` is not read yet: an armed
+  // isolation commits every receiver.
   receiver_run::DeathEffects commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
                                              std::span<const receiver_run::DamageReceiver> receivers, std::size_t count,
                                              bool isolation, const rules::ruleset::RuleSet& rules,

@@ -29,6 +29,7 @@
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/house/world_houses.h"
+#include "sim/match/iron_curtain_world.h"
 #include "sim/match/open_questions_late_stages.h"
 #include "sim/match/open_questions_unasked.h"
 #include "sim/match/path_answers.h"
@@ -161,7 +162,9 @@ class OpenCellEntry final : public movement::per_cell::CellEntryHost,
   std::optional<bool> team_moving_outside(const game_entity::GameEntity&) const override { return {}; }
   bool navigation_target_outside(const game_entity::GameEntity&) const override { return true; }
   bool is_allied(intern::InternedId, intern::InternedId) const override { return false; }
-  bool invulnerable(const game_entity::GameEntity&, std::int32_t) const override { return false; }
+  bool invulnerable(const game_entity::GameEntity& object, std::int32_t frame) const override {
+    return superweapon::invulnerability::is_invulnerable(object.invulnerability, frame);
+  }
   bool is_open_gate(std::uint64_t) const override { return false; }
   std::optional<std::string> crush_sound(const game_entity::GameEntity&) const override { return {}; }
   intern::InternedId intern_upper(const std::string& name) override;
@@ -456,7 +459,9 @@ class OpenLocomotorLift final : public locomotor_lift_world::LocomotorLiftServic
   const pathfinding::core::PathGrid* bridges(const Simulation&) const override { return nullptr; }
   bool unit_war_factory_contact(const Simulation&, std::uint64_t) const override { return false; }
   std::uint8_t entity_layer(const Simulation&, std::uint64_t) const override { return {}; }
-  bool is_invulnerable(const Simulation&, std::uint64_t) const override { return false; }
+  bool is_invulnerable(const Simulation& world, std::uint64_t id) const override {
+    return iron_curtain_world::invulnerable_now(world, id);
+  }
   bool owner_is_active_computer(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<> kill_all_spawns(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   StepResult<> parasite_exit_if_asked(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
@@ -555,7 +560,9 @@ class OpenBuildingEntry final : public building_infiltration::BuildingInfiltrati
   void c4_cell_blast(Simulation&, FrameInputs&, movement::ground_pose::WorldCoord,
                      std::optional<std::uint64_t>) override {}
   bool nav_com_cell_is_water(const Simulation&, std::uint64_t) const override { return false; }
-  bool invulnerable(const Simulation&, std::uint64_t, std::uint32_t) const override { return false; }
+  bool invulnerable(const Simulation& world, std::uint64_t id, std::uint32_t frame) const override {
+    return iron_curtain_world::invulnerable_at(world, id, static_cast<std::int32_t>(frame));
+  }
   void flash_building(Simulation&, std::uint64_t, std::int32_t, std::uint32_t) override {}
   void start_uncloaking_to_fire(Simulation&, std::uint64_t) override {}
   StepResult<> infantry_scatter_from(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, std::int32_t) override {
@@ -1619,29 +1626,20 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
-// The invulnerability records are not built: no object holds a countdown
-// and none is written. The search is the world's Onyx cell spread.
-// Answered by the iron curtain's invulnerability records.
-class OpenIronCurtainWorld final : public combat::onyx_warhead_effects::IronCurtainWorld {
+// The curtain's records and its search, both from the world: the objects'
+// invulnerability records and the Onyx cell spread.
+class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
  public:
   std::vector<std::uint64_t> cell_spread_items(const Simulation& world, const rules::ruleset::RuleSet& rules,
                                                const combat::combat_aoe::DetonationPoint& point,
                                                util::native_x87::NativeF64Bits spread) override {
     return combat::onyx_cell_spread::onyx_cell_spread_items(world, rules, point, spread);
   }
-  std::optional<combat::onyx_warhead_effects::CurtainTimer> timer(const Simulation&, std::uint64_t) override {
-    return std::nullopt;
-  }
-  void write_timer(Simulation&, std::uint64_t, combat::onyx_warhead_effects::CurtainTimer,
-                   std::optional<std::uint8_t>) override {}
-  void curtain_object(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, map::entities::EntityCategory,
-                      std::optional<intern::InternedId>, std::int32_t) override {}
 };
 
 // What the EMP warhead asks beyond the entity store, the rules and the
 // houses. Each answer names the subsystem that will give it:
 // - docking: no object sits in a tank bunker;
-// - the iron curtain's invulnerability records: nothing is invulnerable;
 // - extension modules: no immunity override;
 // - production: no vehicle touches its weapons factory;
 // - triggers: no event is raised;
@@ -1663,7 +1661,9 @@ class OpenIronCurtainWorld final : public combat::onyx_warhead_effects::IronCurt
 class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
  public:
   bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
-  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
+  bool invulnerable(const Simulation& world, std::uint64_t id) override {
+    return iron_curtain_world::invulnerable_now(world, id);
+  }
   std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
   bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
   void raise_event(Simulation&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>) override {}

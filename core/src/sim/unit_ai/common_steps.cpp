@@ -31,6 +31,16 @@ bool owner_is_human(const Simulation& world, const GameEntity& e) {
   return house != nullptr && house->is_human;
 }
 
+// The curtain's tint pulse advances while the curtain runs or its tint is
+// still on; a resting object's tint waits.
+void iron_tint_step(Simulation& world, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->invulnerability || resting(world, id)) return;
+  const std::int32_t now = frame_of(world);
+  if (e->invulnerability->timer.time_left(now) <= 0 && e->invulnerability->tint_stage == 0) return;
+  world.substrate.store.get_mut(id)->invulnerability->update_tint(now, world.scenario_rng);
+}
+
 // The berserk countdown: ending berserk clears the target when the
 // authority admits it and queues Guard for a human player's object, Hunt
 // otherwise (also for an owner that is not found).
@@ -91,6 +101,7 @@ void stage_step(Simulation& world, std::uint64_t id, std::int32_t frame) {
 
 StepResult<bool> techno_common_steps(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                      std::optional<bool> /*turret_sample*/, AiNeighbours& neighbours) {
+  iron_tint_step(world, id);
   berserk_step(world, id, neighbours);
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   if (allied_target_drops(world, inputs, id)) neighbours.authority.clear_target_represented(world, id);
