@@ -16,6 +16,7 @@
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/projectile/store.h"
+#include "sim/superweapon/invulnerability.h"
 #include "sim/unit_ai/common_steps.h"
 #include "tank_field_support.h"
 
@@ -282,6 +283,25 @@ TEST_F(OnyxEmpFightTest, TheSameAtEveryWorkerCount) {
   EXPECT_LT(least, 40);
   EXPECT_EQ(fight(1, &most, &least), serial);
   EXPECT_EQ(fight(3, &most, &least), serial);
+}
+
+// The same fight with the victim under the iron curtain: every pulse that
+// reaches it skips it (without the curtain it is switched off for 40 frames,
+// above).
+TEST_F(OnyxEmpFightTest, ACurtainedTankIsNotSwitchedOff) {
+  build_emp(40);
+  match_->world().native_unique_ids.emplace();
+  fighter(kFirer, {10, 7}, "Alpha").attack_target.target = sim::combat::attack_target::EntityTarget{kVictim};
+  sim::superweapon::invulnerability::InvulnerabilityState curtain;
+  curtain.timer = sim::timer::CdTimer::started(0, 100000);
+  fighter(kVictim, {10, 10}, "Beta").invulnerability = curtain;
+  std::int32_t most = 0;
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    auto advanced = match_->world().advance_app_frame({}, match_->rules(), 0, false, {});
+    ASSERT_TRUE(advanced) << advanced.error().message();
+    most = std::max(most, get(kVictim).emp->remaining);
+  }
+  EXPECT_EQ(most, 0);
 }
 
 }  // namespace
