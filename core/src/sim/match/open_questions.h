@@ -36,6 +36,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/match/iron_curtain_world.h"
 #include "sim/match/path_answers.h"
+#include "sim/match/world_crush.h"
 #include "sim/match/world_overlays.h"
 #include "sim/mission/retasking.h"
 #include "sim/movement/factory_exit.h"
@@ -580,13 +581,14 @@ namespace world_scatter = world::world_scatter;
 
 // --- weapons and damage, crates and overlays, houses (cell entry) ---
 // The cell-entry questions of the movement's arrival rules: no follow-up is
-// queued, nothing is crushed, no overlay stands in a cell, no house
-// discovers anything. Names are interned in the world's interner.
-class OpenCellEntry final : public movement::per_cell::CellEntryHost,
+// queued, no object is crushed, no house discovers anything. The overlay
+// crush is the world's (sim::match::world_crush). Names are interned in the
+// world's interner.
+class OpenCellEntry final : public world_crush::WorldCrush,
                             public movement::bump_crush::CrushHost,
                             public movement::bump_crush::CrushSoundHost {
  public:
-  explicit OpenCellEntry(Simulation& world) : world_(world) {}
+  OpenCellEntry(Simulation& world, const rules::ruleset::RuleSet& rules) : WorldCrush(world, rules), world_(world) {}
 
   void append_damage(std::uint64_t, std::int32_t, intern::InternedId) override {}
   void append_scatter(std::uint64_t, std::uint32_t, std::uint32_t) override {}
@@ -597,17 +599,13 @@ class OpenCellEntry final : public movement::per_cell::CellEntryHost,
   void append_destination(std::uint64_t, movement::per_cell::Cell, bool) override {}
   std::string default_warhead() const override { return "Special"; }
   std::optional<std::int32_t> type_passengers(const game_entity::GameEntity&) const override { return {}; }
-  bool crushes_overlays(const game_entity::GameEntity&) const override { return false; }
   bool has_c4(const game_entity::GameEntity&) const override { return false; }
   bool is_train(const game_entity::GameEntity&) const override { return false; }
   std::optional<movement::per_cell::CrushDamage> crush_damage(const game_entity::GameEntity&,
                                                               std::int32_t) const override {
     return {};
   }
-  std::optional<movement::per_cell::OverlayFacts> overlay_at(movement::per_cell::Cell) const override { return {}; }
   void emit_positional_sound(intern::InternedId, std::int32_t, std::int32_t, std::int32_t) override {}
-  void destroy_overlay(movement::per_cell::Cell) override {}
-  void overlay_crush_recoil(std::uint64_t) override {}
   bool is_moving(std::uint64_t) const override { return false; }
   void scatter_cell_objects(movement::per_cell::Cell, movement::locomotor::MovementLayer, std::uint32_t) override {}
   void clear_commence_pending(std::uint64_t) override {}
@@ -1141,7 +1139,7 @@ struct OpenHosts {
         paths(world, rules),
         speeds(world, rules),
         chain_members(world),
-        cell_entry(world),
+        cell_entry(world, rules),
         dropped(cell_entry),
         entry(paths) {}
 
