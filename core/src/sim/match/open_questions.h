@@ -32,6 +32,7 @@
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/game_entity/attach_effect.h"
+#include "sim/game_entity/type_conversion.h"
 #include "sim/house/build_site.h"
 #include "sim/house/world_houses.h"
 #include "sim/match/iron_curtain_world.h"
@@ -93,6 +94,7 @@
 #include "sim/world/trigger_chrono.h"
 #include "sim/world/voxel_anim_visit.h"
 #include "sim/world/world_scatter.h"
+#include "sim/world/world_spawn/vehicle_deploy.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
 #include "sim/world/world_spawn/wall_world_host.h"
 
@@ -2165,6 +2167,70 @@ class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
 class OpenExplosionEffects final : public combat::detonation_anim::ExplosionEffects {
  public:
   void spawn(Simulation&, const combat::detonation_anim::PlacedEffect&) override {}
+};
+
+// --- special abilities, base planning, houses' notices, extension modules,
+// cloaking, production, lighting, the AI's repairs, slaves, Onyx features
+// (vehicle deploys) ---
+// What a deploy and an undeploy ask beyond the world's modules, as
+// match::world_deploy forwards it. Each answer names its owner:
+// - special abilities: every vehicle may deploy now;
+// - map substrate (the cell facts of a building placement): the site check
+//   reads the open cells of OpenBuildSite; nothing is flushed off a site;
+// - base planning: no computer house keeps a base plan, so none is empty,
+//   none can be recalculated and a deployed base is not recorded;
+// - houses' notices: the refused-deploy notice is not given;
+// - extension modules: no module vetoes a deploy or hears the conversion;
+// - slaves, sounds and Onyx features: no slave manager, voice, bomb,
+//   factory country or pulse state passes to the new object;
+// - cloaking: a placed object's cloak is not set up;
+// - production: the grand opening is not flagged, a sale refunds nothing
+//   and no undeploy sale starts;
+// - the AI's repairs: no building is marked;
+// - lighting: no building light is kept to switch off;
+// - buildings: no building carries the no-redeploy mark.
+class OpenDeploy final {
+ public:
+  static bool can_deploy(const Simulation&, std::uint64_t) { return true; }
+  static void flush_for_placement(Simulation&, const rules::object_type::ObjectType&, intern::InternedId,
+                                  world::world_spawn::vehicle_deploy::Cell) {}
+  static bool base_plan_empty(const Simulation&, intern::InternedId) { return false; }
+  static bool preflight_recalc(const Simulation&, intern::InternedId) { return false; }
+  static void base_deployed(Simulation&, intern::InternedId, world::world_spawn::vehicle_deploy::Cell, bool) {}
+  static void refused_deploy_notice(Simulation&, intern::InternedId) {}
+  static bool deploy_allowed(Simulation&, std::uint64_t) { return true; }
+  static void raise_conversion_events(Simulation&, std::uint64_t, std::uint64_t) {}
+  static void transfer_standing(Simulation&, std::uint64_t, std::uint64_t, bool) {}
+  static void initialize_cloak(Simulation&, std::uint64_t) {}
+  static void set_grand_opening(Simulation&) {}
+  static void mark_ai_repairable(Simulation&, std::uint64_t) {}
+  static std::int32_t techno_refund(const Simulation&, std::uint64_t) { return 0; }
+  static bool leave_sell_back(Simulation&, std::uint64_t, std::uint8_t) { return false; }
+  static void light_off(Simulation&, std::uint64_t) {}
+  static bool no_redeploy(const Simulation&, std::uint64_t) { return false; }
+};
+
+// --- special abilities, the follow-up queue, Onyx features, harvesters,
+// attach effects, lighting, locomotion (type conversions) ---
+// What a live object's type change asks beyond the world's modules, as
+// match::world_conversion forwards it. Each answer names its owner:
+// - special abilities: no temporal link is cleared;
+// - the follow-up queue: nothing is run now (pending follow-ups wait for
+//   the frame's next application);
+// - Onyx features: no auto-death list is kept to leave;
+// - harvesters: the miner kind stays as it is;
+// - attach effects: the self effect and the attached statistics stay;
+// - lighting: no spotlight is kept to rebuild;
+// - locomotion: a new jumpjet does not move to its own coordinate.
+class OpenTypeConversion final {
+ public:
+  static void temporal_clear_linked_list(std::uint64_t) {}
+  static void run_follow_ups() {}
+  static void remove_from_auto_death(std::uint64_t) {}
+  static void change_miner_type(std::uint64_t, const game_entity::type_conversion::ConversionTarget&) {}
+  static void reset_attach_effects_for_type_change(std::uint64_t, intern::InternedId) {}
+  static void rebuild_spotlight(std::uint64_t) {}
+  static void jumpjet_move_to_own_coords(std::uint64_t) {}
 };
 
 // A crater reduces no tiberium (so it never asks for the follow-up that a
