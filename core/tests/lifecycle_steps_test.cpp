@@ -1,7 +1,7 @@
 // The lifecycle's early steps on a small match: a constructed techno gets
 // its type's components and projection, objects join and leave the logic
-// list once, and a building puts its marks and its base band on the map and
-// takes them off again.
+// list once, and a building puts its marks, its base band and its closed
+// path cells on the map and takes them off again.
 
 #include <gtest/gtest.h>
 
@@ -292,6 +292,10 @@ TEST_F(LifecycleStepsTest, ARevealedBuildingMarksItsFoundationAndBandAndLimboTak
     }
   }
   EXPECT_FALSE(world.substrate.occupancy.contains_entity(13, 20, depot));
+  const auto path_open = [&](std::uint16_t x, std::uint16_t y) { return match->path_grid()->cell(x, y)->open; };
+  EXPECT_FALSE(path_open(10, 20) || path_open(12, 21)) << "the foundation is closed to movement";
+  EXPECT_TRUE(path_open(13, 20) && path_open(10, 22));
+  EXPECT_TRUE(world.structure_navigation_cells.contains({12, 21}));
   EXPECT_TRUE(reserved(8, 18) && reserved(14, 23)) << "the band's corners";
   EXPECT_FALSE(reserved(7, 18) || reserved(15, 23));
   // The owner change takes the marks off and puts them back through the
@@ -320,6 +324,9 @@ TEST_F(LifecycleStepsTest, ARevealedBuildingMarksItsFoundationAndBandAndLimboTak
   EXPECT_FALSE(world.substrate.store.get(depot)->lifecycle.cell_marked);
   EXPECT_FALSE(world.substrate.occupancy.contains_entity(10, 20, depot));
   EXPECT_EQ(world.substrate.raw_occupation.cells().get(10, 20), nullptr) << "an emptied record is pruned";
+  EXPECT_TRUE(path_open(10, 20) && path_open(12, 21)) << "the foundation is open again";
+  EXPECT_FALSE(world.structure_navigation_cells.contains({12, 21}));
+  EXPECT_FALSE(path_open(16, 20)) << "the neighbour's cells stay closed";
   EXPECT_FALSE(reserved(8, 18)) << "the band is released";
   EXPECT_TRUE(reserved(14, 18) && reserved(20, 23)) << "the neighbour's band is whole again";
   EXPECT_TRUE(world.substrate.occupancy.contains_entity(16, 20, neighbour));

@@ -3,7 +3,8 @@
 // copied first, a current cell changes nothing), the buildings' marked
 // cells stay closed, batches fall back to a rebuild, rebuilds keep the
 // zones when nothing changed, and a wall closing a gap closes its path cell
-// and splits the zones.
+// and splits the zones; a completed frame's change flags ask for rebuilds
+// and refreshes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/dirty_cells.h"
+#include "sim/world/frame_completion.h"
 #include "sim/world/lifecycle/limbo.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/map_stores.h"
@@ -308,6 +310,41 @@ TEST(NavigationCaches, TheFrameEndRefreshesTheBuildingsCellsAndRebuildsAsAsked) 
     nav::finalize_frame_overlays_and_navigation(f.world, f.rules, c.requests);
     EXPECT_EQ(f.world.zone_grid->revision(), revision + c.revision_rise) << c.what;
     EXPECT_TRUE(f.world.overlay_grid()->deferred_recalc_cells.empty()) << c.what;
+  }
+}
+
+TEST(NavigationCaches, ACompletedFramesChangeFlagsAskTheNavigationAndItsOverlayCellsAreKept) {
+  using sim::world::frame_completion::FrameCompletion;
+  struct Case {
+    std::string what;
+    bool FrameCompletion::*flag = nullptr;
+    std::uint64_t revision_rise = 0;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", nullptr, 0},
+      {"an object spawned", &FrameCompletion::spawned_entities, 1},
+      {"a bridge changed", &FrameCompletion::bridge_state_changed, 0},
+      {"a building destroyed", &FrameCompletion::destroyed_structure, 0},
+      {"ownership changed", &FrameCompletion::ownership_changed, 0},
+  };
+  for (const Case& c : cases) {
+    Field f(true);
+    const std::uint64_t hut = f.hut(1, 1, true);
+    ASSERT_TRUE(nav::rebuild_dynamic_navigation_with_mode(f.world, f.rules, false));
+    // The last frame's entries are replaced, here by none.
+    f.world.map_stores->frame_overlay_changes = {nav::OverlayEntry{{3, 3}, 2, 0}};
+    FrameCompletion completion;
+    if (c.flag != nullptr) completion.*c.flag = true;
+    const std::uint64_t revision = f.world.zone_grid->revision();
+    nav::finish_completed_frame(f.world, f.rules, completion);
+    EXPECT_EQ(f.world.zone_grid->revision(), revision + c.revision_rise) << c.what;
+    EXPECT_TRUE(f.world.map_stores->frame_overlay_changes.empty()) << c.what;
+    // A building that moved is followed only when a flag asks.
+    f.world.substrate.store.get_mut(hut)->position.rx = 2;
+    nav::finish_completed_frame(f.world, f.rules, completion);
+    const bool follows = c.flag != nullptr && c.flag != &FrameCompletion::ownership_changed;
+    EXPECT_EQ(f.open(1, 1), follows) << c.what;
+    EXPECT_EQ(f.open(3, 2), !follows) << c.what;
   }
 }
 

@@ -1,7 +1,8 @@
 // The movement's overlay questions answered from the world's overlay grid
 // and the rules' overlay types; and a wall placed in the running match
 // closes its path cell and changes the zones at once, and a vehicle ordered
-// across it never stands on it.
+// across it never stands on it; a wall overlay removed in a frame opens its
+// path cell at that frame's end, and the vehicle then drives through it.
 #include "sim/match/world_overlays.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include "rules/terrain_rules.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
+#include "sim/overlay_walls.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"
@@ -221,6 +223,12 @@ class WallCrossingTest : public clear_field::ClearFieldTest {
   std::shared_ptr<const RuleSet> rules_;
 };
 
+// The frame end consumes the overlay grid's lists whatever they hold.
+void expect_lists_consumed(const Simulation& world, int frame) {
+  EXPECT_TRUE(world.overlay_grid()->pending_dirty_cells.empty()) << frame;
+  EXPECT_TRUE(world.overlay_grid()->deferred_recalc_cells.empty()) << frame;
+}
+
 TEST_F(WallCrossingTest, AVehicleNeverEntersAWallPlacedInTheRunningMatchAtAnyNumberOfWorkers) {
   for (const bool ordered_first : {false, true}) {
     const Run serial = run(0, ordered_first);
@@ -238,6 +246,53 @@ TEST_F(WallCrossingTest, AVehicleNeverEntersAWallPlacedInTheRunningMatchAtAnyNum
       EXPECT_EQ(again.visited, serial.visited) << ordered_first << " " << workers;
     }
   }
+}
+
+TEST_F(WallCrossingTest, AWallOverlayRemovedInAFrameOpensItsPathCellAtTheFrameEnd) {
+  // The middle of three wall pieces is removed the way a crushed wall's
+  // overlay is cleared: only the overlay grid records it.
+  loose("crossing.map",
+        "[Basic]\nNewINIFormat=4\n[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n"
+        "[Structures]\n0=Azure,BRICKWALL,256,9,13,0,None\n1=Azure,BRICKWALL,256,10,13,0,None\n"
+        "2=Azure,BRICKWALL,256,11,13,0,None\n\n" +
+            clear_cells(16));
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "crossing.map", {.seed = 5});
+  ASSERT_TRUE(built) << built.error().message();
+  auto& match = **built;
+  auto& world = match.world();
+  ASSERT_TRUE(match.advance());
+  expect_lists_consumed(world, 0);
+  ASSERT_FALSE(match.path_grid()->cell(10, 13)->open);
+
+  auto* overlays = world.map_stores->overlay_grid ? &*world.map_stores->overlay_grid : nullptr;
+  ASSERT_NE(overlays, nullptr);
+  sim::overlay_grid::clear_native_runtime_overlay_target(*overlays, world.resolved_terrain_grid(),
+                                                         sim::overlay_grid::CellTarget{10, 13}, false);
+  ASSERT_FALSE(overlays->pending_dirty_cells.empty());
+  EXPECT_FALSE(match.path_grid()->cell(10, 13)->open);
+  ASSERT_TRUE(match.advance());
+  expect_lists_consumed(world, 1);
+  EXPECT_TRUE(match.path_grid()->cell(10, 13)->open);
+  EXPECT_FALSE(match.path_grid()->cell(9, 13)->open);
+
+  // A vehicle ordered across the line now takes the opened cell.
+  sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+  wall_field::add_vehicle(world, inputs, match.movement(), kRover, {10, 10}, "ROVER", 300,
+                          rules::locomotor_type::LocomotorKind::Drive);
+  world.logic.join(kRover);
+  auto taken = wall_field::order_unit(world, inputs, match.movement(), kRover, {10, 15});
+  ASSERT_TRUE(taken) << taken.error().message();
+  std::set<Cell> visited;
+  for (int frame = 2; frame < 240; ++frame) {
+    auto ran = match.advance();
+    ASSERT_TRUE(ran) << frame << ": " << ran.error().message();
+    expect_lists_consumed(world, frame);
+    const auto* rover = world.substrate.store.get(kRover);
+    if (rover != nullptr) visited.insert({rover->position.rx, rover->position.ry});
+  }
+  EXPECT_TRUE(visited.contains(Cell{10, 13}));
+  EXPECT_TRUE(visited.contains(Cell{10, 15}));
 }
 
 }  // namespace

@@ -57,6 +57,7 @@
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/navigation_caches.h"
 #include "sim/world/overlay_mark_host.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
@@ -617,6 +618,20 @@ class MatchProduction final : public open_questions::OpenProduction {
   }
 };
 
+// The frame end's overlays and navigation follow the live map; animations
+// and the score answer from the open questions.
+class MatchCompletion final : public open_questions::OpenCompletion {
+ public:
+  explicit MatchCompletion(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
+  void finalize_overlays_and_navigation(world::Simulation& world,
+                                        world::frame_completion::FrameCompletion& completion) override {
+    world::navigation_caches::finish_completed_frame(world, rules_, completion);
+  }
+
+ private:
+  const rules::ruleset::RuleSet& rules_;
+};
+
 }  // namespace
 
 struct Match::Parts {
@@ -684,7 +699,7 @@ struct Match::Parts {
   open_questions::OpenFollowUpHost open_follow_ups;
   MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement, open_follow_ups};
   MatchRetasking retasking{movement, frame};
-  open_questions::OpenCompletion open_completion;
+  MatchCompletion open_completion{rules};
   // The hosts of the world's frames.
   std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
   // A blown-up house's objects die through the weapons' area damage
@@ -696,7 +711,7 @@ struct Match::Parts {
   world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
-  // The end-of-match score; overlays and animations go to the open answers.
+  // The end-of-match score; overlays and animations go to the match's answers.
   house::score::ScoreCompletion completion{open_completion};
   // The world runs without an application.
   HeadlessClient client;

@@ -2442,12 +2442,11 @@ class OpenFollowUpHost final : public world::frame_hosts::FollowUpHost {
   StepResult<> apply_world_follow_ups(Simulation&, FrameInputs&) override { return {}; }
 };
 
-// --- map substrate, projectiles and animations, houses (completion) ---
-// No overlay or navigation change is pending, no entity animation ticks and
-// no end-of-match score is due.
-class OpenCompletion final : public world::frame_hosts::CompletionHost {
+// --- projectiles and animations, houses (completion) ---
+// No entity animation ticks and no end-of-match score is due. The overlays
+// and navigation are finalized by the match.
+class OpenCompletion : public world::frame_hosts::CompletionHost {
  public:
-  void finalize_overlays_and_navigation(Simulation&, FrameCompletion&) override {}
   void tick_entity_animations(Simulation&, const rules::ruleset::RuleSet&) override {}
   bool take_terminal_score(Simulation&, const rules::ruleset::RuleSet&) override { return false; }
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "map/packed_overlay.h"
 #include "sim/onyx_tunnel.h"
@@ -19,6 +20,7 @@
 #include "sim/wave.h"
 #include "sim/world/dirty_cells.h"
 #include "sim/world/map_stores_holder.h"
+#include "sim/world/navigation_caches.h"
 
 namespace sim::world::map_stores {
 
@@ -35,6 +37,9 @@ struct MapStores {
   // Runtime, neither saved nor hashed: the cells walls changed, for the
   // presentation and the navigation.
   dirty_cells::DirtyCells changed_cells;
+  // Runtime, neither saved nor hashed: the overlay cells the last completed
+  // frame changed, for its output.
+  std::vector<navigation_caches::OverlayEntry> frame_overlay_changes;
 };
 
 // Sizes the stores to a map of width × height cells: an empty overlay grid

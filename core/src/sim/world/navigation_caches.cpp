@@ -13,6 +13,7 @@
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/pathfinding/zone_recalc.h"
 #include "sim/world/dirty_cells.h"
+#include "sim/world/frame_completion.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
@@ -368,6 +369,18 @@ std::vector<OverlayEntry> finalize_frame_overlays_and_navigation(Simulation& wor
     publish_recalculated_cells_with_presence(world, rules, due, structure_blocked_among(world, rules, due));
   }
   return out;
+}
+
+NavigationRequests frame_navigation_requests(const frame_completion::FrameCompletion& completion) {
+  return {.full_rebuild = completion.spawned_entities,
+          .rebuild = completion.bridge_state_changed,
+          .structure_refresh = completion.destroyed_structure};
+}
+
+void finish_completed_frame(Simulation& world, const rules::ruleset::RuleSet& rules,
+                            const frame_completion::FrameCompletion& completion) {
+  world.map_stores->frame_overlay_changes =
+      finalize_frame_overlays_and_navigation(world, rules, frame_navigation_requests(completion));
 }
 
 }  // namespace sim::world::navigation_caches

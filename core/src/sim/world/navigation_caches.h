@@ -41,6 +41,9 @@ class Simulation;
 namespace sim::world::dirty_cells {
 class DirtyCells;
 }
+namespace sim::world::frame_completion {
+struct FrameCompletion;
+}
 namespace sim::world::navigation_holders {
 class SharedPathGrid;
 }
@@ -158,5 +161,16 @@ struct OverlayEntry {
 std::vector<OverlayEntry> finalize_frame_overlays_and_navigation(Simulation& world,
                                                                  const rules::ruleset::RuleSet& rules,
                                                                  NavigationRequests requests);
+
+// The requests a completed frame's change flags raise: an object spawned
+// (a produced object leaving, a building sold down) asks for a full
+// rebuild, a bridge change for a rebuild and a destroyed building for a
+// structure refresh.
+NavigationRequests frame_navigation_requests(const frame_completion::FrameCompletion& completion);
+// The frame end of a completed frame: finalizes with the frame's requests
+// and keeps the answered overlay entries in the world for the frame's
+// output, replacing the last frame's.
+void finish_completed_frame(Simulation& world, const rules::ruleset::RuleSet& rules,
+                            const frame_completion::FrameCompletion& completion);
 
 }  // namespace sim::world::navigation_caches

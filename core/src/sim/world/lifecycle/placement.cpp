@@ -4,6 +4,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/occupancy/reservation_repair.h"
 #include "sim/world/lifecycle/discovery.h"
+#include "sim/world/navigation_caches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 #include "util/log.h"
@@ -138,6 +139,7 @@ bool finish_building_put(Simulation& world, std::uint64_t id, const BuildingPut&
       raw.note_write();
     }
   }
+  navigation_caches::publish_recalculated_cells(world, rules, put.cells);
   const GameEntity* entity = world.substrate.store.get(id);
   return entity != nullptr && entity->lifecycle.cell_marked;
 }
@@ -150,10 +152,14 @@ bool unmark_building_remove(Simulation& world, std::uint64_t id, const rules::ru
   }
   world.substrate.store.get_mut(id)->lifecycle.cell_marked = false;
   const BuildingPut put = put_of(world, *world.substrate.store.get(id), rules, display);
-  if (!put.occupancy_layer) return true;
-  for (const auto& [x, y] : put.cells) world.substrate.occupancy.remove_on_layer(x, y, id, *put.occupancy_layer);
-  publish_hidden(world, put, rules, false);
-  for (const auto& [x, y] : put.cells) world.substrate.raw_occupation.clear_ground_at(x, y, occupancy::kFoundationBit);
+  if (put.occupancy_layer) {
+    for (const auto& [x, y] : put.cells) world.substrate.occupancy.remove_on_layer(x, y, id, *put.occupancy_layer);
+    publish_hidden(world, put, rules, false);
+    for (const auto& [x, y] : put.cells) {
+      world.substrate.raw_occupation.clear_ground_at(x, y, occupancy::kFoundationBit);
+    }
+  }
+  navigation_caches::publish_recalculated_cells(world, rules, put.cells);
   return true;
 }
 

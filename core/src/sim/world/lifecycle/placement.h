@@ -85,8 +85,8 @@ void mark_building_cell_put(Simulation& world, std::uint64_t id, const BuildingP
                             const rules::ruleset::RuleSet& rules);
 
 // Completes the put: hidden occupation (waking every sleeping object when it
-// changed) and the raw foundation bits; the object's `cell_marked` after
-// the put (false when it is gone).
+// changed), the raw foundation bits and the navigation of its cells; the
+// object's `cell_marked` after the put (false when it is gone).
 bool finish_building_put(Simulation& world, std::uint64_t id, const BuildingPut& put,
                          const rules::ruleset::RuleSet& rules);
 
@@ -106,8 +106,8 @@ bool put_building(Simulation& world, std::uint64_t id, const rules::ruleset::Rul
   return finish_building_put(world, id, *put, rules);
 }
 
-// Erases a marked building's marks; false when it is not a stored, marked
-// building.
+// Erases a marked building's marks and republishes its cells for
+// navigation; false when it is not a stored, marked building.
 bool unmark_building_remove(Simulation& world, std::uint64_t id, const rules::ruleset::RuleSet& rules,
                             const DisplayQuestion& display);
 
