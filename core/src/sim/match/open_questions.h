@@ -37,6 +37,7 @@
 #include "sim/house/world_houses.h"
 #include "sim/match/iron_curtain_world.h"
 #include "sim/match/path_answers.h"
+#include "sim/match/world_attach_effects.h"
 #include "sim/match/world_crush.h"
 #include "sim/match/world_overlays.h"
 #include "sim/mission/retasking.h"
@@ -403,17 +404,18 @@ class OpenPostMove final : public movement::post_move_plan::PostMoveHost {
   }
 };
 
-// --- attach effects (the rules' attach-effect catalog) ---
-// The rules in force hold no attach-effect settings.
-class OpenAttachEffectSettings final : public game_entity::attach_effect::SettingsSource {
+// --- animations (the attached effects' animations) ---
+// No effect animation is spawned, so none is held or destroyed; the rest is
+// the world's.
+class OpenAttachEffectAnims final : public world_attach_effects::WorldAttachEffects {
  public:
-  std::optional<rules::attach_effect::AttachEffectRules> warhead_effect(intern::InternedId) const override {
-    return {};
+  using WorldAttachEffects::WorldAttachEffects;
+  std::optional<std::uint64_t> spawn_effect_anim(const game_entity::GameEntity&, std::string_view,
+                                                 const game_entity::attach_effect::WorldSpot&,
+                                                 std::optional<intern::InternedId>) override {
+    return std::nullopt;
   }
-  std::optional<rules::attach_effect::AttachEffectRules> self_effect(rules::object_type::ObjectCategory,
-                                                                     intern::InternedId) const override {
-    return {};
-  }
+  void destroy_anim(std::uint64_t) override {}
 };
 
 // --- shields (the shield rules of warheads and types) ---
