@@ -472,9 +472,10 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     }
     authority_.mission_override_movement_blocker(world, mover, target);
   }
-  // A crashing object is stunned over the roles in use.
+  // A crashing object is stunned over the roles in use; an object the stun
+  // lets out enters idle mode.
   void crash_stun(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id);
+    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id, &idle_);
   }
   void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
   // The parasite inside a departing object leaves it.
@@ -693,7 +694,8 @@ struct Match::Parts {
   house::HousePass house_pass;
   // No module orders and no computer player thinks yet.
   open_questions::OpenComputerPlayers open_players;
-  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players}};
+  // An object a finished removal lets out enters idle mode.
+  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players, .idle = &idle}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   // The end-of-match score; overlays and animations go to the open answers.
@@ -768,6 +770,7 @@ const pathfinding::core::PathGrid* Match::path_grid() const { return world().pat
 world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
+world::lifecycle::RevealIdle& Match::reveal_idle() { return parts_->idle; }
 world::frame_effects::FrameClient& Match::client() { return parts_->client; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
@@ -818,7 +821,8 @@ namespace {
 
 // The world with the rules bound and the terrain, its path grid, zones and
 // bounds installed.
-// With a launch record, the launch houses are staged on the built world.
+// With a launch record, the launch houses are staged on the built match's
+// world, so that their starting objects enter idle mode as they appear.
 util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
                                               const map::playfield::PlayfieldBounds& bounds,
@@ -850,18 +854,19 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   world::map_stores::size_to_map(*built.map_stores, width, height, built.session.map_width, built.session.map_height);
   built.playfield_bounds = bounds;
-  session::LaunchHouses houses;
+  auto parts = std::make_unique<Match::Parts>(rules, std::move(built));
+  Match::Parts& staged_parts = *parts;
+  auto match = std::make_unique<Match>(std::move(parts));
+  world::Simulation& world = match->world();
   if (record != nullptr) {
-    auto staged = session::stage_launch_houses(built, *rules, *record, launch_map);
+    auto staged = session::stage_launch_houses(world, *rules, *record, launch_map, &staged_parts.idle);
     if (!staged) return std::unexpected(std::move(staged.error()));
-    houses = std::move(*staged);
-    session::install_launch_session_records(built.session, houses, *record);
+    session::install_launch_session_records(world.session, *staged, *record);
+    staged_parts.launch_houses = std::move(*staged);
   }
   // Lookups by interned id answer from the type table from here on.
-  built.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
-  auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built));
-  parts->launch_houses = std::move(houses);
-  return std::make_unique<Match>(std::move(parts));
+  world.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
+  return match;
 }
 
 }  // namespace
@@ -932,9 +937,9 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   auto& built = **match;
   world::map_stores::lay_map_overlays(*built.world().map_stores, map->overlay_entries);
   open_questions::OpenWalls walls(built.rules(), built.rules().retain_overlay_registry().get());
-  auto spawned =
-      world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities, built.rules(),
-                                                       built.world().resolved_terrain_grid(), nullptr, &walls);
+  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
+                                                                  built.rules(), built.world().resolved_terrain_grid(),
+                                                                  nullptr, &walls, &built.reveal_idle());
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
   }
