@@ -184,14 +184,31 @@ class MatchSubstrate final : public open_questions::OpenMapSubstrate {
 
 // The AI turn's neighbours: a foot mission's approach is the world's
 // Approach_Target over the movement in use, its null destination the
-// mission authority's and its idle entry the match's; the rest answer from
-// the open questions.
+// mission authority's, its idle entry the match's, an infantry's deploy
+// request its Deploy action through the infantry actions in use and its
+// walk's stop the movement's; the rest answer from the open questions.
 class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
  public:
   MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement,
                         mission::world_missions::MissionAuthorityAnswers& authority,
-                        match_idle_mode::MatchIdleMode& idle)
-      : movement_(movement), authority_(authority), idle_(idle) {}
+                        match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
+      : movement_(movement), authority_(authority), idle_(idle), roles_(roles) {}
+  util::Result<void> infantry_request_deploy(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                             std::uint64_t id) override {
+    if (roles_.infantry_turn == nullptr) return util::fail("no infantry actions");
+    auto started = world::infantry_turn::infantry_do_action(world, inputs, id, *roles_.infantry_turn);
+    if (!started) return std::unexpected(std::move(started.error()));
+    return {};
+  }
+  util::Result<void> walk_stop_moving(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                      std::uint64_t id) override {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    auto stopped = services.walk_stop(id);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied && stopped) {
+      return std::unexpected(util::Error(applied.error().message()));
+    }
+    return stopped;
+  }
   void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::fire_approach_world::approach_target(world, inputs, *movement_, id);
   }
@@ -224,6 +241,7 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
   world::movement_wiring::MovementNeighbours* const& movement_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
   match_idle_mode::MatchIdleMode& idle_;
+  const roles::FrameRoles& roles_;
 };
 
 // The unit AI's passive scan is the target scan's own.
@@ -307,10 +325,10 @@ class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
-                match_idle_mode::MatchIdleMode& idle)
+                match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
       : authority_(authority),
         ai_authority_(authority),
-        open_(movement, authority, idle),
+        open_(movement, authority, idle, roles),
         neighbours_{ai_authority_, scans_, open_, deaths, buildings},
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
@@ -638,7 +656,7 @@ struct Match::Parts {
   // The open questions' answers.
   MatchMovementAnswers open_movement;
   MatchUnitDeaths unit_deaths{movement, frame, idle};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle};
+  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};
