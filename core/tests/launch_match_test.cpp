@@ -241,6 +241,9 @@ TEST_F(LaunchMatchTest, BothHousesStartWithTheirVehicleOnTheirStartAsEnemies) {
               world.native_unique_ids->saved_after_fresh_prefix + static_cast<std::int32_t>(h + 1));
     EXPECT_FALSE(e->in_limbo());
     EXPECT_TRUE(world.logic.membership(id).has_value());
+    // Revealed, it entered idle mode and its Guard started before frame 0.
+    EXPECT_EQ(e->mission.current, 5);
+    EXPECT_EQ(e->mission.queued, -1);
   }
 }
 

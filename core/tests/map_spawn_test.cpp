@@ -241,6 +241,30 @@ TEST_F(MapSpawnTest, TheMatchPlacesTheMapObjectsAndASkippedLineConsumesNothing) 
   EXPECT_EQ(world.scenario_init_depth, 0u);
 }
 
+// A map object without a mission enters idle mode as it is revealed, before
+// the first frame: its idle mission has started. A map mission still
+// replaces it.
+TEST_F(MapSpawnTest, AMapObjectWithoutAMissionStartsItsIdleMission) {
+  constexpr std::int32_t kGuard = 5;
+  constexpr std::int32_t kHunt = 15;
+  auto match = build(
+      "[Units]\n"
+      "0=Azure,ROVER,256,4,4,64,None,None,0,-1,0,-1,0,1\n\n"
+      "[Infantry]\n"
+      "0=Crimson,TROOPER,256,7,7,3,None,0,None,0,-1,0,0,1\n"
+      "1=Crimson,TROOPER,256,9,9,3,Hunt,0,None,0,-1,0,0,1\n\n",
+      "idle.map");
+  ASSERT_TRUE(match);
+  const auto& store = match->world().substrate.store;
+  ASSERT_EQ(store.len(), 3u);
+  EXPECT_EQ(match->world().session.binary_frame, 0u);
+  for (const std::uint64_t id : {1, 2}) {
+    EXPECT_EQ(store.get(id)->mission.current, kGuard) << id;
+    EXPECT_EQ(store.get(id)->mission.queued, -1) << id;
+  }
+  EXPECT_EQ(store.get(3)->mission.current, kHunt);
+}
+
 TEST_F(MapSpawnTest, OwnerErrorsComeBackBeforeAnythingIsBuilt) {
   auto match = build("", "empty.map");
   ASSERT_TRUE(match);

@@ -392,6 +392,25 @@ TEST_F(ParasiteWorldTest, AParasiteWithNoPlaceBesideItsVictimDies) {
   EXPECT_FALSE(at(*m, kTank).parasite.eater.has_value());
 }
 
+// A crash stuns the held tank through the match's movement: its parasite
+// comes out beside it and enters idle mode as it is revealed, its Guard
+// started in the same call.
+TEST_F(ParasiteWorldTest, AParasiteLetOutByItsVictimsStunEntersIdleModeAtOnce) {
+  constexpr std::int32_t kGuard = 5;
+  auto m = match();
+  hunt(*m);
+  in_hold(*m, [](parasite::Hold& hold) { parasite::attach(hold, kDrone, kTank); });
+  ASSERT_TRUE(at(*m, kDrone).in_limbo());
+  ASSERT_EQ(at(*m, kDrone).mission.current, -1);
+  sim::world::frame_inputs::FrameInputs inputs{m->rules(), {}, 0, {}};
+  m->movement().crash_stun(m->world(), inputs, kTank);
+  const GameEntity& drone = at(*m, kDrone);
+  EXPECT_FALSE(drone.in_limbo());
+  EXPECT_FALSE(at(*m, kTank).parasite.eater.has_value());
+  EXPECT_EQ(drone.mission.current, kGuard);
+  EXPECT_EQ(drone.mission.queued, -1);
+}
+
 TEST_F(ParasiteWorldTest, OnlyAnUnhurtPlacedParasiteableObjectCanBeInfected) {
   auto m = match();
   hunt(*m);

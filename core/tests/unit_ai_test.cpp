@@ -15,6 +15,8 @@
 #include "clear_field_support.h"
 #include "forced_workers.h"
 #include "quiet_ai_seams.h"
+#include "rules/animation_sequence.h"
+#include "rules/infantry_sequence.h"
 #include "rules/mission_data.h"
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
@@ -22,6 +24,7 @@
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions.h"
+#include "sim/movement/infantry_action.h"
 #include "sim/movement/navcom.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/scenario_session.h"
@@ -48,6 +51,8 @@ namespace unit_ai = sim::unit_ai;
 
 constexpr std::int32_t kRange = 5 * 256;
 constexpr std::int32_t kHuntRate = 30;
+constexpr std::int32_t kDeployFrames = 9;
+constexpr std::int32_t kAutoDeployDelay = 30;
 constexpr std::int32_t kAttackRate = 40;
 constexpr std::int32_t kGuardAaRate = 12;
 
@@ -80,6 +85,14 @@ class UnitAiTest : public clear_field::ClearFieldTest {
     auto& soldier = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "SOLDIER", 100, 8);
     soldier.weapon_names[0] = "Cannon";
     soldier.projected.weapon_count = 1;
+    // A deploy-firing deployer whose Deploy sequence runs kDeployFrames.
+    auto& gunner = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "GUNNER", 100, 8);
+    gunner.building_services.deployer = true;
+    gunner.transport.deploy_fire = true;
+    rules->sequence_index.resize(rules->objects.size());
+    rules->sequence_index.back() = rules::animation_sequence::build_sequence_set_from_records(
+        std::vector<rules::infantry_sequence::InfantrySequenceEntry>(43, {0, kDeployFrames, 1, std::nullopt}));
+    rules->ai_lists.ai_auto_deploy_frame_delay = {kAutoDeployDelay, kAutoDeployDelay, kAutoDeployDelay};
     // Clear land costs every ground mover its full speed.
     auto& clear = rules->land.rows[0].speed_costs;
     clear.foot = clear.track = clear.wheel =
@@ -700,6 +713,15 @@ class FailingHandlers final : public sim::unit_ai::MissionAuthority,
                               public sim::unit_ai::TargetScans,
                               public sim::unit_ai::FootHandlers {
  public:
+  bool automatic_deploy_claimed(const sim::world::Simulation&, std::uint64_t) const override { return false; }
+  util::Result<void> infantry_request_deploy(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                             std::uint64_t) override {
+    return {};
+  }
+  util::Result<void> walk_stop_moving(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                      std::uint64_t) override {
+    return {};
+  }
   bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
     return false;
   }
@@ -776,6 +798,15 @@ class IdleNeighbours final : public sim::unit_ai::MissionAuthority,
                              public sim::unit_ai::TargetScans,
                              public sim::unit_ai::FootHandlers {
  public:
+  bool automatic_deploy_claimed(const sim::world::Simulation&, std::uint64_t) const override { return false; }
+  util::Result<void> infantry_request_deploy(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                             std::uint64_t) override {
+    return {};
+  }
+  util::Result<void> walk_stop_moving(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
+                                      std::uint64_t) override {
+    return {};
+  }
   bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
     return false;
   }
@@ -1236,6 +1267,54 @@ TEST_F(UnitAiTest, AHuntingInfantrymanClosesInOnAnEnemyOutOfReachAndFires) {
   EXPECT_LE(std::abs(kEnemy.first - serial.cell.first), kRange / 256) << "closed in";
   EXPECT_LT(serial.enemy_health, 300) << "and fired";
   for (const std::size_t workers : {1u, 3u}) EXPECT_EQ(hunt(workers).hashes, serial.hashes) << workers << " workers";
+}
+
+// A computer's deploy-firing deployer that has held Guard or AreaGuard past
+// its house's automatic deploy delay deploys in its dispatch and waits out
+// its Deploy sequence; one whose delay has not passed, a human's and one with
+// a destination keep their guard cadence.
+TEST_F(UnitAiTest, AComputersDeployerDeploysOnceItsHouseDelayHasPassed) {
+  constexpr std::int32_t kGuard = 5;
+  constexpr std::int32_t kAreaGuard = 11;
+  struct Case {
+    std::string_view what;
+    bool human;
+    std::int32_t mission;
+    std::uint32_t frame;
+    bool destination;
+    bool deploys;
+  };
+  constexpr std::uint32_t kPast = kAutoDeployDelay + 1;
+  constexpr Case kCases[] = {
+      {"a computer's on Guard past its delay", false, kGuard, kPast, false, true},
+      {"a computer's on AreaGuard past its delay", false, kAreaGuard, kPast, false, true},
+      {"a computer's at its delay", false, kGuard, kAutoDeployDelay, false, false},
+      {"a human's past the delay", true, kGuard, kPast, false, false},
+      {"a computer's with a destination", false, kGuard, kPast, true, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    build();
+    house("Alpha", c.human);
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), 3, {10, 10}, "GUNNER", 100, true);
+    e.owner = world().interner.intern("Alpha");
+    e.mission.current = c.mission;
+    e.mission.mission_start_frame = 0;
+    e.in_playfield.value = true;
+    if (c.destination) e.navigation.nav_com = wall_field::cell_target({14, 10});
+    world().logic.join(3);
+    visit(3, c.frame);
+    const GameEntity& after = get(3);
+    const auto* leaf = std::get_if<sim::mission::leaf::InfantryMissionLeaf>(&after.mission_leaf);
+    ASSERT_NE(leaf, nullptr);
+    EXPECT_EQ(leaf->doing == sim::movement::infantry_action::doing::kDeploy, c.deploys);
+    EXPECT_EQ(after.is_deployed(), c.deploys);
+    EXPECT_EQ(after.mission.current, c.mission);
+    if (c.deploys) {
+      EXPECT_EQ(after.mission.dispatch_timer.time_left(static_cast<std::int32_t>(c.frame)), kDeployFrames);
+    }
+  }
 }
 
 }  // namespace

@@ -185,14 +185,31 @@ class MatchSubstrate final : public open_questions::OpenMapSubstrate {
 
 // The AI turn's neighbours: a foot mission's approach is the world's
 // Approach_Target over the movement in use, its null destination the
-// mission authority's and its idle entry the match's; the rest answer from
-// the open questions.
+// mission authority's, its idle entry the match's, an infantry's deploy
+// request its Deploy action through the infantry actions in use and its
+// walk's stop the movement's; the rest answer from the open questions.
 class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
  public:
   MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement,
                         mission::world_missions::MissionAuthorityAnswers& authority,
-                        match_idle_mode::MatchIdleMode& idle)
-      : movement_(movement), authority_(authority), idle_(idle) {}
+                        match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
+      : movement_(movement), authority_(authority), idle_(idle), roles_(roles) {}
+  util::Result<void> infantry_request_deploy(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                             std::uint64_t id) override {
+    if (roles_.infantry_turn == nullptr) return util::fail("no infantry actions");
+    auto started = world::infantry_turn::infantry_do_action(world, inputs, id, *roles_.infantry_turn);
+    if (!started) return std::unexpected(std::move(started.error()));
+    return {};
+  }
+  util::Result<void> walk_stop_moving(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                      std::uint64_t id) override {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    auto stopped = services.walk_stop(id);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied && stopped) {
+      return std::unexpected(util::Error(applied.error().message()));
+    }
+    return stopped;
+  }
   void approach_target(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     world::fire_approach_world::approach_target(world, inputs, *movement_, id);
   }
@@ -225,6 +242,7 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
   world::movement_wiring::MovementNeighbours* const& movement_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
   match_idle_mode::MatchIdleMode& idle_;
+  const roles::FrameRoles& roles_;
 };
 
 // The unit AI's passive scan is the target scan's own.
@@ -308,10 +326,10 @@ class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
-                match_idle_mode::MatchIdleMode& idle)
+                match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
       : authority_(authority),
         ai_authority_(authority),
-        open_(movement, authority, idle),
+        open_(movement, authority, idle, roles),
         neighbours_{ai_authority_, scans_, open_, deaths, buildings},
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
@@ -473,9 +491,10 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     }
     authority_.mission_override_movement_blocker(world, mover, target);
   }
-  // A crashing object is stunned over the roles in use.
+  // A crashing object is stunned over the roles in use; an object the stun
+  // lets out enters idle mode.
   void crash_stun(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id);
+    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id, &idle_);
   }
   void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
   // The parasite inside a departing object leaves it.
@@ -652,7 +671,7 @@ struct Match::Parts {
   // The open questions' answers.
   MatchMovementAnswers open_movement;
   MatchUnitDeaths unit_deaths{movement, frame, idle};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle};
+  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame};
   // Fired shots become projectiles in the world's store.
   projectile::WorldShots world_shots{rules};
   MatchWeapons open_weapons{frame, world_shots};
@@ -708,7 +727,8 @@ struct Match::Parts {
   house::HousePass house_pass;
   // No module orders and no computer player thinks yet.
   open_questions::OpenComputerPlayers open_players;
-  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players}};
+  // An object a finished removal lets out enters idle mode.
+  world::late_stages::LateStages late{{.houses = &house_pass, .players = &open_players, .idle = &idle}};
   // The launch record's houses as staged; the world's registry holds them too.
   session::LaunchHouses launch_houses;
   // The end-of-match score; overlays and animations go to the match's answers.
@@ -783,6 +803,7 @@ const pathfinding::core::PathGrid* Match::path_grid() const { return world().pat
 world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->movement; }
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
+world::lifecycle::RevealIdle& Match::reveal_idle() { return parts_->idle; }
 world::frame_effects::FrameClient& Match::client() { return parts_->client; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
@@ -833,7 +854,8 @@ namespace {
 
 // The world with the rules bound and the terrain, its path grid, zones and
 // bounds installed.
-// With a launch record, the launch houses are staged on the built world.
+// With a launch record, the launch houses are staged on the built match's
+// world, so that their starting objects enter idle mode as they appear.
 util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
                                               map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
                                               const map::playfield::PlayfieldBounds& bounds,
@@ -865,18 +887,19 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   world::map_stores::size_to_map(*built.map_stores, width, height, built.session.map_width, built.session.map_height);
   built.playfield_bounds = bounds;
-  session::LaunchHouses houses;
+  auto parts = std::make_unique<Match::Parts>(rules, std::move(built));
+  Match::Parts& staged_parts = *parts;
+  auto match = std::make_unique<Match>(std::move(parts));
+  world::Simulation& world = match->world();
   if (record != nullptr) {
-    auto staged = session::stage_launch_houses(built, *rules, *record, launch_map);
+    auto staged = session::stage_launch_houses(world, *rules, *record, launch_map, &staged_parts.idle);
     if (!staged) return std::unexpected(std::move(staged.error()));
-    houses = std::move(*staged);
-    session::install_launch_session_records(built.session, houses, *record);
+    session::install_launch_session_records(world.session, *staged, *record);
+    staged_parts.launch_houses = std::move(*staged);
   }
   // Lookups by interned id answer from the type table from here on.
-  built.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
-  auto parts = std::make_unique<Match::Parts>(std::move(rules), std::move(built));
-  parts->launch_houses = std::move(houses);
-  return std::make_unique<Match>(std::move(parts));
+  world.interner.bind_types(intern::rule_set_types::RuleSetTypes(*rules));
+  return match;
 }
 
 }  // namespace
@@ -947,9 +970,9 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   auto& built = **match;
   world::map_stores::lay_map_overlays(*built.world().map_stores, map->overlay_entries);
   open_questions::OpenWalls walls(built.rules(), built.rules().retain_overlay_registry().get());
-  auto spawned =
-      world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities, built.rules(),
-                                                       built.world().resolved_terrain_grid(), nullptr, &walls);
+  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
+                                                                  built.rules(), built.world().resolved_terrain_grid(),
+                                                                  nullptr, &walls, &built.reveal_idle());
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
   }

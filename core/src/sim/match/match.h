@@ -38,6 +38,9 @@ class MovementNeighbours;
 namespace sim::world::frame_wiring {
 class WorldLogicSteps;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 namespace sim::session {
 struct LaunchHouses;
 }  // namespace sim::session
@@ -88,6 +91,8 @@ class Match {
   const roles::FrameRoles& frame_roles() const;
   // The logic steps the world's frames run, over the roles above.
   world::frame_wiring::WorldLogicSteps& logic();
+  // The idle entry of an object a reveal places, over the roles above.
+  world::lifecycle::RevealIdle& reveal_idle();
   // The houses the launch record staged; empty without a record.
   const session::LaunchHouses& launch_houses() const;
   // The score frozen when the match's outcome was requested; null before.

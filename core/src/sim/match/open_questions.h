@@ -1878,11 +1878,17 @@ class OpenMissions : public roles::Missions {
 
 // What the AI turn asks that is not built yet. Other owners' handlers
 // return without delay; the extension modules leave queue and delay as they
-// are. The approach is the world's (sim::world::fire_approach_world) and the
-// idle entry, its navigation list and its modules' decision the match's
-// (sim::match::match_idle_mode), wired in match.cpp.
+// are and claim no owner's automatic infantry deploy (nor hook the deploy
+// control the match's deploy request would ask first). The approach is the
+// world's (sim::world::fire_approach_world), the idle entry, its navigation
+// list and its modules' decision the match's (sim::match::match_idle_mode),
+// and the deploy request and the walk's stop the match's, wired in
+// match.cpp; unwired, they change nothing.
 class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
+  bool automatic_deploy_claimed(const Simulation&, std::uint64_t) const override { return false; }
+  util::Result<void> infantry_request_deploy(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   void idle_navigation_list(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::optional<std::int32_t> idle_mission_decision(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
     return std::nullopt;

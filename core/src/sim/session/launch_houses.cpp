@@ -149,7 +149,8 @@ void install_launch_session_records(scenario_session::ScenarioSession& session, 
 }
 
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                               const MatchLaunchDescriptor& launch, const LaunchMap& map) {
+                                               const MatchLaunchDescriptor& launch, const LaunchMap& map,
+                                               world::lifecycle::RevealIdle* idle) {
   if (world.substrate.store.len() != 0)
     util::invariant_failed("skirmish houses must be initialized before map objects");
   // Nodes are signed bytes below 96: a record that seats more humans is
@@ -255,7 +256,7 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
             house.name, house.country_name);
         continue;
       }
-      const auto object = place_starting_object_near_base(world, rules, *mcv, house, x, y, 1, bounds);
+      const auto object = place_starting_object_near_base(world, rules, *mcv, house, x, y, 1, bounds, idle);
       if (!object) {
         util::log::warn(kLogTarget, "Failed to seed session MCV '{}' for {} at waypoint {} ({},{})", *mcv, house.name,
                         placed.start_index, x, y);
@@ -271,7 +272,7 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
   const auto before = world.substrate.store.keys_sorted();
   std::span<LaunchHouse> launch_houses(result.houses.data(), slots.size());
   seed_starting_extra_units(world, rules, launch_houses, session.options.unit_count, result.game_options.tech_level,
-                            bounds);
+                            bounds, idle);
   for (const std::uint64_t id : world.substrate.store.keys_sorted()) {
     if (!std::ranges::binary_search(before, id)) result.starting_objects.push_back(id);
   }

@@ -32,6 +32,9 @@ struct ScenarioSession;
 namespace sim::world {
 class Simulation;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 namespace util::state_hasher {
 class StateHasher;
 }
@@ -104,9 +107,11 @@ struct LaunchMap {
 // creates the launch houses, sets their base centres, places their starting
 // objects, registers the houses in the world and makes the final dropped
 // draw. Refuses a launch whose country the rules lack, a bad network start
-// and a map whose starts cannot seat the houses.
+// and a map whose starts cannot seat the houses. With an idle entry each
+// starting object enters idle mode as it is revealed.
 util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const rules::ruleset::RuleSet& rules,
-                                               const MatchLaunchDescriptor& launch, const LaunchMap& map);
+                                               const MatchLaunchDescriptor& launch, const LaunchMap& map,
+                                               world::lifecycle::RevealIdle* idle = nullptr);
 
 // Gives the session a staged launch's mode class, its observing houses and
 // the local player's house.

@@ -29,7 +29,7 @@ constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kDirections = {
 // cell's centre into the logic list, and marked in the cell's occupancy.
 std::uint64_t reveal_starting_object(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                      const rules::object_type::ObjectType& type, const LaunchHouse& house,
-                                     std::uint16_t x, std::uint16_t y) {
+                                     std::uint16_t x, std::uint16_t y, world::lifecycle::RevealIdle* idle) {
   const auto* cell = world.resolved_terrain_grid() ? world.resolved_terrain_grid()->cell(x, y) : nullptr;
   const world::world_spawn::construction::Placement at{
       .cell_x = x, .cell_y = y, .z = cell != nullptr ? cell->level : std::uint8_t{0}, .facing = 0};
@@ -41,7 +41,7 @@ std::uint64_t reveal_starting_object(world::Simulation& world, const rules::rule
   position.sub_x = movement::ground_pose::FixedI32::from_int(128);
   position.sub_y = movement::ground_pose::FixedI32::from_int(128);
   const std::uint64_t id = world::world_spawn::construction::store_spawned_limbo(world, std::move(*built));
-  world::lifecycle::UninitContext context{.rules = &rules};
+  world::lifecycle::UninitContext context{.rules = &rules, .idle = idle};
   const world::lifecycle::RevealRequest request{.position = position, .register_logic = true, .unlimbo_mode = 4};
   if (!std::holds_alternative<world::lifecycle::Revealed>(
           world::lifecycle::entity_reveal(world, id, request, context))) {
@@ -93,13 +93,14 @@ std::optional<std::uint64_t> place_starting_object_near_base(world::Simulation& 
                                                              const rules::ruleset::RuleSet& rules,
                                                              std::string_view type_name, const LaunchHouse& house,
                                                              std::uint16_t x, std::uint16_t y, std::int32_t radius,
-                                                             const NativeStartBounds& bounds) {
+                                                             const NativeStartBounds& bounds,
+                                                             world::lifecycle::RevealIdle* idle) {
   const auto* type = rules.object(type_name);
   if (type == nullptr) return std::nullopt;
   const auto category = static_cast<std::uint32_t>(type->category);
   const auto try_at = [&](std::uint16_t cx, std::uint16_t cy) -> std::optional<std::uint64_t> {
     if (!starting_cell_admits(world, category, cx, cy)) return std::nullopt;
-    return reveal_starting_object(world, rules, *type, house, cx, cy);
+    return reveal_starting_object(world, rules, *type, house, cx, cy, idle);
   };
   if (auto placed = try_at(x, y)) return placed;
   rng::SimRng& rng = world.scenario_rng;
@@ -160,7 +161,7 @@ StartingUnitCandidates starting_unit_candidates_for_country(const rules::ruleset
 
 std::uint32_t seed_starting_extra_units(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                         std::span<LaunchHouse> houses, std::int32_t unit_count, std::int32_t tech_level,
-                                        const NativeStartBounds& bounds) {
+                                        const NativeStartBounds& bounds, world::lifecycle::RevealIdle* idle) {
   if (unit_count <= 0 || houses.empty()) return 0;
   // The average cost of the types every playing country may start with.
   std::uint32_t mask = 0;
@@ -207,7 +208,7 @@ std::uint32_t seed_starting_extra_units(world::Simulation& world, const rules::r
       const auto t = world.scenario_rng.next_range_u32_inclusive(0, static_cast<std::uint32_t>(list->size() - 1));
       const StartingUnitCandidate& pick = (*list)[t];
       const auto [bx, by] = *house.base_center;
-      if (place_starting_object_near_base(world, rules, pick.name, house, bx, by, 4, bounds)) {
+      if (place_starting_object_near_base(world, rules, pick.name, house, bx, by, 4, bounds, idle)) {
         spent += pick.cost;
         ++placed;
       } else if (--failures_left <= 0) {

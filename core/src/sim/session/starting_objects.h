@@ -21,6 +21,9 @@ class RuleSet;
 namespace sim::world {
 class Simulation;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 
 namespace sim::session {
 
@@ -38,12 +41,14 @@ bool starting_cell_admits(const world::Simulation& world, std::uint32_t category
 // Places a new object of the type for the house on the cell nearest the
 // origin that admits it: the origin, then rings of radius `radius` to 31,
 // each swept from a drawn direction and then jittered. The placed object's
-// id, or none when the type is unknown or no cell admits it.
+// id, or none when the type is unknown or no cell admits it. With an idle
+// entry the placed object enters idle mode as it is revealed.
 std::optional<std::uint64_t> place_starting_object_near_base(world::Simulation& world,
                                                              const rules::ruleset::RuleSet& rules,
                                                              std::string_view type, const LaunchHouse& house,
                                                              std::uint16_t x, std::uint16_t y, std::int32_t radius,
-                                                             const NativeStartBounds& bounds);
+                                                             const NativeStartBounds& bounds,
+                                                             world::lifecycle::RevealIdle* idle = nullptr);
 
 // The first [General]BaseUnit vehicle the country owns.
 std::optional<std::string> launch_mcv_type_for_country(std::uint16_t country, const rules::ruleset::RuleSet& rules);
@@ -63,9 +68,10 @@ StartingUnitCandidates starting_unit_candidates_for_country(const rules::ruleset
 
 // Buys each playing house's extra units from a budget of the average unit
 // cost times the unit count, vehicles for the first two thirds, infantry
-// after; what is left goes to the house's credits. The units placed.
+// after; what is left goes to the house's credits. The units placed, each
+// entering idle mode through the idle entry when there is one.
 std::uint32_t seed_starting_extra_units(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                         std::span<LaunchHouse> houses, std::int32_t unit_count, std::int32_t tech_level,
-                                        const NativeStartBounds& bounds);
+                                        const NativeStartBounds& bounds, world::lifecycle::RevealIdle* idle = nullptr);
 
 }  // namespace sim::session

@@ -128,6 +128,21 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
     out.ending = 1;
     return out;
   };
+  // An infantry that is not deployed tries its automatic deploy before its
+  // guard family's cadence.
+  const auto automatic_deploy = [&]() -> util::Result<std::optional<Decision>> {
+    const GameEntity* e = world.substrate.store.get(id);
+    if (!infantry || e == nullptr || e->is_deployed()) return std::optional<Decision>{};
+    const std::int32_t delay = infantry_automatic_guard_delay(world, inputs, id, mission, neighbours);
+    if (auto applied = apply_follow_ups(world, inputs); !applied) {
+      return std::unexpected(util::Error(applied.error().message()));
+    }
+    if (delay == kNoAutomaticDeploy) return std::optional<Decision>{};
+    Decision out;
+    out.answer = {delay, kNoMission};
+    out.ending = 1;
+    return std::optional<Decision>{out};
+  };
   switch (mission) {
     case kNoMission:
       d.ending = 3;
@@ -138,9 +153,13 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
       return move_path(world, inputs, id, infantry, neighbours);
     case kGuard:
     case kSticky:
+    case kAreaGuard: {
+      auto deployed = automatic_deploy();
+      if (!deployed) return std::unexpected(deployed.error());
+      if (*deployed) return **deployed;
+      if (mission == kAreaGuard) return or_delay(evaluate_foot_area_guard(world, inputs, id, neighbours), mission);
       return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
-    case kAreaGuard:
-      return or_delay(evaluate_foot_area_guard(world, inputs, id, neighbours), mission);
+    }
     case kHunt:
       return or_delay(evaluate_foot_hunt(world, inputs, id, neighbours), mission);
     case kRepair:

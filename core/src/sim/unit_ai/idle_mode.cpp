@@ -1,13 +1,23 @@
 #include "sim/unit_ai/idle_mode.h"
 
+#include <optional>
+#include <string_view>
+#include <variant>
+
 #include "rules/mission_data.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/veterancy.h"
 #include "sim/house/houses.h"
+#include "sim/movement/ground_pose.h"
+#include "sim/movement/motion_query.h"
 #include "sim/unit_ai/common_steps.h"
+#include "sim/unit_ai/foot_dispatch.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "util/lepton.h"
+#include "util/log.h"
+#include "util/panic.h"
 
 namespace sim::unit_ai {
 
@@ -35,6 +45,27 @@ bool at_least(std::uint32_t bits, std::uint32_t threshold) {
 }
 
 bool special(std::int32_t mission) { return mission == kCapture || mission == kSabotage; }
+
+constexpr std::string_view kLogTarget = "idle_mode";
+constexpr std::int32_t kDoDeploy = 27;
+
+// A target's point in leptons: an object's position, a cell's centre; none
+// for an object not stored.
+std::optional<movement::ground_pose::WorldXy> point_of(const Simulation& world,
+                                                       const combat::attack_target::TargetKind& target) {
+  if (const auto* object = std::get_if<combat::attack_target::EntityTarget>(&target)) {
+    const GameEntity* e = world.substrate.store.get(object->id);
+    if (e == nullptr) return std::nullopt;
+    return movement::ground_pose::position_world_xy(e->position);
+  }
+  const auto& cell = std::get<combat::attack_target::CellTarget>(target);
+  return movement::ground_pose::WorldXy{cell.x * 256 + 128, cell.y * 256 + 128};
+}
+
+bool same_cell(const movement::ground_pose::WorldXy& a, const movement::ground_pose::WorldXy& b) {
+  return util::lepton::lepton_to_cell_packed(a.x) == util::lepton::lepton_to_cell_packed(b.x) &&
+         util::lepton::lepton_to_cell_packed(a.y) == util::lepton::lepton_to_cell_packed(b.y);
+}
 
 }  // namespace
 
@@ -118,6 +149,59 @@ bool infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint6
   if (!world.substrate.store.contains(id)) return answer;
   neighbours.authority.mission_queue_exact(world, id, mission, static_cast<std::int32_t>(world.session.binary_frame));
   return answer;
+}
+
+bool deploy_shim_desolator(const rules::object_type::ObjectType& type, bool onyx) {
+  return onyx ? type.techno_combat().roles.is_desolator : type.combat.immune_to_radiation;
+}
+
+std::int32_t infantry_automatic_guard_delay(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::int32_t mission, AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || world.houses.empty()) return kNoAutomaticDeploy;
+  const house::HouseState* house = world.houses.get(e->owner);
+  if (house == nullptr) return kNoAutomaticDeploy;
+  const bool human =
+      house->is_human || (world.session.rule_policy.counts_player_control_as_human() && house->player_control);
+  if (human || neighbours.foot.automatic_deploy_claimed(world, id)) return kNoAutomaticDeploy;
+  const auto handle = inputs.rules.type_handle_in_category(
+      static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), world.interner.name(e->type_ref));
+  if (!handle) return kNoAutomaticDeploy;
+  const rules::object_type::ObjectType& type = inputs.rules.object(*handle);
+  if (!type.building_services.deployer || !type.transport.deploy_fire || type.transport.undeploy_delay >= 0 ||
+      e->navigation.nav_com) {
+    return kNoAutomaticDeploy;
+  }
+  const auto delays = inputs.rules.ai_rules(false).ai_auto_deploy_frame_delay();
+  const auto difficulty = static_cast<std::size_t>(house->difficulty);
+  const std::int64_t wait = difficulty < delays.size() ? delays[difficulty] : 0;
+  if (std::int64_t{e->mission.mission_start_frame} + wait >= std::int64_t{world.session.binary_frame}) {
+    return kNoAutomaticDeploy;
+  }
+  if (const auto& archive = e->archive_target()) {
+    const auto guard_point = point_of(world, *archive);
+    if (!guard_point || !same_cell(movement::ground_pose::position_world_xy(e->position), *guard_point)) {
+      return kNoAutomaticDeploy;
+    }
+  }
+  if (deploy_shim_desolator(type, inputs.rules.onyx_plays)) return kNoAutomaticDeploy;
+  const std::uint8_t moving = movement::motion_query::is_moving(*e);
+  if (moving == movement::motion_query::kNoAnswer) return kNoAutomaticDeploy;
+  if (moving == movement::motion_query::kFalse) {
+    if (auto requested = neighbours.foot.infantry_request_deploy(world, inputs, id); !requested) {
+      util::log::debug(kLogTarget, "{} automatic deploy: {}", id, requested.error().message());
+    }
+    const auto* set = inputs.rules.animation_sequence_by_handle(*handle);
+    const auto* deploy = set != nullptr ? set->infantry_action(kDoDeploy) : nullptr;
+    return deploy != nullptr ? deploy->frames_per_facing : 0;
+  }
+  if (auto stopped = neighbours.foot.walk_stop_moving(world, inputs, id); !stopped) return kNoAutomaticDeploy;
+  GameEntity* walker = world.substrate.store.get_mut(id);
+  if (walker == nullptr) util::invariant_failed("Guard Stop retains its Infantry receiver");
+  auto* leaf = std::get_if<mission::leaf::InfantryMissionLeaf>(&walker->mission_leaf);
+  if (leaf == nullptr) util::invariant_failed("Infantry Mission leaf writer used for another category");
+  leaf->pending_deploy = 1;
+  return mission_delay(world, inputs, mission);
 }
 
 }  // namespace sim::unit_ai

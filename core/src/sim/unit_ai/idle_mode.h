@@ -11,6 +11,9 @@
 namespace rules::mission_data {
 struct MissionControl;
 }
+namespace rules::object_type {
+struct ObjectType;
+}
 
 namespace sim::unit_ai {
 
@@ -34,5 +37,21 @@ std::int32_t infantry_idle_guard_pick(const Simulation& world, const FrameInputs
 // which the extension modules may replace or withdraw, queued. Answers the
 // base step's answer, or false when the selection says so.
 bool infantry_enter_idle_mode(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
+
+// The delay the infantry dispatch's guard family answers instead of its
+// cadence when it applies.
+inline constexpr std::int32_t kNoAutomaticDeploy = -1;
+
+// A computer's deploy-firing deployer infantry that has held its guard
+// mission M (at its guard point, with no destination) past its house's
+// automatic deploy delay deploys: standing, it asks to deploy and waits its
+// Deploy sequence; walking, it stops with its deploy pending and waits M's
+// delay. kNoAutomaticDeploy when any condition fails or the stop fails.
+std::int32_t infantry_automatic_guard_delay(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                            std::int32_t mission, AiNeighbours& neighbours);
+
+// Whether a deploying type is a radiation deployer: its Onyx role with Onyx
+// in play, else its radiation immunity.
+bool deploy_shim_desolator(const rules::object_type::ObjectType& type, bool onyx);
 
 }  // namespace sim::unit_ai

@@ -107,6 +107,12 @@ class FootHandlers {
   // The extension modules' last word on a combat mission's queue and delay.
   virtual HandlerAnswer module_mission_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                             std::int32_t mission, HandlerAnswer answer) = 0;
+  // A computer's automatic infantry deploy: whether the extension modules
+  // claim it for the object's owner; the infantry's deploy request and the
+  // stop of its walk, each with its error and its follow-ups applied.
+  virtual bool automatic_deploy_claimed(const Simulation& world, std::uint64_t id) const = 0;
+  virtual util::Result<void> infantry_request_deploy(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  virtual util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The object lifecycle's deferred vehicle deaths.

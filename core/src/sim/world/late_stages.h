@@ -16,6 +16,9 @@
 namespace sim::world {
 class Simulation;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 
 namespace sim::world::late_stages {
 
@@ -36,6 +39,9 @@ struct LateStageRoles {
   // Absent: the checksum covers a world without objects, houses, triggers
   // or modules.
   const frame_checksum::ChecksumWorld* checksum_world = nullptr;
+  // The idle entry of an object a finished removal lets out; absent, it
+  // keeps its missions.
+  lifecycle::RevealIdle* idle = nullptr;
 };
 
 class LateStages final : public frame_hosts::LateStageHost {

@@ -197,7 +197,7 @@ StepResult<FrameStop> LateStages::finish_pending_deletes(Simulation& world, Fram
                                                          FrameCompletion& completion) {
   // The world's own tickets first (objects and disk lasers); the command
   // schedule's drain follows with what its owners finish.
-  lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects, .mode = 1};
+  lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects, .idle = roles_.idle, .mode = 1};
   lifecycle::drain_pending_deletes(world, context);
   if (roles_.commands) {
     auto movie = roles_.commands->drain_pending_deletes(world, inputs);

@@ -19,10 +19,10 @@ std::expected<std::uint32_t, ScenarioPopulationError> project_map_entities(
     std::span<const map::entities::MapEntity> entities, const rules::ruleset::RuleSet& rules,
     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
     const world_spawn::generated_init::GeneratedTechnoInitTable* record,
-    world_spawn::wall_unlimbo::WallUnlimboHost* walls) {
+    world_spawn::wall_unlimbo::WallUnlimboHost* walls, lifecycle::RevealIdle* idle) {
   frame_inputs::FrameInputs inputs{rules, {}, 0, {}};
   movement_wiring::WorldModuleServices services(world, inputs, neighbours);
-  lifecycle::UninitContext context{.rules = &rules, .marks = &services.foot_mark_host(), .walls = walls};
+  lifecycle::UninitContext context{.rules = &rules, .marks = &services.foot_mark_host(), .walls = walls, .idle = idle};
   const lifecycle::UnlimboHosts hosts{.crush = &neighbours.crush_host(world), .entry = nullptr};
   // The world's own terrain is no override.
   const auto* override_terrain = terrain == world.resolved_terrain_grid() ? nullptr : terrain;

@@ -29,6 +29,9 @@ class MovementNeighbours;
 namespace sim::world::world_spawn::wall_unlimbo {
 class WallUnlimboHost;
 }
+namespace sim::world::lifecycle {
+class RevealIdle;
+}
 
 namespace sim::world::scenario_population {
 
@@ -52,12 +55,13 @@ class ScenarioPopulationError {
 // Without one, only a scenario house without its name can fail (the houses
 // come from the launch and the map); any other error is a broken invariant.
 // With the wall steps' neighbours, wall buildings and the sites of
-// wall-related buildings are settled as they leave limbo.
+// wall-related buildings are settled as they leave limbo. With an idle
+// entry every object placed enters idle mode as it is revealed.
 std::expected<std::uint32_t, ScenarioPopulationError> project_map_entities(
     Simulation& world, movement_wiring::MovementNeighbours& neighbours,
     std::span<const map::entities::MapEntity> entities, const rules::ruleset::RuleSet& rules,
     const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
     const world_spawn::generated_init::GeneratedTechnoInitTable* record = nullptr,
-    world_spawn::wall_unlimbo::WallUnlimboHost* walls = nullptr);
+    world_spawn::wall_unlimbo::WallUnlimboHost* walls = nullptr, lifecycle::RevealIdle* idle = nullptr);
 
 }  // namespace sim::world::scenario_population

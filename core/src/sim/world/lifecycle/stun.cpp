@@ -148,12 +148,13 @@ void WorldStun::lifecycle_output(Simulation& world, std::uint8_t kind, std::uint
 }
 
 void stun_in_frame(Simulation& world, frame_inputs::FrameInputs& inputs, const roles::FrameRoles& roles,
-                   movement_wiring::MovementNeighbours& movement, std::uint64_t id) {
+                   movement_wiring::MovementNeighbours& movement, std::uint64_t id, RevealIdle* idle) {
   movement_wiring::WorldModuleServices services(world, inputs, movement);
   UninitContext context{.rules = &inputs.rules,
                         .effects = &inputs.effects,
                         .marks = &services.foot_mark_host(),
                         .teams = roles.triggers,
+                        .idle = idle,
                         .mode = 1};
   WorldStun host(inputs, roles, movement);
   stun(world, id, context, host);

@@ -27,6 +27,7 @@ class MovementNeighbours;
 namespace sim::world::lifecycle {
 
 struct UninitContext;
+class RevealIdle;
 
 // The radio message a stunned object sends each contact.
 inline constexpr std::uint8_t kStunRadioMessage = 3;
@@ -88,10 +89,11 @@ class WorldStun final : public StunHost {
 };
 
 // Stuns the object with the world's host, in a fresh context over the
-// frame's rules and effects (mode 1), its cell marks through the movement
-// and its team through the team scripts.
+// frame's rules and effects (mode 1), its cell marks through the movement,
+// its team through the team scripts and the idle entry of an object the
+// stun lets out (none: it keeps its missions).
 void stun_in_frame(Simulation& world, frame_inputs::FrameInputs& inputs, const roles::FrameRoles& roles,
-                   movement_wiring::MovementNeighbours& movement, std::uint64_t id);
+                   movement_wiring::MovementNeighbours& movement, std::uint64_t id, RevealIdle* idle = nullptr);
 
 // A building gets the techno stun, every other category the foot stun; an
 // id not stored is left alone.
