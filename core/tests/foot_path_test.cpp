@@ -1293,8 +1293,8 @@ TEST(FootFindPath, ARefusalFinishesTheFailure) {
   World world(kGapped, {1, 1});
   world.blocks_all = true;
   EXPECT_EQ(foot_find_path(world, world, world, 1, goal_at({6, 1})), FindPathOutcome::Refused);
-  EXPECT_EQ(world.events, (std::vector<std::string>{"apply", "lift", "search 6,1", "timer", "stop driver", "apply",
-                                                    "failure tail", "apply"}));
+  EXPECT_EQ(world.events, (std::vector<std::string>{"apply", "lift", "search 6,1", "put", "timer", "stop driver",
+                                                    "apply", "failure tail", "apply"}));
   EXPECT_FALSE(world.stored);
 
   // Within a cell of the goal off a bridge the failure ends quietly.
@@ -1302,7 +1302,7 @@ TEST(FootFindPath, ARefusalFinishesTheFailure) {
   near.blocks_all = true;
   EXPECT_EQ(foot_find_path(near, near, near, 1, goal_at({2, 2})), FindPathOutcome::Refused);
   EXPECT_EQ(near.events,
-            (std::vector<std::string>{"apply", "lift", "search 2,2", "timer", "stop driver", "apply", "apply"}));
+            (std::vector<std::string>{"apply", "lift", "search 2,2", "put", "timer", "stop driver", "apply", "apply"}));
 
   // The failure is finished against the goal searched for: a redirect next
   // to the mover ends quietly although the first goal is far.
@@ -1313,8 +1313,8 @@ TEST(FootFindPath, ARefusalFinishesTheFailure) {
   redirected.building = Cell{6, 1};
   redirected.nearby = Cell{2, 2};
   EXPECT_EQ(foot_find_path(redirected, redirected, redirected, 1, goal_at({6, 1})), FindPathOutcome::Refused);
-  EXPECT_EQ(redirected.events, (std::vector<std::string>{"destination 2,2", "apply", "lift", "search 2,2", "timer",
-                                                         "stop driver", "apply", "apply"}));
+  EXPECT_EQ(redirected.events, (std::vector<std::string>{"destination 2,2", "apply", "lift", "search 2,2", "put",
+                                                         "timer", "stop driver", "apply", "apply"}));
 
   // A structure cannot stop its driver: the error ends Find_Path.
   World building(kGapped, {1, 1});

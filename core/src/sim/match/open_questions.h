@@ -37,9 +37,11 @@
 #include "sim/house/world_houses.h"
 #include "sim/match/iron_curtain_world.h"
 #include "sim/match/path_answers.h"
+#include "sim/match/world_aircraft_attack.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_crush.h"
 #include "sim/match/world_overlays.h"
+#include "sim/match/world_trigger_explosion.h"
 #include "sim/mission/retasking.h"
 #include "sim/movement/factory_exit.h"
 #include "sim/movement/foot_coordinate.h"
@@ -89,6 +91,7 @@
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_falling.h"
 #include "sim/world/object_pass_wiring.h"
+#include "sim/world/sim_combat_commit.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/sinking.h"
 #include "sim/world/track_marks.h"
@@ -1949,6 +1952,36 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
                              std::uint32_t cell) override;
 };
 
+// The combat commit's fire host: weapon fire runs through its own visit
+// (world_fire, with its shot sink and emit lists), not through a receiver
+// run, so the commit's fire visit finds no target and fires nothing.
+// Answered by weapon fire once its visit commits through the receiver run.
+class OpenWeaponFire final : public sim_combat_commit::WeaponFireHost {
+ public:
+  bool visit_without_target(const Simulation&, const sim_combat_commit::FireRequest&) const override { return true; }
+  void visit_fire(Simulation&, combat::receiver_run::ReceiverRun&, sim_combat_commit::FireRequest,
+                  const rules::ruleset::RuleSet&, const rules::overlay_types::OverlayTypeRegistry&,
+                  sim_combat_commit::VisitEffects&, sim_combat_commit::UnderAttackList&) override {}
+};
+
+// The aircraft attack mission's attack-target queries are not built: no
+// attack target is present, so the mission never asks for its distance or
+// its coordinate, and those answer that it has no place. The rest is the
+// world's (world_aircraft_attack). Answered by the attack-target queries.
+class OpenAircraftAttack final : public world_aircraft_attack::WorldAircraftAttackAnswers {
+ public:
+  using WorldAircraftAttackAnswers::WorldAircraftAttackAnswers;
+  bool target_present(const Simulation&, const combat::attack_target::TargetKind&) override { return false; }
+  std::optional<std::int32_t> object_distance_to(const Simulation&, std::uint64_t,
+                                                 const combat::attack_target::TargetKind&) override {
+    return std::nullopt;
+  }
+  std::optional<DriveCoord> resolve_target_coords(const Simulation&,
+                                                  const combat::attack_target::TargetKind&) override {
+    return std::nullopt;
+  }
+};
+
 // --- projectiles, animations and particles ---
 // Nothing is drawn, spawned or sounded, and no logic member is an animation
 // (projectiles answer for themselves: their store and flight are built). A
@@ -2002,6 +2035,20 @@ class OpenTriggers : public roles::Triggers {
   StepResult<> trigger_poll(Simulation& world, FrameInputs& inputs) override;
   StepResult<> team_pass(Simulation& world, FrameInputs& inputs) override;
   void team_remove_member(Simulation& world, std::uint64_t id) override;
+};
+
+// A trigger's explosion: weapons, warheads and the animation are the
+// world's (world_trigger_explosion). Its two follow-ups are dropped, as the
+// world drops every combat light and damage call today: the combat light is
+// answered by the animations' combat lights, the area damage by the damage
+// calls' follow-up queue.
+class OpenTriggerExplosion final : public world_trigger_explosion::WorldExplosionAnswers {
+ public:
+  using WorldExplosionAnswers::WorldExplosionAnswers;
+  void queue_combat_light(std::optional<std::uint64_t>, std::int32_t, const std::string&,
+                          const world::trigger_explosion::Coord&) override {}
+  void queue_area_damage(const world::trigger_explosion::Coord&, std::int32_t, std::optional<std::uint64_t>,
+                         const std::string&) override {}
 };
 
 // --- deploys, production, super weapons, transports, special abilities,

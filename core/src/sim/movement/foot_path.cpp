@@ -733,6 +733,8 @@ util::Result<FindPathOutcome> foot_find_path(const FootPathHost& host, FootPathA
     return FindPathOutcome::Found;
   }
 
+  // A refused requester stands where it stood: its marks go back down too.
+  world.put_marks(id);
   world.start_path_timer(id);
   const auto stopped = foot_stop_driver(world, id);
   if (!stopped) return std::unexpected(stopped.error());

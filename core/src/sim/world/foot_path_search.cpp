@@ -1,4 +1,5 @@
 #include "sim/world/foot_path_search.h"
+#include "sim/world/foot_path_steps.h"
 
 #include "sim/world/world_reads.h"
 
@@ -39,19 +40,8 @@ util::Error error(std::string_view text) { return util::Error(std::string(text))
 
 using world_reads::frame_of;
 
-std::expected<void, util::Error> apply_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs) {
-  const auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);
-  if (!applied) return std::unexpected(util::Error(applied.error().message()));
-  return {};
-}
-
 // The cell of a lepton coordinate, 256 leptons a cell, truncating.
 foot_path::Cell cell_of(std::int32_t x, std::int32_t y) { return foot_path::coord_cell(x, y); }
-
-foot_mark::MarkWorld mark_world(Simulation& world, FootPathSearchServices& services) {
-  return foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(),
-                              services.mark_host()};
-}
 
 // The refusal reason of a failure that is not an error; none for the two
 // plain no-path kinds.
@@ -79,6 +69,56 @@ foot_path::FootSearchResult from_answer(path_batch::SearchAnswer answer) {
   return std::unexpected(std::move(std::get<PathSearchFailure>(answer)));
 }
 
+}  // namespace
+
+std::expected<void, util::Error> apply_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs) {
+  const auto applied = frame_hosts::apply_pending_follow_ups(world, inputs);
+  if (!applied) return std::unexpected(util::Error(applied.error().message()));
+  return {};
+}
+
+foot_mark::MarkWorld mark_world(Simulation& world, FootPathSearchServices& services) {
+  return foot_mark::MarkWorld{world.substrate.store, world.substrate.occupancy, world.resolved_terrain_grid(),
+                              services.mark_host()};
+}
+
+void put_marks_back(Simulation& world, FootPathSearchServices& services, std::uint64_t id) {
+  auto& store = world.substrate.store;
+  const GameEntity* e = store.get(id);
+  if (e == nullptr || e->in_limbo() || e->lifecycle.cell_marked) return;
+  store.get_mut(id)->lifecycle.cell_marked = true;
+  auto marks = mark_world(world, services);
+  foot_mark::techno_mark_after_object(marks, id);
+  foot_mark::foot_place_down(marks, id, false);
+}
+
+std::optional<FootSearchResult> take_batched_answer(Simulation& world, frame_inputs::FrameInputs& inputs,
+                                                    FootPathSearchServices& services, std::uint64_t id, bool keep) {
+  path_searches::WorldPathBatchHost batch_host(world, inputs.rules, services);
+  auto* batch = world.path_batch ? &*world.path_batch : nullptr;
+  auto taken = path_batch::take_batched_search(batch, batch_host, id, keep);
+  if (!taken) return std::nullopt;
+  return from_answer(std::move(*taken));
+}
+
+FootSearchResult own_search(Simulation& world, FootPathSearchServices& services, const FootPathRequest& request,
+                            Goal goal) {
+  if (services.path_grid() == nullptr)
+    return std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPathGrid));
+  const bool refreshed = services.refresh_blocker_plane();
+  const auto* grid = services.path_grid();
+  if (grid == nullptr) util::invariant_failed("checked above");
+  if (!refreshed) util::invariant_failed("blocker plane refreshed before search");
+  const auto* terrain = world.resolved_terrain_grid();
+  const movement::path_finishing::SearchContext context{grid, world.zone_grid ? &*world.zone_grid : nullptr, terrain,
+                                                        world.playfield_bounds, nullptr};
+  foot_path::CoreSearchOptions options;
+  options.chains =
+      foot_path::Code2ChainQuery{terrain, &world.substrate.occupancy, services.chain_world(), std::nullopt};
+  return foot_path::foot_core_search(services.core_search_world(), request, goal, frame_of(world), options,
+                                     foot_path::CoreSearchViews{&world.substrate.store, &context});
+}
+
 std::expected<void, util::Error> start_movement_timer(Simulation& world, std::uint64_t id, std::int32_t duration) {
   GameEntity* e = world.substrate.store.get_mut(id);
   if (e == nullptr) return std::unexpected(error("retired Find_Path core receiver"));
@@ -86,7 +126,20 @@ std::expected<void, util::Error> start_movement_timer(Simulation& world, std::ui
   return {};
 }
 
-}  // namespace
+std::expected<FootPathRequest, util::Error> request_toward(Simulation& world, frame_inputs::FrameInputs& inputs,
+                                                           std::uint64_t id, DriveCoord destination) {
+  const auto snapshot = movement_tick::snapshot_mover(world.substrate.store, id, true);
+  const GameEntity* searching = world.substrate.store.get(id);
+  if (!snapshot || searching == nullptr) return std::unexpected(error("retired Find_Path follower search receiver"));
+  FootPathRequest request;
+  request.mover = id;
+  request.plan.snapshot = snapshot->bytes();
+  request.plan.crawl =
+      movement_tick::crawl_flag(*searching, path_searches::mover_type(world, inputs.rules, searching->type_ref));
+  request.destination = destination;
+  request.walk_existing_first = false;
+  return request;
+}
 
 std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, frame_inputs::FrameInputs& inputs,
                                                            const FootPathRequest& request,
@@ -117,24 +170,11 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
   foot_mark::foot_mark_remove_with(marks, id, false);
   if (!keep) services.clear_path_head(id);
 
-  path_searches::WorldPathBatchHost batch_host(world, inputs.rules, services);
-  auto* batch = world.path_batch ? &*world.path_batch : nullptr;
   foot_path::FootSearchResult found = std::unexpected(PathSearchFailure::of(PathSearchFailure::Kind::NoPath));
-  if (auto taken = path_batch::take_batched_search(batch, batch_host, id, keep)) {
-    found = from_answer(std::move(*taken));
+  if (auto taken = take_batched_answer(world, inputs, services, id, keep)) {
+    found = std::move(*taken);
   } else {
-    const bool refreshed = services.refresh_blocker_plane();
-    const auto* grid = services.path_grid();
-    if (grid == nullptr) util::invariant_failed("checked above");
-    if (!refreshed) util::invariant_failed("blocker plane refreshed before search");
-    const auto* terrain = world.resolved_terrain_grid();
-    const movement::path_finishing::SearchContext context{grid, world.zone_grid ? &*world.zone_grid : nullptr, terrain,
-                                                          world.playfield_bounds, nullptr};
-    foot_path::CoreSearchOptions options;
-    options.chains =
-        foot_path::Code2ChainQuery{terrain, &world.substrate.occupancy, services.chain_world(), std::nullopt};
-    found = foot_path::foot_core_search(services.core_search_world(), request, *search_goal, frame_of(world), options,
-                                        foot_path::CoreSearchViews{&store, &context});
+    found = own_search(world, services, request, *search_goal);
   }
 
   if (!keep && (found || plain_no_path(found))) {
@@ -155,11 +195,7 @@ std::expected<FindPathOutcome, util::Error> foot_find_path(Simulation& world, fr
     if (e == nullptr) return std::unexpected(error("retired Find_Path direction receiver"));
     e->navigation.path_replay.install_directions(*found, keep);
   }
-  if (const GameEntity* e = store.get(id); e != nullptr && !e->in_limbo() && !e->lifecycle.cell_marked) {
-    store.get_mut(id)->lifecycle.cell_marked = true;
-    foot_mark::techno_mark_after_object(marks, id);
-    foot_mark::foot_place_down(marks, id, false);
-  }
+  put_marks_back(world, services, id);
   if (!found && found.error().kind == PathSearchFailure::Kind::Message) {
     return std::unexpected(util::Error(found.error().text));
   }
@@ -272,19 +308,11 @@ std::expected<std::optional<FindPathOutcome>, util::Error> continue_unit_followe
         return std::unexpected(redirected.error());
       }
       if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
-      const auto snapshot = movement_tick::snapshot_mover(store, at, true);
-      const GameEntity* searching = store.get(at);
-      if (!snapshot || searching == nullptr) {
-        return std::unexpected(error("retired Find_Path follower search receiver"));
-      }
-      FootPathRequest follow;
-      follow.mover = at;
-      follow.plan.snapshot = snapshot->bytes();
-      follow.plan.crawl =
-          movement_tick::crawl_flag(*searching, path_searches::mover_type(world, inputs.rules, searching->type_ref));
-      follow.destination = DriveCoord{std::int32_t{cell.first} * 256 + 128, std::int32_t{cell.second} * 256 + 128, 0};
-      follow.walk_existing_first = false;
-      const auto outcome = foot_find_path(world, inputs, follow, services);
+      const auto follow =
+          request_toward(world, inputs, at,
+                         DriveCoord{std::int32_t{cell.first} * 256 + 128, std::int32_t{cell.second} * 256 + 128, 0});
+      if (!follow) return std::unexpected(follow.error());
+      const auto outcome = foot_find_path(world, inputs, *follow, services);
       if (!outcome) return std::unexpected(outcome.error());
     }
 
