@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"

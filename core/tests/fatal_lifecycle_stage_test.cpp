@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fmt/format.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/match/match.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/house/type_queries.h"
 #include "sim/match/match.h"
 #include "sim/world/simulation.h"

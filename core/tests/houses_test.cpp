@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/house/house_hash.h"
 #include "sim/match/match.h"
 #include "sim/world/simulation.h"

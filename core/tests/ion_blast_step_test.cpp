@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "strike_services_fake.h"
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "fmt/format.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
 #include "util/save_codec/entry_points.h"

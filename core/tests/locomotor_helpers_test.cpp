@@ -5,6 +5,8 @@
 #include <string>
 
 #include "path_grid_support.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/world/active_locomotor.h"
 

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 
 namespace {

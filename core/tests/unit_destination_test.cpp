@@ -12,6 +12,8 @@
 #include "live_object_support.h"
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
 #include "util/save_codec/entry_points.h"

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"
 

@@ -11,9 +11,12 @@
 #include <optional>
 #include <span>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/intern.h"
 #include "sim/world/simulation.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::runtime {
 

@@ -1,5 +1,6 @@
 #include "sim/unit_ai/common_steps.h"
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/entity_store/hot_value.h"
 #include "sim/game_entity/emp_switch.h"

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "map/cell_grid.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/components.h"
 #include "sim/movement/foot_coordinate.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::rng {
 class SimRng;

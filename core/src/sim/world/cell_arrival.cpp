@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/movement/motion_query.h"

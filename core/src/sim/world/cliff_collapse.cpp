@@ -1,6 +1,7 @@
 #include "sim/world/cliff_collapse.h"
 
 #include "map/resolved_terrain/cliffs.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 

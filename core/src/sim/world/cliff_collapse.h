@@ -11,9 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/intern.h"
 #include "sim/world/dirty_cells.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

@@ -1,5 +1,7 @@
 #include "sim/world/disk_laser.h"
 
+#include "rules/ruleset/rule_set.h"
+#include "sim/entity_store.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/world_hash.h"
 #include "util/direction_tables/native_angle.h"

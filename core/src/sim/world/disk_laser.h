@@ -13,12 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/combat/attack_target.h"
-#include "sim/entity_store.h"
 #include "sim/intern.h"
 #include "util/save_codec/json.h"
 #include "util/state_hasher.h"
+
+namespace sim::entity_store {
+class EntityStore;
+}
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::disk_laser {
 

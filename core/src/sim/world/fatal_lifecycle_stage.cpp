@@ -1,5 +1,7 @@
 #include "sim/world/fatal_lifecycle_stage.h"
 
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::fatal_lifecycle_stage {

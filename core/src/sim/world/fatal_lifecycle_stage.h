@@ -10,9 +10,18 @@
 
 #include "map/entities.h"
 #include "rules/rubble_catalogs.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/world/frame_effects.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace rules::rubble_catalogs {
+struct RubbleArt;
+}
 
 namespace sim::world {
 class Simulation;

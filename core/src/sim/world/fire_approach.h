@@ -15,13 +15,16 @@
 #include <span>
 #include <utility>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/movement/foot_approach.h"
 #include "sim/movement/foot_approach/approach_cells.h"
 #include "sim/movement/foot_approach/approach_head.h"
 #include "sim/movement/foot_approach/batched.h"
 #include "sim/world/frame_inputs.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

@@ -14,12 +14,15 @@
 #include <cstdint>
 #include <optional>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/components.h"
 #include "sim/movement/locomotor.h"
 #include "sim/world/aircraft_fire_location.h"
 #include "sim/world/frame_inputs.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::pathfinding::passability {
 class OverlayGridHost;

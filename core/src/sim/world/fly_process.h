@@ -19,11 +19,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/components.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/mission/leaf.h"

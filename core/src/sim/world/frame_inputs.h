@@ -6,9 +6,12 @@
 #include <set>
 #include <span>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_effects.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::frame_inputs {
 

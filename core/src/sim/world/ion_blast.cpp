@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"

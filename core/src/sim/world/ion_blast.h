@@ -15,11 +15,20 @@
 #include <vector>
 
 #include "rules/onyx_ion_cannon.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/intern.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/error.h"
 #include "util/state_hasher.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::onyx_warhead {
+struct IonCannonRules;
+}
+namespace rules::warhead_type {
+struct WarheadType;
+}
 
 namespace sim::world {
 class Simulation;

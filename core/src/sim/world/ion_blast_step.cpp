@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"

@@ -1,5 +1,6 @@
 #include "sim/world/locomotor_helpers.h"
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/active_locomotor.h"
 
 #include "rules/object_type/category.h"

@@ -8,9 +8,12 @@
 #include <optional>
 
 #include "map/resolved_terrain/grid.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
 #include "sim/intern.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::active_locomotor {
 struct ActiveLocomotorOutcome;

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <utility>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/components.h"
 #include "sim/movement/parachute_descent.h"
 #include "sim/world/frame_hosts.h"
@@ -18,6 +17,10 @@
 #include "sim/world/simulation.h"
 #include "sim/world/track_marks.h"
 #include "util/native_x87.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::object_falling {
 

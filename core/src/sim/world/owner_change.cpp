@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/roles/commands.h"
 #include "sim/roles/extension_modules.h"
 #include "sim/roles/houses.h"

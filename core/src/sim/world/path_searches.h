@@ -12,12 +12,15 @@
 #include <optional>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/path_batch.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/core.h"
 #include "sim/world/target_scans.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

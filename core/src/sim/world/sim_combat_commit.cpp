@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "rules/overlay_types.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/frame_profile.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"

@@ -16,12 +16,18 @@
 #include <span>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/intern.h"
 #include "sim/world/announcements.h"
 #include "sim/world/frame_effects.h"
 #include "sim/world/object_turn.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
+namespace rules::overlay_types {
+class OverlayTypeRegistry;
+}
 
 namespace sim::world {
 class Simulation;

@@ -20,7 +20,6 @@
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
-#include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
 #include "sim/frame_profile.h"
@@ -345,6 +344,10 @@ std::optional<std::string> validate_frame_continuation_for_restore(const Scenari
 }  // namespace sim::world
 
 #include "sim/world/sim_construction.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "fmt/format.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
 #include "util/quoted.h"

@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "rules/object_type.h"
-#include "rules/ruleset/rule_set.h"
+#include "rules/object_type/category.h"
 #include "util/error.h"
 #include "util/state_hasher.h"
+
+namespace rules::object_type {
+struct ObjectType;
+}
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

@@ -7,6 +7,8 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
+#include "rules/object_type.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/locomotor_owner.h"

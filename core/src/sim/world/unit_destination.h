@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/components.h"
 #include "sim/movement/burrowing.h"
 #include "sim/movement/foot_coordinate.h"
@@ -18,6 +17,10 @@
 #include "sim/world/frame_inputs.h"
 #include "sim/world/world_null_destination.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/world_hash.h"
 #include "util/panic.h"
 #include "util/quoted.h"

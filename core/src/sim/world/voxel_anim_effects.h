@@ -13,11 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/rng/sim_rng.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::voxel_anim_effects {
 

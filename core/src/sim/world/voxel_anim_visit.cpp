@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
 #include "sim/world/trigger_camera.h"
 #include "util/log.h"

@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "rules/ruleset/rule_set.h"
 #include "sim/intern.h"
 #include "sim/voxel_anim.h"
 #include "sim/world/bounce_terrain.h"
@@ -23,6 +22,10 @@
 #include "sim/world/sim_combat_commit.h"
 #include "sim/world/voxel_anim_effects.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

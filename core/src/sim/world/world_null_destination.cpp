@@ -3,7 +3,9 @@
 #include <variant>
 
 #include "map/resolved_terrain/grid.h"
+#include "rules/object_type.h"
 #include "rules/object_type/category.h"
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/movement/movement_commands.h"
 #include "sim/movement/navcom.h"

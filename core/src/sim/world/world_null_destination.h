@@ -15,9 +15,12 @@
 
 #include "rules/locomotor_type.h"
 #include "rules/mission_data.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/movement/track_path.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world {
 class Simulation;

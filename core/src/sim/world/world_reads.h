@@ -9,12 +9,15 @@
 #include <utility>
 
 #include "rules/object_type.h"
-#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/intern/rule_set_types.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/simulation.h"
 #include "util/error.h"
+
+namespace rules::ruleset {
+class RuleSet;
+}
 
 namespace sim::world::world_reads {
 
