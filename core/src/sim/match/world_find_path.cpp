@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/world/foot_path_steps.h"
 #include "sim/world/simulation.h"
