@@ -711,17 +711,8 @@ TEST_F(UnitAiTest, DamagedObjectsHealFromTheirHousesArmOnTheArmsFramesOnly) {
 // after the dispatch ran.
 class FailingHandlers final : public sim::unit_ai::MissionAuthority,
                               public sim::unit_ai::TargetScans,
-                              public sim::unit_ai::FootHandlers {
+                              public sim::match::open_questions::OpenUnitAiNeighbours {
  public:
-  bool automatic_deploy_claimed(const sim::world::Simulation&, std::uint64_t) const override { return false; }
-  util::Result<void> infantry_request_deploy(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
-                                             std::uint64_t) override {
-    return {};
-  }
-  util::Result<void> walk_stop_moving(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
-                                      std::uint64_t) override {
-    return {};
-  }
   bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
     return false;
   }
@@ -796,17 +787,8 @@ TEST_F(UnitAiTest, AFailingMissionHandlerStopsTheFrameWithItsCause) {
 // modules decide as told; the queued mission is kept.
 class IdleNeighbours final : public sim::unit_ai::MissionAuthority,
                              public sim::unit_ai::TargetScans,
-                             public sim::unit_ai::FootHandlers {
+                             public sim::match::open_questions::OpenUnitAiNeighbours {
  public:
-  bool automatic_deploy_claimed(const sim::world::Simulation&, std::uint64_t) const override { return false; }
-  util::Result<void> infantry_request_deploy(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
-                                             std::uint64_t) override {
-    return {};
-  }
-  util::Result<void> walk_stop_moving(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&,
-                                      std::uint64_t) override {
-    return {};
-  }
   bool queued_mission_commences(const sim::world::Simulation&, std::uint64_t, std::int32_t) const override {
     return false;
   }
