@@ -72,10 +72,12 @@ class QuietAnimations : public oq::OpenAnimations {
   }
 };
 
-// The map substrate of the open questions, where every point is clear land.
+// The map substrate of the open questions, where every point is clear land
+// and the terrain navigation step publishes nothing.
 class QuietSubstrate : public oq::OpenMapSubstrate {
  public:
   std::int32_t land_at(const roles::Simulation&, const roles::Coord&) const override { return 0; }
+  roles::StepResult<> terrain_navigation(roles::Simulation&, roles::FrameInputs&) override { return {}; }
 };
 
 // The open questions' answers for every role of the frame, as the root

@@ -295,4 +295,37 @@ TEST_F(WallCrossingTest, AWallOverlayRemovedInAFrameOpensItsPathCellAtTheFrameEn
   EXPECT_TRUE(visited.contains(Cell{10, 15}));
 }
 
+TEST_F(WallCrossingTest, TheTerrainNavigationStepPublishesTheCellsDueAndLeavesTheRestToTheFrameEnd) {
+  loose("crossing.map",
+        "[Basic]\nNewINIFormat=4\n[Map]\nSize=0,0,16,16\nLocalSize=0,0,16,16\nTheater=TEMPERATE\n"
+        "[Structures]\n0=Azure,BRICKWALL,256,9,13,0,None\n1=Azure,BRICKWALL,256,10,13,0,None\n"
+        "2=Azure,BRICKWALL,256,11,13,0,None\n\n" +
+            clear_cells(16));
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "crossing.map", {.seed = 5});
+  ASSERT_TRUE(built) << built.error().message();
+  auto& match = **built;
+  auto& world = match.world();
+  ASSERT_TRUE(match.advance());
+  auto& overlays = *world.map_stores->overlay_grid;
+  sim::overlay_grid::clear_native_runtime_overlay_target(overlays, world.resolved_terrain_grid(),
+                                                         sim::overlay_grid::CellTarget{10, 13}, false);
+  // The cell's passability is recalculated, which queues it for the step.
+  ASSERT_TRUE(sim::overlay_grid::recalculate_deferred_cell(overlays, *world.resolved_terrain,
+                                                           *match.rules().retain_overlay_registry(), 10, 13)
+                  .changed);
+  ASSERT_EQ(overlays.deferred_recalc_cells, (std::vector<std::pair<std::uint16_t, std::uint16_t>>{{10, 13}}));
+  const auto pending = overlays.pending_dirty_cells;
+  ASSERT_FALSE(pending.empty());
+  ASSERT_FALSE(match.path_grid()->cell(10, 13)->open);
+
+  sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+  ASSERT_NE(match.frame_roles().substrate, nullptr);
+  ASSERT_TRUE(match.frame_roles().substrate->terrain_navigation(world, inputs));
+  EXPECT_TRUE(overlays.deferred_recalc_cells.empty());
+  EXPECT_TRUE(match.path_grid()->cell(10, 13)->open);
+  EXPECT_FALSE(match.path_grid()->cell(9, 13)->open);
+  EXPECT_EQ(overlays.pending_dirty_cells, pending);
+}
+
 }  // namespace

@@ -173,13 +173,21 @@ class MatchAnimations final : public open_questions::OpenAnimations {
   combat::detonation_anim::ExplosionEffects& effects_;
 };
 
-// The land under a point is the detonation animations'; the rest of the
-// map substrate answers from the open questions.
+// The land under a point is the detonation animations'; the terrain
+// navigation step publishes the cells the overlay grid queued for
+// recalculation (the smudge grid keeps no change list, so there is nothing
+// of it to flush); the rest of the map substrate answers from the open
+// questions.
 class MatchSubstrate final : public open_questions::OpenMapSubstrate {
  public:
   std::int32_t land_at(const world::Simulation& world, const roles::Coord& at) const override {
     return combat::detonation_anim::land_at(world.resolved_terrain_grid(), world.shared_cell_dummy,
                                             {at[0], at[1], at[2]});
+  }
+  roles::StepResult<> terrain_navigation(world::Simulation& world, world::frame_inputs::FrameInputs& inputs) override {
+    world::navigation_caches::finish_terrain_navigation_changes(world, inputs.rules, false, {},
+                                                                &world.map_stores->changed_cells);
+    return {};
   }
 };
 

@@ -338,8 +338,6 @@ StepResult<> OpenMapSubstrate::ice_growth(Simulation&, FrameInputs&) { return {}
 
 StepResult<> OpenMapSubstrate::ice_solidify(Simulation&, FrameInputs&) { return {}; }
 
-StepResult<> OpenMapSubstrate::terrain_navigation(Simulation&, FrameInputs&) { return {}; }
-
 StepResult<> OpenMapSubstrate::crate_regen(Simulation&, FrameInputs&, FrameCompletion&) { return {}; }
 
 // --- object lifecycle, spawning and pointer expiry ---

@@ -2086,7 +2086,8 @@ class OpenIncomingDamageDecisions final : public combat::damage_incoming::Incomi
 
 // --- map substrate, terrain objects, walls, bridges and crates ---
 // No crate, overlay change, ice or bridge deck. The land under a point is
-// weapon delivery's (detonation_anim::land_at, wired in match.cpp).
+// weapon delivery's (detonation_anim::land_at) and the terrain navigation
+// step the navigation caches' (both wired in match.cpp).
 class OpenMapSubstrate : public roles::MapSubstrate {
  public:
   bool crate_marked(const Simulation& world, std::int16_t x, std::int16_t y) const override;
@@ -2095,7 +2096,6 @@ class OpenMapSubstrate : public roles::MapSubstrate {
   StepResult<> lighting(Simulation& world, FrameInputs& inputs) override;
   StepResult<> ice_growth(Simulation& world, FrameInputs& inputs) override;
   StepResult<> ice_solidify(Simulation& world, FrameInputs& inputs) override;
-  StepResult<> terrain_navigation(Simulation& world, FrameInputs& inputs) override;
   StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
 };
 
