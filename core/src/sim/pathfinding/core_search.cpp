@@ -349,6 +349,7 @@ class Search {
       }
     }
     passive_ = entry_.is_passive_unit();
+    table_costs_ = !pose_ && markers_ == nullptr;
     const std::uint64_t* interior = nullptr;
     if (route_.terrain != nullptr && route_.terrain->width == width_ && route_.terrain->height == height_) {
       if (const auto cells = route_.terrain->interior_cells()) interior = interior_words(cells, width_, height_);
@@ -357,6 +358,10 @@ class Search {
     sqrt_table_ = util::native_x87::sqrt_approx_table().data();
     const std::uint64_t row_magic = quotient_magic(width_);
     const std::uint32_t w_ = width_;
+    // cx - 1 < width - 2 holds for 0 < cx < width - 1, and for no cx when
+    // the width is below 3.
+    const std::uint32_t inner_width = width_ < 3 ? 0 : width_ - 2;
+    const std::uint32_t inner_height = height_ < 3 ? 0 : height_ - 2;
     const std::array<std::uint32_t, 8> offsets = {0u - w_, 1u - w_, 1u, 1u + w_, w_, w_ - 1u, 0u - 1u, 0u - 1u - w_};
 
     AStarNode current{0.0F, 0.0F, start_.x, start_.y, static_cast<std::int16_t>(start_height), start_layer};
@@ -373,7 +378,7 @@ class Search {
       open_cells_->clear_staged();
       const bool here_interior = interior != nullptr && ((interior[here / 64] >> (here % 64)) & 1) != 0;
       SearchStep step{0, 0, 0, current.height, current.x, current.y, false};
-      const bool all_inside = cx > 0 && cy > 0 && cx + 1 < width_ && cy + 1 < height_;
+      const bool all_inside = cx - 1 < inner_width && cy - 1 < inner_height;
 
       if (all_inside && !has_bridges_) {
         // Every neighbour is a ground cell of the grid. Candidates first (an
@@ -543,7 +548,7 @@ class Search {
     }
     if (recorded != nullptr) return Outcome::GoOn;
     float cost = 0.0F;
-    if (d < 8 && !pose_ && *code != 2 && markers_ == nullptr) {
+    if (d < 8 && table_costs_ && *code != 2) {
       cost = kStepCosts[*code][0][0][d];
     } else {
       const auto costed = step_cost(*code, d, current, x, y, layer);
@@ -592,6 +597,7 @@ class Search {
   const BridgeMarkerSearch* markers_ = nullptr;
   std::uint8_t marker_mode_ = 0;
   bool passive_ = false;
+  bool table_costs_ = false;  // no train pose and no markers: plain steps cost from the table alone
   PathSearchFailure failure_;
 };
 
