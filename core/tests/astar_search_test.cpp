@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "path_grid_support.h"
 #include "sim/pathfinding/core.h"
+#include "sim/pathfinding/open_cell_heap.h"
 #include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
 
@@ -268,6 +271,83 @@ TEST(AStarSearch, TrainCannotStartBackwards) {
   EXPECT_EQ(world.find(2, 2, 1, 2)->size(), 2u);
 }
 
+// Records each cell the search asks about, in order, and whether it asked
+// as an interior step.
+class RecordingEntry final : public SearchFootEntry {
+ public:
+  explicit RecordingEntry(const PathGrid& grid) : grid_(grid) {}
+  std::optional<TrainPose> train_pose() const override { return std::nullopt; }
+  std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const override {
+    asked.push_back(std::uint32_t{step.x} | std::uint32_t{step.y} << 16);
+    return grid_.cell(step.x, step.y)->open ? 0 : 7;
+  }
+  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t, std::uint32_t,
+                                                                        const SearchStep& step) const override {
+    asked.push_back(std::uint32_t{step.x} | std::uint32_t{step.y} << 16 | 1u << 31);
+    return grid_.cell(step.x, step.y)->open ? 0 : 7;
+  }
+  std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t, std::uint16_t, bool) const override {
+    return false;
+  }
+  std::expected<PreparedMarkers, PathSearchFailure> prepare_search_markers() const override {
+    return PreparedMarkers{};
+  }
+  bool is_passive_unit() const override { return false; }
+  bool keeps_searching() const override { return true; }
+
+  mutable std::vector<std::uint32_t> asked;
+
+ private:
+  const PathGrid& grid_;
+};
+
+TEST(AStarSearch, InteriorCellsFollowTheTerrainSearched) {
+  // Two terrains of one size; the second lacks some cells, so fewer of its
+  // cells are interior. A thread that searched the first must search the
+  // second as a fresh thread does.
+  constexpr std::uint16_t kSide = 12;
+  const auto make_terrain = [](bool holes) {
+    auto terrain = ResolvedTerrainGrid::from_cells(kSide, kSide, path_grid_support::open_cells(kSide, kSide));
+    if (holes) {
+      std::vector<bool> mask(std::size_t{kSide} * kSide, true);
+      for (const std::size_t i : {30u, 31u, 53u, 77u, 100u}) mask[i] = false;
+      terrain.native_allocated = util::synced::Synced<std::vector<bool>>(std::move(mask));
+    }
+    return terrain;
+  };
+  const ResolvedTerrainGrid full = make_terrain(false);
+  const ResolvedTerrainGrid holed = make_terrain(true);
+  const PathGrid full_grid = PathGrid::from_resolved_terrain_with_bridges(full, nullptr);
+  const PathGrid holed_grid = PathGrid::from_resolved_terrain_with_bridges(holed, nullptr);
+  struct Run {
+    std::vector<std::vector<LayeredPathStep>> paths;
+    std::vector<std::uint32_t> asked;
+    std::uint64_t steps = 0;
+  };
+  const auto run = [](const ResolvedTerrainGrid& terrain, const PathGrid& grid) {
+    Run result;
+    RecordingEntry entry(grid);
+    const std::uint64_t before = search_steps();
+    for (const auto& [sx, sy, gx, gy] : {std::array<std::int16_t, 4>{0, 0, 11, 11}, {11, 0, 0, 11}, {5, 1, 6, 10}}) {
+      const auto path = find_layered_path_marker(grid, sx, sy, 0, gx, gy, nullptr, &terrain, entry, nullptr, 0);
+      result.paths.push_back(path.value_or(std::vector<LayeredPathStep>{}));
+    }
+    result.asked = entry.asked;
+    result.steps = search_steps() - before;
+    return result;
+  };
+  Run cold;
+  std::thread([&] { cold = run(holed, holed_grid); }).join();
+  const Run first = run(full, full_grid);
+  const Run warm = run(holed, holed_grid);
+  EXPECT_NE(first.asked, cold.asked);  // the holes show in what is asked
+  EXPECT_EQ(warm.paths, cold.paths);
+  EXPECT_EQ(warm.asked, cold.asked);
+  EXPECT_EQ(warm.steps, cold.steps);
+  // And back: the first terrain's searches come out as they did.
+  EXPECT_EQ(run(full, full_grid).asked, first.asked);
+}
+
 TEST(AStarOpenList, TieBreaksAndLimit) {
   const auto node = [](float priority, std::uint16_t x) { return AStarNode{priority, 0.0F, x, 0, 0, false}; };
   OpenList open;
@@ -354,16 +434,17 @@ class PlainOpenList {
   std::optional<std::pair<float, std::uint32_t>> staged_;
 };
 
-TEST(AStarOpenList, PopsInThePlainRulesOrder) {
+template <class Heap>
+void expect_plain_rules_order() {
   // Few distinct priorities, so ties are everywhere; offers and pops mixed
-  // as a search mixes them.
+  // as a search mixes them, on heaps that grow to hundreds of entries.
   std::uint32_t state = 5;
   const auto next = [&](std::uint32_t bound) {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
   for (int round = 0; round < 20; ++round) {
-    OpenCellList fast;
+    Heap fast;
     fast.clear();
     PlainOpenList plain;
     std::uint32_t id = 0;
@@ -387,6 +468,11 @@ TEST(AStarOpenList, PopsInThePlainRulesOrder) {
       }
     }
   }
+}
+
+TEST(AStarOpenList, PopsInThePlainRulesOrder) {
+  expect_plain_rules_order<OpenCellList>();
+  expect_plain_rules_order<StagedLookaheadHeap<std::uint32_t>>();
 }
 
 TEST(AStarSearch, HeuristicIsTheTableRoot) {

@@ -5,8 +5,11 @@
 #include <bit>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "map/resolved_terrain/allocated_order.h"
 #include "sim/pathfinding/core.h"
+#include "sim/pathfinding/open_cell_heap.h"
 #include "util/log.h"
 #include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -49,6 +52,42 @@ constexpr std::uint64_t quotient_magic(std::uint32_t divisor) {
 thread_local std::unique_ptr<PathfindWorkspace> t_workspace;
 thread_local bool t_borrowed = false;
 thread_local std::uint64_t t_search_steps = 0;
+// The search's open list, beside the workspace and borrowed with it.
+thread_local StagedLookaheadHeap<std::uint32_t> t_open_cells;
+
+using map::resolved_terrain::allocated_order::InteriorCells;
+
+// The interior cells of the terrain this thread searched last, one bit per
+// cell: a search tests its cell with one load instead of a call. The source
+// is held, so no other terrain's cells can come to share its address.
+struct InteriorBits {
+  std::shared_ptr<const InteriorCells> source;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint64_t> words;
+};
+thread_local InteriorBits t_interior;
+
+// Every cell below width x height is tested once per new source.
+const std::uint64_t* interior_words(const std::shared_ptr<const InteriorCells>& cells, std::uint32_t width,
+                                    std::uint32_t height) {
+  InteriorBits& bits = t_interior;
+  if (bits.source != cells || bits.width != width || bits.height != height) {
+    bits.source = nullptr;
+    bits.words.assign((std::size_t{width} * height + 63) / 64, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) {
+        if (!cells->contains(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y))) continue;
+        const std::size_t i = std::size_t{y} * width + x;
+        bits.words[i / 64] |= std::uint64_t{1} << (i % 64);
+      }
+    }
+    bits.source = cells;
+    bits.width = width;
+    bits.height = height;
+  }
+  return bits.words.data();
+}
 
 PathSearchFailure no_path() { return PathSearchFailure::of(Kind::NoPath); }
 
@@ -84,18 +123,30 @@ namespace {
   const auto dy = static_cast<std::uint32_t>(y1 - y2);
   std::uint32_t s = dx * dx + dy * dy;  // wrapping signed 32-bit
   if (static_cast<std::int32_t>(s) < 0) s = 0u - s;
-  const std::uint32_t bits = X87Chop53::store_positive_u32_as_f32_bits(s);
+  // Below 2^24 the single holds s exactly, so the hardware conversion agrees.
+  const std::uint32_t bits = s < (1u << 24) ? std::bit_cast<std::uint32_t>(static_cast<float>(s))
+                                            : X87Chop53::store_positive_u32_as_f32_bits(s);
   if (bits == 0) return 0.0F;
   const std::uint32_t e = ((bits >> 23) & 0xFF) - 127;  // s >= 1, so e >= 0
   const std::uint32_t index = ((bits & 0x7FFC00) | ((e & 1) << 23)) >> 10;
   return std::bit_cast<float>(table[index] + ((e >> 1) << 23) + 0x3F800000);
 }
 
-// util::native_x87::chop_sum_f32 with the step back to the truncated single
-// taken as a subtraction: whether the nearest single overshoots is a coin
-// toss from node to node, which a branch mispredicts.
+// util::native_x87::chop_sum_f32. A positive double sum in the normal
+// single range truncates to a single by dropping its low 29 fraction bits
+// and rebasing the exponent, a shift and a subtraction of its bits; any
+// other sum takes the step back from the nearest single, as a subtraction:
+// whether the nearest overshoots is a coin toss, which a branch mispredicts.
+constexpr std::uint64_t kSingleNormalLow = std::uint64_t{1023 - 126} << 52;
+constexpr std::uint64_t kSingleNormalEnd = std::uint64_t{1023 + 128} << 52;
+constexpr std::uint64_t kExponentRebase = std::uint64_t{1023 - 127} << 23;
+
 [[gnu::always_inline]] inline float chop_sum(float a, float b) {
   const double sum = static_cast<double>(a) + static_cast<double>(b);
+  const auto bits = std::bit_cast<std::uint64_t>(sum);
+  if (bits - kSingleNormalLow < kSingleNormalEnd - kSingleNormalLow) [[likely]] {
+    return std::bit_cast<float>(static_cast<std::uint32_t>((bits >> 29) - kExponentRebase));
+  }
   const float nearest = static_cast<float>(sum);
   const std::uint32_t overshoot = static_cast<double>(nearest) > sum ? 1 : 0;
   return std::bit_cast<float>(std::bit_cast<std::uint32_t>(nearest) - overshoot);
@@ -282,7 +333,8 @@ class Search {
     const std::size_t count = grid_.cell_count();
     w.ground.begin(count, PathDescriptor{});
     w.bridge.begin(count, PathDescriptor{});
-    w.open_cells.clear();
+    open_cells_ = &t_open_cells;
+    open_cells_->clear();
     start_layer_ = start_layer;
     table(w, start_layer).set(start_.index, {kNoParent, 0.0F, static_cast<std::int16_t>(start_height)});
     if (pose_) {
@@ -297,14 +349,19 @@ class Search {
       }
     }
     passive_ = entry_.is_passive_unit();
-    interior_ = nullptr;
+    table_costs_ = !pose_ && markers_ == nullptr;
+    const std::uint64_t* interior = nullptr;
     if (route_.terrain != nullptr && route_.terrain->width == width_ && route_.terrain->height == height_) {
-      interior_ = route_.terrain->interior_cells();
+      if (const auto cells = route_.terrain->interior_cells()) interior = interior_words(cells, width_, height_);
     }
     const bool has_tubes = route_.terrain != nullptr && !route_.terrain->tube_facts.empty();
     sqrt_table_ = util::native_x87::sqrt_approx_table().data();
     const std::uint64_t row_magic = quotient_magic(width_);
     const std::uint32_t w_ = width_;
+    // cx - 1 < width - 2 holds for 0 < cx < width - 1, and for no cx when
+    // the width is below 3.
+    const std::uint32_t inner_width = width_ < 3 ? 0 : width_ - 2;
+    const std::uint32_t inner_height = height_ < 3 ? 0 : height_ - 2;
     const std::array<std::uint32_t, 8> offsets = {0u - w_, 1u - w_, 1u, 1u + w_, w_, w_ - 1u, 0u - 1u, 0u - 1u - w_};
 
     AStarNode current{0.0F, 0.0F, start_.x, start_.y, static_cast<std::int16_t>(start_height), start_layer};
@@ -318,9 +375,10 @@ class Search {
       const std::uint32_t cy = current.y;
       const std::uint32_t here = cy * width_ + cx;
       if (here == goal_.index && current.height == goal_height_) return finish(w, current, steps);
-      w.open_cells.clear_staged();
-      const bool here_interior = interior_ != nullptr && interior_->contains(current.x, current.y);
-      const bool all_inside = cx > 0 && cy > 0 && cx + 1 < width_ && cy + 1 < height_;
+      open_cells_->clear_staged();
+      const bool here_interior = interior != nullptr && ((interior[here / 64] >> (here % 64)) & 1) != 0;
+      SearchStep step{0, 0, 0, current.height, current.x, current.y, false};
+      const bool all_inside = cx - 1 < inner_width && cy - 1 < inner_height;
 
       if (all_inside && !has_bridges_) {
         // Every neighbour is a ground cell of the grid. Candidates first (an
@@ -338,7 +396,7 @@ class Search {
           candidates &= candidates - 1;
           const std::uint32_t n = here + offsets[d];
           const Outcome outcome =
-              evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
+              evaluate(w, current, step, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
                        static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
           if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
         }
@@ -354,7 +412,7 @@ class Search {
             layer = d_level ? current.height == *d_level : std::abs(current.height - levels_[n]) >= 2;
           }
           if (n != goal_.index && table(w, layer).holds(n)) continue;
-          const Outcome outcome = evaluate(w, current, here, here_interior, static_cast<std::uint16_t>(nx),
+          const Outcome outcome = evaluate(w, current, step, here, here_interior, static_cast<std::uint16_t>(nx),
                                            static_cast<std::uint16_t>(ny), n, layer, static_cast<std::uint8_t>(d));
           if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
         }
@@ -362,7 +420,8 @@ class Search {
       if (has_tubes) {
         if (const auto exit = tube_exit(current.x, current.y)) {
           const bool layer = grid_.at(exit->index).is_bridge && std::abs(current.height - level(exit->index)) > 1;
-          const Outcome outcome = evaluate(w, current, here, here_interior, exit->x, exit->y, exit->index, layer, 8);
+          const Outcome outcome =
+              evaluate(w, current, step, here, here_interior, exit->x, exit->y, exit->index, layer, 8);
           if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
         }
       }
@@ -372,7 +431,7 @@ class Search {
       }
       float priority = 0.0F;
       std::uint32_t next = 0;
-      if (!w.open_cells.pop(priority, next)) return std::unexpected(no_path());
+      if (!open_cells_->pop(priority, next)) return std::unexpected(no_path());
       const bool layer = (next & kBridgeLayerBit) != 0;
       const std::uint32_t index = next & ~kBridgeLayerBit;
       const PathDescriptor& recorded = table(w, layer).value(index);
@@ -453,9 +512,11 @@ class Search {
     return kStepCosts[pose_ ? 0 : code][factor][marked ? 1 : 0][d];
   }
 
-  [[gnu::always_inline]] Outcome evaluate(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here,
-                                          bool here_interior, std::uint16_t x, std::uint16_t y, std::uint32_t n,
-                                          bool layer, std::uint8_t d) {
+  // The step holds the current node's height and cell; the candidate's
+  // fields are written here.
+  [[gnu::always_inline]] Outcome evaluate(PathfindWorkspace& w, const AStarNode& current, SearchStep& step,
+                                          std::uint32_t here, bool here_interior, std::uint16_t x, std::uint16_t y,
+                                          std::uint32_t n, bool layer, std::uint8_t d) {
     const bool is_goal = n == goal_.index;
     Table& layer_table = table(w, layer);
     const PathDescriptor* recorded = (d == 8 || is_goal) && layer_table.holds(n) ? &layer_table.value(n) : nullptr;
@@ -466,7 +527,10 @@ class Search {
     if (route_.corridor != nullptr && !layer && !corridor_allows(x, y)) return Outcome::GoOn;
     if (recorded != nullptr && !closed_candidate_retried(recorded->cost, current.cost)) return Outcome::GoOn;
 
-    const SearchStep step{x, y, d, current.height, current.x, current.y, layer};
+    step.x = x;
+    step.y = y;
+    step.direction = d;
+    step.layer = layer;
     const auto code = d < 8 && here_interior ? entry_.classify_interior_step(here, n, step) : entry_.classify(step);
     if (!code) {
       failure_ = code.error();
@@ -484,7 +548,7 @@ class Search {
     }
     if (recorded != nullptr) return Outcome::GoOn;
     float cost = 0.0F;
-    if (d < 8 && !pose_ && *code != 2 && markers_ == nullptr) {
+    if (d < 8 && table_costs_ && *code != 2) {
       cost = kStepCosts[*code][0][0][d];
     } else {
       const auto costed = step_cost(*code, d, current, x, y, layer);
@@ -499,7 +563,7 @@ class Search {
     const float f = chop_sum(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
     layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
-    w.open_cells.offer(f, n | (layer ? kBridgeLayerBit : 0));
+    open_cells_->offer(f, n | (layer ? kBridgeLayerBit : 0));
 
     if (route_.corridor != nullptr && route_.corridor->progress != nullptr) {
       RouteProgress& progress = *route_.corridor->progress;
@@ -522,6 +586,7 @@ class Search {
   const std::uint64_t* bridge_words_ = nullptr;
   bool has_bridges_ = false;
   const std::uint32_t* sqrt_table_ = nullptr;
+  StagedLookaheadHeap<std::uint32_t>* open_cells_ = nullptr;
   Resolved start_;
   Resolved goal_;
   std::int16_t goal_x_ = 0;
@@ -532,8 +597,8 @@ class Search {
   const BridgeMarkerSearch* markers_ = nullptr;
   std::uint8_t marker_mode_ = 0;
   bool passive_ = false;
+  bool table_costs_ = false;  // no train pose and no markers: plain steps cost from the table alone
   PathSearchFailure failure_;
-  std::shared_ptr<const map::resolved_terrain::allocated_order::InteriorCells> interior_;
 };
 
 }  // namespace
