@@ -1,5 +1,7 @@
 #include "sim/match/match.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -9,6 +11,7 @@
 #include "map/playfield.h"
 #include "map/preview.h"
 #include "map/resolved_terrain/grid_build.h"
+#include "rules/anim_binding.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/infantry_fire.h"
@@ -36,6 +39,7 @@
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/projectile/detonation_commit.h"
 #include "sim/projectile/shot_admission.h"
+#include "sim/runtime/authored_population.h"
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
@@ -860,17 +864,18 @@ std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
 
 namespace {
 
+using TerrainFinish =
+    std::function<util::Result<void>(world::Simulation&, map::resolved_terrain::grid::ResolvedTerrainGrid&)>;
+
 // The world with the rules bound and the terrain, its path grid, zones and
-// bounds installed.
+// bounds installed. The terrain is finished on the new world first.
 // With a launch record, the launch houses are staged on the built match's
 // world, so that their starting objects enter idle mode as they appear.
-util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::ruleset::RuleSet> rules,
-                                              map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
-                                              const map::playfield::PlayfieldBounds& bounds,
-                                              scenario_session::ScenarioSession session,
-                                              const pathfinding::zone_map::NativeSourceSize& native_size,
-                                              const session::MatchLaunchDescriptor* record = nullptr,
-                                              const session::LaunchMap& launch_map = {}) {
+util::Result<std::unique_ptr<Match>> assemble(
+    std::shared_ptr<const rules::ruleset::RuleSet> rules, map::resolved_terrain::grid::ResolvedTerrainGrid terrain,
+    const map::playfield::PlayfieldBounds& bounds, scenario_session::ScenarioSession session,
+    const pathfinding::zone_map::NativeSourceSize& native_size, const session::MatchLaunchDescriptor* record = nullptr,
+    const session::LaunchMap& launch_map = {}, const TerrainFinish& finish_terrain = {}) {
   if (!rules) util::invariant_failed("a match is built with its rules");
   const auto seed = static_cast<std::uint32_t>(session.seed);
   // The stock policy of the mode: the launch admits no other yet.
@@ -884,6 +889,9 @@ util::Result<std::unique_ptr<Match>> assemble(std::shared_ptr<const rules::rules
   // prefix its plan counts when its houses are staged.
   if (!built.native_unique_ids) built.native_unique_ids.emplace();
   built.intern_rule_type_ids(*rules);
+  if (finish_terrain) {
+    if (auto finished = finish_terrain(built, terrain); !finished) return std::unexpected(std::move(finished.error()));
+  }
   const open_questions::OpenBridgeStates bridge_states;
   auto path = pathfinding::core::PathGrid::from_resolved_terrain_with_bridges(terrain, &bridge_states);
   auto zones = pathfinding::zone_map::ZoneGrid::build_with_native_map_context(path, terrain, {}, native_size, bounds);
@@ -953,6 +961,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   map::resolved_terrain::grid_build::GridBuildInputs inputs;
   inputs.terrain_rules = &rules->land;
   inputs.overlay_types = rules->retain_overlay_registry().get();
+  inputs.pending_authored = true;
   auto terrain = map::resolved_terrain::grid_build::load_match_terrain(store, *map, std::move(inputs));
   if (!terrain) return std::unexpected(std::move(terrain.error()).context(context));
   const auto& header = map->header;
@@ -971,18 +980,42 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
                                       .start_header = start_header,
                                       .width = header.width,
                                       .height = header.height};
+  // The map's overlays are finished on the pending terrain before the
+  // launch houses are staged, and recalculated again once the map's objects
+  // stand.
+  namespace authored = runtime::authored_population;
+  open_questions::OpenLoadAnimations load_anims;
+  std::optional<authored::AuthoredOverlayLoad> map_overlays;
+  const rules::ruleset::RuleSet& rule_set = *rules;
+  const TerrainFinish finish = [&](world::Simulation& world,
+                                   map::resolved_terrain::grid::ResolvedTerrainGrid& pending) -> util::Result<void> {
+    authored::FirstSweepInputs first{.theater = terrain->theater, .store = &store, .rules = rule_set, .drawable = {}};
+    if (const auto registry = rule_set.retain_overlay_registry()) {
+      const rules::anim_binding::AnimAssetContext art{
+          .theater_extension = terrain->theater.extension,
+          .theater = rules::object_image::ImageTheater::from_name(map->header.theater)};
+      for (const std::uint8_t id : rule_set.resolved_overlay_shp_ids(*registry, store, art)) first.drawable.set(id);
+    }
+    auto finished = authored::finalize_authored_overlays(world, pending, *map, first, load_anims);
+    if (!finished) return std::unexpected(std::move(finished.error()).context("cannot finish the map's overlays"));
+    map_overlays = std::move(*finished);
+    return {};
+  };
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
-                        launch.record.get(), launch_map);
+                        launch.record.get(), launch_map, finish);
   if (!match) return std::unexpected(std::move(match.error()).context(context));
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
-  world::map_stores::lay_map_overlays(*built.world().map_stores, map->overlay_entries);
+  built.world().map_stores->overlay_grid = std::move(map_overlays->grid);
   open_questions::OpenWalls walls(built.rules(), built.rules().retain_overlay_registry().get());
   auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
                                                                   built.rules(), built.world().resolved_terrain_grid(),
                                                                   nullptr, &walls, &built.reveal_idle());
   if (!spawned) {
     return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+  }
+  if (auto swept = authored::recalc_authored_cells(built.world(), *map_overlays, load_anims); !swept) {
+    return std::unexpected(std::move(swept.error()).context("cannot recalculate the map's cells").context(context));
   }
   // The map's walls belong to the structures nearest them.
   if (const auto* overlays = built.rules().retain_overlay_registry().get()) {

@@ -1,5 +1,6 @@
 #include "sim/match/open_questions.h"
 
+#include "map/authored_overlay.h"
 #include "rules/ini_value.h"
 #include "rules/sound_ini.h"
 #include "sim/occupancy/cell_reference.h"
@@ -18,6 +19,18 @@
 #include "util/panic.h"
 
 namespace sim::match::open_questions {
+
+util::Result<map::authored_overlay::CellAnimHandle> OpenLoadAnimations::construct_overlay_cell_anim(
+    Simulation&, std::int32_t native_id, const map::authored_overlay::CellAnimRequest&,
+    const map::resolved_terrain::grid::ResolvedTerrainGrid&) {
+  return map::authored_overlay::CellAnimHandle{static_cast<std::uint32_t>(native_id)};
+}
+void OpenLoadAnimations::tint_overlay_cell_anim(Simulation&, map::authored_overlay::CellAnimHandle,
+                                                rules::tiberium_type::TiberiumTypeId) {}
+util::Result<void> OpenLoadAnimations::spawn_terrain_anim(
+    Simulation&, std::int32_t, intern::InternedId, const map::resolved_terrain::terrain_cell::TerrainTileAnimation&) {
+  return {};
+}
 
 intern::InternedId OpenCellEntry::intern_upper(const std::string& name) { return world_.interner.intern(name); }
 

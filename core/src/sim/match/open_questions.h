@@ -87,6 +87,7 @@
 #include "sim/world/infantry_arrival.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/lifecycle/lifecycle_roles.h"
+#include "sim/world/load_animations.h"
 #include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_falling.h"
@@ -180,6 +181,20 @@ class OpenComputerPlayers final : public world::frame_hosts::ComputerPlayerHost 
 class OpenExplosionAdmission final : public combat::destruction_effects::ExplosionAdmission {
  public:
   void admit(const combat::destruction_effects::ExplosionRequest&) override {}
+};
+
+// The animation store is not built: a map load's overlay and tile
+// animations take their native ids and show nothing; an overlay's cell
+// animation answers the handle of its native id.
+class OpenLoadAnimations final : public world::authored_load_host::LoadAnimations {
+ public:
+  util::Result<map::authored_overlay::CellAnimHandle> construct_overlay_cell_anim(
+      Simulation& world, std::int32_t native_id, const map::authored_overlay::CellAnimRequest& request,
+      const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain) override;
+  void tint_overlay_cell_anim(Simulation& world, map::authored_overlay::CellAnimHandle anim,
+                              rules::tiberium_type::TiberiumTypeId type) override;
+  util::Result<void> spawn_terrain_anim(Simulation& world, std::int32_t native_id, intern::InternedId type,
+                                        const map::resolved_terrain::terrain_cell::TerrainTileAnimation& tile) override;
 };
 
 // --- map substrate (cliff collapses) ---

@@ -1,10 +1,10 @@
 #pragma once
 
 // The map stores of the world: the terrain objects, ore growth, waves and
-// their links, the live map's overlay and smudge grids and the Onyx
-// tunnels. The world holds them through MapStoresHolder so that its header
-// stays free of theirs; this header is for the code that reads or changes
-// them.
+// their links, the live map's overlay and smudge grids, the Onyx tunnels
+// and the overlay objects placing overlays makes. The world holds them
+// through MapStoresHolder so that its header stays free of theirs; this
+// header is for the code that reads or changes them.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "sim/terrain_object.h"
 #include "sim/wave.h"
 #include "sim/world/dirty_cells.h"
+#include "sim/world/load_object_lifecycle.h"
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_caches.h"
 
@@ -34,6 +35,8 @@ struct MapStores {
   std::optional<overlay_grid::OverlayGrid> overlay_grid;
   std::optional<smudge_grid::SmudgeGrid> smudge_grid;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
+  // Saved: the overlay objects placing overlays made and keeps.
+  load_object_lifecycle::LoadObjectLifecycle load_objects;
   // Runtime, neither saved nor hashed: the cells walls changed, for the
   // presentation and the navigation.
   dirty_cells::DirtyCells changed_cells;

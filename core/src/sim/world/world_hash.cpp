@@ -205,6 +205,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_object_custom_sounds(hasher, *this);
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
+  map_stores->load_objects.hash_state(hasher);
   movement::path_batch::fold_path_batch(hasher, path_batch);
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(hasher);
