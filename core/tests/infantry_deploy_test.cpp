@@ -21,6 +21,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/infantry_action.h"
 #include "sim/movement/motion_query.h"
+#include "sim/world/fire_approach_world.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
@@ -249,6 +250,18 @@ TEST_F(InfantryDeployTest, ADeployedGunnerOrderedToMoveUndeploysFirst) {
       EXPECT_EQ(after.seldom->native_crush_immunity.value, 0) << "crushable again";
     }
   }
+}
+
+// The foot approach's deploy request starts Deploy through the movement's
+// infantry actions, and fails for an object that is gone.
+TEST_F(InfantryDeployTest, TheApproachsDeployRequestStartsDeploy) {
+  house("Alpha", false);
+  gunner(3, {6, 10}, kGuard);
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  sim::world::fire_approach_world::WorldApproachServices services(world(), inputs, match_->movement());
+  ASSERT_TRUE(services.infantry_request_deploy(3));
+  EXPECT_EQ(leaf(3).doing, doing::kDeploy);
+  EXPECT_FALSE(services.infantry_request_deploy(99));
 }
 
 }  // namespace
