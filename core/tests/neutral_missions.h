@@ -39,6 +39,9 @@ class NeutralMovementMissions : public virtual sim::roles::MovementMissions {
   void mission_commence_exact(Simulation&, FrameInputs&, std::uint64_t) override {}
   void complete_unload_by_jumpjet_move(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool enter_idle_mode(Simulation&, FrameInputs&, std::uint64_t) override { return false; }
+  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, FrameInputs&, std::uint64_t) override {
+    return {};
+  }
 };
 
 }  // namespace neutral_missions

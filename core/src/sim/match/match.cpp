@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "assets/asset_manager/asset_store.h"
 #include "map/map_error.h"
@@ -34,6 +35,7 @@
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
+#include "sim/movement/infantry_action.h"
 #include "sim/movement/infantry_scatter.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -53,6 +55,7 @@
 #include "sim/world/foot_parasite.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_wiring.h"
+#include "sim/world/infantry_deploy.h"
 #include "sim/world/infantry_turn.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/lifecycle/damage_consequences.h"
@@ -120,8 +123,9 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
 };
 
 // The infantry turn of a match: its fire commit is the weapons role's fire
-// visit and its idle entry the movement's; the rest still answers from the
-// open questions.
+// visit, its idle entry the movement's and a finished Deploy or Undeploy
+// completes through the infantry's own deploy; the rest still answers from
+// the open questions.
 class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
  public:
   explicit MatchInfantryTurn(const roles::FrameRoles& roles) : roles_(roles) {}
@@ -131,6 +135,15 @@ class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
     auto committed = roles_.weapons->commit_fire_visit(world, inputs, id);
     if (!committed) return std::unexpected(util::Error(committed.error()));
     return *committed;
+  }
+  // The action that finished is the one the infantryman is still doing.
+  util::Result<bool> infantry_deploy_completion(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                                std::uint64_t id) override {
+    const auto* object = world.substrate.store.get(id);
+    const auto* leaf =
+        object != nullptr ? std::get_if<mission::leaf::InfantryMissionLeaf>(&object->mission_leaf) : nullptr;
+    if (leaf == nullptr) return util::fail("deployment completion receiver retired");
+    return world::infantry_deploy::deploy_completion(world, inputs, id, leaf->doing, *this);
   }
 
  private:
@@ -198,8 +211,9 @@ class MatchSubstrate final : public open_questions::OpenMapSubstrate {
 // The AI turn's neighbours: a foot mission's approach is the world's
 // Approach_Target over the movement in use, its null destination the
 // mission authority's, its idle entry the match's, an infantry's deploy
-// request its Deploy action through the infantry actions in use and its
-// walk's stop the movement's; the rest answer from the open questions.
+// request and a deployed infantryman's action go through the infantry
+// actions in use, its walk's stop and its null destination are the
+// movement's; the rest answer from the open questions.
 class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours {
  public:
   MatchUnitAiNeighbours(world::movement_wiring::MovementNeighbours* const& movement,
@@ -212,6 +226,25 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
     auto started = world::infantry_turn::infantry_do_action(world, inputs, id, *roles_.infantry_turn);
     if (!started) return std::unexpected(std::move(started.error()));
     return {};
+  }
+  util::Result<void> infantry_do_action(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                        std::uint64_t id, std::int32_t action) override {
+    if (roles_.infantry_turn == nullptr) return util::fail("no infantry actions");
+    world::infantry_turn::WorldInfantryActionHost host(world, inputs, *roles_.infantry_turn);
+    auto played = movement::infantry_action::infantry_do_action_from(host, id, action, false, false);
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied && played) {
+      return std::unexpected(util::Error(applied.error().message()));
+    }
+    if (!played) return std::unexpected(std::move(played.error()));
+    return {};
+  }
+  void infantry_null_destination(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                 std::uint64_t id) override {
+    movement_->set_infantry_null_destination(id);
+    // A failed follow-up is logged; the dispatch goes on.
+    if (auto applied = world::frame_hosts::apply_pending_follow_ups(world, inputs); !applied) {
+      util::log::warn("match", "{} infantry null destination: {}", id, applied.error().cause);
+    }
   }
   util::Result<void> walk_stop_moving(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                       std::uint64_t id) override {
@@ -509,6 +542,14 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id, &idle_);
   }
   void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
+  // A walker that stops with a deploy pending deploys through the infantry
+  // actions in use.
+  util::Result<void> infantry_pending_deploy_stop_callback(world::Simulation& world,
+                                                           world::frame_inputs::FrameInputs& inputs,
+                                                           std::uint64_t id) override {
+    if (roles_ == nullptr || roles_->infantry_turn == nullptr) return {};
+    return world::infantry_deploy::pending_deploy_stop(world, inputs, id, *roles_->infantry_turn);
+  }
   // The parasite inside a departing object leaves it.
   void parasite_exit_unit(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                           std::uint64_t id) override {

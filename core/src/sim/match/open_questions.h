@@ -1221,7 +1221,6 @@ class OpenMovementMissions : public virtual roles::MovementMissions {
   void begin_slave_hunt(Simulation&, FrameInputs&, std::uint64_t) override {}
   bool trim_path_for_object_navcom(Simulation&, std::uint64_t, const DriveCoord&) override { return false; }
   bool walk_priority(const Simulation&, std::uint64_t) override { return false; }
-  util::Result<void> infantry_pending_deploy_stop_callback(Simulation&, std::uint64_t) override { return {}; }
   util::Result<bool> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t, bool, bool) override {
     return false;
   }
@@ -1900,13 +1899,16 @@ class OpenMissions : public roles::Missions {
 // control the match's deploy request would ask first). The approach is the
 // world's (sim::world::fire_approach_world), the idle entry, its navigation
 // list and its modules' decision the match's (sim::match::match_idle_mode),
-// and the deploy request and the walk's stop the match's, wired in
-// match.cpp; unwired, they change nothing.
+// and the deploy request, the walk's stop and a deployed infantryman's
+// action and null destination the match's, wired in match.cpp; unwired,
+// they change nothing.
 class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
   bool automatic_deploy_claimed(const Simulation&, std::uint64_t) const override { return false; }
   util::Result<void> infantry_request_deploy(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   util::Result<void> walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
+  util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
+  void infantry_null_destination(Simulation&, FrameInputs&, std::uint64_t) override {}
   void idle_navigation_list(Simulation&, FrameInputs&, std::uint64_t) override {}
   std::optional<std::int32_t> idle_mission_decision(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override {
     return std::nullopt;

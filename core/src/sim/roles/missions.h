@@ -160,9 +160,11 @@ class MovementMissions {
                                            const components::DriveCoord& toward) = 0;
   // Whether the walker has the right of way into a slave deposit.
   virtual bool walk_priority(const world::Simulation& world, std::uint64_t id) = 0;
-  // The stop callback of an infantryman with a deployment pending; its
-  // error text is passed on.
-  virtual util::Result<void> infantry_pending_deploy_stop_callback(world::Simulation& world, std::uint64_t id) = 0;
+  // The stop callback of an infantryman with a deployment pending; may
+  // queue follow-ups; its error text is passed on.
+  virtual util::Result<void> infantry_pending_deploy_stop_callback(world::Simulation& world,
+                                                                   world::frame_inputs::FrameInputs& inputs,
+                                                                   std::uint64_t id) = 0;
   // The infantry action sequencer's Do action request: true when the action
   // changed; may queue follow-ups; its error text is passed on.
   virtual util::Result<bool> infantry_do_action(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,

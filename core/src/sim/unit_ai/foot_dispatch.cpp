@@ -4,16 +4,21 @@
 #include <limits>
 #include <variant>
 
+#include "rules/animation_sequence.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/infantry_action.h"
 #include "sim/movement/motion_query.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/mission_handlers.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"
 
 namespace sim::unit_ai {
@@ -23,6 +28,7 @@ namespace {
 using game_entity::GameEntity;
 using map::entities::EntityCategory;
 
+constexpr std::string_view kLogTarget = "tilmark_core::sim::unit_ai::foot_dispatch";
 constexpr std::int32_t kQueueNone255 = 255;
 
 // Infantry enter idle mode by their own mission choice; vehicles through
@@ -34,6 +40,58 @@ void enter_idle(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool i
     neighbours.foot.enter_idle_mode(world, inputs, id, false);
   }
 }
+
+constexpr std::int32_t kDoUndeploy = movement::infantry_action::doing::kUndeploy;
+
+// The object's type among the infantry types, with its sequence set.
+struct InfantryFacts {
+  const rules::object_type::ObjectType* type = nullptr;
+  const rules::animation_sequence::SequenceSet* sequences = nullptr;
+};
+
+InfantryFacts infantry_facts(const Simulation& world, const FrameInputs& inputs, const GameEntity& e) {
+  const auto handle = inputs.rules.type_handle_in_category(
+      static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), world.interner.name(e.type_ref));
+  if (!handle) return {};
+  return {&inputs.rules.object(*handle), inputs.rules.animation_sequence_by_handle(*handle)};
+}
+
+bool owner_human(const Simulation& world, const GameEntity& e) {
+  const house::HouseState* house = world.houses.get(e.owner);
+  return house != nullptr &&
+         (house->is_human || (world.session.rule_policy.counts_player_control_as_human() && house->player_control));
+}
+
+// Plays Undeploy and answers its frame count. A type without an Undeploy
+// sequence cannot undeploy: nothing is played and the answer is none.
+std::optional<std::int32_t> undeploy(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                     const InfantryFacts& facts, AiNeighbours& neighbours) {
+  const std::int32_t frames =
+      facts.sequences != nullptr ? movement::infantry_action::doing_frame_count(*facts.sequences, kDoUndeploy) : 0;
+  if (frames == 0) return std::nullopt;
+  if (auto played = neighbours.foot.infantry_do_action(world, inputs, id, kDoUndeploy); !played) {
+    util::log::debug(kLogTarget, "infantry {} undeploy: {}", id, played.error().message());
+  }
+  return frames;
+}
+
+// A deployed infantryman on Guard, Sticky or AreaGuard: one that undeploys
+// by itself does so; a deploy-firer that holds its deploy reacquires. None
+// when the guard family's own evaluation runs instead, as it does for a
+// radiation-firing deployer, whose deployed fire is not built.
+std::optional<std::int32_t> deployed_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                           std::int32_t mission, bool had_target, AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  const InfantryFacts facts = e != nullptr ? infantry_facts(world, inputs, *e) : InfantryFacts{};
+  if (facts.type == nullptr) return std::nullopt;
+  if (facts.type->transport.undeploy_delay >= 0) return undeploy(world, inputs, id, facts, neighbours);
+  if (!facts.type->transport.deploy_fire || deploy_shim_desolator(*facts.type, inputs.rules.onyx_plays)) {
+    return std::nullopt;
+  }
+  infantry_deployed_attack_reacquire(world, inputs, id, mission, had_target, neighbours);
+  return mission_delay(world, inputs, mission);
+}
+
 constexpr std::int32_t kCloseRangeReach = 512;
 constexpr std::int32_t kBandNear = 282;
 constexpr std::int32_t kBandFar = 768;
@@ -89,6 +147,24 @@ Decision attack_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
 Decision move_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool infantry, AiNeighbours& neighbours) {
   const std::int32_t frame = static_cast<std::int32_t>(world.session.binary_frame);
   Decision d;
+  // A deployed infantryman stays put for a human; a computer's that holds
+  // its deploy undeploys first.
+  if (const GameEntity* e = world.substrate.store.get(id); infantry && e != nullptr && e->is_deployed()) {
+    if (owner_human(world, *e)) {
+      neighbours.foot.infantry_null_destination(world, inputs, id);
+      d.answer.delay = 1;
+      d.ending = 1;
+      return d;
+    }
+    const InfantryFacts facts = infantry_facts(world, inputs, *e);
+    if (facts.type != nullptr && facts.type->transport.undeploy_delay < 0) {
+      if (const auto frames = undeploy(world, inputs, id, facts, neighbours)) {
+        d.answer.delay = *frames;
+        d.ending = 1;
+        return d;
+      }
+    }
+  }
   if (!infantry) {
     const GameEntity* e = world.substrate.store.get(id);
     if (e != nullptr && e->is_deployed()) {
@@ -119,6 +195,9 @@ Decision move_path(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
 
 util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
                               bool infantry, AiNeighbours& neighbours) {
+  const GameEntity* facts = world.substrate.store.get(id);
+  const bool had_target = facts != nullptr && facts->attack_target.target.has_value();
+  const bool deployed = infantry && facts != nullptr && facts->is_deployed();
   Decision d;
   d.answer.delay = kIdleDelay;
   d.ending = 1;
@@ -154,9 +233,18 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
     case kGuard:
     case kSticky:
     case kAreaGuard: {
-      auto deployed = automatic_deploy();
-      if (!deployed) return std::unexpected(deployed.error());
-      if (*deployed) return **deployed;
+      if (deployed) {
+        if (const auto delay = deployed_guard(world, inputs, id, mission, had_target, neighbours)) {
+          if (auto applied = apply_follow_ups(world, inputs); !applied) {
+            return std::unexpected(util::Error(applied.error().message()));
+          }
+          return or_delay(HandlerAnswer{*delay, kNoMission}, mission);
+        }
+      } else {
+        auto automatic = automatic_deploy();
+        if (!automatic) return std::unexpected(automatic.error());
+        if (*automatic) return **automatic;
+      }
       if (mission == kAreaGuard) return or_delay(evaluate_foot_area_guard(world, inputs, id, neighbours), mission);
       return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
     }

@@ -16,7 +16,9 @@
 #include "sim/house/houses.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/unit_ai/foot_dispatch.h"
+#include "sim/unit_ai/idle_mode.h"
 #include "sim/world/simulation.h"
+#include "sim/world/techno_ai/target_scan.h"
 #include "sim/world/world_reads.h"
 #include "util/native_x87/masked.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -253,6 +255,26 @@ HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, s
   const std::int64_t sum = std::min<std::int64_t>(std::int64_t{rate} + draw, std::numeric_limits<std::int32_t>::max());
   const auto delay = static_cast<std::int32_t>(sum);
   return {foot_dispatch_in_cadence_band(world, inputs, id) ? delay / 6 : delay, kNoMission};
+}
+
+void infantry_deployed_attack_reacquire(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                                        bool had_target, AiNeighbours& neighbours) {
+  namespace target_scan = world::techno_ai::target_scan;
+  const GameEntity* e = world.substrate.store.get(id);
+  const std::optional<TargetKind> current = e != nullptr ? e->attack_target.target : std::nullopt;
+  const std::uint32_t weapon = target_scan::select_weapon(world, inputs.rules, id, current);
+  if (current && target_scan::can_fire_at(world, inputs.rules, id, current, weapon)) return;
+  auto outcome =
+      target_scan::threat_scan(world, inputs.rules, id, combat::greatest_threat::ScanRequest{}, std::nullopt);
+  const std::optional<TargetKind> found = combat::greatest_threat::commit_threat_scan(world, id, std::move(outcome));
+  if (found || had_target) neighbours.authority.assign_target(world, id, found);
+  if (found || mission == kGuard) return;
+  if (const GameEntity* after = world.substrate.store.get(id)) {
+    const auto handle = inputs.rules.type_handle_in_category(
+        static_cast<std::uint32_t>(rules::object_type::ObjectCategory::Infantry), world.interner.name(after->type_ref));
+    if (handle && inputs.rules.object(*handle).movement.jump_jet) return;
+  }
+  infantry_enter_idle_mode(world, inputs, id, neighbours);
 }
 
 }  // namespace sim::unit_ai

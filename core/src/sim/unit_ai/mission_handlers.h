@@ -38,4 +38,12 @@ HandlerAnswer evaluate_foot_guard_cadence(Simulation& world, FrameInputs& inputs
 HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                        AiNeighbours& neighbours);
 
+// A deployed infantryman keeps a target its weapon can still fire at;
+// otherwise it takes the greatest threat around it (clearing the target it
+// had when nothing is found). Finding nothing on a mission other than Guard,
+// it enters idle mode unless its type is a jumpjet. `had_target` is whether
+// it had a target when the dispatch began.
+void infantry_deployed_attack_reacquire(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                                        bool had_target, AiNeighbours& neighbours);
+
 }  // namespace sim::unit_ai

@@ -113,6 +113,11 @@ class FootHandlers {
   virtual bool automatic_deploy_claimed(const Simulation& world, std::uint64_t id) const = 0;
   virtual util::Result<void> infantry_request_deploy(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // A deployed infantryman's action (Undeploy) with its error, and its null
+  // destination; each with its follow-ups applied.
+  virtual util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                                std::int32_t action) = 0;
+  virtual void infantry_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
 };
 
 // The object lifecycle's deferred vehicle deaths.

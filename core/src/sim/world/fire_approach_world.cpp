@@ -26,6 +26,7 @@
 #include "sim/pathfinding/passability.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/frame_error.h"
+#include "sim/world/infantry_deploy.h"
 #include "sim/world/infantry_destination.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
@@ -453,6 +454,10 @@ std::optional<bool> WorldApproachServices::weapon_is_area_fire(std::uint64_t inf
 
 util::Result<void> WorldApproachServices::infantry_do_action_from(std::uint64_t infantry, std::int32_t doing) {
   return walk().apply_infantry_do_action(infantry, doing);
+}
+
+util::Result<void> WorldApproachServices::infantry_request_deploy(std::uint64_t infantry) {
+  return infantry_deploy::request_deploy(world_, inputs_, infantry, movement_.infantry_turn_services(world_));
 }
 
 bool WorldApproachServices::is_moving(std::uint64_t infantry) const {

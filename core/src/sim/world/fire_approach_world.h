@@ -152,9 +152,8 @@ class WorldApproachServices final : public fire_approach::FireApproachServices,
   util::Result<void> infantry_do_action_from(std::uint64_t infantry, std::int32_t doing) override;
   bool is_moving(std::uint64_t infantry) const override;
   util::Result<void> locomotor_stop_moving(std::uint64_t infantry) override;
-  // The deploy of an infantry belongs to the deploy process, not built:
-  // the request changes nothing.
-  util::Result<void> infantry_request_deploy(std::uint64_t) override { return {}; }
+  // Deploy, through the movement's infantry actions.
+  util::Result<void> infantry_request_deploy(std::uint64_t infantry) override;
   std::size_t pending_event_count() const override { return events_; }
   // Nobody reads the pending event list yet: only its length is kept.
   void append_pending_event(std::int32_t, std::uint64_t) override { ++events_; }

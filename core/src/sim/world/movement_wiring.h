@@ -736,7 +736,7 @@ class WorldWalkServices final : public walk_blocking::WalkAdmissionServices,
                                                             const DriveCoord& preferred, bool force) override;
   util::Result<void> leave_crate_pickup(std::uint64_t walker, std::int32_t cell_x, std::int32_t cell_y) override;
   util::Result<void> infantry_pending_deploy_stop_callback(std::uint64_t walker) override {
-    return neighbours_.infantry_pending_deploy_stop_callback(world_, walker);
+    return neighbours_.infantry_pending_deploy_stop_callback(world_, inputs_, walker);
   }
   void foot_mark_remove_with(std::uint64_t walker) override { foot_mark_remove_with(world_, walker, false); }
   void foot_set_location(std::uint64_t walker, const DriveCoord& coord) override {
