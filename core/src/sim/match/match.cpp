@@ -693,6 +693,7 @@ struct Match::Parts {
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
   open_questions::OpenOnyxEmp onyx_emp;
+  open_questions::OpenGarrisonOccupants garrison_occupants;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -765,6 +766,7 @@ struct Match::Parts {
       area->set_permanent_mind_control(&permanent_mind_control);
       area->set_iron_curtain(&iron_curtain);
       area->set_onyx_emp(&onyx_emp);
+      area->set_garrison_occupants(&garrison_occupants);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
       area->set_wall_services(&walls);

@@ -24,6 +24,7 @@
 #include "sim/combat/destruction_effects.h"
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/combat/garrison_damage.h"
 #include "sim/combat/onyx_cell_spread.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
@@ -2142,6 +2143,22 @@ class OpenWalls final : public world::world_spawn::wall_world_host::WorldWalls {
 class OpenPermanentMindControl final : public combat::onyx_warhead_effects::PermanentMindControl {
  public:
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
+};
+
+// No building holds occupants yet: the garrison's occupant list, its fire
+// index and the occupants' leaving (module events, removal without exit,
+// spatial threat, raid status) belong to the garrisons of transports and
+// docks, which keep no occupant. So no shot reaches an occupant.
+class OpenGarrisonOccupants final : public combat::garrison_damage::GarrisonOccupants {
+ public:
+  std::vector<std::uint64_t> ids(const Simulation&, std::uint64_t) const override { return {}; }
+  std::int32_t fire_index(const Simulation&, std::uint64_t) const override { return 0; }
+  void set_fire_index(Simulation&, std::uint64_t, std::int32_t) override {}
+  void remove_expired(Simulation&, std::uint64_t, std::uint64_t) override {}
+  void garrison_left(Simulation&, std::uint64_t, std::uint64_t) override {}
+  void remove_without_exit(Simulation&, std::uint64_t) override {}
+  void refresh_spatial_threat(Simulation&, std::uint64_t) override {}
+  void eval_raid_status(Simulation&, std::uint64_t) override {}
 };
 
 // The curtain's records and its search, both from the world: the objects'
