@@ -23,6 +23,7 @@
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/destruction_effects.h"
 #include "sim/combat/detonation_anim.h"
+#include "sim/combat/emp_recovery.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/garrison_damage.h"
 #include "sim/combat/onyx_cell_spread.h"
@@ -2191,10 +2192,13 @@ class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
 // - unit systems: no captures freed, no slaves suspended or resumed;
 // - houses' under-attack warnings: none is given;
 // - missions: no mission is queued;
-// - the follow-up queue: nothing is run or queued now (pending follow-ups
-//   wait for the frame's next application).
+// - the follow-up queue: nothing is run now (pending follow-ups wait for
+//   the frame's next application); of the three follow-ups only the
+//   finish of a recovery is queued, since the reactivation and the
+//   technology recheck it would queue are answered nowhere yet.
 class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
  public:
+  explicit OpenOnyxEmp(world::follow_ups::CallFollowUps& follow_ups) : follow_ups_(follow_ups) {}
   bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
   bool invulnerable(const Simulation& world, std::uint64_t id) override {
     return iron_curtain_world::invulnerable_now(world, id);
@@ -2227,10 +2231,15 @@ class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
                                    std::int32_t) override {}
   void notify_house_under_attack(Simulation&, std::uint64_t, intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
-  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState>,
-                             std::uint64_t, std::int32_t, bool) override {}
+  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
+                             std::uint64_t id, std::int32_t mission, bool retire) override {
+    combat::emp_recovery::queue_finish_recovery(follow_ups_, std::move(stash), id, mission, retire);
+  }
   void queue_reactivate(Simulation&, std::uint64_t) override {}
   void queue_tech_recheck(Simulation&, intern::InternedId) override {}
+
+ private:
+  world::follow_ups::CallFollowUps& follow_ups_;
 };
 
 // The animation store is not built: a placed explosion (its choice and
