@@ -182,11 +182,18 @@ void AreaDamageNeighbours::with_parasite_steps(world::Simulation& world, const r
   step(steps);
 }
 
-std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
-                           const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
-                           DeathEffects& death) {
+namespace {
+
+// The entity commit; `inside` admits a victim held in limbo inside a
+// building.
+std::int32_t commit_object(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
+                           const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours, DeathEffects& death,
+                           bool inside) {
+  const auto holds = [inside](const entity_store::GameEntity& e) {
+    return e.health.current >= 1 && e.is_object_alive() && (inside || !e.in_limbo());
+  };
   const entity_store::GameEntity* victim = world.substrate.store.get(receiver.target);
-  if (victim == nullptr || !stands(*victim)) return receiver.damage;
+  if (victim == nullptr || !holds(*victim)) return receiver.damage;
   const auto* type = rules.object(world.interner.name(victim->type_ref));
   const auto* warhead = rules.warhead(world.interner.name(receiver.warhead));
   if (type == nullptr || warhead == nullptr) return receiver.damage;
@@ -208,7 +215,7 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
       parasite::damage_prefix(hold, receiver.target, firer, prepared, world.interner.name(receiver.warhead));
     });
     victim = world.substrate.store.get(receiver.target);
-    if (victim == nullptr || !stands(*victim)) return receiver.damage;
+    if (victim == nullptr || !holds(*victim)) return receiver.damage;
     attacker = receiver.firer != 0 ? world.substrate.store.get(receiver.firer) : nullptr;
   }
   damage_receive::ReceiptFacts facts;
@@ -279,6 +286,20 @@ std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& 
     neighbours.building_hit_response(world, rules, receiver.target, receiver.firer, flags);
   }
   return damage;
+}
+
+}  // namespace
+
+std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
+                           const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
+                           DeathEffects& death) {
+  return commit_object(world, run, receiver, rules, neighbours, death, false);
+}
+
+std::int32_t commit_occupant(world::Simulation& world, receiver_run::ReceiverRun& run, const ObjectReceiver& receiver,
+                             const rules::ruleset::RuleSet& rules, AreaDamageNeighbours& neighbours,
+                             DeathEffects& death) {
+  return commit_object(world, run, receiver, rules, neighbours, death, true);
 }
 
 void commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,

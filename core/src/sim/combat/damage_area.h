@@ -47,6 +47,9 @@ class IronCurtainWorld;
 namespace sim::combat::onyx_emp {
 class EmpNeighbours;
 }
+namespace sim::combat::garrison_damage {
+class GarrisonOccupants;
+}
 namespace sim::combat::detonation_anim {
 class ExplosionEffects;
 }
@@ -129,6 +132,8 @@ class AreaDamageNeighbours {
   // What Onyx EMP warheads ask of other subsystems; none switches nothing
   // off.
   virtual onyx_emp::EmpNeighbours* onyx_emp() { return nullptr; }
+  // The occupants of garrisoned buildings; none: no building holds any.
+  virtual garrison_damage::GarrisonOccupants* garrison_occupants() { return nullptr; }
   // The world's animations for placed explosions; none shows nothing.
   virtual detonation_anim::ExplosionEffects* explosion_effects() { return nullptr; }
   // What smudge placement asks of the map; none reduces no tiberium and
@@ -191,6 +196,12 @@ void commit_entities(world::Simulation& world, receiver_run::ReceiverRun& run,
 std::int32_t commit_entity(world::Simulation& world, receiver_run::ReceiverRun& run,
                            const combat_aoe::ObjectReceiver& receiver, const rules::ruleset::RuleSet& rules,
                            AreaDamageNeighbours& neighbours, DeathEffects& death);
+
+// The entity commit of an occupant held inside a building: as
+// `commit_entity`, but a victim in limbo still takes the hit.
+std::int32_t commit_occupant(world::Simulation& world, receiver_run::ReceiverRun& run,
+                             const combat_aoe::ObjectReceiver& receiver, const rules::ruleset::RuleSet& rules,
+                             AreaDamageNeighbours& neighbours, DeathEffects& death);
 
 // The blast's work on the cell after its receivers: nothing when an
 // isolation was armed or the blast does not proceed; else the rocking.

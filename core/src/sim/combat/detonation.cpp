@@ -14,6 +14,7 @@
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/garrison_damage.h"
 #include "sim/combat/inviso_scatter.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
@@ -169,9 +170,9 @@ std::optional<std::int32_t> distance_to_target(const world::Simulation& world, c
 }
 
 // The Onyx effects of the warhead before the special actions and the area
-// damage: the impact point's ripples, the iron curtain, the EMP and a
-// permanent mind control. True when the victim was taken over, so that no area
-// damage follows.
+// damage: the impact point's ripples, the iron curtain, the EMP, the
+// occupants of a garrisoned target and a permanent mind control. True when
+// the victim was taken over, so that no area damage follows.
 bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::ReceiverRun& run,
                                         const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
                                         const damage_area::DetonationPoint& point,
@@ -184,9 +185,11 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::
   const bool measured = std::holds_alternative<projectile::EntityTarget>(target) ||
                         std::holds_alternative<projectile::CellTarget>(target) ||
                         std::holds_alternative<projectile::TerrainTarget>(target);
+  bool near = false;
   if (measured) {
     if (const auto distance = distance_to_target(world, rules, terrain, d.projectile, target);
         distance && *distance < 64) {
+      near = true;
       if (const auto at = target_point(world, rules, terrain, target)) impact = *at;
     }
   }
@@ -212,6 +215,17 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::
                                         warhead, *emp);
   }
   const auto* entity = std::get_if<projectile::EntityTarget>(&target);
+  if (auto* occupants = neighbours.garrison_occupants(); occupants != nullptr && entity != nullptr && near) {
+    garrison_damage::damage_occupants(world, run, rules,
+                                      {.building = entity->id,
+                                       .projectile = d.projectile,
+                                       .projectile_type = source.payload.projectile_type,
+                                       .source_house = source.payload.source_house,
+                                       .firer = source.source_id,
+                                       .base_damage = source.payload.base_damage,
+                                       .warhead = d.warhead},
+                                      neighbours, *occupants, emit.death, emit.receivers);
+  }
   const auto taken = onyx_warhead_effects::onyx_perma_mc_detonation_target(
       world.substrate.store, entity != nullptr, entity != nullptr ? entity->id : 0, firer_house, warhead);
   if (!taken) return false;

@@ -55,6 +55,9 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // What Onyx EMP warheads ask of other subsystems; without it they switch
   // nothing off.
   void set_onyx_emp(onyx_emp::EmpNeighbours* emp) { emp_ = emp; }
+  // The occupants of garrisoned buildings; without them no occupant is
+  // hit.
+  void set_garrison_occupants(garrison_damage::GarrisonOccupants* occupants) { occupants_ = occupants; }
   // The animations placed explosions go to; without them none is shown.
   void set_explosion_effects(detonation_anim::ExplosionEffects* effects) { explosion_effects_ = effects; }
   // What smudge placement asks of the map; without it no tiberium is
@@ -95,6 +98,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
   onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   onyx_emp::EmpNeighbours* onyx_emp() override { return emp_; }
+  garrison_damage::GarrisonOccupants* garrison_occupants() override { return occupants_; }
   detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
   smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
   world::overlay_mark_host::LiveMarkServices* wall_services() override { return wall_services_; }
@@ -116,6 +120,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
   onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   onyx_emp::EmpNeighbours* emp_ = nullptr;
+  garrison_damage::GarrisonOccupants* occupants_ = nullptr;
   detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
   smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;
   world::overlay_mark_host::LiveMarkServices* wall_services_ = nullptr;

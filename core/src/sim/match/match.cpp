@@ -15,6 +15,7 @@
 #include "rules/anim_binding.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/detonation_anim.h"
+#include "sim/combat/emp_recovery.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/parasite/world_host.h"
@@ -629,8 +630,14 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
  public:
   MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority,
                  unit_ai::BuildingRetaliations& retaliations, world::follow_ups::CallFollowUps& calls,
-                 world::movement_wiring::MovementNeighbours* const& movement, world::frame_hosts::FollowUpHost& rest)
-      : authority_(authority), retaliations_(retaliations), calls_(calls), movement_(movement), rest_(rest) {}
+                 world::movement_wiring::MovementNeighbours* const& movement, combat::onyx_emp::EmpNeighbours& emp,
+                 world::frame_hosts::FollowUpHost& rest)
+      : authority_(authority),
+        retaliations_(retaliations),
+        calls_(calls),
+        movement_(movement),
+        emp_(emp),
+        rest_(rest) {}
   bool follow_ups_pending(const world::Simulation& world) const override {
     return authority_.follow_ups_pending() || retaliations_.pending() || !calls_.empty() ||
            rest_.follow_ups_pending(world);
@@ -643,7 +650,11 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
       if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
     }
     if (!calls_.empty()) {
-      if (auto applied = world::follow_ups::apply_left_call_follow_ups(world, inputs, *movement_, calls_); !applied) {
+      // EMP recoveries finish here; the other kinds act over the movement.
+      world::follow_ups::WorldFollowUpEffects moves(world, inputs, *movement_);
+      combat::emp_recovery::RecoveryFollowUps effects(world, inputs.rules, emp_, moves);
+      if (auto applied = world::follow_ups::apply_left_call_follow_ups(world.substrate.store, calls_, effects);
+          !applied) {
         return applied;
       }
       if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
@@ -656,6 +667,7 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
   unit_ai::BuildingRetaliations& retaliations_;
   world::follow_ups::CallFollowUps& calls_;
   world::movement_wiring::MovementNeighbours* const& movement_;
+  combat::onyx_emp::EmpNeighbours& emp_;
   world::frame_hosts::FollowUpHost& rest_;
 };
 
@@ -745,7 +757,8 @@ struct Match::Parts {
   open_questions::OpenIronCurtainWorld iron_curtain;
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
-  open_questions::OpenOnyxEmp onyx_emp;
+  open_questions::OpenOnyxEmp onyx_emp{call_follow_ups};
+  open_questions::OpenGarrisonOccupants garrison_occupants;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
@@ -769,7 +782,8 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
-  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement, open_follow_ups};
+  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement, onyx_emp,
+                            open_follow_ups};
   MatchRetasking retasking{movement, frame};
   MatchCompletion open_completion{rules};
   // The hosts of the world's frames.
@@ -818,6 +832,7 @@ struct Match::Parts {
       area->set_permanent_mind_control(&permanent_mind_control);
       area->set_iron_curtain(&iron_curtain);
       area->set_onyx_emp(&onyx_emp);
+      area->set_garrison_occupants(&garrison_occupants);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
       area->set_wall_services(&walls);

@@ -23,7 +23,9 @@
 #include "sim/combat/damage_incoming.h"
 #include "sim/combat/destruction_effects.h"
 #include "sim/combat/detonation_anim.h"
+#include "sim/combat/emp_recovery.h"
 #include "sim/combat/fire_reach.h"
+#include "sim/combat/garrison_damage.h"
 #include "sim/combat/onyx_cell_spread.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
@@ -2161,6 +2163,22 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
+// No building holds occupants yet: the garrison's occupant list, its fire
+// index and the occupants' leaving (module events, removal without exit,
+// spatial threat, raid status) belong to the garrisons of transports and
+// docks, which keep no occupant. So no shot reaches an occupant.
+class OpenGarrisonOccupants final : public combat::garrison_damage::GarrisonOccupants {
+ public:
+  std::vector<std::uint64_t> ids(const Simulation&, std::uint64_t) const override { return {}; }
+  std::int32_t fire_index(const Simulation&, std::uint64_t) const override { return 0; }
+  void set_fire_index(Simulation&, std::uint64_t, std::int32_t) override {}
+  void remove_expired(Simulation&, std::uint64_t, std::uint64_t) override {}
+  void garrison_left(Simulation&, std::uint64_t, std::uint64_t) override {}
+  void remove_without_exit(Simulation&, std::uint64_t) override {}
+  void refresh_spatial_threat(Simulation&, std::uint64_t) override {}
+  void eval_raid_status(Simulation&, std::uint64_t) override {}
+};
+
 // The curtain's records and its search, both from the world: the objects'
 // invulnerability records and the Onyx cell spread.
 class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
@@ -2191,10 +2209,13 @@ class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
 // - unit systems: no captures freed, no slaves suspended or resumed;
 // - houses' under-attack warnings: none is given;
 // - missions: no mission is queued;
-// - the follow-up queue: nothing is run or queued now (pending follow-ups
-//   wait for the frame's next application).
+// - the follow-up queue: nothing is run now (pending follow-ups wait for
+//   the frame's next application); of the three follow-ups only the
+//   finish of a recovery is queued, since the reactivation and the
+//   technology recheck it would queue are answered nowhere yet.
 class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
  public:
+  explicit OpenOnyxEmp(world::follow_ups::CallFollowUps& follow_ups) : follow_ups_(follow_ups) {}
   bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
   bool invulnerable(const Simulation& world, std::uint64_t id) override {
     return iron_curtain_world::invulnerable_now(world, id);
@@ -2227,10 +2248,15 @@ class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
                                    std::int32_t) override {}
   void notify_house_under_attack(Simulation&, std::uint64_t, intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
-  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState>,
-                             std::uint64_t, std::int32_t, bool) override {}
+  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
+                             std::uint64_t id, std::int32_t mission, bool retire) override {
+    combat::emp_recovery::queue_finish_recovery(follow_ups_, std::move(stash), id, mission, retire);
+  }
   void queue_reactivate(Simulation&, std::uint64_t) override {}
   void queue_tech_recheck(Simulation&, intern::InternedId) override {}
+
+ private:
+  world::follow_ups::CallFollowUps& follow_ups_;
 };
 
 // The animation store is not built: a placed explosion (its choice and

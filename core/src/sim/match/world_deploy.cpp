@@ -8,6 +8,7 @@
 #include "rules/foundation.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/emp_undeploy.h"
 #include "sim/house/build_site.h"
 #include "sim/house/house_state.h"
 #include "sim/match/open_questions.h"
@@ -192,6 +193,10 @@ void WorldDeploy::carry_limpets(Simulation& world, std::uint64_t from, std::uint
 
 void WorldDeploy::transfer_standing(Simulation& world, std::uint64_t from, std::uint64_t to, bool deploying) {
   Open::transfer_standing(world, from, to, deploying);
+  const rules::ruleset::RuleSet& rules = module_.inputs().rules;
+  if (!deploying && rules.onyx_plays && emp_ != nullptr && sparkles_ != nullptr) {
+    combat::emp_undeploy::copy_onyx_emp_to_undeployed(world, rules, from, to, *emp_, *sparkles_);
+  }
 }
 
 void WorldDeploy::discover(Simulation& world, std::uint64_t building) {

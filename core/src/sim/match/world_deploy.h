@@ -16,6 +16,12 @@
 namespace sim::world::movement_wiring {
 class WorldModuleServices;
 }
+namespace sim::combat::onyx_emp {
+class EmpNeighbours;
+}
+namespace sim::combat::emp_undeploy {
+class SparkleTypes;
+}
 
 namespace sim::match::world_deploy {
 
@@ -25,7 +31,13 @@ using world::world_spawn::vehicle_deploy::Cell;
 // Borrows the frame's module services for as long as it lives.
 class WorldDeploy final : public world::world_spawn::vehicle_deploy::DeployHost {
  public:
-  explicit WorldDeploy(world::movement_wiring::WorldModuleServices& module) : module_(module) {}
+  // With the EMP's neighbours and the sparkles' animations, an undeploy
+  // under Onyx carries the building's EMP over to the unit; without them it
+  // passes nothing.
+  explicit WorldDeploy(world::movement_wiring::WorldModuleServices& module,
+                       combat::onyx_emp::EmpNeighbours* emp = nullptr,
+                       const combat::emp_undeploy::SparkleTypes* sparkles = nullptr)
+      : module_(module), emp_(emp), sparkles_(sparkles) {}
 
   bool can_deploy(const Simulation& world, std::uint64_t vehicle) const override;
   // The motion query's moving answer; an undetermined one is not moving.
@@ -81,6 +93,8 @@ class WorldDeploy final : public world::world_spawn::vehicle_deploy::DeployHost 
 
  private:
   world::movement_wiring::WorldModuleServices& module_;
+  combat::onyx_emp::EmpNeighbours* emp_;
+  const combat::emp_undeploy::SparkleTypes* sparkles_;
 };
 
 }  // namespace sim::match::world_deploy

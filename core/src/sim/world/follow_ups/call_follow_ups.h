@@ -16,6 +16,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/combat/base_defense_response.h"
 #include "sim/components.h"
 #include "sim/intern.h"
 
@@ -209,11 +210,20 @@ struct Bullet {
   std::uint64_t record = 0;
   friend bool operator==(const Bullet&, const Bullet&) = default;
 };
+// The second half of an EMP recovery: the object, the base-defence state
+// to put back, the recovery mission and whether its sparkle retires.
+struct EmpRecovery {
+  std::uint64_t object = 0;
+  std::optional<combat::base_defense_response::BaseDefenseResponseState> stash;
+  std::int32_t mission = 0;
+  bool retire = false;
+  friend bool operator==(const EmpRecovery&, const EmpRecovery&) = default;
+};
 }  // namespace payload
 
 using FollowUpPayload =
     std::variant<payload::None, payload::Object, payload::Pair, payload::Target, payload::Destination, payload::House,
-                 payload::Cell, payload::FailedWalkTail, payload::Teardown, payload::Bullet>;
+                 payload::Cell, payload::FailedWalkTail, payload::Teardown, payload::Bullet, payload::EmpRecovery>;
 
 // The objects a follow-up acts on: the first, and an optional second.
 struct ActedOn {
