@@ -24,6 +24,7 @@
 #include "rules/ini_parser.h"
 #include "rules/overlay_types.h"
 #include "rules/terrain_rules.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/world/movement_wiring.h"

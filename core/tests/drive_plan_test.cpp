@@ -11,6 +11,7 @@
 #include "move_plan_support.h"
 #include "path_grid_support.h"
 #include "rules/overlay_types.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/runtime_payload.h"

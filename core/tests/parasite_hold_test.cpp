@@ -18,6 +18,7 @@
 #include "sim/combat/detonation.h"
 #include "sim/combat/parasite.h"
 #include "sim/combat/parasite/grapple.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/match/match.h"
 #include "sim/world/frame_inputs.h"

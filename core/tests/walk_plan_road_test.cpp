@@ -18,6 +18,7 @@
 #include "move_plan_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/parallel_pass.h"

@@ -11,6 +11,7 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_host.h"

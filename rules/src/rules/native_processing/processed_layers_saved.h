@@ -16,3 +16,13 @@
   each(rules::native_processing::processed_layers::ProcessedRulesLayers)
 
 TILMARK_PROCESSED_LAYERS_SAVED_RECORDS(TILMARK_SAVE_CODEC_EXTERN);
+
+// The registry's extension records, compiled once in
+// processed_layers_saved_parts_<family>.cpp.
+#define TILMARK_PROCESSED_LAYERS_SAVED_PARTS(each)       \
+  each(rules::onyx_armor::ArmorCatalog);                 \
+  each(rules::onyx_mouse_cursor::MouseCursors);          \
+  each(rules::onyx_prerequisites::GenericPrerequisites); \
+  each(rules::native_processing::onyx_rules_ext::OnyxGlobalControls)
+
+TILMARK_PROCESSED_LAYERS_SAVED_PARTS(TILMARK_SAVE_CODEC_EXTERN);

@@ -28,3 +28,46 @@ struct util::save_codec::EnumForm<rules::native_processing::processed_type::Rule
   each(rules::native_processing::processed_type::WeaponSlots)
 
 TILMARK_PROCESSED_TYPE_SAVED_RECORDS(TILMARK_SAVE_CODEC_EXTERN);
+
+// The record's larger parts, compiled once in
+// processed_type_saved_onyx_<family>.cpp and
+// processed_type_saved_superweapon_<family>.cpp, so that no one unit compiles
+// the whole record and a test of one part stops at it.
+#define TILMARK_PROCESSED_TYPE_SAVED_ONYX_PARTS(each)                      \
+  each(rules::onyx_abilities::PromotionAbilities);                         \
+  each(rules::onyx_armor::OnyxWarheadVerses);                              \
+  each(rules::onyx_bounty::BountyTypeRules);                               \
+  each(rules::onyx_building_type::BuildingTypeExtRules);                   \
+  each(rules::onyx_cloak_power::CloakPowerTypeRules);                      \
+  each(rules::onyx_crew::CrewTypeRules);                                   \
+  each(rules::onyx_driver::DriverTypeRules);                               \
+  each(rules::onyx_emp::EmpTypeRules);                                     \
+  each(rules::native_processing::onyx_house_state::CountryVeterancyState); \
+  each(rules::native_processing::onyx_house_state::OnyxSideState);         \
+  each(rules::onyx_infiltration::InfiltrationTypeRules);                   \
+  each(rules::onyx_mouse_cursor::SuperWeaponCursors);                      \
+  each(rules::onyx_mouse_cursor::TechnoCursors);                           \
+  each(rules::onyx_production::ProductionTypeRules);                       \
+  each(rules::onyx_spotlight::SpotlightTypeRules);                         \
+  each(rules::onyx_techno_type::OnyxTechnoTypeRules);                      \
+  each(rules::onyx_tiberium::TiberiumExtRules);                            \
+  each(rules::onyx_veterancy::AcademyTypeRules);                           \
+  each(rules::onyx_veterancy::VeterancyTypeRules);                         \
+  each(rules::onyx_warhead::AttachEffectRules);                            \
+  each(rules::onyx_warhead::OnyxWarheadRules)
+
+#define TILMARK_PROCESSED_TYPE_SAVED_SUPERWEAPON_PARTS(each)         \
+  each(rules::hunter_seeker::HunterSeekerSettings);                  \
+  each(rules::insignia_type::OnyxInsignia);                          \
+  each(rules::superweapon_influence::SuperWeaponInfluence);          \
+  each(rules::superweapon_influence::TechnoSuperWeaponRules);        \
+  each(rules::superweapon_targeting::OnyxSuperWeaponTargetingState); \
+  each(rules::superweapon_type::OnyxSuperWeaponAvailability);        \
+  each(rules::superweapon_type::OnyxSuperWeaponCharge);              \
+  each(rules::superweapon_type::OnyxSuperWeaponLaunch);              \
+  each(rules::superweapon_type::OnyxSuperWeaponPresentation);        \
+  each(rules::superweapon_type::SuperWeaponBuildingRequirements);    \
+  each(rules::superweapon_type::UnitDeliveryRules)
+
+TILMARK_PROCESSED_TYPE_SAVED_ONYX_PARTS(TILMARK_SAVE_CODEC_EXTERN);
+TILMARK_PROCESSED_TYPE_SAVED_SUPERWEAPON_PARTS(TILMARK_SAVE_CODEC_EXTERN);
