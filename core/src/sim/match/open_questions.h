@@ -24,6 +24,7 @@
 #include "sim/combat/destruction_effects.h"
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/emp_recovery.h"
+#include "sim/combat/emp_undeploy.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/garrison_damage.h"
 #include "sim/combat/onyx_cell_spread.h"
@@ -2265,6 +2266,14 @@ class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
 class OpenExplosionEffects final : public combat::detonation_anim::ExplosionEffects {
  public:
   void spawn(Simulation&, const combat::detonation_anim::PlacedEffect&) override {}
+};
+
+// --- animations (the sparkle an undeployed unit takes over) ---
+// No animation store is kept, so no held sparkle has a type: the unit gets
+// no sparkle name from the building.
+class OpenSparkleTypes final : public combat::emp_undeploy::SparkleTypes {
+ public:
+  std::optional<std::string> type_name(const Simulation&, std::uint64_t) const override { return std::nullopt; }
 };
 
 // --- special abilities, base planning, houses' notices, extension modules,
