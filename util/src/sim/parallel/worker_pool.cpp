@@ -321,8 +321,9 @@ std::size_t core_count() {
 }
 
 std::size_t most_helpers_for(std::size_t cores, std::size_t threads) {
-  const std::size_t spare = cores == 0 ? 0 : cores - 1;
-  return std::min(threads, std::max<std::size_t>(1, spare));
+  // On one processor a helper would only take turns with the caller.
+  if (cores <= 1) return 0;
+  return std::min(threads, cores - 1);
 }
 
 std::size_t most_helpers() { return most_helpers_for(core_count(), process_pool().thread_count()); }
@@ -339,7 +340,9 @@ PoolOverride::~PoolOverride() { t_override = outer_; }
 PoolContext PoolContext::current() {
   if (WorkerPool* own = WorkerPool::of_current_thread()) return {own, own->thread_count(), 0, true};
   if (const PoolOverride* over = t_override) {
-    return {over->pool_, over->pool_->thread_count(), over->most_helpers_, false, over->dispatch_};
+    // On one processor only a forced dispatch enlists helpers.
+    const bool may_enlist = over->dispatch_ == Dispatch::Always || core_count() > 1;
+    return {over->pool_, over->pool_->thread_count(), may_enlist ? over->most_helpers_ : 0, false, over->dispatch_};
   }
   WorkerPool& pool = process_pool();
   return {&pool, pool.thread_count(), most_helpers_for(core_count(), pool.thread_count()), false};

@@ -144,7 +144,7 @@ WorkerPool& process_pool();
 // when the system cannot report it.
 std::size_t core_count();
 
-// min(threads, max(1, cores - 1)).
+// min(threads, cores - 1): none on one processor.
 std::size_t most_helpers_for(std::size_t cores, std::size_t threads);
 
 // The largest number of workers one operation on the process's pool enlists.
@@ -160,8 +160,8 @@ bool caller_takes();
 enum class Dispatch : std::uint8_t { WhenItPays, Always };
 
 // Runs the operations started on this thread on `pool`, enlisting at most
-// `most_helpers` of its workers, until destroyed. For tests and benchmarks;
-// overrides nest.
+// `most_helpers` of its workers (none on one processor unless the dispatch
+// is Always), until destroyed. For tests and benchmarks; overrides nest.
 class PoolOverride {
  public:
   PoolOverride(WorkerPool& pool, std::size_t most_helpers, Dispatch dispatch = Dispatch::WhenItPays);
