@@ -221,8 +221,15 @@ void Scope::spawn(WorkerPool::Job job) {
 
 std::shared_ptr<std::atomic<bool>> Scope::spawn_reclaimable(WorkerPool::Job job) {
   auto started = std::make_shared<std::atomic<bool>>(false);
-  pending_.fetch_add(1, std::memory_order_relaxed);
-  pool_.push([this, started, job = std::move(job)]() mutable {
+  expect(1);
+  spawn_expected(started, std::move(job));
+  return started;
+}
+
+void Scope::expect(std::size_t count) { pending_.fetch_add(count, std::memory_order_relaxed); }
+
+void Scope::spawn_expected(std::shared_ptr<std::atomic<bool>> started, WorkerPool::Job job) {
+  pool_.push([this, started = std::move(started), job = std::move(job)]() mutable {
     // Taken back: the scope may be gone already.
     if (started->exchange(true, std::memory_order_acq_rel)) return;
     try {
@@ -237,7 +244,6 @@ std::shared_ptr<std::atomic<bool>> Scope::spawn_reclaimable(WorkerPool::Job job)
     }
     finish_one();
   });
-  return started;
 }
 
 bool Scope::reclaim(std::atomic<bool>& started) {

@@ -99,6 +99,12 @@ class Scope {
   // a worker starts it. A job taken back counts as done and never runs on
   // the pool; what it holds is released whenever the pool gets to it.
   std::shared_ptr<std::atomic<bool>> spawn_reclaimable(WorkerPool::Job job);
+  // Counts `count` jobs ahead, each handed later with spawn_expected or
+  // taken back with reclaim first: each counts once either way, so a job
+  // may be taken back before whoever hands it has done so.
+  void expect(std::size_t count);
+  // Hands a reclaimable job counted by expect, `started` its flag.
+  void spawn_expected(std::shared_ptr<std::atomic<bool>> started, WorkerPool::Job job);
   // True when the job was taken back: the caller runs it itself.
   bool reclaim(std::atomic<bool>& started);
   // Keeps the first failure of the scope.
