@@ -1,16 +1,19 @@
 #include "sim/parallel/operations.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <numeric>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -430,6 +433,62 @@ TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], mix(i));
   });
   EXPECT_EQ(slow, parallel::core_count() > 1 ? 3 : 0);
+  // A cheap pass whose first indices are slow, as on cold caches: the pace
+  // is read only once enough time has passed to show the rest is cheap.
+  const int cold_start = runs_off_caller(20, 5, [&](auto&& note) {
+    auto out = parallel::map_indices(2000, [&](std::size_t i) {
+      note();
+      if (i < 16) g_counted_ns.fetch_add(35, std::memory_order_relaxed);
+      return mix(i);
+    });
+    EXPECT_EQ(out[1999], mix(1999));
+  });
+  EXPECT_EQ(cold_start, 0);
+}
+
+// On one processor no pass enlists a helper, whatever the override allows,
+// since a helper would only take turns with the caller. The child process
+// pins itself to one processor before the pool first counts them.
+TEST(ParallelDispatchDeathTest, OnOneProcessorEveryPassRunsOnTheCaller) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto pinned_run = [] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(2);
+    if (parallel::core_count() != 1) std::_Exit(3);
+    auto built = parallel::WorkerPool::build({3, 0, true});
+    if (!built) std::_Exit(4);
+    parallel::PoolOverride over(**built, 3);
+    if (parallel::PoolContext::current().most_helpers != 0) std::_Exit(5);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> strayed{false};
+    const auto note = [&] {
+      if (std::this_thread::get_id() != caller) strayed.store(true);
+    };
+    // Items slow enough to pay for helpers on more processors.
+    auto slow = parallel::map_indices(200, [&](std::size_t i) {
+      note();
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+      return mix(i);
+    });
+    if (slow.size() != 200 || slow[199] != mix(199)) std::_Exit(6);
+    // The two-stage pass has no gate of its own.
+    const std::vector<int> elements(300, 7);
+    auto [first, second] = parallel::map_in_order_then_filter_map_indices(
+        std::span<const int>(elements), 5000,
+        [&](int e) {
+          note();
+          return e;
+        },
+        [&](std::size_t j) -> std::optional<std::size_t> {
+          note();
+          return j;
+        });
+    if (first.size() != 300 || second.size() != 5000 || second[4999] != 4999) std::_Exit(7);
+    std::_Exit(strayed.load() ? 8 : 0);
+  };
+  EXPECT_EXIT(pinned_run(), testing::ExitedWithCode(0), "");
 }
 
 TEST(ParallelDispatch, AlongsideRunsTheFirstActionOnTheCallerWhenNoWorkerIsFree) {

@@ -89,7 +89,7 @@ TEST(WorkerPool, MostHelpersFollowsTheCoreCount) {
     std::size_t cores;
     std::size_t helpers;
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {8, 3}, {std::numeric_limits<std::size_t>::max(), 3}};
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {8, 3}, {std::numeric_limits<std::size_t>::max(), 3}};
   for (const Case& c : cases) EXPECT_EQ(sim::parallel::most_helpers_for(c.cores, 3), c.helpers) << c.cores;
   EXPECT_GE(sim::parallel::core_count(), 1u);
 }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,22 +24,45 @@ using frame_hosts::PreMovePlan;
 using frame_hosts::StepResult;
 using frame_inputs::FrameInputs;
 
+// Finds entries in an array of ascending join sequences by lookups of
+// ascending sequences, each going on from where the last one stopped: in
+// constant time on average along a walk.
+inline constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+class SequenceCursor {
+ public:
+  explicit SequenceCursor(std::span<const std::uint64_t> sequences) : sequences_(sequences) {}
+  // The position of the first entry that joined at the sequence, or kNone.
+  std::size_t find(std::uint64_t sequence) {
+    while (at_ < sequences_.size() && sequences_[at_] < sequence) ++at_;
+    if (at_ == sequences_.size() || sequences_[at_] != sequence) return kNone;
+    return at_;
+  }
+
+ private:
+  std::span<const std::uint64_t> sequences_;
+  std::size_t at_ = 0;
+};
+
 // Members of one phase of the batched pass, found by their join sequence.
 // The sequences ascend, as along the logic list.
 class Members {
  public:
-  void add(std::uint64_t sequence, std::size_t index) { entries_.emplace_back(sequence, index); }
-  std::optional<std::size_t> find(std::uint64_t sequence) const {
-    const auto at = std::ranges::lower_bound(entries_, sequence, {}, &Entry::first);
-    if (at == entries_.end() || at->first != sequence) return std::nullopt;
-    return at->second;
+  void reserve(std::size_t count) {
+    sequences_.reserve(count);
+    indices_.reserve(count);
   }
-  bool empty() const { return entries_.empty(); }
-  std::uint64_t first() const { return entries_.front().first; }
+  void add(std::uint64_t sequence, std::size_t index) {
+    sequences_.push_back(sequence);
+    indices_.push_back(index);
+  }
+  bool empty() const { return sequences_.empty(); }
+  std::span<const std::uint64_t> sequences() const { return sequences_; }
+  std::size_t index(std::size_t position) const { return indices_[position]; }
 
  private:
-  using Entry = std::pair<std::uint64_t, std::size_t>;
-  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> sequences_;
+  std::vector<std::size_t> indices_;
 };
 
 // What the batched pass planned against.
@@ -102,6 +126,7 @@ class Pass {
     }
     std::ranges::sort(found);
     Members members;
+    members.reserve(found.size());
     for (const auto& [sequence, k] : found) members.add(sequence, k);
     return members;
   }
@@ -111,31 +136,52 @@ class Pass {
   // the list is read again, so when a member's turn removes entries at or
   // before its own place the entries that move up behind it are passed
   // over, as the serial pass passes over them. A passed-over entry takes no
-  // turn in any later phase either. The walk ends at the first entry that
-  // joined at or after `below`.
-  template <class Handle>
-  StepResult<> walk(const Members& members, std::uint64_t below, Handle&& handle) {
-    if (members.empty()) return {};
-    std::size_t i = world_.logic.first_joined_at_or_after(members.first());
+  // turn in any later phase either. The walk starts at the first entry that
+  // joined at or after `from` and ends at the first that joined at or after
+  // `below`; `member_at(sequence)` gives the member that joined at the
+  // sequence, or kNone, and is asked about ascending sequences only: the
+  // list only loses entries, or gains them at its end, as the walk goes on.
+  template <class MemberAt, class Handle>
+  StepResult<> walk(std::uint64_t from, std::uint64_t below, MemberAt&& member_at, Handle&& handle) {
+    std::size_t i = world_.logic.first_joined_at_or_after(from);
     while (i < world_.logic.size()) {
       const std::uint64_t sequence = world_.logic.join_sequences()[i];
       if (sequence >= below) break;
-      const std::optional<std::size_t> member = members.find(sequence);
-      if (!member || passed_over_.contains(sequence)) {
+      const std::size_t member = member_at(sequence);
+      if (member == kNone || passed_over_.contains(sequence)) {
         ++i;
         continue;
       }
       warm_ahead(world_.logic.ids(), i);
-      if (auto ran = handle(*member); !ran) return ran;
+      if (auto ran = handle(member); !ran) return ran;
       pass_over_behind(sequence, i);
       ++i;
     }
     return {};
   }
 
+  template <class Handle>
+  StepResult<> walk(const Members& members, std::uint64_t below, Handle&& handle) {
+    if (members.empty()) return {};
+    SequenceCursor cursor(members.sequences());
+    auto member_at = [&](std::uint64_t sequence) {
+      const std::size_t at = cursor.find(sequence);
+      return at == kNone ? kNone : members.index(at);
+    };
+    return walk(members.sequences().front(), below, member_at, handle);
+  }
+
   // Notes the entries now between the handled entry's place and the
   // cursor: those that joined after it and moved up to or before `at`.
   void pass_over_behind(std::uint64_t sequence, std::size_t at) {
+    const std::vector<std::uint64_t>& joins = world_.logic.join_sequences();
+    // Still at its place: nothing moved up behind it.
+    if (at < joins.size() && joins[at] == sequence) [[likely]]
+      return;
+    pass_over_moved_up(sequence, at);
+  }
+
+  void pass_over_moved_up(std::uint64_t sequence, std::size_t at) {
     const std::vector<std::uint64_t>& joins = world_.logic.join_sequences();
     const auto behind = static_cast<std::size_t>(std::ranges::upper_bound(joins, sequence) - joins.begin());
     for (std::size_t j = behind; j <= at && j < joins.size(); ++j) passed_over_.insert(joins[j]);
@@ -171,6 +217,7 @@ StepResult<> Pass::batched() {
   // 2. Classify.
   std::vector<std::uint64_t> non_entities;
   std::vector<std::uint64_t> refused;
+  refused.reserve(ids.size());
   for (std::size_t i = 0; i < ids.size(); ++i) {
     switch (plans[i].kind) {
       case PreMoveKind::NotEntity:
@@ -195,11 +242,13 @@ StepResult<> Pass::batched() {
   // 5. A write epoch for the pre-move commits and the movement.
   world_.substrate.store.advance_pass_epoch();
 
-  // 6. Pre-move commits and turns, in the serial walk's order.
-  Members planned;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    if (plans[i].kind != PreMoveKind::NotEntity) planned.add(joins[i], i);
-  }
+  // 6. Pre-move commits and turns, in the serial walk's order: the planned
+  // entries other than non-entities, found in the copy of the list.
+  SequenceCursor planned(joins);
+  auto planned_at = [&](std::uint64_t sequence) {
+    const std::size_t at = planned.find(sequence);
+    return at == kNone || plans[at].kind == PreMoveKind::NotEntity ? kNone : at;
+  };
   std::vector<MoveCandidate> candidates;
   auto pre_move = [&](std::size_t i) -> StepResult<> {
     const std::uint64_t id = ids[i];
@@ -229,7 +278,9 @@ StepResult<> Pass::batched() {
     if (*visited) candidates.push_back(**visited);
     return {};
   };
-  if (auto ran = walk(planned, snapshot_.next_join, pre_move); !ran) return ran;
+  if (!joins.empty()) {
+    if (auto ran = walk(joins.front(), snapshot_.next_join, planned_at, pre_move); !ran) return ran;
+  }
 
   // 7. Sounds so far, then the consequences the commits left pending.
   inputs_.effects.flush_sound(world_.client_world(), inputs_.rules);

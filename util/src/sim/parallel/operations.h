@@ -215,14 +215,57 @@ struct VisitInPlace {
   }
 };
 
+// Results cheap to make in advance and to overwrite: the whole result is
+// made before the first call and every index is written in place.
+template <class Item>
+concept MadeFirst = AssignedInPlace<Item> && std::is_trivially_copyable_v<Item>;
+
+// Writes `result_of(scratch, i)` to position i of a result made in advance.
+template <class Item, class ResultOf>
+struct VisitMade : NeverDone {
+  const ResultOf& result_of;
+  Item* out;
+
+  template <class Scratch>
+  void operator()(Scratch& scratch, IndexRange range, NoRecord&) const {
+    for (std::size_t i = range.begin; i < range.end; ++i) out[i] = result_of(scratch, i);
+  }
+};
+
 // The one-result-per-index operations: `result_of(scratch, i)` for every i of
-// 0..n. The calling thread appends results alone until the gate finds the
+// 0..n. The calling thread writes results alone until the gate finds the
 // rest worth helpers; then each taker writes its results straight into
-// their place in the grown result, so nothing is merged. A pass that can
-// enlist no helper is a plain loop.
+// their place in the result, so nothing is merged. A result made first is
+// written in place from the start; any other is appended to alone and grown
+// to all n once the helpers are enlisted. A pass that can enlist no helper
+// is a plain loop.
 template <class Item, class Scratch, class ResultOf>
 std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& result_of) {
-  if constexpr (AssignedInPlace<Item>) {
+  if constexpr (MadeFirst<Item>) {
+    const PoolContext context = PoolContext::current();
+    const Takes takes = Takes::chunked(n, context.threads);
+    const std::size_t extra = extra_takers(context, takes.count());
+    std::vector<Item> out(n);
+    Item* const data = out.data();
+    if (extra == 0) {
+      for (std::size_t i = 0; i < n; ++i) data[i] = result_of(scratch, i);
+      return out;
+    }
+    const Scratch seed(scratch);
+    std::size_t done = 0;
+    {
+      DispatchGate gate(context, n, extra, 0);
+      std::optional<Pulling> guard;
+      if (!context.on_worker) guard.emplace();
+      done = run_alone(gate, n, [&](std::size_t i) { data[i] = result_of(scratch, i); });
+    }
+    if (done == n) return out;
+    RestClaims claims(done, n, takes.chunk);
+    const VisitMade<Item, ResultOf> visit{{}, result_of, data};
+    auto new_record = [] { return NoRecord{}; };
+    take_rest<NoRecord>(context, claims, scratch, seed, NoRecord{}, new_record, visit);
+    return out;
+  } else if constexpr (AssignedInPlace<Item>) {
     const PoolContext context = PoolContext::current();
     const Takes takes = Takes::chunked(n, context.threads);
     const std::size_t extra = extra_takers(context, takes.count());

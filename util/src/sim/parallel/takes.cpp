@@ -15,8 +15,8 @@ constexpr double kDispatchNs = 20'000.0;
 // theirs), per byte.
 constexpr double kMadeNsPerByte = 0.25;
 // Below this much time run alone the pace is not read: the clock's own
-// cost would weigh in it.
-constexpr std::int64_t kShortestSampleNs = 500;
+// cost and the first indices' cold caches would weigh in it.
+constexpr std::int64_t kShortestSampleNs = 2'000;
 
 std::int64_t steady_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())

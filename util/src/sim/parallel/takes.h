@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -187,17 +188,20 @@ struct Takers {
 
   using Slot = std::optional<Record>;
 
+  using Started = std::shared_ptr<std::atomic<bool>>;
+
   // Hands one helper job for the first slot of the run; that helper enlists
   // the rest of the run, half each to two more jobs, while chunks are left.
-  // Each helper starts from its own copy of `seed`.
-  void enlist(Scope& scope, Slot* slots, std::size_t count, const Scratch& seed) const {
+  // Each helper starts from its own copy of `seed`. Every slot's job is
+  // counted by the scope ahead and may be taken back until it starts.
+  void enlist(Scope& scope, Slot* slots, const Started* started, std::size_t count, const Scratch& seed) const {
     if (count == 0) return;
-    scope.spawn([this, &scope, slots, count, own = Scratch(seed)]() mutable {
+    scope.spawn_expected(started[0], [this, &scope, slots, started, count, own = Scratch(seed)]() mutable {
       const std::size_t rest = count - 1;
       if (claims.left()) {
         const std::size_t first = rest - rest / 2;
-        enlist(scope, slots + 1, first, own);
-        enlist(scope, slots + 1 + first, rest / 2, own);
+        enlist(scope, slots + 1, started + 1, first, own);
+        enlist(scope, slots + 1 + first, started + 1 + first, rest / 2, own);
       }
       slots[0] = pulled<Record>(claims, own, new_record(), visit);
     });
@@ -205,21 +209,27 @@ struct Takers {
 
   // The calling thread takes chunks, going on from its record `mine`, while
   // the helpers do; the first failure of any taker is raised again once all
-  // of them have finished.
+  // of them have finished. Once the calling thread finds no chunk left, it
+  // takes back the helper jobs no worker has started (they would find none
+  // either), so it waits only for the helpers still running chunks.
   std::vector<Record> side_by_side(WorkerPool& pool, std::size_t helpers, Scratch& scratch, const Scratch& seed,
                                    Record mine) const {
     std::vector<Slot> slots(helpers);
+    std::vector<Started> started(helpers);
+    for (Started& flag : started) flag = std::make_shared<std::atomic<bool>>(false);
     std::optional<Record> own;
     {
       Scope scope(pool);
-      enlist(scope, slots.data(), slots.size(), seed);
+      scope.expect(helpers);
       try {
+        enlist(scope, slots.data(), started.data(), slots.size(), seed);
         first();
         Pulling guard;
         own = pulled<Record>(claims, scratch, std::move(mine), visit);
       } catch (...) {
         scope.record_failure(std::current_exception());
       }
+      for (const Started& flag : started) scope.reclaim(*flag);
       scope.wait();
     }
     std::vector<Record> records;

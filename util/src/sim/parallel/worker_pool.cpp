@@ -221,8 +221,15 @@ void Scope::spawn(WorkerPool::Job job) {
 
 std::shared_ptr<std::atomic<bool>> Scope::spawn_reclaimable(WorkerPool::Job job) {
   auto started = std::make_shared<std::atomic<bool>>(false);
-  pending_.fetch_add(1, std::memory_order_relaxed);
-  pool_.push([this, started, job = std::move(job)]() mutable {
+  expect(1);
+  spawn_expected(started, std::move(job));
+  return started;
+}
+
+void Scope::expect(std::size_t count) { pending_.fetch_add(count, std::memory_order_relaxed); }
+
+void Scope::spawn_expected(std::shared_ptr<std::atomic<bool>> started, WorkerPool::Job job) {
+  pool_.push([this, started = std::move(started), job = std::move(job)]() mutable {
     // Taken back: the scope may be gone already.
     if (started->exchange(true, std::memory_order_acq_rel)) return;
     try {
@@ -237,7 +244,6 @@ std::shared_ptr<std::atomic<bool>> Scope::spawn_reclaimable(WorkerPool::Job job)
     }
     finish_one();
   });
-  return started;
 }
 
 bool Scope::reclaim(std::atomic<bool>& started) {
@@ -321,8 +327,9 @@ std::size_t core_count() {
 }
 
 std::size_t most_helpers_for(std::size_t cores, std::size_t threads) {
-  const std::size_t spare = cores == 0 ? 0 : cores - 1;
-  return std::min(threads, std::max<std::size_t>(1, spare));
+  // On one processor a helper would only take turns with the caller.
+  if (cores <= 1) return 0;
+  return std::min(threads, cores - 1);
 }
 
 std::size_t most_helpers() { return most_helpers_for(core_count(), process_pool().thread_count()); }
@@ -339,7 +346,9 @@ PoolOverride::~PoolOverride() { t_override = outer_; }
 PoolContext PoolContext::current() {
   if (WorkerPool* own = WorkerPool::of_current_thread()) return {own, own->thread_count(), 0, true};
   if (const PoolOverride* over = t_override) {
-    return {over->pool_, over->pool_->thread_count(), over->most_helpers_, false, over->dispatch_};
+    // On one processor only a forced dispatch enlists helpers.
+    const bool may_enlist = over->dispatch_ == Dispatch::Always || core_count() > 1;
+    return {over->pool_, over->pool_->thread_count(), may_enlist ? over->most_helpers_ : 0, false, over->dispatch_};
   }
   WorkerPool& pool = process_pool();
   return {&pool, pool.thread_count(), most_helpers_for(core_count(), pool.thread_count()), false};

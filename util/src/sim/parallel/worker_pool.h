@@ -99,6 +99,12 @@ class Scope {
   // a worker starts it. A job taken back counts as done and never runs on
   // the pool; what it holds is released whenever the pool gets to it.
   std::shared_ptr<std::atomic<bool>> spawn_reclaimable(WorkerPool::Job job);
+  // Counts `count` jobs ahead, each handed later with spawn_expected or
+  // taken back with reclaim first: each counts once either way, so a job
+  // may be taken back before whoever hands it has done so.
+  void expect(std::size_t count);
+  // Hands a reclaimable job counted by expect, `started` its flag.
+  void spawn_expected(std::shared_ptr<std::atomic<bool>> started, WorkerPool::Job job);
   // True when the job was taken back: the caller runs it itself.
   bool reclaim(std::atomic<bool>& started);
   // Keeps the first failure of the scope.
@@ -144,7 +150,7 @@ WorkerPool& process_pool();
 // when the system cannot report it.
 std::size_t core_count();
 
-// min(threads, max(1, cores - 1)).
+// min(threads, cores - 1): none on one processor.
 std::size_t most_helpers_for(std::size_t cores, std::size_t threads);
 
 // The largest number of workers one operation on the process's pool enlists.
@@ -160,8 +166,8 @@ bool caller_takes();
 enum class Dispatch : std::uint8_t { WhenItPays, Always };
 
 // Runs the operations started on this thread on `pool`, enlisting at most
-// `most_helpers` of its workers, until destroyed. For tests and benchmarks;
-// overrides nest.
+// `most_helpers` of its workers (none on one processor unless the dispatch
+// is Always), until destroyed. For tests and benchmarks; overrides nest.
 class PoolOverride {
  public:
   PoolOverride(WorkerPool& pool, std::size_t most_helpers, Dispatch dispatch = Dispatch::WhenItPays);
