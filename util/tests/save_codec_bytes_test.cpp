@@ -254,6 +254,40 @@ TEST(SaveCodecBytes, RecursiveDataHasANestingBudget) {
   EXPECT_EQ(read_error<Tree>(shallow), "ok");
 }
 
+struct Named {
+  std::string text;
+  static constexpr std::string_view kSavedName = "Named";
+  template <class V>
+  void fields(V& v) {
+    v.field("text", text);
+  }
+  bool operator==(const Named&) const = default;
+};
+struct Holder {
+  Named named;
+  static constexpr std::string_view kSavedName = "Holder";
+  template <class V>
+  void fields(V& v) {
+    v.field("named", named);
+  }
+  bool operator==(const Holder&) const = default;
+};
+
+// The budget counts the nesting of one value: many values side by side, each
+// a few records deep around a string, all read.
+TEST(SaveCodecBytes, NestingIsCountedPerValueNotPerElement) {
+  std::unordered_map<std::uint32_t, Holder> many;
+  for (std::uint32_t i = 0; i < 600; ++i) many[i].named.text = std::to_string(i);
+  const auto bytes = *sc::serialize(many);
+  auto back = sc::deserialize<std::unordered_map<std::uint32_t, Holder>>(bytes);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value, many);
+  const std::vector<std::unordered_map<std::uint32_t, Holder>> lists(3, many);
+  auto lists_back = sc::deserialize<std::vector<std::unordered_map<std::uint32_t, Holder>>>(*sc::serialize(lists));
+  ASSERT_TRUE(lists_back) << lists_back.error().message();
+  EXPECT_EQ(lists_back->value, lists);
+}
+
 TEST(SaveCodecBytes, ErrorTextsDebugAndSource) {
   const auto utf8 = sc::Error::invalid_utf8(sc::Utf8Error{3, 1});
   EXPECT_EQ(utf8.message(), "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 3");
