@@ -254,6 +254,56 @@ TEST(SaveCodecBytes, RecursiveDataHasANestingBudget) {
   EXPECT_EQ(read_error<Tree>(shallow), "ok");
 }
 
+// Fixed-size fields around one of another size.
+struct Flags {
+  bool on = false;
+  Speed speed = Speed::Slow;
+  std::string label;
+  std::uint32_t after = 0;
+  std::array<bool, 2> pair{};
+  static constexpr std::string_view kSavedName = "Flags";
+  template <class V>
+  void fields(V& v) {
+    v.field("on", on);
+    v.field("speed", speed);
+    v.field("label", label);
+    v.field("after", after);
+    v.field("pair", pair);
+  }
+  bool operator==(const Flags&) const = default;
+};
+
+// A record is read the same whether or not the input holds its least size
+// (19 bytes here), and so are lists of it.
+TEST(SaveCodecBytes, RecordReadsKeepEveryFailure) {
+  struct Case {
+    std::string (*read)(std::string_view);
+    std::string_view input;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {read_error<Flags>, "02 00", "invalid bool byte 2"},
+      {read_error<Flags>, "01 02 00 00", "unexpected end of input"},
+      {read_error<Flags>, "01 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+       "invalid value: integer `5`, expected variant index 0 <= i < 3"},
+      {read_error<Flags>, "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 03", "invalid bool byte 3"},
+      {read_error<Flags>, "01 02 00 00 00 02 00 00 00 00 00 00 00 61 62 07 00 00 00 01", "unexpected end of input"},
+      {read_error<Flags>, "01 02 00 00 00 02 00 00 00 00 00 00 00 61 62 07 00 00 00 01 00", "ok"},
+      {read_error<std::vector<Flags>>,
+       "02 00 00 00 00 00 00 00 01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 01 00 00 00",
+       "unexpected end of input"},
+      {read_error<std::vector<Flags>>,
+       "02 00 00 00 00 00 00 00 01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 01 09 00 00 00",
+       "invalid value: integer `9`, expected variant index 0 <= i < 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;
+
+  const std::vector<Flags> flags = {{true, Speed::Fast, "ab", 7, {true, false}}, {false, Speed::Normal, "", 0, {}}};
+  auto back = sc::deserialize<std::vector<Flags>>(*sc::serialize(flags));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, flags);
+}
+
 struct Named {
   std::string text;
   static constexpr std::string_view kSavedName = "Named";

@@ -249,22 +249,129 @@ struct ReadCursor {
     p += sizeof(I);
     return true;
   }
+  // The same without the check, where the caller made it.
+  template <class I>
+  void take_le_unchecked(I& out) {
+    I v;
+    std::memcpy(&v, p, sizeof(I));
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    out = v;
+    p += sizeof(I);
+  }
   // Reads the value through the reader itself, at the cursor's nesting; the
-  // reader keeps its own nesting for its other readers.
-  template <class T>
+  // reader keeps its own nesting for its other readers. With `plain_fields`,
+  // reads a record's fields one by one (its nesting already counted).
+  template <bool plain_fields = false, class T>
   bool general(T& value) {
     const std::size_t outer = reader->depth();
     reader->consume_to(p);
     reader->set_depth(depth);
-    const bool ok = read(*reader, value);
+    bool ok = false;
+    if constexpr (plain_fields) {
+      ok = read_plain_fields(*reader, value);
+    } else {
+      ok = read(*reader, value);
+    }
     reader->set_depth(outer);
     p = reader->cursor();
     return ok;
   }
 };
 
-// The field visitor of a record in the current layout; it holds a copy of
-// the cursor.
+// The byte count of every value of T when it is the same for all of them
+// and known from the type alone; 0 otherwise.
+template <class T>
+constexpr std::size_t fixed_encoded_size() {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer || form == Form::Float) {
+    return sizeof(T);
+  } else if constexpr (form == Form::Bool) {
+    return 1;
+  } else if constexpr (form == Form::Enum) {
+    return 4;
+  } else if constexpr (form == Form::U128) {
+    return 16;
+  } else if constexpr (form == Form::Newtype) {
+    return fixed_encoded_size<typename NewtypeForm<T>::Inner>();
+  } else if constexpr (form == Form::Array) {
+    return std::tuple_size_v<T> * fixed_encoded_size<typename T::value_type>();
+  } else if constexpr (form == Form::Tuple) {
+    return []<std::size_t... Is>(std::index_sequence<Is...>) {
+      constexpr std::size_t sizes[] = {std::size_t{0}, fixed_encoded_size<std::tuple_element_t<Is, T>>()...};
+      std::size_t total = 0;
+      for (std::size_t i = 1; i < std::size(sizes); ++i) {
+        if (sizes[i] == 0) return std::size_t{0};
+        total += sizes[i];
+      }
+      return total;
+    }(std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else {
+    return 0;
+  }
+}
+
+// Reads a value of a fixed size (fixed_encoded_size<T>() > 0) whose bytes
+// the caller knows to be there; its other checks stay.
+template <class T>
+bool read_fixed(ReadCursor& c, T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer) {
+    std::make_unsigned_t<T> raw;
+    c.take_le_unchecked(raw);
+    value = static_cast<T>(raw);
+    return true;
+  } else if constexpr (form == Form::Float) {
+    using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+    Bits bits;
+    c.take_le_unchecked(bits);
+    value = std::bit_cast<T>(bits);
+    return true;
+  } else if constexpr (form == Form::Bool) {
+    std::uint8_t byte;
+    c.take_le_unchecked(byte);
+    if (byte > 1) [[unlikely]]
+      return c.failed(c.d().fail_invalid_bool(byte));
+    value = byte == 1;
+    return true;
+  } else if constexpr (form == Form::Enum) {
+    constexpr auto& variants = EnumForm<T>::kVariants;
+    std::uint32_t index;
+    c.take_le_unchecked(index);
+    if (index >= variants.size()) [[unlikely]]
+      return c.failed(c.d().fail(Error::invalid_variant_index(index, variants.size())));
+    value = enum_from_index<T>(index);
+    return true;
+  } else if constexpr (form == Form::U128) {
+    std::uint64_t low;
+    std::uint64_t high;
+    c.take_le_unchecked(low);
+    c.take_le_unchecked(high);
+    value = (static_cast<u128>(high) << 64) | low;
+    return true;
+  } else if constexpr (form == Form::Newtype) {
+    if (!c.enter_nested()) [[unlikely]]
+      return false;
+    typename NewtypeForm<T>::Inner inner{};
+    const bool ok = read_fixed(c, inner);
+    c.leave_nested();
+    if (!ok) return false;
+    NewtypeForm<T>::set(value, std::move(inner));
+    return true;
+  } else if constexpr (form == Form::Array) {
+    for (auto& element : value) {
+      if (!read_fixed(c, element)) return false;
+    }
+    return true;
+  } else {
+    static_assert(form == Form::Tuple);
+    return std::apply([&](auto&... elements) { return (read_fixed(c, elements) && ...); }, value);
+  }
+}
+
+// The field visitor of a record in the current layout whose least size is
+// known to remain; it holds a copy of the cursor. The fixed-size fields
+// before the first field of another size lie within that least size, so
+// they are read without a bounds check each.
 class FieldReader {
  public:
   static constexpr VisitKind kKind = VisitKind::Read;
@@ -274,7 +381,17 @@ class FieldReader {
   void field(std::string_view, F&& member, const O&...) {
     static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
                   "a field that is read must be a modifiable member");
-    if (ok_ && !read_direct(c_, member)) [[unlikely]]
+    if (!ok_) return;
+    if constexpr (fixed_encoded_size<std::remove_cvref_t<F>>() > 0) {
+      if (within_least_) {
+        if (!read_fixed(c_, member)) [[unlikely]]
+          ok_ = false;
+        return;
+      }
+    } else {
+      within_least_ = false;
+    }
+    if (!read_direct(c_, member)) [[unlikely]]
       ok_ = false;
   }
 
@@ -284,11 +401,31 @@ class FieldReader {
  private:
   ReadCursor c_;
   bool ok_ = true;
+  bool within_least_ = true;
 };
+
+// Reads the fields of a record from input shorter than its least size
+// (which cannot hold it) through the general reader, which finds the exact
+// failure and leaves its position where the read stopped. Out of line and
+// given the cursor's parts by value, so that the inlined readers keep one
+// copy of each record's reader and their cursor in registers.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool read_short_record(Deserializer& d, const std::uint8_t* p, std::size_t depth,
+                                                    T& value) {
+  ReadCursor c(d);
+  c.p = p;
+  c.depth = depth;
+  return c.general<true>(value);
+}
 
 // The fields of a record whose nesting is already counted.
 template <class T>
 bool read_direct_fields(ReadCursor& c, T& value) {
+  if (static_cast<std::size_t>(c.end - c.p) < least_encoded_size<T>()) [[unlikely]] {
+    const bool ok = read_short_record(c.d(), c.p, c.depth, value);
+    c.p = c.d().cursor();
+    return ok;
+  }
   FieldReader reader(c);
   value.fields(reader);
   c = reader.cursor();
