@@ -254,6 +254,90 @@ TEST(SaveCodecBytes, RecursiveDataHasANestingBudget) {
   EXPECT_EQ(read_error<Tree>(shallow), "ok");
 }
 
+// Fixed-size fields around one of another size.
+struct Flags {
+  bool on = false;
+  Speed speed = Speed::Slow;
+  std::string label;
+  std::uint32_t after = 0;
+  std::array<bool, 2> pair{};
+  static constexpr std::string_view kSavedName = "Flags";
+  template <class V>
+  void fields(V& v) {
+    v.field("on", on);
+    v.field("speed", speed);
+    v.field("label", label);
+    v.field("after", after);
+    v.field("pair", pair);
+  }
+  bool operator==(const Flags&) const = default;
+};
+
+// A record is read the same whether or not the input holds its least size
+// (19 bytes here), and so are lists of it.
+TEST(SaveCodecBytes, RecordReadsKeepEveryFailure) {
+  struct Case {
+    std::string (*read)(std::string_view);
+    std::string_view input;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {read_error<Flags>, "02 00", "invalid bool byte 2"},
+      {read_error<Flags>, "01 02 00 00", "unexpected end of input"},
+      {read_error<Flags>, "01 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+       "invalid value: integer `5`, expected variant index 0 <= i < 3"},
+      {read_error<Flags>, "01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 03", "invalid bool byte 3"},
+      {read_error<Flags>, "01 02 00 00 00 02 00 00 00 00 00 00 00 61 62 07 00 00 00 01", "unexpected end of input"},
+      {read_error<Flags>, "01 02 00 00 00 02 00 00 00 00 00 00 00 61 62 07 00 00 00 01 00", "ok"},
+      {read_error<std::vector<Flags>>,
+       "02 00 00 00 00 00 00 00 01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 01 00 00 00",
+       "unexpected end of input"},
+      {read_error<std::vector<Flags>>,
+       "02 00 00 00 00 00 00 00 01 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 01 09 00 00 00",
+       "invalid value: integer `9`, expected variant index 0 <= i < 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(c.input), c.error) << c.input;
+
+  const std::vector<Flags> flags = {{true, Speed::Fast, "ab", 7, {true, false}}, {false, Speed::Normal, "", 0, {}}};
+  auto back = sc::deserialize<std::vector<Flags>>(*sc::serialize(flags));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->value, flags);
+}
+
+struct Named {
+  std::string text;
+  static constexpr std::string_view kSavedName = "Named";
+  template <class V>
+  void fields(V& v) {
+    v.field("text", text);
+  }
+  bool operator==(const Named&) const = default;
+};
+struct Holder {
+  Named named;
+  static constexpr std::string_view kSavedName = "Holder";
+  template <class V>
+  void fields(V& v) {
+    v.field("named", named);
+  }
+  bool operator==(const Holder&) const = default;
+};
+
+// The budget counts the nesting of one value: many values side by side, each
+// a few records deep around a string, all read.
+TEST(SaveCodecBytes, NestingIsCountedPerValueNotPerElement) {
+  std::unordered_map<std::uint32_t, Holder> many;
+  for (std::uint32_t i = 0; i < 600; ++i) many[i].named.text = std::to_string(i);
+  const auto bytes = *sc::serialize(many);
+  auto back = sc::deserialize<std::unordered_map<std::uint32_t, Holder>>(bytes);
+  ASSERT_TRUE(back) << back.error().message();
+  EXPECT_EQ(back->value, many);
+  const std::vector<std::unordered_map<std::uint32_t, Holder>> lists(3, many);
+  auto lists_back = sc::deserialize<std::vector<std::unordered_map<std::uint32_t, Holder>>>(*sc::serialize(lists));
+  ASSERT_TRUE(lists_back) << lists_back.error().message();
+  EXPECT_EQ(lists_back->value, lists);
+}
+
 TEST(SaveCodecBytes, ErrorTextsDebugAndSource) {
   const auto utf8 = sc::Error::invalid_utf8(sc::Utf8Error{3, 1});
   EXPECT_EQ(utf8.message(), "invalid UTF-8 string: invalid utf-8 sequence of 1 bytes from index 3");

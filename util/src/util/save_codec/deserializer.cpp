@@ -16,6 +16,9 @@ std::expected<void, Error> Deserializer::deserialize_string_into(std::string& ou
 bool Deserializer::fail_unexpected_end() { return fail(Error::unexpected_end()); }
 bool Deserializer::fail_invalid_bool(std::uint8_t byte) { return fail(Error::invalid_bool(byte)); }
 bool Deserializer::fail_invalid_option_tag(std::uint8_t tag) { return fail(Error::invalid_option_tag(tag)); }
+bool Deserializer::fail_too_deep() {
+  return fail(Error::custom("saved data nests more than {} records deep", kMaxNesting));
+}
 
 std::expected<std::string, Error> Deserializer::deserialize_string() {
   std::string out;

@@ -126,10 +126,11 @@ class Deserializer {
 
   // Nesting of named types being read, bounded by kMaxNesting.
   bool enter_nested() {
-    if (depth_ >= kMaxNesting) return fail(Error::custom("saved data nests more than {} records deep", kMaxNesting));
+    if (depth_ >= kMaxNesting) return fail_too_deep();
     ++depth_;
     return true;
   }
+  [[gnu::cold, gnu::noinline]] bool fail_too_deep();
   void leave_nested() { --depth_; }
 
   // Elements that take no bytes (empty records, empty tuples) are counted

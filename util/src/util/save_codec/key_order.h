@@ -35,6 +35,13 @@ void insertion_sort(Item* items, std::size_t n, const Less& less) {
 template <class Item, class Less>
 void radix_sort_by_key(Item* items, Item* scratch, std::size_t n, unsigned remaining, const Less& less) {
   static_assert(std::is_trivially_copyable_v<Item>);
+  if (n > kSmallRun) {
+    // Bits above the highest one that differs decide nothing.
+    std::uint64_t differ = 0;
+    for (std::size_t i = 1; i < n; ++i) differ |= items[i].key ^ items[0].key;
+    if (remaining < 64) differ &= (std::uint64_t{1} << remaining) - 1;
+    remaining = static_cast<unsigned>(std::bit_width(differ));
+  }
   std::vector<std::size_t> counts;
   while (n > kSmallRun && remaining > 0) {
     const unsigned bits = std::min<unsigned>(remaining, std::clamp<unsigned>(std::bit_width(n / 4), 4, 16));

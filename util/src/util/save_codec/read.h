@@ -108,33 +108,6 @@ struct ReadCursor;
 template <class T>
 bool read_direct(ReadCursor& c, T& value);
 
-// The field visitor of a record with no older-layout table: `Source` is the
-// reader itself, or a cursor into its input (a current-layout record).
-template <class Source>
-class FieldReader {
- public:
-  static constexpr VisitKind kKind = VisitKind::Read;
-  explicit FieldReader(Source& source) : source_(source) {}
-
-  template <class F, class... O>
-  void field(std::string_view, F&& member, const O&...) {
-    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
-                  "a field that is read must be a modifiable member");
-    if (!ok_) return;
-    if constexpr (std::is_same_v<Source, ReadCursor>) {
-      if (!read_direct(source_, member)) ok_ = false;
-    } else {
-      if (!read(source_, member)) ok_ = false;
-    }
-  }
-
-  bool ok() const { return ok_; }
-
- private:
-  Source& source_;
-  bool ok_ = true;
-};
-
 // Field access through the reader itself: of a struct that the previous
 // layout names (`named`), or plainly (fields read one after another). One
 // visitor for both keeps the readers that get compiled per record few.
@@ -239,40 +212,223 @@ class Nested {
   bool entered_;
 };
 
-// A record in the current layout is read through a pointer into the input,
-// held here rather than in the reader so that it stays in a register between
-// fields. Scalars are taken straight through it, with the same checks and
-// failures as the general reader; any other value is handed to the general
-// reader with the cursor synced.
+// A value in the current layout is read through a pointer into the input,
+// held here rather than in the reader so that it stays in a register across
+// fields and elements (the cursor is passed by reference only into inlined
+// readers and copied, never referred to, by the field visitor). Scalars are
+// taken straight through it, with the same checks and failures as the
+// general reader; any other value is handed to the general reader with the
+// cursor synced.
 struct ReadCursor {
-  Deserializer& d;
+  Deserializer* reader;
   const std::uint8_t* p;
   const std::uint8_t* end;
+  // The reader's nesting.
+  std::size_t depth;
 
-  explicit ReadCursor(Deserializer& reader) : d(reader), p(reader.cursor()), end(reader.input_end()) {}
+  explicit ReadCursor(Deserializer& d) : reader(&d), p(d.cursor()), end(d.input_end()), depth(d.depth()) {}
+  Deserializer& d() const { return *reader; }
+  // false, seen as such by the caller (the reader's fail functions are out
+  // of line).
+  static bool failed(bool) { return false; }
+  bool enter_nested() {
+    if (depth >= kMaxNesting) [[unlikely]]
+      return failed(reader->fail_too_deep());
+    ++depth;
+    return true;
+  }
+  void leave_nested() { --depth; }
   template <class I>
   bool take_le(I& out) {
-    if (static_cast<std::size_t>(end - p) < sizeof(I)) return d.fail_unexpected_end();
-    std::memcpy(&out, p, sizeof(I));
-    if constexpr (std::endian::native == std::endian::big) out = std::byteswap(out);
+    if (static_cast<std::size_t>(end - p) < sizeof(I)) [[unlikely]]
+      return failed(reader->fail_unexpected_end());
+    I v;
+    std::memcpy(&v, p, sizeof(I));
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    out = v;
     p += sizeof(I);
     return true;
   }
-  // Reads the value through the reader itself.
-  template <class T>
+  // The same without the check, where the caller made it.
+  template <class I>
+  void take_le_unchecked(I& out) {
+    I v;
+    std::memcpy(&v, p, sizeof(I));
+    if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
+    out = v;
+    p += sizeof(I);
+  }
+  // Reads the value through the reader itself, at the cursor's nesting; the
+  // reader keeps its own nesting for its other readers. With `plain_fields`,
+  // reads a record's fields one by one (its nesting already counted).
+  template <bool plain_fields = false, class T>
   bool general(T& value) {
-    d.consume_to(p);
-    const bool ok = read(d, value);
-    p = d.cursor();
+    const std::size_t outer = reader->depth();
+    reader->consume_to(p);
+    reader->set_depth(depth);
+    bool ok = false;
+    if constexpr (plain_fields) {
+      ok = read_plain_fields(*reader, value);
+    } else {
+      ok = read(*reader, value);
+    }
+    reader->set_depth(outer);
+    p = reader->cursor();
     return ok;
   }
 };
 
+// The byte count of every value of T when it is the same for all of them
+// and known from the type alone; 0 otherwise.
+template <class T>
+constexpr std::size_t fixed_encoded_size() {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer || form == Form::Float) {
+    return sizeof(T);
+  } else if constexpr (form == Form::Bool) {
+    return 1;
+  } else if constexpr (form == Form::Enum) {
+    return 4;
+  } else if constexpr (form == Form::U128) {
+    return 16;
+  } else if constexpr (form == Form::Newtype) {
+    return fixed_encoded_size<typename NewtypeForm<T>::Inner>();
+  } else if constexpr (form == Form::Array) {
+    return std::tuple_size_v<T> * fixed_encoded_size<typename T::value_type>();
+  } else if constexpr (form == Form::Tuple) {
+    return []<std::size_t... Is>(std::index_sequence<Is...>) {
+      constexpr std::size_t sizes[] = {std::size_t{0}, fixed_encoded_size<std::tuple_element_t<Is, T>>()...};
+      std::size_t total = 0;
+      for (std::size_t i = 1; i < std::size(sizes); ++i) {
+        if (sizes[i] == 0) return std::size_t{0};
+        total += sizes[i];
+      }
+      return total;
+    }(std::make_index_sequence<std::tuple_size_v<T>>{});
+  } else {
+    return 0;
+  }
+}
+
+// Reads a value of a fixed size (fixed_encoded_size<T>() > 0) whose bytes
+// the caller knows to be there; its other checks stay.
+template <class T>
+bool read_fixed(ReadCursor& c, T& value) {
+  constexpr Form form = form_of<T>();
+  if constexpr (form == Form::Integer) {
+    std::make_unsigned_t<T> raw;
+    c.take_le_unchecked(raw);
+    value = static_cast<T>(raw);
+    return true;
+  } else if constexpr (form == Form::Float) {
+    using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
+    Bits bits;
+    c.take_le_unchecked(bits);
+    value = std::bit_cast<T>(bits);
+    return true;
+  } else if constexpr (form == Form::Bool) {
+    std::uint8_t byte;
+    c.take_le_unchecked(byte);
+    if (byte > 1) [[unlikely]]
+      return c.failed(c.d().fail_invalid_bool(byte));
+    value = byte == 1;
+    return true;
+  } else if constexpr (form == Form::Enum) {
+    constexpr auto& variants = EnumForm<T>::kVariants;
+    std::uint32_t index;
+    c.take_le_unchecked(index);
+    if (index >= variants.size()) [[unlikely]]
+      return c.failed(c.d().fail(Error::invalid_variant_index(index, variants.size())));
+    value = enum_from_index<T>(index);
+    return true;
+  } else if constexpr (form == Form::U128) {
+    std::uint64_t low;
+    std::uint64_t high;
+    c.take_le_unchecked(low);
+    c.take_le_unchecked(high);
+    value = (static_cast<u128>(high) << 64) | low;
+    return true;
+  } else if constexpr (form == Form::Newtype) {
+    if (!c.enter_nested()) [[unlikely]]
+      return false;
+    typename NewtypeForm<T>::Inner inner{};
+    const bool ok = read_fixed(c, inner);
+    c.leave_nested();
+    if (!ok) return false;
+    NewtypeForm<T>::set(value, std::move(inner));
+    return true;
+  } else if constexpr (form == Form::Array) {
+    for (auto& element : value) {
+      if (!read_fixed(c, element)) return false;
+    }
+    return true;
+  } else {
+    static_assert(form == Form::Tuple);
+    return std::apply([&](auto&... elements) { return (read_fixed(c, elements) && ...); }, value);
+  }
+}
+
+// The field visitor of a record in the current layout whose least size is
+// known to remain; it holds a copy of the cursor. The fixed-size fields
+// before the first field of another size lie within that least size, so
+// they are read without a bounds check each.
+class FieldReader {
+ public:
+  static constexpr VisitKind kKind = VisitKind::Read;
+  explicit FieldReader(const ReadCursor& c) : c_(c) {}
+
+  template <class F, class... O>
+  void field(std::string_view, F&& member, const O&...) {
+    static_assert(!std::is_const_v<std::remove_reference_t<F>> && std::is_lvalue_reference_v<F>,
+                  "a field that is read must be a modifiable member");
+    if (!ok_) return;
+    if constexpr (fixed_encoded_size<std::remove_cvref_t<F>>() > 0) {
+      if (within_least_) {
+        if (!read_fixed(c_, member)) [[unlikely]]
+          ok_ = false;
+        return;
+      }
+    } else {
+      within_least_ = false;
+    }
+    if (!read_direct(c_, member)) [[unlikely]]
+      ok_ = false;
+  }
+
+  bool ok() const { return ok_; }
+  const ReadCursor& cursor() const { return c_; }
+
+ private:
+  ReadCursor c_;
+  bool ok_ = true;
+  bool within_least_ = true;
+};
+
+// Reads the fields of a record from input shorter than its least size
+// (which cannot hold it) through the general reader, which finds the exact
+// failure and leaves its position where the read stopped. Out of line and
+// given the cursor's parts by value, so that the inlined readers keep one
+// copy of each record's reader and their cursor in registers.
+template <class T>
+[[gnu::cold, gnu::noinline]] bool read_short_record(Deserializer& d, const std::uint8_t* p, std::size_t depth,
+                                                    T& value) {
+  ReadCursor c(d);
+  c.p = p;
+  c.depth = depth;
+  return c.general<true>(value);
+}
+
 // The fields of a record whose nesting is already counted.
 template <class T>
 bool read_direct_fields(ReadCursor& c, T& value) {
+  if (static_cast<std::size_t>(c.end - c.p) < least_encoded_size<T>()) [[unlikely]] {
+    const bool ok = read_short_record(c.d(), c.p, c.depth, value);
+    c.p = c.d().cursor();
+    return ok;
+  }
   FieldReader reader(c);
   value.fields(reader);
+  c = reader.cursor();
   return reader.ok();
 }
 
@@ -280,41 +436,49 @@ template <class T>
 bool read_direct(ReadCursor& c, T& value) {
   constexpr Form form = form_of<T>();
   if constexpr (form == Form::Newtype) {
-    if (!c.d.enter_nested()) return false;
+    if (!c.enter_nested()) [[unlikely]]
+      return false;
     typename NewtypeForm<T>::Inner inner{};
     const bool ok = read_direct(c, inner);
-    c.d.leave_nested();
+    c.leave_nested();
     if (!ok) return false;
     NewtypeForm<T>::set(value, std::move(inner));
     return true;
   } else if constexpr (form == Form::Record) {
-    if (!c.d.enter_nested()) return false;
+    if (!c.enter_nested()) [[unlikely]]
+      return false;
     const bool ok = read_direct_fields(c, value);
-    c.d.leave_nested();
+    c.leave_nested();
     return ok;
   } else if constexpr (form == Form::Enum) {
     // No older layout, so no variant is absent.
     constexpr auto& variants = EnumForm<T>::kVariants;
     std::uint32_t index = 0;
-    if (!c.take_le(index)) return false;
-    if (index >= variants.size()) return c.d.fail(Error::invalid_variant_index(index, variants.size()));
+    if (!c.take_le(index)) [[unlikely]]
+      return false;
+    if (index >= variants.size()) [[unlikely]]
+      return c.failed(c.d().fail(Error::invalid_variant_index(index, variants.size())));
     value = enum_from_index<T>(index);
     return true;
   } else if constexpr (form == Form::Bool) {
     std::uint8_t byte = 0;
-    if (!c.take_le(byte)) return false;
-    if (byte > 1) return c.d.fail_invalid_bool(byte);
+    if (!c.take_le(byte)) [[unlikely]]
+      return false;
+    if (byte > 1) [[unlikely]]
+      return c.failed(c.d().fail_invalid_bool(byte));
     value = byte == 1;
     return true;
   } else if constexpr (form == Form::Integer) {
     std::make_unsigned_t<T> raw = 0;
-    if (!c.take_le(raw)) return false;
+    if (!c.take_le(raw)) [[unlikely]]
+      return false;
     value = static_cast<T>(raw);
     return true;
   } else if constexpr (form == Form::U128) {
     std::uint64_t low = 0;
     std::uint64_t high = 0;
-    if (static_cast<std::size_t>(c.end - c.p) < 16) return c.d.fail_unexpected_end();
+    if (static_cast<std::size_t>(c.end - c.p) < 16) [[unlikely]]
+      return c.failed(c.d().fail_unexpected_end());
     c.take_le(low);
     c.take_le(high);
     value = (static_cast<u128>(high) << 64) | low;
@@ -322,13 +486,16 @@ bool read_direct(ReadCursor& c, T& value) {
   } else if constexpr (form == Form::Float) {
     using Bits = std::conditional_t<std::is_same_v<T, float>, std::uint32_t, std::uint64_t>;
     Bits bits = 0;
-    if (!c.take_le(bits)) return false;
+    if (!c.take_le(bits)) [[unlikely]]
+      return false;
     value = std::bit_cast<T>(bits);
     return true;
   } else if constexpr (form == Form::Optional) {
     std::uint8_t tag = 0;
-    if (!c.take_le(tag)) return false;
-    if (tag > 1) return c.d.fail_invalid_option_tag(tag);
+    if (!c.take_le(tag)) [[unlikely]]
+      return false;
+    if (tag > 1) [[unlikely]]
+      return c.failed(c.d().fail_invalid_option_tag(tag));
     if (tag == 0) {
       value.reset();
       return true;
@@ -419,28 +586,37 @@ bool read_counted(Deserializer& d, std::uint64_t count, Insert&& insert) {
   return true;
 }
 
-// The same through a cursor (the current layout).
+// The same through a cursor (the current layout); `insert` takes the cursor.
 template <class Insert>
-bool read_counted_direct(ReadCursor& c, std::uint64_t count, Insert&& insert) {
+bool read_counted_current(Deserializer& d, std::uint64_t count, Insert& insert) {
+  ReadCursor c(d);
+  bool ok = true;
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint8_t* before = c.p;
-    if (!insert()) return false;
-    if (c.p == before && !c.d.spend_empty_element()) return c.d.fail(Error::length_overflow(count));
+    if (!insert(c)) [[unlikely]] {
+      ok = false;
+      break;
+    }
+    if (c.p == before && !d.spend_empty_element()) [[unlikely]] {
+      ok = d.fail(Error::length_overflow(count));
+      break;
+    }
   }
-  return true;
+  d.consume_to(c.p);
+  return ok;
 }
 
-template <class Each>
-[[gnu::flatten]] bool read_counted_inline(ReadCursor& c, std::uint64_t count, Each&& each) {
-  return read_counted_direct(c, count, each);
+template <class Insert>
+[[gnu::flatten]] bool read_counted_current_inline(Deserializer& d, std::uint64_t count, Insert& insert) {
+  return read_counted_current(d, count, insert);
 }
 
-template <class T, class Each>
-bool read_elements_direct(ReadCursor& c, std::uint64_t count, Each&& each) {
+template <class T, class Insert>
+bool read_elements_current(Deserializer& d, std::uint64_t count, Insert&& insert) {
   if constexpr (kInlineElement<T>) {
-    return read_counted_inline(c, count, each);
+    return read_counted_current_inline(d, count, insert);
   } else {
-    return read_counted_direct(c, count, each);
+    return read_counted_current(d, count, insert);
   }
 }
 
@@ -478,11 +654,8 @@ bool read_sequence(Deserializer& d, S& value) {
     };
     if (d.previous() == nullptr) {
       // The current layout: elements go through one cursor.
-      ReadCursor c(d);
-      const bool ok =
-          read_elements_direct<T>(c, count, [&] { return next([&](auto& v) { return read_direct(c, v); }); });
-      d.consume_to(c.p);
-      return ok;
+      return read_elements_current<T>(d, count,
+                                      [&](ReadCursor& c) { return next([&c](auto& v) { return read_direct(c, v); }); });
     }
     return read_counted(d, count, [&] { return next([&](auto& v) { return read(d, v); }); });
   }
@@ -538,12 +711,10 @@ bool read_map(Deserializer& d, M& value) {
     entries.reserve(reserve_elements<Entry>(count, d.remaining()));
     bool ok = false;
     if (d.previous() == nullptr) {
-      ReadCursor c(d);
-      ok = read_elements_direct<Entry>(c, count, [&] {
+      ok = read_elements_current<Entry>(d, count, [&entries](ReadCursor& c) {
         Entry& entry = entries.emplace_back();
         return read_direct(c, entry.first) && read_direct(c, entry.second);
       });
-      d.consume_to(c.p);
     } else {
       ok = read_counted(d, count, [&] {
         Entry& entry = entries.emplace_back();
@@ -559,7 +730,14 @@ bool read_map(Deserializer& d, M& value) {
       order.reserve(entries.size());
       for (std::size_t i = 0; i < entries.size(); ++i) order.push_back(KeyOrder{integer_order(entries[i].first), i});
       sort_key_order(order);
+      // The entries are taken in an order of their own: fetch a few ahead.
+      constexpr std::size_t kAhead = 8;
       for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) {
+          const auto* ahead = reinterpret_cast<const char*>(&entries[order[i + kAhead].tag]);
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + sizeof(Entry) - 1);
+        }
         if (i + 1 < order.size() && order[i].key == order[i + 1].key) continue;  // the later wins
         Entry& entry = entries[order[i].tag];
         value.emplace_hint(value.end(), std::move(entry.first), std::move(entry.second));
