@@ -7,6 +7,9 @@
 // - A record has a static `kSavedName` and a field list:
 //     template <class V> void fields(V& v) { v.field("id", id); ... }
 //   Fields are visited in declaration order; names are string literals.
+//   The list is the same for every value of the type: only `if constexpr`
+//   on V::kKind may choose fields, never a member's value (the reader
+//   sizes a record's fixed fields once, from a default-made record).
 // - A C++ enum specialises EnumForm, a std::variant specialises VariantForm,
 //   a wrapper around one value specialises NewtypeForm, and a type saved as
 //   another type specialises ProxyForm.
