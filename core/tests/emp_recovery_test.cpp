@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_emp.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/game_entity/emp_switch.h"
 #include "tank_field_support.h"
@@ -35,7 +36,7 @@ class OtherKinds final : public follow_ups::FollowUpEffects {
 
 // A reactivation that leaves follow-ups, a recovery queued on the list, and
 // the list applied when the switch asks for it (when `applies_now`).
-class Reactivating final : public onyx_emp::EmpNeighbours {
+class Reactivating final : public quiet_emp::QuietEmp {
  public:
   Reactivating(const rules::ruleset::RuleSet& rules, bool applies_now) : rules_(rules), applies_now_(applies_now) {}
   follow_ups::CallFollowUps list;
@@ -47,41 +48,16 @@ class Reactivating final : public onyx_emp::EmpNeighbours {
     ASSERT_TRUE(follow_ups::apply_left_call_follow_ups(world.substrate.store, list, effects));
   }
 
-  bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
-  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
-  std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
-  bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
-  void raise_event(Simulation&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>) override {}
-  void destroy(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) override {}
-  std::optional<std::uint64_t> spawn_sparkle(Simulation&, std::uint64_t, sim::intern::InternedId,
-                                             onyx_emp::SparklePlace) override {
-    return std::nullopt;
-  }
   void release_sparkle(Simulation&, std::uint64_t anim) override { calls.push_back("release " + std::to_string(anim)); }
-  std::int32_t building_operational_state(const Simulation&, std::uint64_t) override { return 1; }
   void run_follow_ups(Simulation& world) override {
     if (applies_now_) apply(world);
   }
-  void invalidate_house_power(Simulation&, sim::intern::InternedId) override {}
-  void mark_radar_dirty(Simulation&, sim::intern::InternedId) override {}
-  void set_building_stuff_enabled(Simulation&, std::uint64_t, bool) override {}
-  void temporal_release_if_warping(Simulation&, std::uint64_t) override {}
-  void release_lifted_target(Simulation&, std::uint64_t) override {}
-  void leave_team(Simulation&, std::uint64_t) override {}
-  void deactivate_with_reselection(Simulation&, std::uint64_t) override {}
-  void techno_deactivate(Simulation&, std::uint64_t) override {}
   bool techno_reactivate(Simulation&, std::uint64_t id) override {
     calls.push_back("reactivate " + std::to_string(id));
     list.idle(id);
     return true;
   }
-  void free_all_captures(Simulation&, std::uint64_t) override {}
-  void update_spawn_manager(Simulation&, std::uint64_t, std::optional<std::uint64_t>) override {}
-  void suspend_slaves(Simulation&, std::uint64_t) override {}
   void resume_slaves(Simulation&, std::uint64_t id) override { calls.push_back("resume " + std::to_string(id)); }
-  void submit_under_attack_warning(Simulation&, sim::intern::InternedId, std::uint16_t, std::uint16_t,
-                                   std::int32_t) override {}
-  void notify_house_under_attack(Simulation&, std::uint64_t, sim::intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t id, std::optional<std::int32_t> mission, bool forced) override {
     calls.push_back("mission " + std::to_string(id) + " " + (mission ? std::to_string(*mission) : "none") +
                     (forced ? " forced" : ""));
@@ -91,8 +67,6 @@ class Reactivating final : public onyx_emp::EmpNeighbours {
                              std::uint64_t id, std::int32_t mission, bool retire) override {
     emp_recovery::queue_finish_recovery(list, std::move(stash), id, mission, retire);
   }
-  void queue_reactivate(Simulation&, std::uint64_t) override {}
-  void queue_tech_recheck(Simulation&, sim::intern::InternedId) override {}
 
  private:
   const rules::ruleset::RuleSet& rules_;

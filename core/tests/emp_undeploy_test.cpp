@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "quiet_emp.h"
 #include "sim/combat/emp_undeploy.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/match/world_deploy.h"
@@ -27,7 +28,7 @@ constexpr std::uint64_t kUnitSparkle = 71;
 constexpr std::uint64_t kSpawned = 72;
 
 // Sparkles by animation id; spawns and releases recorded.
-class Sparkles final : public onyx_emp::EmpNeighbours, public sim::combat::emp_undeploy::SparkleTypes {
+class Sparkles final : public quiet_emp::QuietEmp, public sim::combat::emp_undeploy::SparkleTypes {
  public:
   std::map<std::uint64_t, std::string> types;
   std::vector<std::string> calls;
@@ -42,36 +43,6 @@ class Sparkles final : public onyx_emp::EmpNeighbours, public sim::combat::emp_u
     return kSpawned;
   }
   void release_sparkle(Simulation&, std::uint64_t anim) override { calls.push_back("release " + std::to_string(anim)); }
-
-  bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
-  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
-  std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
-  bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
-  void raise_event(Simulation&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>) override {}
-  void destroy(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t) override {}
-  std::int32_t building_operational_state(const Simulation&, std::uint64_t) override { return 1; }
-  void run_follow_ups(Simulation&) override {}
-  void invalidate_house_power(Simulation&, sim::intern::InternedId) override {}
-  void mark_radar_dirty(Simulation&, sim::intern::InternedId) override {}
-  void set_building_stuff_enabled(Simulation&, std::uint64_t, bool) override {}
-  void temporal_release_if_warping(Simulation&, std::uint64_t) override {}
-  void release_lifted_target(Simulation&, std::uint64_t) override {}
-  void leave_team(Simulation&, std::uint64_t) override {}
-  void deactivate_with_reselection(Simulation&, std::uint64_t) override {}
-  void techno_deactivate(Simulation&, std::uint64_t) override {}
-  bool techno_reactivate(Simulation&, std::uint64_t) override { return false; }
-  void free_all_captures(Simulation&, std::uint64_t) override {}
-  void update_spawn_manager(Simulation&, std::uint64_t, std::optional<std::uint64_t>) override {}
-  void suspend_slaves(Simulation&, std::uint64_t) override {}
-  void resume_slaves(Simulation&, std::uint64_t) override {}
-  void submit_under_attack_warning(Simulation&, sim::intern::InternedId, std::uint16_t, std::uint16_t,
-                                   std::int32_t) override {}
-  void notify_house_under_attack(Simulation&, std::uint64_t, sim::intern::InternedId, std::int32_t) override {}
-  void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
-  void queue_finish_recovery(Simulation&, std::optional<sim::combat::base_defense_response::BaseDefenseResponseState>,
-                             std::uint64_t, std::int32_t, bool) override {}
-  void queue_reactivate(Simulation&, std::uint64_t) override {}
-  void queue_tech_recheck(Simulation&, sim::intern::InternedId) override {}
 };
 
 class EmpUndeployTest : public tank_field::TankFieldTest {};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forced_workers.h"
+#include "quiet_emp.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
@@ -37,14 +38,10 @@ constexpr std::uint64_t kSparkle = 77;
 std::int32_t centre(int cell) { return cell * 256 + 128; }
 
 // Records the calls that matter here as "name(arguments)".
-class RecordingEmp final : public onyx_emp::EmpNeighbours {
+class RecordingEmp final : public quiet_emp::QuietEmp {
  public:
   std::vector<std::string> calls;
 
-  bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
-  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
-  std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
-  bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
   void raise_event(Simulation&, std::uint64_t id, std::int32_t event, std::optional<std::uint64_t> source) override {
     calls.push_back("event(" + std::to_string(id) + "," + std::to_string(event) + "," +
                     (source ? std::to_string(*source) : "none") + ")");
@@ -60,34 +57,13 @@ class RecordingEmp final : public onyx_emp::EmpNeighbours {
   void release_sparkle(Simulation&, std::uint64_t anim) override {
     calls.push_back("release(" + std::to_string(anim) + ")");
   }
-  std::int32_t building_operational_state(const Simulation&, std::uint64_t) override { return 1; }
-  void run_follow_ups(Simulation&) override {}
-  void invalidate_house_power(Simulation&, sim::intern::InternedId) override {}
-  void mark_radar_dirty(Simulation&, sim::intern::InternedId) override {}
-  void set_building_stuff_enabled(Simulation&, std::uint64_t, bool) override {}
-  void temporal_release_if_warping(Simulation&, std::uint64_t) override {}
-  void release_lifted_target(Simulation&, std::uint64_t) override {}
-  void leave_team(Simulation&, std::uint64_t) override {}
   void deactivate_with_reselection(Simulation&, std::uint64_t id) override {
     calls.push_back("switch_off(" + std::to_string(id) + ")");
   }
-  void techno_deactivate(Simulation&, std::uint64_t) override {}
-  bool techno_reactivate(Simulation&, std::uint64_t) override { return false; }
-  void free_all_captures(Simulation&, std::uint64_t) override {}
-  void update_spawn_manager(Simulation&, std::uint64_t, std::optional<std::uint64_t>) override {}
-  void suspend_slaves(Simulation&, std::uint64_t) override {}
-  void resume_slaves(Simulation&, std::uint64_t) override {}
-  void submit_under_attack_warning(Simulation&, sim::intern::InternedId, std::uint16_t, std::uint16_t,
-                                   std::int32_t) override {}
-  void notify_house_under_attack(Simulation&, std::uint64_t, sim::intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t id, std::optional<std::int32_t> mission, bool forced) override {
     calls.push_back("mission(" + std::to_string(id) + "," + (mission ? std::to_string(*mission) : "none") +
                     (forced ? ",forced)" : ")"));
   }
-  void queue_finish_recovery(Simulation&, std::optional<sim::combat::base_defense_response::BaseDefenseResponseState>,
-                             std::uint64_t, std::int32_t, bool) override {}
-  void queue_reactivate(Simulation&, std::uint64_t) override {}
-  void queue_tech_recheck(Simulation&, sim::intern::InternedId) override {}
 };
 
 class Neighbours final : public sim::combat::damage_area::AreaDamageNeighbours {
