@@ -53,6 +53,9 @@ class DirectAuthority final : public sim::unit_ai::MissionAuthority {
   void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override {
     if (auto* e = world.substrate.store.get_mut(id)) e->mission.queued = mission;
   }
+  void mission_assign_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t) override {
+    if (auto* e = world.substrate.store.get_mut(id)) e->mission.current = mission;
+  }
 };
 
 // No passive scan and no deferred death: the hunters' own scans only.
@@ -95,6 +98,10 @@ class NoBuildingFire final : public sim::match::open_questions::OpenBuildingServ
  public:
   bool fire_weapon(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
                    const std::optional<sim::combat::attack_target::TargetKind>&) override {
+    return false;
+  }
+  bool force_fire(Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                  const sim::combat::attack_target::TargetKind&) override {
     return false;
   }
 };

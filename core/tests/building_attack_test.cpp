@@ -63,10 +63,15 @@ class Recorder final : public unit_ai::MissionAuthority, public unit_ai::Buildin
   void assign_destination(sim::world::Simulation&, std::uint64_t,
                           const sim::combat::attack_target::TargetKind&) override {}
   void queue_mission(sim::world::Simulation&, std::uint64_t, std::int32_t) override {}
+  void mission_assign_exact(sim::world::Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   bool fire_weapon(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t index,
                    const std::optional<sim::combat::attack_target::TargetKind>&) override {
     fired.push_back(index);
     return true;
+  }
+  bool force_fire(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                  const sim::combat::attack_target::TargetKind&) override {
+    return false;
   }
   void notify_house_under_attack(sim::world::Simulation&, const unit_ai::UnderAttackNotice& notice) override {
     notices.push_back(notice);

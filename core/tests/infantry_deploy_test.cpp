@@ -13,6 +13,8 @@
 #include "rules/animation_sequence.h"
 #include "rules/infantry_sequence.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/weapon_type.h"
+#include "sim/combat/shot_sink.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/locomotion/runtime_payload.h"
@@ -40,6 +42,8 @@ constexpr std::uint32_t kPast = kAutoDeployDelay + 1;
 constexpr std::int32_t kGuard = 5;
 constexpr std::int32_t kSticky = 6;
 constexpr std::int32_t kMove = 2;
+constexpr std::int32_t kAttack = 1;
+constexpr std::int32_t kHunt = 15;
 
 // A clear field of 24 x 24 cells; a deploy-firing deployer armed with a
 // cannon of five cells' range, every action of its sequences kFrames long,
@@ -63,9 +67,26 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     gunner.building_services.deployer = true;
     gunner.transport.deploy_fire = true;
     gunner.movement.deployed_crushable = false;
+    // A radiation-firing deployer: its deploy weapon (index 1) lays
+    // radiation at its own cell.
+    rules::weapon_type::WeaponType burst = rules->weapons.front();
+    burst.name = "Burst";
+    burst.rad_level = rad_level_;
+    burst.range_leptons = 512;
+    rules->weapons.push_back(burst);
+    rules->weapon_names.insert_or_assign("Burst", rules->issue<rules::ruleset::WeaponHandle>(1));
+    auto& sower = wall_field::add_type(*rules, rules::object_type::ObjectCategory::Infantry, "SOWER", 100, 8);
+    sower.weapon_names[0] = "Cannon";
+    sower.weapon_names[1] = "Burst";
+    sower.projected.weapon_count = 2;
+    sower.building_services.deployer = true;
+    sower.transport.deploy_fire = true;
+    sower.combat.immune_to_radiation = true;
     rules->sequence_index.resize(rules->objects.size());
-    rules->sequence_index.back() = rules::animation_sequence::build_sequence_set_from_records(
-        std::vector<rules::infantry_sequence::InfantrySequenceEntry>(43, {0, kFrames, 1, std::nullopt}));
+    for (const std::size_t infantry : {rules->objects.size() - 2, rules->objects.size() - 1}) {
+      rules->sequence_index[infantry] = rules::animation_sequence::build_sequence_set_from_records(
+          std::vector<rules::infantry_sequence::InfantrySequenceEntry>(43, {0, kFrames, 1, std::nullopt}));
+    }
     rules->ai_lists.ai_auto_deploy_frame_delay = {kAutoDeployDelay, kAutoDeployDelay, kAutoDeployDelay};
     auto& clear = rules->land.rows[0].speed_costs;
     clear.foot = clear.track = clear.wheel =
@@ -74,6 +95,8 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     entries[kGuard].rate = 20;
     entries[kSticky].rate = 20;
     entries[kMove].rate = 20;
+    entries[kAttack].rate = 20;
+    entries[kHunt].rate = 20;
     auto store = open();
     auto built = sim::match::build_match(rules, store, "field.map", {.seed = 7});
     ASSERT_TRUE(built) << built.error().message();
@@ -93,9 +116,9 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
   }
 
   // Alpha's gunner on the mission, its guard point its own cell.
-  GameEntity& gunner(std::uint64_t id, Cell at, std::int32_t mission) {
+  GameEntity& gunner(std::uint64_t id, Cell at, std::int32_t mission, std::string_view type = "GUNNER") {
     sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
-    GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), id, at, "GUNNER", 100, true);
+    GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), id, at, type, 100, true);
     e.owner = world().interner.intern("Alpha");
     e.mission.current = mission;
     e.mission.mission_start_frame = 0;
@@ -106,8 +129,8 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     return get(id);
   }
 
-  GameEntity& deployed_gunner(std::uint64_t id, Cell at, std::int32_t mission) {
-    GameEntity& e = gunner(id, at, mission);
+  GameEntity& deployed_gunner(std::uint64_t id, Cell at, std::int32_t mission, std::string_view type = "GUNNER") {
+    GameEntity& e = gunner(id, at, mission, type);
     std::get<sim::mission::leaf::InfantryMissionLeaf>(e.mission_leaf).doing = doing::kDeployed;
     e.seldom->native_crush_immunity.value = 1;
     return e;
@@ -137,6 +160,7 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
   }
 
   std::unique_ptr<sim::match::Match> match_;
+  std::int32_t rad_level_ = 30;
 };
 
 // A computer's deployer whose dispatch finds it on its last hop inside its
@@ -218,6 +242,116 @@ TEST_F(InfantryDeployTest, ADeployedGunnerReacquiresWhatItCanFireAt) {
     EXPECT_TRUE(after.is_deployed());
     EXPECT_EQ(after.mission.current != c.mission || after.mission.queued != -1, c.mission == kSticky)
         << "only Sticky leaves for idle mode";
+  }
+}
+
+// A human's deployed gunner on Attack fires from where it stands: it turns
+// on the enemy in reach when its target is out of reach, and with nothing
+// in reach drops its target and falls back to Guard, still deployed.
+TEST_F(InfantryDeployTest, AHumansDeployedGunnerAttacksFromWhereItStands) {
+  for (const bool enemy_in_reach : {true, false}) {
+    SCOPED_TRACE(enemy_in_reach ? "an enemy in reach" : "nothing in reach");
+    build();
+    house("Alpha", true);
+    deployed_gunner(3, {6, 10}, kAttack);
+    crawler(5, {20, 10});
+    if (enemy_in_reach) crawler(6, {9, 10});
+    get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
+    bool fired = false;
+    for (int i = 0; i < 40; ++i) {
+      advance();
+      fired = fired || leaf(3).doing == doing::kDeployedFire;
+    }
+    const GameEntity& after = get(3);
+    EXPECT_TRUE(after.is_deployed());
+    EXPECT_EQ(after.position.rx, 6) << "it never walks";
+    EXPECT_EQ(get(5).health.current, 300);
+    if (enemy_in_reach) {
+      EXPECT_EQ(after.attack_target.target,
+                std::optional<sim::combat::attack_target::TargetKind>(sim::combat::attack_target::EntityTarget{6}));
+      EXPECT_TRUE(fired);
+      EXPECT_LT(get(6).health.current, 300);
+      EXPECT_EQ(after.mission.current, kAttack);
+    } else {
+      EXPECT_FALSE(after.attack_target.target);
+      EXPECT_FALSE(fired);
+      EXPECT_EQ(after.mission.current, kGuard) << "idle mode";
+    }
+  }
+}
+
+// A deployed gunner's Hunt dispatch: without a live target a computer's
+// undeploys and looks again a frame later; a human's, or one whose target
+// still stands, stays deployed and hunts from where it is.
+TEST_F(InfantryDeployTest, ADeployedHunterWithoutALiveTargetUndeploysForAComputer) {
+  enum class Target { None, Dying, Live };
+  struct Case {
+    std::string_view what;
+    bool human;
+    Target target;
+    bool undeploys;
+  };
+  constexpr Case kCases[] = {
+      {"a computer's without a target", false, Target::None, true},
+      {"a computer's whose target is dying", false, Target::Dying, true},
+      {"a computer's whose target stands", false, Target::Live, false},
+      {"a human's without a target", true, Target::None, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    build();
+    house("Alpha", c.human);
+    deployed_gunner(3, {6, 10}, kHunt);
+    if (c.target != Target::None) {
+      crawler(5, {8, 10}).death.dying = c.target == Target::Dying;
+      get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
+    }
+    visit(3, 1);
+    EXPECT_EQ(leaf(3).doing == doing::kUndeploy, c.undeploys);
+    EXPECT_EQ(get(3).mission.dispatch_timer.duration == 1, c.undeploys);
+    EXPECT_EQ(get(3).mission.current, kHunt);
+  }
+}
+
+// A radiation-firing deployer on Guard fires its deploy weapon at its own
+// cell, drops the cell again and waits out its DeployedFire; where the site
+// already holds a third of the weapon's level it holds fire and waits its
+// Rate plus 10 to 20.
+TEST_F(InfantryDeployTest, ARadiationDeployerFiresAtItsOwnCellUntilTheSiteHoldsAThird) {
+  class ShotLog final : public sim::combat::shot_sink::ShotSink {
+   public:
+    std::vector<sim::combat::shot_sink::FiredShot> shots;
+    std::optional<std::uint64_t> admit(sim::world::Simulation&,
+                                       const sim::combat::shot_sink::FiredShot& shot) override {
+      shots.push_back(shot);
+      return 1000 + shots.size();
+    }
+  };
+  for (const std::int32_t rad_level : {30, 2}) {
+    SCOPED_TRACE(rad_level);
+    rad_level_ = rad_level;
+    build();
+    ShotLog log;
+    match_->override_roles({.shots = &log});
+    house("Alpha", false);
+    deployed_gunner(3, {6, 10}, kGuard, "SOWER");
+    visit(3, 1);
+    const GameEntity& after = get(3);
+    EXPECT_FALSE(after.attack_target.target) << "the cell is dropped again";
+    EXPECT_TRUE(after.is_deployed());
+    if (rad_level == 30) {
+      ASSERT_EQ(log.shots.size(), 1u);
+      EXPECT_EQ(log.shots[0].weapon, "Burst");
+      EXPECT_EQ(log.shots[0].target,
+                sim::combat::attack_target::TargetKind(sim::combat::attack_target::CellTarget{6, 10}));
+      EXPECT_EQ(leaf(3).doing, doing::kDeployedFire);
+      EXPECT_EQ(after.mission.dispatch_timer.duration, kFrames);
+    } else {
+      EXPECT_TRUE(log.shots.empty());
+      EXPECT_EQ(leaf(3).doing, doing::kDeployed);
+      EXPECT_GE(after.mission.dispatch_timer.duration, 30);
+      EXPECT_LE(after.mission.dispatch_timer.duration, 40);
+    }
   }
 }
 

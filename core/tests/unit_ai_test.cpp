@@ -721,6 +721,7 @@ class FailingHandlers final : public sim::unit_ai::MissionAuthority,
   void assign_target(sim::world::Simulation&, std::uint64_t, const std::optional<TargetKindAlias>&) override {}
   void assign_destination(sim::world::Simulation&, std::uint64_t, const TargetKindAlias&) override {}
   void queue_mission(sim::world::Simulation&, std::uint64_t, std::int32_t) override {}
+  void mission_assign_exact(sim::world::Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   void passive_acquire_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {
     acquired = true;
   }
@@ -757,6 +758,10 @@ class NoBuildings final : public sim::match::open_questions::OpenBuildingService
  public:
   bool fire_weapon(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
                    const std::optional<sim::combat::attack_target::TargetKind>&) override {
+    return false;
+  }
+  bool force_fire(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, std::int32_t,
+                  const sim::combat::attack_target::TargetKind&) override {
     return false;
   }
 };
@@ -799,6 +804,7 @@ class IdleNeighbours final : public sim::unit_ai::MissionAuthority,
   void assign_target(sim::world::Simulation&, std::uint64_t, const std::optional<TargetKindAlias>&) override {}
   void assign_destination(sim::world::Simulation&, std::uint64_t, const TargetKindAlias&) override {}
   void queue_mission(sim::world::Simulation&, std::uint64_t, std::int32_t) override {}
+  void mission_assign_exact(sim::world::Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   void passive_acquire_step(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
   void approach_target(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t) override {}
   bool enter_idle_mode(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, std::uint64_t, bool) override {

@@ -33,6 +33,7 @@
 #include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
+#include "sim/match/world_docks.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
@@ -344,7 +345,8 @@ class MatchUnitDeaths final : public unit_ai::UnitDeaths {
 };
 
 // The building missions fire through weapon fire's own decision, the
-// object's weapon of the index as a preset visit, into the shot sink in use.
+// object's weapon of the index as a preset visit, and a forced shot as a
+// forced visit, into the shot sink in use.
 class MatchBuildingServices final : public open_questions::OpenBuildingServices {
  public:
   combat::shot_sink::ShotSink* const* shots = nullptr;
@@ -357,6 +359,15 @@ class MatchBuildingServices final : public open_questions::OpenBuildingServices 
     const fire::PresetFire visit{
         id, fire::WeaponChoice{fire::ChoiceMode::Index, 0, static_cast<std::uint32_t>(weapon_index)},
         target ? target : e->attack_target.target};
+    fire::VisitEmit emit;
+    fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
+    return !emit.fired.empty();
+  }
+  bool force_fire(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+                  std::int32_t weapon_index, const combat::attack_target::TargetKind& target) override {
+    if (weapon_index < 0 || !world.substrate.store.contains(id) || shots == nullptr || *shots == nullptr) return false;
+    namespace fire = combat::world_fire;
+    const fire::ForcedFire visit{id, static_cast<std::uint32_t>(weapon_index), target};
     fire::VisitEmit emit;
     fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
     return !emit.fired.empty();
@@ -514,6 +525,11 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
         idle_(idle) {}
   bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     return idle_.enter(world, inputs, id);
+  }
+  // A building's navigation coordinate from its type, art and contacts.
+  util::Result<components::DriveCoord> structure_navigation_coordinate(
+      const game_entity::GameEntity& building, std::optional<std::uint64_t> requester) override {
+    return world_docks::structure_navigation_coordinate(world_, rules_, building, requester);
   }
   // The infantryman's null destination over the world's movement: a human
   // owner's deployed infantryman keeps its destination.

@@ -1524,10 +1524,6 @@ class OpenTransportsAndDocks : public virtual roles::TransportsAndDocks {
     return {};
   }
   bool is_weapons_factory(const Simulation&, std::uint64_t) const override { return false; }
-  util::Result<DriveCoord> structure_navigation_coordinate(const game_entity::GameEntity&,
-                                                           std::optional<std::uint64_t>) override {
-    return std::unexpected(util::Error("no structure"));
-  }
   std::optional<DriveCoord> building_dock_coordinate(const Simulation&, std::uint64_t, std::uint64_t) const override {
     return {};
   }
@@ -1908,6 +1904,8 @@ class OpenMissions : public roles::Missions {
 class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
  public:
   bool automatic_deploy_claimed(const Simulation&, std::uint64_t) const override { return false; }
+  // Houses and transports: no house garrisons attack targets yet.
+  bool owner_garrisons_into(const Simulation&, std::uint64_t, std::uint64_t) const override { return false; }
   util::Result<void> infantry_request_deploy(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   util::Result<void> walk_stop_moving(Simulation&, FrameInputs&, std::uint64_t) override { return {}; }
   util::Result<void> infantry_do_action(Simulation&, FrameInputs&, std::uint64_t, std::int32_t) override { return {}; }
@@ -1923,6 +1921,12 @@ class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
   unit_ai::HandlerAnswer module_mission_step(Simulation&, FrameInputs&, std::uint64_t, std::int32_t,
                                              unit_ai::HandlerAnswer answer) override {
     return answer;
+  }
+  // Vision, shroud, fog, radiation and ore growth: the world holds no
+  // radiation sites yet, so every deploy site is at level 0.
+  std::int32_t deployment_site_level(const Simulation&, const FrameInputs&, std::uint16_t, std::uint16_t, std::int32_t,
+                                     std::optional<std::string_view>) const override {
+    return 0;
   }
 };
 

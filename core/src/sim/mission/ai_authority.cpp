@@ -48,4 +48,9 @@ void AiMissionAuthority::queue_mission(Simulation& world, std::uint64_t id, std:
   }
 }
 
+void AiMissionAuthority::mission_assign_exact(Simulation& world, std::uint64_t id, std::int32_t mission,
+                                              std::int32_t frame) {
+  answers_.mission_assign_exact(world, id, mission, static_cast<std::uint32_t>(frame));
+}
+
 }  // namespace sim::mission::world_missions

@@ -27,6 +27,7 @@ class AiMissionAuthority final : public unit_ai::MissionAuthority {
   void assign_destination(Simulation& world, std::uint64_t id,
                           const combat::attack_target::TargetKind& destination) override;
   void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) override;
+  void mission_assign_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) override;
 
  private:
   MissionAuthorityAnswers& answers_;

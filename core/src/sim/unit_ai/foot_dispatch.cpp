@@ -1,25 +1,34 @@
 #include "sim/unit_ai/foot_dispatch.h"
 
 #include <array>
+#include <bit>
 #include <limits>
 #include <variant>
 
 #include "rules/animation_sequence.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
+#include "sim/combat/fire_error.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
+#include "sim/movement/foot_coordinate.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/infantry_action.h"
 #include "sim/movement/motion_query.h"
+#include "sim/terrain_object.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/mission_handlers.h"
 #include "sim/world/simulation.h"
+#include "sim/world/techno_ai/target_scan.h"
 #include "sim/world/world_reads.h"
 #include "util/log.h"
+#include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/panic.h"
 
 namespace sim::unit_ai {
 
@@ -30,6 +39,7 @@ using map::entities::EntityCategory;
 
 constexpr std::string_view kLogTarget = "tilmark_core::sim::unit_ai::foot_dispatch";
 constexpr std::int32_t kQueueNone255 = 255;
+constexpr std::int32_t kSabotage = 17;
 
 // Infantry enter idle mode by their own mission choice; vehicles through
 // movement.
@@ -75,30 +85,7 @@ std::optional<std::int32_t> undeploy(Simulation& world, FrameInputs& inputs, std
   return frames;
 }
 
-// A deployed infantryman on Guard, Sticky or AreaGuard: one that undeploys
-// by itself does so; a deploy-firer that holds its deploy reacquires. None
-// when the guard family's own evaluation runs instead, as it does for a
-// radiation-firing deployer, whose deployed fire is not built.
-std::optional<std::int32_t> deployed_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id,
-                                           std::int32_t mission, bool had_target, AiNeighbours& neighbours) {
-  const GameEntity* e = world.substrate.store.get(id);
-  const InfantryFacts facts = e != nullptr ? infantry_facts(world, inputs, *e) : InfantryFacts{};
-  if (facts.type == nullptr) return std::nullopt;
-  if (facts.type->transport.undeploy_delay >= 0) return undeploy(world, inputs, id, facts, neighbours);
-  if (!facts.type->transport.deploy_fire || deploy_shim_desolator(*facts.type, inputs.rules.onyx_plays)) {
-    return std::nullopt;
-  }
-  infantry_deployed_attack_reacquire(world, inputs, id, mission, had_target, neighbours);
-  return mission_delay(world, inputs, mission);
-}
-
-constexpr std::int32_t kCloseRangeReach = 512;
-constexpr std::int32_t kBandNear = 282;
-constexpr std::int32_t kBandFar = 768;
-
-bool combat_mission(std::int32_t mission) {
-  return mission == kAttack || mission == kGuard || mission == kSticky || mission == kAreaGuard || mission == kHunt;
-}
+constexpr std::int32_t kDoDeployedFire = movement::infantry_action::doing::kDeployedFire;
 
 // What the handler decided: its delay, queue and flag, and how it ends.
 struct Decision {
@@ -109,6 +96,129 @@ struct Decision {
   // Returns without re-arming the timer.
   bool no_delay = false;
 };
+
+// The native map cell of the object's navigation coordinate; none without
+// a terrain grid or a coordinate.
+std::optional<combat::attack_target::CellTarget> own_map_cell(const Simulation& world, std::uint64_t id) {
+  const auto* grid = world.resolved_terrain_grid();
+  if (grid == nullptr) return std::nullopt;
+  const auto at = movement::foot_coordinate::foot_navigation_coordinate(world.substrate.store, grid, id);
+  if (!at) return std::nullopt;
+  const auto floor_cell = [](std::int32_t leptons) -> std::int32_t {
+    return static_cast<std::int32_t>(leptons >= 0 ? std::int64_t{leptons} / 256
+                                                  : -((-std::int64_t{leptons} + 255) / 256));
+  };
+  const auto native = grid->native_cell_coord(grid->native_cell_identity(static_cast<std::int16_t>(floor_cell(at->x)),
+                                                                         static_cast<std::int16_t>(floor_cell(at->y))));
+  return combat::attack_target::CellTarget{static_cast<std::uint16_t>(native.first),
+                                           static_cast<std::uint16_t>(native.second)};
+}
+
+// A radiation-firing deployer fires its deploy weapon (index 1) at its own
+// cell unless the site there already holds a third of the weapon's
+// radiation level; then it waits the mission's Rate plus 10 to 20.
+Decision radiation_deployed_fire(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                                 const InfantryFacts& facts, AiNeighbours& neighbours) {
+  namespace target_scan = world::techno_ai::target_scan;
+  Decision d;
+  d.ending = 1;
+  const std::optional<combat::attack_target::CellTarget> cell = own_map_cell(world, id);
+  if (!cell) {
+    d.no_delay = true;
+    return d;
+  }
+  if (!world.substrate.store.contains(id)) util::invariant_failed("deployed shim actor");
+  const rules::weapon_type::WeaponType* weapon = target_scan::weapon_at_index(world, inputs.rules, id, 1);
+  if (weapon == nullptr) {
+    d.no_delay = true;
+    return d;
+  }
+  const rules::warhead_type::WarheadType* warhead = combat::combat_weapon::warhead_of(inputs.rules, *weapon);
+  const std::int32_t spread =
+      warhead != nullptr
+          ? util::native_x87::X87Chop53::ftol_f64_low_masked(std::bit_cast<double>(warhead->cell_spread.bits()))
+          : 0;
+  const std::optional<std::string_view> radiation_type =
+      weapon->rad_type ? std::optional<std::string_view>(*weapon->rad_type) : std::nullopt;
+  const std::int32_t level =
+      neighbours.foot.deployment_site_level(world, inputs, cell->x, cell->y, spread, radiation_type);
+  if (level < weapon->rad_level / 3) {
+    const combat::attack_target::TargetKind target = *cell;
+    neighbours.authority.assign_target(world, id, target);
+    const GameEntity* after = world.substrate.store.get(id);
+    const bool holds = after != nullptr && after->attack_target.target.has_value();
+    if (!holds ||
+        target_scan::fire_error_at(world, inputs.rules, id, target, 1, true) != combat::fire_error::FireError::Ok) {
+      neighbours.authority.assign_target(world, id, std::nullopt);
+    } else {
+      d.flag = neighbours.buildings.force_fire(world, inputs, id, 1, target);
+      neighbours.authority.assign_target(world, id, std::nullopt);
+      if (auto played = neighbours.foot.infantry_do_action(world, inputs, id, kDoDeployedFire); !played) {
+        util::log::debug(kLogTarget, "infantry {} deployed fire: {}", id, played.error().message());
+      }
+      d.answer.delay = facts.sequences != nullptr
+                           ? movement::infantry_action::doing_frame_count(*facts.sequences, kDoDeployedFire)
+                           : 0;
+      return d;
+    }
+  }
+  const std::int32_t rate = inputs.rules.mission_control.entries[static_cast<std::size_t>(mission)].rate;
+  d.answer.delay =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(rate) + world.scenario_rng.next_range_u32_inclusive(10, 20));
+  return d;
+}
+
+// A deployed infantryman on Guard, Sticky or AreaGuard: one that undeploys
+// by itself does so; a radiation-firing deployer fires at its own cell; a
+// deploy-firer that holds its deploy reacquires. None when the guard
+// family's own evaluation runs instead.
+std::optional<Decision> deployed_guard(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
+                                       bool had_target, AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  const InfantryFacts facts = e != nullptr ? infantry_facts(world, inputs, *e) : InfantryFacts{};
+  if (facts.type == nullptr) return std::nullopt;
+  Decision d;
+  d.ending = 1;
+  if (facts.type->transport.undeploy_delay >= 0) {
+    const std::optional<std::int32_t> frames = undeploy(world, inputs, id, facts, neighbours);
+    if (!frames) return std::nullopt;
+    d.answer.delay = *frames;
+    return d;
+  }
+  if (!facts.type->transport.deploy_fire) return std::nullopt;
+  if (deploy_shim_desolator(*facts.type, inputs.rules.onyx_plays)) {
+    return radiation_deployed_fire(world, inputs, id, mission, facts, neighbours);
+  }
+  infantry_deployed_attack_reacquire(world, inputs, id, mission, had_target, neighbours);
+  d.answer.delay = mission_delay(world, inputs, mission);
+  return d;
+}
+
+// A deployed infantryman on Hunt without a live target: a computer's whose
+// owner no extension module claims plays Undeploy and waits a frame. None
+// when the hunt evaluation runs instead.
+std::optional<Decision> deployed_hunt(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                      AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return std::nullopt;
+  if (e->attack_target.target && !attack_target_is_stale(world, id)) return std::nullopt;
+  if (owner_human(world, *e) || neighbours.foot.automatic_deploy_claimed(world, id)) return std::nullopt;
+  if (auto played = neighbours.foot.infantry_do_action(world, inputs, id, kDoUndeploy); !played) {
+    util::log::debug(kLogTarget, "\tinfantry {} Hunt undeploy: {}", id, played.error().message());
+  }
+  Decision d;
+  d.answer.delay = 1;
+  d.ending = 1;
+  return d;
+}
+
+constexpr std::int32_t kCloseRangeReach = 512;
+constexpr std::int32_t kBandNear = 282;
+constexpr std::int32_t kBandFar = 768;
+
+bool combat_mission(std::int32_t mission) {
+  return mission == kAttack || mission == kGuard || mission == kSticky || mission == kAreaGuard || mission == kHunt;
+}
 
 std::optional<std::int32_t> target_distance(const Simulation& world, const GameEntity& e) {
   if (!e.attack_target.target) return std::nullopt;
@@ -227,6 +337,29 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
       d.ending = 3;
       return d;
     case kAttack:
+      // An infantryman with C4 walks up to the building and sabotages it; a
+      // computer's infiltrator captures it; a human's deployed infantryman
+      // fires from where it stands.
+      if (infantry && c4_sabotage_building(world, inputs, id)) {
+        infantry_attack_c4(world, inputs, id, neighbours);
+        if (auto applied = apply_follow_ups(world, inputs); !applied) {
+          return std::unexpected(util::Error(applied.error().message()));
+        }
+        d.answer = {1, kSabotage};
+        return d;
+      }
+      if (infantry && computer_capture_building(world, inputs, id, neighbours)) {
+        if (auto captured = infantry_computer_capture(world, inputs, id, neighbours); !captured) {
+          return std::unexpected(util::Error(captured.error().message()));
+        }
+        d.answer.delay = 1;
+        return d;
+      }
+      if (deployed && owner_human(world, *facts)) {
+        infantry_deployed_attack_reacquire(world, inputs, id, kAttack, had_target, neighbours);
+        d.answer.delay = mission_delay(world, inputs, kAttack);
+        return d;
+      }
       return attack_path(world, inputs, id, infantry, neighbours);
     case kMove:
       return move_path(world, inputs, id, infantry, neighbours);
@@ -234,11 +367,12 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
     case kSticky:
     case kAreaGuard: {
       if (deployed) {
-        if (const auto delay = deployed_guard(world, inputs, id, mission, had_target, neighbours)) {
+        if (const std::optional<Decision> decided =
+                deployed_guard(world, inputs, id, mission, had_target, neighbours)) {
           if (auto applied = apply_follow_ups(world, inputs); !applied) {
             return std::unexpected(util::Error(applied.error().message()));
           }
-          return or_delay(HandlerAnswer{*delay, kNoMission}, mission);
+          return *decided;
         }
       } else {
         auto automatic = automatic_deploy();
@@ -249,6 +383,16 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
       return or_delay(evaluate_foot_guard_cadence(world, inputs, id, mission), mission);
     }
     case kHunt:
+      if (infantry && computer_capture_building(world, inputs, id, neighbours)) {
+        if (auto captured = infantry_computer_capture(world, inputs, id, neighbours); !captured) {
+          return std::unexpected(util::Error(captured.error().message()));
+        }
+        d.answer.delay = 1;
+        return d;
+      }
+      if (deployed) {
+        if (const std::optional<Decision> decided = deployed_hunt(world, inputs, id, neighbours)) return *decided;
+      }
       return or_delay(evaluate_foot_hunt(world, inputs, id, neighbours), mission);
     case kRepair:
       if (infantry) {
@@ -281,6 +425,21 @@ util::Result<Decision> choose(Simulation& world, FrameInputs& inputs, std::uint6
 }
 
 }  // namespace
+
+bool attack_target_is_stale(const Simulation& world, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || !e->attack_target.target) return false;
+  const auto* object = std::get_if<combat::attack_target::EntityTarget>(&*e->attack_target.target);
+  if (object == nullptr) return false;
+  if (const GameEntity* target = world.substrate.store.get(object->id)) {
+    return target->death.dying || target->health.current <= 0;
+  }
+  const auto& terrain = world.terrain_objects().objects.get();
+  if (const auto found = terrain.find(object->id); found != terrain.end()) {
+    return found->second.lifecycle == terrain_object::TerrainObjectLifecycle::Destroyed || found->second.health == 0;
+  }
+  return true;
+}
 
 bool foot_mission_handler_due(const Simulation& world, std::uint64_t id, std::int32_t frame) {
   const GameEntity* e = world.substrate.store.get(id);

@@ -17,6 +17,11 @@ inline constexpr std::int32_t kIdleDelay = 450;
 // above 0 whose dispatch timer has no time left.
 bool foot_mission_handler_due(const Simulation& world, std::uint64_t id, std::int32_t frame);
 
+// True only when the object's target is an object that is no longer
+// present: gone, dying or without health (a terrain object destroyed or at
+// 0). A cell target, no target or a missing object give false.
+bool attack_target_is_stale(const Simulation& world, std::uint64_t id);
+
 // The mission's delay: its Rate plus one draw of the world generator from
 // 0 to 2 (Rate 0 for none).
 std::int32_t mission_delay(Simulation& world, const FrameInputs& inputs, std::int32_t mission);

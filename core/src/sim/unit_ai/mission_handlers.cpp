@@ -15,6 +15,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/foot_dispatch.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/world/simulation.h"
@@ -275,6 +276,84 @@ void infantry_deployed_attack_reacquire(Simulation& world, FrameInputs& inputs, 
     if (handle && inputs.rules.object(*handle).movement.jump_jet) return;
   }
   infantry_enter_idle_mode(world, inputs, id, neighbours);
+}
+
+namespace {
+
+constexpr std::int32_t kCapture = 8;
+
+// The object's target when it is a stored, live structure that is not
+// dying.
+const GameEntity* live_building_target(const Simulation& world, const GameEntity& e) {
+  if (!e.attack_target.target) return nullptr;
+  const auto* object = std::get_if<EntityTarget>(&*e.attack_target.target);
+  if (object == nullptr) return nullptr;
+  const GameEntity* target = world.substrate.store.get(object->id);
+  if (target == nullptr || target->category != map::entities::EntityCategory::Structure || target->death.dying ||
+      target->health.current <= 0) {
+    return nullptr;
+  }
+  return target;
+}
+
+bool owner_counts_as_human(const Simulation& world, const GameEntity& e) {
+  const house::HouseState* owner = world.houses.get(e.owner);
+  return owner != nullptr &&
+         (owner->is_human || (world.session.rule_policy.counts_player_control_as_human() && owner->player_control));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> c4_sabotage_building(const Simulation& world, const FrameInputs& inputs,
+                                                  std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return std::nullopt;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  if (type == nullptr ||
+      !combat::threat_mask::carries_c4(*type, combat::combat_weapon::rank_of(e->veterancy.raw.bits()))) {
+    return std::nullopt;
+  }
+  const GameEntity* target = live_building_target(world, *e);
+  if (target == nullptr) return std::nullopt;
+  const rules::object_type::ObjectType* target_type = world::world_reads::object_type_of(world, inputs.rules, *target);
+  if (target_type == nullptr || !target_type->behaviour.can_c4 || target_type->behaviour.invisible_in_game) {
+    return std::nullopt;
+  }
+  return target->stable_id;
+}
+
+void infantry_attack_c4(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  if (const std::optional<std::uint64_t> building = c4_sabotage_building(world, inputs, id)) {
+    neighbours.authority.assign_destination(world, id, EntityTarget{*building});
+  }
+}
+
+std::optional<std::uint64_t> computer_capture_building(const Simulation& world, const FrameInputs& inputs,
+                                                       std::uint64_t id, const AiNeighbours& neighbours) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || owner_counts_as_human(world, *e) || neighbours.foot.automatic_deploy_claimed(world, id)) {
+    return std::nullopt;
+  }
+  const GameEntity* target = live_building_target(world, *e);
+  if (target == nullptr) return std::nullopt;
+  const rules::object_type::ObjectType* type = world::world_reads::object_type_of(world, inputs.rules, *e);
+  if (type == nullptr) return std::nullopt;
+  if (type->infantry_infiltration.infiltrate) return target->stable_id;
+  if (!type->transport.occupier && !type->transport.assaulter) return std::nullopt;
+  if (!neighbours.foot.owner_garrisons_into(world, id, target->stable_id)) return std::nullopt;
+  return target->stable_id;
+}
+
+StepResult<> infantry_computer_capture(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       AiNeighbours& neighbours) {
+  const std::optional<std::uint64_t> building = computer_capture_building(world, inputs, id, neighbours);
+  if (!building) return {};
+  neighbours.authority.assign_destination(world, id, EntityTarget{*building});
+  // The destination is applied before Capture becomes current, in the
+  // order the two follow-ups were left.
+  if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(std::move(applied.error()));
+  neighbours.authority.mission_assign_exact(world, id, kCapture, frame_of(world));
+  return {};
 }
 
 }  // namespace sim::unit_ai

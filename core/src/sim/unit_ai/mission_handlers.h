@@ -4,6 +4,7 @@
 // cadence, over the target scan and the mission authority.
 
 #include <cstdint>
+#include <optional>
 
 #include "sim/unit_ai/neighbours.h"
 
@@ -45,5 +46,27 @@ HandlerAnswer evaluate_foot_area_guard(Simulation& world, FrameInputs& inputs, s
 // it had a target when the dispatch began.
 void infantry_deployed_attack_reacquire(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t mission,
                                         bool had_target, AiNeighbours& neighbours);
+
+// The building an infantryman with C4 (its type's, or its rank's C4
+// ability) would sabotage: its target, a live structure whose type has
+// CanC4 and is not InvisibleInGame. None otherwise.
+std::optional<std::uint64_t> c4_sabotage_building(const Simulation& world, const FrameInputs& inputs, std::uint64_t id);
+
+// Sends the infantryman to the building it would sabotage through the
+// represented destination change; a refusal is dropped.
+void infantry_attack_c4(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours);
+
+// The building a computer's infantryman would capture: its target, a live
+// structure, when no extension module claims its owner and its type has
+// Infiltrate, or is an Occupier (or an Assaulter) whose owner garrisons
+// into that building. None otherwise.
+std::optional<std::uint64_t> computer_capture_building(const Simulation& world, const FrameInputs& inputs,
+                                                       std::uint64_t id, const AiNeighbours& neighbours);
+
+// Sends the infantryman to the building it would capture (a refusal is
+// dropped) and makes Capture its mission at once; the error of the
+// destination's follow-ups.
+StepResult<> infantry_computer_capture(Simulation& world, FrameInputs& inputs, std::uint64_t id,
+                                       AiNeighbours& neighbours);
 
 }  // namespace sim::unit_ai

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "sim/combat/attack_target.h"
 #include "sim/intern.h"
@@ -62,6 +63,8 @@ class MissionAuthority {
                                   const combat::attack_target::TargetKind& destination) = 0;
   // Queues the plain mission queueing follow-up (not exact).
   virtual void queue_mission(Simulation& world, std::uint64_t id, std::int32_t mission) = 0;
+  // Makes the mission the object's current one at once.
+  virtual void mission_assign_exact(Simulation& world, std::uint64_t id, std::int32_t mission, std::int32_t frame) = 0;
 };
 
 // The target scans (unit AI target scan).
@@ -107,10 +110,14 @@ class FootHandlers {
   // The extension modules' last word on a combat mission's queue and delay.
   virtual HandlerAnswer module_mission_step(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                             std::int32_t mission, HandlerAnswer answer) = 0;
-  // A computer's automatic infantry deploy: whether the extension modules
-  // claim it for the object's owner; the infantry's deploy request and the
-  // stop of its walk, each with its error and its follow-ups applied.
+  // Whether the extension modules claim domain 4 for the object's owner
+  // (the automatic infantry deploy, C4 sabotage, computer capture and the
+  // hunt's undeploy); the infantry's deploy request and the stop of its
+  // walk, each with its error and its follow-ups applied.
   virtual bool automatic_deploy_claimed(const Simulation& world, std::uint64_t id) const = 0;
+  // Whether the object's owner garrisons attack targets and the building
+  // can be occupied by the object.
+  virtual bool owner_garrisons_into(const Simulation& world, std::uint64_t id, std::uint64_t building) const = 0;
   virtual util::Result<void> infantry_request_deploy(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual util::Result<void> walk_stop_moving(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // A deployed infantryman's action (Undeploy) with its error, and its null
@@ -118,6 +125,12 @@ class FootHandlers {
   virtual util::Result<void> infantry_do_action(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                                 std::int32_t action) = 0;
   virtual void infantry_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+  // The radiation level of the site a deployer at the cell would reinforce:
+  // the site with that centre, spread and radiation type (none: the default
+  // type); 0 without one.
+  virtual std::int32_t deployment_site_level(const Simulation& world, const FrameInputs& inputs, std::uint16_t x,
+                                             std::uint16_t y, std::int32_t spread,
+                                             std::optional<std::string_view> radiation_type) const = 0;
 };
 
 // The object lifecycle's deferred vehicle deaths.
@@ -141,10 +154,15 @@ struct UnderAttackNotice {
   friend bool operator==(const UnderAttackNotice&, const UnderAttackNotice&) = default;
 };
 
-// What the building missions ask of weapon fire and the announcements.
+// What the building missions and the deployed infantry ask of weapon fire,
+// and the announcements.
 class BuildingServices {
  public:
   virtual ~BuildingServices() = default;
+  // Fires the object's weapon of the index at the target at once, without
+  // the fire decision (a forced visit); whether a shot left.
+  virtual bool force_fire(Simulation& world, FrameInputs& inputs, std::uint64_t id, std::int32_t weapon_index,
+                          const combat::attack_target::TargetKind& target) = 0;
   // Fires the object's weapon of the index at the target (its current
   // target when none) at once, through the whole fire decision; whether a
   // shot left.
