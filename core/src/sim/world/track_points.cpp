@@ -345,11 +345,13 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
 
     if (!alive(world, mover.id)) return report;
     {
-      const std::uint8_t marked = track_marks::replace_foot_marked_byte(world.substrate, mover.id, 0);
+      // The height is set with the cell mark lifted, then the mark put
+      // back; one recorded write covers the three changes.
       GameEntity* e = store.get_mut(mover.id);
+      const bool marked = e->lifecycle.cell_marked;
+      e->lifecycle.cell_marked = false;
       e->position.set_height(e->on_bridge.value, 0, world.resolved_terrain_grid(), services.bridges());
-      track_marks::replace_foot_marked_byte(world.substrate, mover.id, marked);
-      e = store.get_mut(mover.id);
+      e->lifecycle.cell_marked = marked;
       e->body_facing.snap(static_cast<std::uint16_t>(moved.facing << 8),
                           static_cast<std::int32_t>(world.session.binary_frame));
     }
