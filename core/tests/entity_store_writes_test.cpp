@@ -106,6 +106,23 @@ TEST_F(StoreWrites, PlannedInfantryTurn) {
                "Infantry Mission leaf writer used for another category");
 }
 
+TEST_F(StoreWrites, AWriteReachesEachListingLogAndWakesItsObject) {
+  for (const std::size_t listing : {std::size_t{0}, std::size_t{1}}) {
+    store.touch_logs()[1 - listing].make_all();
+    (void)store.touch_logs()[listing].take();
+    (void)store.get_mut(2);
+    EXPECT_EQ(store.touch_logs()[listing].take(), Touched::ids({2})) << listing;
+    EXPECT_TRUE(store.touch_logs()[1 - listing].take().is_all()) << listing;
+  }
+  // With both logs standing for every id the write still wakes the object.
+  store.touch_logs().make_all();
+  sleep(2);
+  (void)store.get_mut(2);
+  EXPECT_FALSE(sleeping(2));
+  EXPECT_TRUE(store.touch_logs()[0].take().is_all());
+  EXPECT_TRUE(store.touch_logs()[1].take().is_all());
+}
+
 TEST_F(StoreWrites, LeavingObjectLosesEveryContact) {
   store.get_mut(1)->seldom->radio_contacts.write().slots = {2, 3};
   store.get_mut(2)->seldom->tether.partner = 3;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "sim/game_entity.h"
@@ -127,6 +128,27 @@ TEST(SharedDummyFold, CellsAndObjectsRetainTheDummy) {
          w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor = NativeCellIdentity::dummy();
        },
        true},
+      {"unallocated cell anchored on the dummy",
+       [](Simulation& w) {
+         w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor = NativeCellIdentity::dummy();
+         std::vector<bool> mask(16, true);
+         mask[5] = false;
+         w.resolved_terrain->native_allocated.emplace(std::move(mask));
+       },
+       false},
+      {"cell anchored on the dummy in its recalculation copy",
+       [](Simulation& w) {
+         w.resolved_terrain->cells.begin_shadow(5);
+         w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor = NativeCellIdentity::dummy();
+       },
+       true},
+      {"anchored cell whose recalculation copy drops the anchor",
+       [](Simulation& w) {
+         w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor = NativeCellIdentity::dummy();
+         w.resolved_terrain->cells.begin_shadow(5);
+         w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor.reset();
+       },
+       false},
   };
   for (const Case& c : cases) {
     Simulation world = mapped_world();

@@ -33,7 +33,11 @@ void EntityStore::wake_step(std::size_t slot) {
 }
 
 void EntityStore::record_write(std::uint64_t id, std::size_t slot) {
-  touch_logs_.note_kind_at(id, slot, mobile_at(slot), len());
+  // An all-touched log notes nothing until its next take: while both are,
+  // a write skips the two calls.
+  if (!touch_logs_[0].is_all() || !touch_logs_[1].is_all()) {
+    touch_logs_.note_kind_at(id, slot, mobile_at(slot), len());
+  }
   wake_step(slot);
 }
 

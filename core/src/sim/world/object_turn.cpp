@@ -1,6 +1,7 @@
 #include "sim/world/object_turn.h"
 
 #include <array>
+#include <optional>
 
 #include "sim/world/simulation.h"
 #include "sim/world/turn_helpers.h"
@@ -54,7 +55,8 @@ class Turn {
   bool streams() const { return world_.separate_turn_streams_on; }
   bool quiet_row_flag() const { return quiet_ && hosts_.facts.row_bits(world_, id_).row_flag; }
   void snapshot() { snapshot_ = world_.scenario_rng; }
-  bool drew() const { return !world_.scenario_rng.same_state_as(snapshot_); }
+  // Against the seed-0 generator while no snapshot was taken.
+  bool drew() const { return !world_.scenario_rng.same_state_as(snapshot_ ? *snapshot_ : rng::SimRng()); }
   // Sets the turn stream to the entity id XOR the pass seed XOR the salt,
   // when a pass seed is present.
   void seed_stream(std::uint64_t salt) {
@@ -88,7 +90,9 @@ class Turn {
   std::uint32_t flags_;
   TurnHosts hosts_;
   TurnResult result_;
-  rng::SimRng snapshot_;
+  // Taken only when the turn streams are on: a generator's table is a
+  // thousand bytes to copy.
+  std::optional<rng::SimRng> snapshot_;
   bool quiet_ = false;
   bool tube_ = false;
   bool ai_drew_ = false;

@@ -87,11 +87,15 @@ void count_point(TrackRunReport& report) {
   if (report.points != std::numeric_limits<std::uint32_t>::max()) ++report.points;
 }
 
-// Sets the location with the cell-marked bit held clear, so no mark moves.
+// Sets the location with the cell-marked bit held clear, so no mark moves;
+// one recorded write covers the three changes.
 void set_location_unmarked(Simulation& world, std::uint64_t id, const DriveCoord& at) {
-  const std::uint8_t marked = track_marks::replace_foot_marked_byte(world.substrate, id, 0);
-  world.substrate.store.get_mut(id)->position.put_location({at.x, at.y, at.z});
-  track_marks::replace_foot_marked_byte(world.substrate, id, marked);
+  GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) util::invariant_failed("marked Foot exists");
+  const bool marked = e->lifecycle.cell_marked;
+  e->lifecycle.cell_marked = false;
+  e->position.put_location({at.x, at.y, at.z});
+  e->lifecycle.cell_marked = marked;
 }
 
 // The same cell: the native identity with a map, else the coordinates.
@@ -345,11 +349,13 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
 
     if (!alive(world, mover.id)) return report;
     {
-      const std::uint8_t marked = track_marks::replace_foot_marked_byte(world.substrate, mover.id, 0);
+      // The height is set with the cell mark lifted, then the mark put
+      // back; one recorded write covers the three changes.
       GameEntity* e = store.get_mut(mover.id);
+      const bool marked = e->lifecycle.cell_marked;
+      e->lifecycle.cell_marked = false;
       e->position.set_height(e->on_bridge.value, 0, world.resolved_terrain_grid(), services.bridges());
-      track_marks::replace_foot_marked_byte(world.substrate, mover.id, marked);
-      e = store.get_mut(mover.id);
+      e->lifecycle.cell_marked = marked;
       e->body_facing.snap(static_cast<std::uint16_t>(moved.facing << 8),
                           static_cast<std::int32_t>(world.session.binary_frame));
     }

@@ -1,5 +1,6 @@
 #include "sim/world/world_hash_dummy.h"
 
+#include <optional>
 #include <vector>
 
 #include "sim/game_entity.h"
@@ -83,11 +84,19 @@ bool shared_cell_dummy_retained(const entity_store::EntityStore& store, const Re
 }
 
 bool cells_anchor_dummy(const ResolvedTerrainGrid& terrain) {
-  return parallel::any_index(terrain.cells.len(), [&terrain](std::size_t index) {
-    if (!terrain.is_allocated(index)) return false;
-    const auto& anchor = terrain.cells[index].bridge_facts.native_anchor;
-    return anchor && anchor->is_dummy();
-  });
+  // One serial walk over the stored cells: a few loads a cell, far below
+  // what a dispatch to helpers costs. The shadow's copy answers for its
+  // index, as the store's reads give it.
+  const std::vector<bool>* mask = terrain.native_allocated ? &terrain.native_allocated->get() : nullptr;
+  const std::optional<std::size_t> shadow = terrain.cells.shadow_index();
+  std::size_t index = 0;
+  for (const ::map::resolved_terrain::terrain_cell::ResolvedTerrainCell& stored : terrain.cells.chunks()) {
+    const std::size_t at = index++;
+    if (mask != nullptr && (at >= mask->size() || !(*mask)[at])) continue;
+    const auto& anchor = (shadow == at ? terrain.cells[at] : stored).bridge_facts.native_anchor;
+    if (anchor && anchor->is_dummy()) return true;
+  }
+  return false;
 }
 
 bool entities_target_dummy(const entity_store::EntityStore& store, const ResolvedTerrainGrid& terrain) {
