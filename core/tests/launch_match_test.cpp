@@ -281,7 +281,9 @@ TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
     EXPECT_EQ(session.start_slot_houses.at(static_cast<std::uint32_t>(start)), id.value) << start;
   }
   EXPECT_EQ(session.theater, "TEMPERATE");
-  const std::map<std::uint32_t, std::pair<std::int16_t, std::int16_t>> waypoints = {{0, {14, 24}}, {1, {28, 12}}};
+  // The map names no home cell: waypoint 699 stands at its centre.
+  const std::map<std::uint32_t, std::pair<std::int16_t, std::int16_t>> waypoints = {
+      {0, {14, 24}}, {1, {28, 12}}, {699, {32, 32}}};
   EXPECT_EQ(session.waypoints, waypoints);
   const std::map<std::uint32_t, std::pair<std::uint16_t, std::uint16_t>> starts = {{0, kStartA}, {1, kStartB}};
   EXPECT_EQ(session.mp_start_waypoints, starts);

@@ -413,9 +413,10 @@ TEST_F(MatchTest, AShotFliesInTheObjectPassAndHandsItsDetonationOnOnce) {
 
   ProjectileSpawn spawn;
   spawn.payload.base_damage = 25;
-  spawn.target = CellTarget{10, 3};
-  spawn.launch_origin = {2 * 256 + 128, 3 * 256 + 128, 0};
-  spawn.launch_target = {10 * 256 + 128, 3 * 256 + 128, 0};
+  // Row 14 lies inside the map's diamond all the way.
+  spawn.target = CellTarget{11, 14};
+  spawn.launch_origin = {3 * 256 + 128, 14 * 256 + 128, 0};
+  spawn.launch_target = {11 * 256 + 128, 14 * 256 + 128, 0};
   spawn.speed_leptons_per_frame = 100;
   spawn.ranged_fuse = true;
   admit_projectile(world, 900, spawn, spawn.launch_origin);
@@ -429,7 +430,7 @@ TEST_F(MatchTest, AShotFliesInTheObjectPassAndHandsItsDetonationOnOnce) {
   ASSERT_EQ(impacts.detonations.size(), 1u);
   EXPECT_EQ(impacts.frames[0], 19u);
   EXPECT_EQ(impacts.detonations[0].kind, 2);
-  EXPECT_EQ(impacts.detonations[0].coord, (ProjectileCoord{10 * 256 + 128, 3 * 256 + 128, 0}));
+  EXPECT_EQ(impacts.detonations[0].coord, (ProjectileCoord{11 * 256 + 128, 14 * 256 + 128, 0}));
   EXPECT_FALSE(world.substrate.projectiles.contains(900));
   EXPECT_FALSE(world.logic.membership(900).has_value());
 }

@@ -91,9 +91,10 @@ class ProjectileWorldTest : public clear_field::ClearFieldTest {
     return *world.substrate.store.get_mut(id);
   }
 
-  // Fires the shell from 50 leptons over the shooter's cell centre at the
-  // centre of the cell.
-  std::uint64_t fire(sim::match::Match& m, std::string_view shell, Cell at, std::int32_t speed) {
+  // Fires the shell from 50 leptons over the centre of the shooter's cell
+  // (or of `from`) at the centre of the cell.
+  std::uint64_t fire(sim::match::Match& m, std::string_view shell, Cell at, std::int32_t speed,
+                     Cell from = kShooterCell) {
     FiredShot shot;
     shot.firer = kShooter;
     shot.target = sim::combat::attack_target::CellTarget{static_cast<std::uint16_t>(at.first),
@@ -102,7 +103,7 @@ class ProjectileWorldTest : public clear_field::ClearFieldTest {
     shot.projectile = shell;
     shot.damage = 40;
     shot.speed = speed;
-    shot.source = {kShooterCell.first * 256 + 128, kShooterCell.second * 256 + 128, 50};
+    shot.source = {from.first * 256 + 128, from.second * 256 + 128, 50};
     shot.aim = {at.first * 256 + 128, at.second * 256 + 128, 0};
     sim::projectile::WorldShots shots(m.rules());
     const auto id = shots.admit(m.world(), shot);
@@ -160,8 +161,10 @@ TEST_F(ProjectileWorldTest, AShellThatMeetsAnEnemyOnTheWayHitsItAndNotItsFirerOr
 
 TEST_F(ProjectileWorldTest, AShellLeavingTheTerrainIsRemovedWithoutADetonation) {
   auto m = match();
-  // The world keeps no map size: the terrain grid's edge is the playfield's.
-  const std::uint64_t id = fire(*m, "Flat", {10, 20}, 100);
+  // Fired from beside the map's edge (cells whose x + y is at most the
+  // map's width lie outside its diamond), the shell leaves the map before it
+  // comes down.
+  const std::uint64_t id = fire(*m, "Flat", {10, 0}, 100, {10, 8});
   for (int i = 0; i < 40 && m->world().substrate.projectiles.contains(id); ++i) ASSERT_TRUE(m->advance());
   EXPECT_FALSE(m->world().substrate.projectiles.contains(id));
   EXPECT_TRUE(impacts_->detonations.empty());

@@ -356,8 +356,9 @@ TEST_F(WorldFireTest, SerialAndBatchedPassesGiveTheSameStateHashAcrossKills) {
     m.world().separate_turn_streams(true);
     m.world().serial_path = serial_path;
     for (std::uint64_t i = 0; i < 3; ++i) {
-      tank(m, 10 + i, {static_cast<int>(4 + 3 * i), 9}, "Alpha");
-      tank(m, 20 + i, {static_cast<int>(4 + 3 * i), 5}, "Beta").health.current = 50;
+      // Both rows lie inside the map's diamond.
+      tank(m, 10 + i, {static_cast<int>(8 + 3 * i), 14}, "Alpha");
+      tank(m, 20 + i, {static_cast<int>(8 + 3 * i), 10}, "Beta").health.current = 50;
     }
     for (std::uint64_t i = 0; i < 3; ++i) {
       m.world().substrate.store.get_mut(10 + i)->attack_target.target = EntityTarget{20 + (i + 1) % 3};

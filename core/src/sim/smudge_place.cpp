@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "map/map_file.h"
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell.h"
 #include "rules/art_data/image_names.h"
@@ -12,6 +13,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/overlay_grid.h"
 #include "sim/rng/sim_rng.h"
+#include "util/log.h"
 #include "util/panic.h"
 
 namespace sim::smudge_grid {
@@ -98,6 +100,28 @@ void write_footprint(SmudgeGrid& smudges, std::int32_t x, std::int32_t y, std::u
       }
     }
   }
+}
+
+SmudgeGrid from_map_entries(const std::vector<map::map_file::MapSmudgeEntry>& entries,
+                            const rules::smudge_type::SmudgeTypeRegistry& types, const ResolvedTerrainGrid& terrain,
+                            const overlay_grid::OverlayGrid* overlays, std::uint16_t width, std::uint16_t height) {
+  SmudgeGrid grid;
+  grid.width = width;
+  grid.height = height;
+  grid.cells = util::synced::ChunkedVec<SmudgeCell>::filled({}, std::size_t{width} * std::size_t{height});
+  for (const auto& entry : entries) {
+    const auto id = types.find_by_name(entry.name);
+    const auto* type = id ? types.get(*id) : nullptr;
+    if (type == nullptr) {
+      util::log::warn("tilmark_core::sim::smudge_grid", "[Smudge] entry references unknown SmudgeType '{}', skipping",
+                      entry.name);
+      continue;
+    }
+    if (!passes_placement_gates(grid, entry.x, entry.y, type->width, type->height, terrain, overlays, nullptr, false))
+      continue;
+    write_footprint(grid, entry.x, entry.y, *id, type->width, type->height, terrain);
+  }
+  return grid;
 }
 
 bool try_place(SmudgeGrid& smudges, SmudgeKind kind, const SimCoord& position, std::uint32_t frame_width,

@@ -1,14 +1,18 @@
 #pragma once
 
-// Placing smudges in the live map's smudge grid: the gates a footprint must
-// pass, the footprint write and the placement of one crater or scorch mark
-// for an explosion.
+// Placing smudges in the live map's smudge grid: the grid of a map's own
+// smudges, the gates a footprint must pass, the footprint write and the
+// placement of one crater or scorch mark for an explosion.
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sim/smudge_grid.h"
 
+namespace map::map_file {
+struct MapSmudgeEntry;
+}
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;
 }
@@ -42,6 +46,14 @@ bool passes_placement_gates(const SmudgeGrid& smudges, std::int32_t x, std::int3
                             std::int32_t height, const ResolvedTerrainGrid& terrain,
                             const overlay_grid::OverlayGrid* overlays, const occupancy::OccupancyGrid* occupancy,
                             bool skip_objects);
+
+// The grid of the map's [Smudge] entries: width × height empty cells, then
+// each entry whose type is known written at its cell when its footprint
+// passes the gates (objects are not asked). Unknown names are logged and
+// skipped. Map smudges make no smudge objects.
+SmudgeGrid from_map_entries(const std::vector<map::map_file::MapSmudgeEntry>& entries,
+                            const rules::smudge_type::SmudgeTypeRegistry& types, const ResolvedTerrainGrid& terrain,
+                            const overlay_grid::OverlayGrid* overlays, std::uint16_t width, std::uint16_t height);
 
 // Writes the footprint without checks; cells off the grid are skipped, the
 // dummy cell takes its own.

@@ -24,6 +24,8 @@
 #include "sim/combat/world_damage.h"
 #include "sim/combat/world_fire.h"
 #include "sim/command/due_commands.h"
+#include "sim/entity_store.h"
+#include "sim/game_entity.h"
 #include "sim/house/direct_kill.h"
 #include "sim/house/house_pass.h"
 #include "sim/house/score_completion.h"
@@ -44,6 +46,8 @@
 #include "sim/projectile/detonation_commit.h"
 #include "sim/projectile/shot_admission.h"
 #include "sim/runtime/authored_population.h"
+#include "sim/runtime/population_steps.h"
+#include "sim/runtime/population_support.h"
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
@@ -936,6 +940,9 @@ std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
 
 namespace {
 
+// The population steps log under the runtime that owns them.
+inline constexpr std::string_view kLogTarget = "tilmark_core::sim::runtime";
+
 using TerrainFinish =
     std::function<util::Result<void>(world::Simulation&, map::resolved_terrain::grid::ResolvedTerrainGrid&)>;
 
@@ -1030,6 +1037,8 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   if (!ini) return std::unexpected(map::map_error::to_error(ini.error()).context(context));
   auto map = map::map_file::MapFile::from_ini(std::move(*ini));
   if (!map) return std::unexpected(map::map_error::to_error(map.error()).context(context));
+  // The session takes the map's waypoints with its home waypoint placed.
+  map->initialize_authored_home_waypoint();
   map::resolved_terrain::grid_build::GridBuildInputs inputs;
   inputs.terrain_rules = &rules->land;
   inputs.overlay_types = rules->retain_overlay_registry().get();
@@ -1056,7 +1065,16 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   // launch houses are staged, and recalculated again once the map's objects
   // stand.
   namespace authored = runtime::authored_population;
+  namespace steps_ns = runtime::population_steps;
+  namespace support = runtime::population_support;
   open_questions::OpenLoadAnimations load_anims;
+  open_questions::OpenMapTriggers map_triggers;
+  open_questions::OpenMapSubstrateSetup map_substrate;
+  open_questions::OpenOreQueues ore_queues;
+  open_questions::OpenFogOfWar fog;
+  open_questions::OpenMapTubeBinding tubes;
+  const steps_ns::PopulationRoles roles{
+      .triggers = map_triggers, .substrate = map_substrate, .ore = ore_queues, .fog = fog, .tubes = tubes};
   std::optional<authored::AuthoredOverlayLoad> map_overlays;
   const rules::ruleset::RuleSet& rule_set = *rules;
   const TerrainFinish finish = [&](world::Simulation& world,
@@ -1068,9 +1086,13 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
           .theater = rules::object_image::ImageTheater::from_name(map->header.theater)};
       for (const std::uint8_t id : rule_set.resolved_overlay_shp_ids(*registry, store, art)) first.drawable.set(id);
     }
+    if (auto bound = roles.tubes.bind_map_tubes(world, pending); !bound)
+      return std::unexpected(std::move(bound.error()).context("cannot bind the map's tubes"));
     auto finished = authored::finalize_authored_overlays(world, pending, *map, first, load_anims);
     if (!finished) return std::unexpected(std::move(finished.error()).context("cannot finish the map's overlays"));
     map_overlays = std::move(*finished);
+    if (auto triggers = roles.triggers.prepare_trigger_definitions(world, *map); !triggers)
+      return std::unexpected(std::move(triggers.error()).context("cannot prepare the map's triggers"));
     return {};
   };
   auto match = assemble(std::move(rules), std::move(terrain->grid), bounds, std::move(session), std::nullopt,
@@ -1078,22 +1100,51 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
   if (!match) return std::unexpected(std::move(match.error()).context(context));
   // The map's own objects, after the launch houses and their starting units.
   auto& built = **match;
-  built.world().map_stores->overlay_grid = std::move(map_overlays->grid);
-  open_questions::OpenWalls walls(built.rules(), built.rules().retain_overlay_registry().get());
-  auto spawned = world::scenario_population::project_map_entities(built.world(), built.movement(), map->entities,
-                                                                  built.rules(), built.world().resolved_terrain_grid(),
-                                                                  nullptr, &walls, &built.reveal_idle());
-  if (!spawned) {
-    return std::unexpected(util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+  world::Simulation& world = built.world();
+  const rules::ruleset::RuleSet& match_rules = built.rules();
+  steps_ns::report_start_waypoints_outside(world.session);
+  world.map_stores->overlay_grid = std::move(map_overlays->grid);
+  steps_ns::install_terrain_speed_rules(world, match_rules);
+  steps_ns::install_playfield_from_map_header(world, map->header);
+  roles.triggers.install_cell_trigger_tags(world, *map);
+  roles.substrate.install_bridges(world, *map, match_rules);
+  world.resolve_rule_animation_lists(match_rules);
+  auto terrain_objects = roles.substrate.construct_terrain_objects(world, *map, match_rules);
+  if (!terrain_objects) {
+    return std::unexpected(
+        std::move(terrain_objects.error()).context("cannot construct the map's terrain objects").context(context));
   }
-  if (auto swept = authored::recalc_authored_cells(built.world(), *map_overlays, load_anims); !swept) {
+  if (*terrain_objects != 0)
+    util::log::info(kLogTarget, "Constructed {} map terrain objects before map entities", *terrain_objects);
+  auto ore = support::initialize_native_tiberium_queues(world, *map, match_rules, roles.ore);
+  if (!ore) return std::unexpected(std::move(ore.error()).context("cannot queue the map's ore").context(context));
+  if (*ore) {
+    util::log::info(kLogTarget, "Initialized authored native tiberium queues before Technos: {} growth, {} spread",
+                    (*ore)->growth, (*ore)->spread);
+  }
+  if (!map->entities.empty()) {
+    open_questions::OpenWalls walls(match_rules, match_rules.retain_overlay_registry().get());
+    auto spawned = world::scenario_population::project_map_entities(world, built.movement(), map->entities, match_rules,
+                                                                    world.resolved_terrain_grid(), nullptr, &walls,
+                                                                    &built.reveal_idle());
+    if (!spawned) {
+      return std::unexpected(
+          util::Error(spawned.error()).context("cannot populate the map's objects").context(context));
+    }
+    std::size_t miners = 0;
+    for (const game_entity::GameEntity& e : world.substrate.store.values()) miners += e.miner ? 1 : 0;
+    util::log::info(kLogTarget, "Miner components attached: {}", miners);
+  }
+  roles.triggers.classify_map_triggers(world, match_rules);
+  const authored::BetweenSweeps between{
+      .smudges = map->smudges, .smudge_types = match_rules.smudges, .triggers = roles.triggers};
+  if (auto swept = authored::recalc_authored_cells(world, *map_overlays, load_anims, between); !swept) {
     return std::unexpected(std::move(swept.error()).context("cannot recalculate the map's cells").context(context));
   }
-  // The map's walls belong to the structures nearest them.
-  if (const auto* overlays = built.rules().retain_overlay_registry().get()) {
-    world::overlay_mark_host::reconstruct_map_wall_owners_on_world(built.world(), built.rules(), *overlays);
-  }
-  built.world().interner.cover_types(intern::rule_set_types::RuleSetTypes(built.rules()));
+  roles.substrate.install_bridges(world, *map, match_rules);
+  if (auto finalized = support::finalize_constructed_scenario(world, *map, match_rules, roles); !finalized)
+    return std::unexpected(std::move(finalized.error()).context("cannot finish the map's scenario").context(context));
+  world.interner.cover_types(intern::rule_set_types::RuleSetTypes(match_rules));
   return std::move(*match);
 }
 

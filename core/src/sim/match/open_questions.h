@@ -75,6 +75,8 @@
 #include "sim/roles/sounds_and_animations.h"
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
+#include "sim/roles/tiberium_and_ice.h"
+#include "sim/roles/transports_and_docks.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/weapons_and_damage.h"
 #include "sim/shield_receive.h"
@@ -198,6 +200,62 @@ class OpenLoadAnimations final : public world::authored_load_host::LoadAnimation
                               rules::tiberium_type::TiberiumTypeId type) override;
   util::Result<void> spawn_terrain_anim(Simulation& world, std::int32_t native_id, intern::InternedId type,
                                         const map::resolved_terrain::terrain_cell::TerrainTileAnimation& tile) override;
+  std::uint32_t delete_load_terrain_anims(Simulation&) override { return 0; }
+};
+
+// --- team scripts and triggers (a new match's map triggers) ---
+// The world holds no trigger runtime: the map's triggers, cell tags and
+// cell trigger lines are not set up, and the post-map step does nothing.
+class OpenMapTriggers final : public roles::MapTriggers {
+ public:
+  util::Result<void> prepare_trigger_definitions(Simulation&, const map::map_file::MapFile&) override { return {}; }
+  void install_cell_trigger_tags(Simulation&, const map::map_file::MapFile&) override {}
+  void classify_map_triggers(Simulation&, const rules::ruleset::RuleSet&) override {}
+  void initialize_cell_trigger_lines(Simulation&, const map::resolved_terrain::grid::ResolvedTerrainGrid&) override {}
+  util::Result<void> finalize_scenario_post_map(Simulation&, const map::map_file::MapFile&,
+                                                const rules::ruleset::RuleSet&) override {
+    return {};
+  }
+};
+
+// --- map substrate (a new match's bridges and terrain objects) ---
+// The world holds no bridge state and constructs no terrain objects: none
+// is built, seeded or given an id.
+class OpenMapSubstrateSetup final : public roles::MapSubstrateSetup {
+ public:
+  void install_bridges(Simulation&, const map::map_file::MapFile&, const rules::ruleset::RuleSet&) override {}
+  util::Result<std::uint32_t> construct_terrain_objects(Simulation&, const map::map_file::MapFile&,
+                                                        const rules::ruleset::RuleSet&) override {
+    return 0;
+  }
+  std::uint32_t seed_terrain_spawners(Simulation&, const rules::ruleset::RuleSet&) override { return 0; }
+};
+
+// --- ore growth (a new match's native ore queues) ---
+// The native queues are not rebuilt: the ore growth state stays as the
+// map's size left it and no count is reported.
+class OpenOreQueues final : public roles::OreQueues {
+ public:
+  util::Result<std::optional<Counts>> rebuild_native_tiberium_queues(Simulation&, const map::map_file::MapFile&,
+                                                                     const rules::ruleset::RuleSet&) override {
+    return std::nullopt;
+  }
+};
+
+// --- vision and fog (a new match's fog of war) ---
+// No fog of war is laid.
+class OpenFogOfWar final : public roles::FogOfWar {
+ public:
+  void initialize_fog_of_war(Simulation&, const rules::ruleset::RuleSet&) override {}
+};
+
+// --- tunnels and tubes (an authored map's tube binding) ---
+// The world keeps no tube state: no tube is bound to the pending terrain.
+class OpenMapTubeBinding final : public roles::MapTubes {
+ public:
+  util::Result<void> bind_map_tubes(Simulation&, map::resolved_terrain::grid::ResolvedTerrainGrid&) override {
+    return {};
+  }
 };
 
 // --- map substrate (cliff collapses) ---

@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "sim/roles/forward.h"
+#include "util/error.h"
 
 namespace sim::pathfinding::passability {
 class OverlayGridHost;
@@ -85,6 +86,36 @@ class MapSubstrate {
   virtual StepResult<> terrain_navigation(Simulation& world, FrameInputs& inputs) = 0;
   // Changes the completion only by its flags and counters.
   virtual StepResult<> crate_regen(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) = 0;
+};
+
+}  // namespace sim::roles
+
+// What populating a new match's world from its map asks of the map
+// substrate: the bridges' run-time state and the map's terrain objects.
+// Calls run on the loading thread with exclusive access to the world; an
+// error ends the load.
+namespace map::map_file {
+struct MapFile;
+}  // namespace map::map_file
+namespace rules::ruleset {
+class RuleSet;
+}  // namespace rules::ruleset
+
+namespace sim::roles {
+
+class MapSubstrateSetup {
+ public:
+  virtual ~MapSubstrateSetup() = default;
+
+  // The bridges' run-time state built from the world's installed terrain
+  // and installed; asked again once the cells are recalculated.
+  virtual void install_bridges(Simulation& world, const map::map_file::MapFile& map,
+                               const rules::ruleset::RuleSet& rules) = 0;
+  // Constructs the map's terrain objects before the map's objects; how many.
+  virtual util::Result<std::uint32_t> construct_terrain_objects(Simulation& world, const map::map_file::MapFile& map,
+                                                                const rules::ruleset::RuleSet& rules) = 0;
+  // Seeds the ore-spawning terrain objects after population; how many.
+  virtual std::uint32_t seed_terrain_spawners(Simulation& world, const rules::ruleset::RuleSet& rules) = 0;
 };
 
 }  // namespace sim::roles

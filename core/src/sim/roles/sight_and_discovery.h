@@ -136,3 +136,22 @@ class Vision {
 };
 
 }  // namespace sim::roles
+
+// What finishing a new match's world asks of the fog of war. Calls run on
+// the loading thread with exclusive access to the world.
+namespace rules::ruleset {
+class RuleSet;
+}  // namespace rules::ruleset
+
+namespace sim::roles {
+
+class FogOfWar {
+ public:
+  virtual ~FogOfWar() = default;
+
+  // The fog of war laid over the populated world; what it collects for
+  // the frame client is dropped.
+  virtual void initialize_fog_of_war(Simulation& world, const rules::ruleset::RuleSet& rules) = 0;
+};
+
+}  // namespace sim::roles

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "sim/roles/forward.h"
+#include "util/error.h"
 
 namespace util::native_x87 {
 class NativeF64Bits;
@@ -63,6 +64,36 @@ class TiberiumAndIce {
   // Completes the explosion started last; queues follow-ups.
   virtual void finish_explosion_ice(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                     std::uint64_t id) = 0;
+};
+
+}  // namespace sim::roles
+
+// What populating a new match's world from its map asks of ore growth: the
+// native growth and spread queues. Calls run on the loading thread with
+// exclusive access to the world; an error ends the load.
+namespace map::map_file {
+struct MapFile;
+}  // namespace map::map_file
+namespace rules::ruleset {
+class RuleSet;
+}  // namespace rules::ruleset
+
+namespace sim::roles {
+
+class OreQueues {
+ public:
+  virtual ~OreQueues() = default;
+
+  struct Counts {
+    std::uint32_t growth = 0;
+    std::uint32_t spread = 0;
+  };
+  // Rebuilds the native ore growth and spread queues from the world's
+  // overlay grid with the growth configuration already stored; the counts
+  // of their entries, none without an overlay grid.
+  virtual util::Result<std::optional<Counts>> rebuild_native_tiberium_queues(Simulation& world,
+                                                                             const map::map_file::MapFile& map,
+                                                                             const rules::ruleset::RuleSet& rules) = 0;
 };
 
 }  // namespace sim::roles

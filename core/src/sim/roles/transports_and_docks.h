@@ -102,3 +102,24 @@ class TransportsAndDocks {
 };
 
 }  // namespace sim::roles
+
+// What loading an authored map asks of tunnels and tubes. Calls run on the
+// loading thread with exclusive access to the world; an error ends the
+// load.
+namespace map::resolved_terrain::grid {
+struct ResolvedTerrainGrid;
+}  // namespace map::resolved_terrain::grid
+
+namespace sim::roles {
+
+class MapTubes {
+ public:
+  virtual ~MapTubes() = default;
+
+  // Before the first overlay sweep: takes the world's constructed tube
+  // receipt and binds its tubes to the pending terrain.
+  virtual util::Result<void> bind_map_tubes(Simulation& world,
+                                            map::resolved_terrain::grid::ResolvedTerrainGrid& pending) = 0;
+};
+
+}  // namespace sim::roles

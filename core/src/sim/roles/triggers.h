@@ -76,3 +76,41 @@ class MovementTriggers {
 };
 
 }  // namespace sim::roles
+
+// What populating a new match's world from its map asks of the same owner,
+// each at its place in the population's order. Calls run on the loading
+// thread with exclusive access to the world; an error ends the load.
+namespace map::map_file {
+struct MapFile;
+}  // namespace map::map_file
+namespace map::resolved_terrain::grid {
+struct ResolvedTerrainGrid;
+}  // namespace map::resolved_terrain::grid
+namespace rules::ruleset {
+class RuleSet;
+}  // namespace rules::ruleset
+
+namespace sim::roles {
+
+class MapTriggers {
+ public:
+  virtual ~MapTriggers() = default;
+
+  // Once the map's overlays are finished: the map's trigger definitions,
+  // unless the world has them prepared already.
+  virtual util::Result<void> prepare_trigger_definitions(Simulation& world, const map::map_file::MapFile& map) = 0;
+  // With the world's terrain installed: the tags of the map's cell triggers.
+  virtual void install_cell_trigger_tags(Simulation& world, const map::map_file::MapFile& map) = 0;
+  // Once the map's objects stand: the map's triggers sorted to their
+  // holders.
+  virtual void classify_map_triggers(Simulation& world, const rules::ruleset::RuleSet& rules) = 0;
+  // With the terrain taken out for the second sweep: the cell trigger lines
+  // over that terrain.
+  virtual void initialize_cell_trigger_lines(Simulation& world,
+                                             const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain) = 0;
+  // The world's post-map step, after the walls and the smudges.
+  virtual util::Result<void> finalize_scenario_post_map(Simulation& world, const map::map_file::MapFile& map,
+                                                        const rules::ruleset::RuleSet& rules) = 0;
+};
+
+}  // namespace sim::roles

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,9 +12,12 @@
 #include "map/resolved_terrain/recalc.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/overlay_grid_finalized.h"
+#include "sim/roles/triggers.h"
+#include "sim/runtime/population_steps.h"
 #include "sim/world/authored_load_host.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
+#include "util/log.h"
 #include "util/panic.h"
 
 namespace sim::runtime::authored_population {
@@ -21,6 +25,8 @@ namespace sim::runtime::authored_population {
 namespace {
 
 namespace ao = map::authored_overlay;
+
+inline constexpr std::string_view kLogTarget = "tilmark_core::sim::runtime";
 
 std::uint32_t clamped(std::uint32_t side) {
   return std::min<std::uint32_t>(side, std::numeric_limits<std::int32_t>::max());
@@ -98,13 +104,19 @@ util::Result<AuthoredOverlayLoad> finalize_authored_overlays(world::Simulation& 
 }
 
 util::Result<void> recalc_authored_cells(world::Simulation& world, AuthoredOverlayLoad& load,
-                                         world::authored_load_host::LoadAnimations& anims) {
+                                         world::authored_load_host::LoadAnimations& anims,
+                                         const BetweenSweeps& between) {
   auto terrain = world.take_resolved_terrain_for_load();
   if (!terrain) util::invariant_failed("authored object population keeps the live terrain installed");
   auto& held = world.map_stores->overlay_grid;
   if (!held) util::invariant_failed("authored object population keeps the live overlay installed");
   overlay_grid::OverlayGrid grid = std::move(*held);
   held.reset();
+
+  TILMARK_TRY_VOID(population_steps::place_map_smudges(world, between.smudges, between.smudge_types, *terrain, grid));
+  if (const std::uint32_t deleted = anims.delete_load_terrain_anims(world); deleted != 0)
+    util::log::info(kLogTarget, "Scalar-deleted {} first-sweep terrain animations", deleted);
+  between.triggers.initialize_cell_trigger_lines(world, *terrain);
 
   const auto empty = rules::overlay_types::OverlayTypeRegistry::empty();
   const auto& overlays = load.overlays ? *load.overlays : empty;

@@ -10,6 +10,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "map/authored_overlay.h"
 #include "map/tiberium_cell.h"
@@ -30,6 +31,15 @@ class Simulation;
 }
 namespace sim::world::authored_load_host {
 class LoadAnimations;
+}
+namespace sim::roles {
+class MapTriggers;
+}
+namespace map::map_file {
+struct MapSmudgeEntry;
+}
+namespace rules::smudge_type {
+class SmudgeTypeRegistry;
 }
 
 namespace sim::runtime::authored_population {
@@ -68,10 +78,21 @@ util::Result<AuthoredOverlayLoad> finalize_authored_overlays(world::Simulation& 
                                                              const FirstSweepInputs& inputs,
                                                              world::authored_load_host::LoadAnimations& anims);
 
+// What is done while the terrain and the overlay grid are out of the
+// world, before the second sweep: the map's smudges, the deletion of the
+// first sweep's terrain animations and the cell trigger lines.
+struct BetweenSweeps {
+  const std::vector<map::map_file::MapSmudgeEntry>& smudges;
+  const rules::smudge_type::SmudgeTypeRegistry& smudge_types;
+  roles::MapTriggers& triggers;
+};
+
 // The second sweep: takes the installed terrain and the overlay grid out of
-// the world, recalculates every playable cell in the shape's order with a
-// fresh load host, records the ore value total and installs both again.
+// the world, does what lies between, recalculates every playable cell in
+// the shape's order with a fresh load host, records the ore value total and
+// installs both again.
 util::Result<void> recalc_authored_cells(world::Simulation& world, AuthoredOverlayLoad& load,
-                                         world::authored_load_host::LoadAnimations& anims);
+                                         world::authored_load_host::LoadAnimations& anims,
+                                         const BetweenSweeps& between);
 
 }  // namespace sim::runtime::authored_population

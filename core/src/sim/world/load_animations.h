@@ -2,7 +2,8 @@
 
 // The animations an authored map's load makes: an overlay's cell
 // animation and its tint, and a terrain tile's animation, each under the
-// native id the load drew for it.
+// native id the load drew for it; and the deletion of the first sweep's
+// terrain animations.
 
 #include <cstdint>
 
@@ -40,6 +41,9 @@ class LoadAnimations {
   virtual util::Result<void> spawn_terrain_anim(
       Simulation& world, std::int32_t native_id, intern::InternedId type,
       const map::resolved_terrain::terrain_cell::TerrainTileAnimation& tile) = 0;
+  // Deletes the terrain animations the first overlay sweep made, between
+  // the sweeps; how many.
+  virtual std::uint32_t delete_load_terrain_anims(Simulation& world) = 0;
 };
 
 }  // namespace sim::world::authored_load_host
