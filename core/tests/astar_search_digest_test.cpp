@@ -287,6 +287,8 @@ TEST(AStarSearchDigest, SeededQueriesOnGeneratedMaps) {
       // Without bridges: the ground-only search.
       {{48, 25, 150, false}, 99, 400, 9041347444297128966u, 18168035256677624756u},
       {{120, 140, 900, false}, 5, 300, 16597340240082246396u, 5215684152790109614u},
+      // Long searches with a deep open list.
+      {{200, 300, 2500, false}, 31, 200, 14925888481279311750u, 841199638323135712u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shape.side);

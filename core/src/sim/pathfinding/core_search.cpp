@@ -391,14 +391,59 @@ class Search {
         const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
         const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
         if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
-        while (candidates != 0) {
-          const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
-          candidates &= candidates - 1;
-          const std::uint32_t n = here + offsets[d];
-          const Outcome outcome =
-              evaluate(w, current, step, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
-                       static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
-          if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+        if (here_interior && route_.corridor == nullptr && table_costs_) {
+          // The plain case: a candidate other than the goal needs only the
+          // entry's code, its step cost and its descriptor.
+          const std::uint32_t goal_index = goal_.index;
+          const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
+          while (candidates != 0) {
+            const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
+            candidates &= candidates - 1;
+            const std::uint32_t n = here + offsets[d];
+            const auto x = static_cast<std::uint16_t>(cx + kDx[d]);
+            const auto y = static_cast<std::uint16_t>(cy + kDy[d]);
+            if (n == goal_index) {
+              const Outcome outcome =
+                  evaluate(w, current, step, here, here_interior, x, y, n, false, static_cast<std::uint8_t>(d));
+              if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+              continue;
+            }
+            step.x = x;
+            step.y = y;
+            step.direction = static_cast<std::uint8_t>(d);
+            step.layer = false;
+            const auto code = entry_.classify_interior_step(here, n, step);
+            if (!code) {
+              failure_ = code.error();
+              return ending(w, Outcome::Fail, current, steps);
+            }
+            if (*code >= kFirstBlockedCode) continue;
+            float cost = 0.0F;
+            if (*code != 2) {
+              cost = kStepCosts[*code][0][0][d];
+            } else {
+              const auto costed = step_cost(*code, static_cast<std::uint8_t>(d), current, x, y, false);
+              if (!costed) {
+                failure_ = costed.error();
+                return ending(w, Outcome::Fail, current, steps);
+              }
+              cost = *costed;
+            }
+            const float g = chop_sum(cost, current.cost);
+            const float f = chop_sum(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
+            w.ground.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(levels_[n])});
+            open_cells_->offer(f, n);
+          }
+        } else {
+          while (candidates != 0) {
+            const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
+            candidates &= candidates - 1;
+            const std::uint32_t n = here + offsets[d];
+            const Outcome outcome =
+                evaluate(w, current, step, here, here_interior, static_cast<std::uint16_t>(cx + kDx[d]),
+                         static_cast<std::uint16_t>(cy + kDy[d]), n, false, static_cast<std::uint8_t>(d));
+            if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
+          }
         }
       } else {
         for (std::uint32_t d = 0; d < 8; ++d) {
