@@ -1,5 +1,5 @@
-// The movement's overlay questions answered from the world's overlay grid
-// and the rules' overlay types; and a wall placed in the running match
+// The movement's and the scatter's overlay questions answered from the
+// world's overlay grid and the rules' overlay types; and a wall placed in the running match
 // closes its path cell and changes the zones at once, and a vehicle ordered
 // across it never stands on it; a wall overlay removed in a frame opens its
 // path cell at that frame's end, and the vehicle then drives through it.
@@ -116,6 +116,34 @@ TEST(WorldOverlays, TheAnswersReadTheWorldsGridAndTheRulesTypes) {
   EXPECT_EQ(none.overlays(), nullptr);
   EXPECT_EQ(none.overlay_id(empty, 1, 1), std::nullopt);
   EXPECT_FALSE(none.cell_overlay_is_wall(empty, 1, 1));
+}
+
+TEST(WorldOverlays, TheScatterGivenTheRulesReadsTheSameOverlaysAsTheMovement) {
+  RuleSet rules;
+  rules.overlays = registry();
+  Simulation world = Simulation::construct({.seed = 3});
+  world.resolved_terrain = path_grid_support::grid_from_rows(std::vector<std::string_view>(6, "......"));
+  sim::world::map_stores::size_to_map(*world.map_stores, 6, 6, 0, 0);
+  world.map_stores->overlay_grid->cells.write(1 * 6 + 2).overlay_id = 1;
+  world.map_stores->overlay_grid->cells.write(1 * 6 + 4).overlay_id = 9;
+  const Answers movement(world, rules);
+  const sim::match::open_questions::OpenScatter scatter(rules);
+  EXPECT_TRUE(scatter.has_overlay_registry(world));
+  for (const auto& [x, y] :
+       std::vector<std::pair<std::int16_t, std::int16_t>>{{2, 1}, {4, 1}, {3, 3}, {6, 1}, {-1, 1}}) {
+    const auto overlay = scatter.cell_overlay(world, {x, y});
+    EXPECT_EQ(overlay, movement.overlay_id(world, x, y)) << x << "," << y;
+    if (overlay) {
+      EXPECT_EQ(scatter.overlay_flags(world, *overlay), movement.overlay_flags(world, *overlay)) << x;
+    }
+  }
+  EXPECT_EQ(scatter.overlay_flags(world, 1), 1u);
+  EXPECT_EQ(scatter.overlay_flags(world, 9), 0u);
+
+  // Without the rules the scatter sees no overlay and no registry.
+  const sim::match::open_questions::OpenScatter open;
+  EXPECT_FALSE(open.has_overlay_registry(world));
+  EXPECT_EQ(open.cell_overlay(world, {2, 1}), std::nullopt);
 }
 
 TEST(WorldOverlaysDeathTest, AnotherWorldsQuestionStopsTheProgram) {

@@ -134,7 +134,8 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
 // the open questions.
 class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
  public:
-  explicit MatchInfantryTurn(const roles::FrameRoles& roles) : roles_(roles) {}
+  MatchInfantryTurn(const roles::FrameRoles& roles, const rules::ruleset::RuleSet& rules)
+      : OpenInfantryTurn(rules), roles_(roles) {}
   util::Result<world::infantry_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                     world::frame_inputs::FrameInputs& inputs,
                                                                     std::uint64_t id) override {
@@ -449,8 +450,9 @@ class MatchMissions final : public open_questions::OpenMissions {
 // scatter answers, with the foot null destination over the world.
 class InfantryNullDestinationServices final : public open_questions::OpenScatterAnswers {
  public:
-  explicit InfantryNullDestinationServices(world::world_null_destination::WorldNullDestination& null_destination)
-      : null_destination_(null_destination) {}
+  InfantryNullDestinationServices(world::world_null_destination::WorldNullDestination& null_destination,
+                                  const rules::ruleset::RuleSet& rules)
+      : OpenScatterAnswers(rules), null_destination_(null_destination) {}
   bool foot_null_destination(world::Simulation&, world::frame_inputs::FrameInputs&, std::uint64_t id) override {
     null_destination_.foot_null_destination(id);
     return true;
@@ -541,7 +543,7 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
     world::movement_wiring::WorldMovement movement(world_, inputs, *this);
     world::world_null_destination::WorldNullDestination null_destination(world_, rules_, movement.services);
-    InfantryNullDestinationServices services(null_destination);
+    InfantryNullDestinationServices services(null_destination, rules_);
     world::world_scatter::WorldInfantryScatterHost host(world_, inputs, services);
     movement::infantry_scatter::set_infantry_null_destination(host, id);
   }
@@ -791,7 +793,7 @@ struct Match::Parts {
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
-  MatchInfantryTurn open_infantry_turn{frame};
+  MatchInfantryTurn open_infantry_turn{frame, rules};
   // The roles in use.
   world::movement_wiring::MovementNeighbours* movement = &open_movement;
   roles::FrameRoles frame{

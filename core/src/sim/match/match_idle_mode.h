@@ -98,7 +98,7 @@ class MatchIdleModeServices final : public world::idle_mode::IdleModeServices {
   mission::world_missions::MissionAuthorityAnswers& authority_;
   world::movement_wiring::MovementNeighbours* const& movement_;
   open_questions::OpenNavList open_nav_list_;
-  open_questions::OpenScatter open_scatter_;
+  open_questions::OpenScatter open_scatter_{rules_};
   open_questions::OpenIdleMode open_{open_nav_list_, open_scatter_};
 };
 

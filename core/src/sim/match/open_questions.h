@@ -786,17 +786,28 @@ class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServic
 
 // --- missions, radio, houses (scatter and infantry destinations) ---
 // The scatter's and the infantry destination's questions: no owner is
-// human, no overlay or structure answers, every action and destination is
-// refused or does nothing, every cell may be entered.
+// human, no structure answers, every action and destination is refused or
+// does nothing, every cell may be entered. Given the rules, the overlay
+// questions are the world's, as the movement answers them (the world's
+// overlay grid, the rules' overlay types as the registry); without them no
+// cell holds an overlay.
 // One set of answers, shared through the virtual scatter services base by
 // every services interface that extends the scatter's.
 class OpenScatterAnswers : public virtual world_scatter::ScatterServices {
  public:
+  OpenScatterAnswers() = default;
+  explicit OpenScatterAnswers(const rules::ruleset::RuleSet& rules) : overlay_rules_(&rules) {}
+
   bool owner_human(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   bool owner_is_warping(const Simulation&, std::uint64_t) const override { return false; }
-  std::optional<std::int32_t> cell_overlay(const Simulation&, world_scatter::CellXy) const override { return {}; }
-  bool has_overlay_registry(const Simulation&) const override { return false; }
-  std::uint32_t overlay_flags(const Simulation&, std::int32_t) const override { return {}; }
+  std::optional<std::int32_t> cell_overlay(const Simulation& world, world_scatter::CellXy cell) const override {
+    if (overlay_rules_ == nullptr) return {};
+    return world_overlays::overlay_at(world, cell.x, cell.y);
+  }
+  bool has_overlay_registry(const Simulation&) const override { return overlay_rules_ != nullptr; }
+  std::uint32_t overlay_flags(const Simulation&, std::int32_t overlay) const override {
+    return overlay_rules_ != nullptr ? world_overlays::overlay_type_flags(*overlay_rules_, overlay) : 0u;
+  }
   std::optional<std::int32_t> cell_passability(const Simulation&, std::uint64_t, world_scatter::CellXy,
                                                std::uint8_t) const override {
     return {};
@@ -862,9 +873,15 @@ class OpenScatterAnswers : public virtual world_scatter::ScatterServices {
   frame_hosts::StepResult<bool> process_active_locomotor(Simulation&, FrameInputs&, std::uint64_t) override {
     return {};
   }
+
+ private:
+  const rules::ruleset::RuleSet* overlay_rules_ = nullptr;
 };
 
-class OpenScatter final : public OpenScatterAnswers {};
+class OpenScatter final : public OpenScatterAnswers {
+ public:
+  using OpenScatterAnswers::OpenScatterAnswers;
+};
 
 // --- docks and factories (building coordinates) ---
 class OpenDocks final : public movement::building_coordinate::DockHost {
@@ -916,6 +933,8 @@ class OpenTeleport final : public locomotion::teleport_process::TeleportHost {
 // The idle entry is the movement's.
 class OpenInfantryTurn : public infantry_turn::InfantryTurnServices, public OpenScatterAnswers {
  public:
+  OpenInfantryTurn() = default;
+  explicit OpenInfantryTurn(const rules::ruleset::RuleSet& rules) : OpenScatterAnswers(rules) {}
   bool mark_member_team_leaving_map(Simulation&, std::uint64_t) override { return false; }
   bool owner_found(const Simulation&, std::uint64_t) const override { return false; }
   bool is_armed(const Simulation&, std::uint64_t) const override { return false; }
@@ -1223,6 +1242,8 @@ struct OpenHosts {
         speeds(world, rules),
         chain_members(world),
         cell_entry(world, rules),
+        scatter(rules),
+        infantry_turn(rules),
         dropped(cell_entry),
         entry(paths) {}
 

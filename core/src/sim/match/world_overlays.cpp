@@ -42,8 +42,12 @@ bool WorldOverlays::cell_overlay_is_wall(const world::Simulation& world, std::ui
   return flags != nullptr && flags->wall;
 }
 
+std::uint32_t overlay_type_flags(const rules::ruleset::RuleSet& rules, std::int32_t overlay) {
+  return type_flags(rules, overlay) != nullptr ? 1u : 0u;
+}
+
 std::uint32_t WorldOverlays::overlay_flags(const world::Simulation&, std::int32_t overlay) const {
-  return type_flags(rules_, overlay) != nullptr ? 1u : 0u;
+  return overlay_type_flags(rules_, overlay);
 }
 
 const pathfinding::passability::OverlayGridHost* WorldOverlays::overlay_grid(const world::Simulation& world) const {

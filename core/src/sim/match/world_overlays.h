@@ -21,6 +21,10 @@ namespace sim::match::world_overlays {
 // without one.
 std::optional<std::int32_t> overlay_at(const world::Simulation& world, std::int32_t x, std::int32_t y);
 
+// The overlay registry's flags of an overlay type: 1 when the rules list a
+// type at the index, else 0.
+std::uint32_t overlay_type_flags(const rules::ruleset::RuleSet& rules, std::int32_t overlay);
+
 // The world's grid as the passability tests read it.
 class WorldOverlayGrid final : public pathfinding::passability::OverlayGridHost {
  public:

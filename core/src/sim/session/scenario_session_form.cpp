@@ -5,6 +5,7 @@
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
+#include "util/save_codec/layout.h"
 
 namespace sim::session {
 
@@ -86,11 +87,13 @@ ScenarioSessionForm to_form(const ScenarioSession& s) {
 }
 
 std::expected<void, ScenarioSessionFormRefusal> from_form(ScenarioSession& saved, ScenarioSessionForm&& f) {
-  if (f.network_max_ahead_frames && *f.network_max_ahead_frames < 0) {
+  // The layout tracer reads placeholders, which the checks would refuse.
+  const bool checked = !util::save_codec::layout::describing();
+  if (checked && f.network_max_ahead_frames && *f.network_max_ahead_frames < 0) {
     return std::unexpected(ScenarioSessionFormRefusal{"network max-ahead " +
                                                       std::to_string(*f.network_max_ahead_frames) + " is negative"});
   }
-  if (f.network_command_timing && f.network_command_timing->frame_send_rate == 0) {
+  if (checked && f.network_command_timing && f.network_command_timing->frame_send_rate == 0) {
     return std::unexpected(ScenarioSessionFormRefusal{"network command timing sends every 0 frames"});
   }
   ScenarioSession out;
