@@ -578,6 +578,29 @@ TEST(ScanMemos, RepeatedAndAlternatingKeysFindTheirOwnEntries) {
   EXPECT_EQ(weapons.find(high), nullptr);
 }
 
+// A terms entry keeps its sums by health: alternating healths find their
+// own sums, and a health kept past the slots takes the oldest one's place.
+TEST(ScanMemos, TermsEntryKeepsSumsByHealth) {
+  using util::native_x87::X87Chop53;
+  gt::LeadingTermsMemo::Entry entry;
+  EXPECT_EQ(entry.find_health(300), nullptr);
+  for (std::int32_t h = 0; h < 8; ++h) entry.keep_health(300 - h, X87Chop53::load_i32(h));
+  for (const std::int32_t h : {3, 0, 7, 3, 5, 5, 1}) {
+    const auto* sum = entry.find_health(300 - h);
+    ASSERT_NE(sum, nullptr) << h;
+    EXPECT_EQ(*sum, X87Chop53::load_i32(h)) << h;
+  }
+  // A health without a sum keeps none.
+  entry.keep_health(100, std::nullopt);
+  EXPECT_EQ(entry.find_health(300), nullptr);
+  const auto* none = entry.find_health(100);
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->has_value());
+  const auto* kept = entry.find_health(299);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, X87Chop53::load_i32(1));
+}
+
 namespace {
 
 // An infantry scanner's mask is adjusted before the scan, and the

@@ -352,7 +352,7 @@ LeadingTermsMemo::Entry* LeadingTermsMemo::find_among(const Key& key) {
 
 LeadingTermsMemo::Entry* LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
   if (used_ == entries_.size()) return nullptr;
-  entries_[used_] = Entry{key, sum, std::nullopt, std::nullopt};
+  entries_[used_] = Entry{key, sum};
   last_ = used_;
   return &entries_[used_++];
 }
@@ -519,14 +519,11 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
     return store(X87Chop53::add(X87Chop53::mul(*ratio, *c), *lead));
   };
   std::optional<X87Value> summed;
-  if (entry != nullptr && entry->health == candidate.health.current) {
-    summed = entry->with_health;
+  if (const auto* kept = entry != nullptr ? entry->find_health(candidate.health.current) : nullptr) {
+    summed = *kept;
   } else {
     summed = with_health();
-    if (entry != nullptr) {
-      entry->health = candidate.health.current;
-      entry->with_health = summed;
-    }
+    if (entry != nullptr) entry->keep_health(candidate.health.current, summed);
   }
   if (!summed) return std::nullopt;
   X87Value acc = *summed;
