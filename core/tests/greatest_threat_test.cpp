@@ -520,6 +520,29 @@ TEST_F(GreatestThreatTest, KeptScoreTermsMatchFreshScores) {
   }
 }
 
+// Scanners whose types weigh distance differently score the same candidate
+// at the same distance each by its own weight, whatever was scored before.
+TEST_F(GreatestThreatTest, DistanceWeightsScoreByTheirOwnType) {
+  build({.target_strength = -1000});
+  auto& world = match_->world();
+  const auto& scanner = tank(kScanner, {10, 10}, "Alpha");
+  const auto& candidate = tank(10, {20, 10}, "Beta");
+  auto score_with = [&](double weight) {
+    rules::object_type::ObjectType type = rules_->objects[0];
+    type.projected.threat_coefficients.values[4] = tank_field::real(weight);
+    const gt::ScanContext context{world, *rules_, scanner, type, {}};
+    gt::ScanState state;
+    const auto score = gt::threat_score(context, state, candidate, rules_->objects[0], nullptr, std::nullopt);
+    EXPECT_TRUE(score.has_value()) << weight;
+    return score ? util::native_x87::X87Chop53::ftol_i32_low_masked(*score) : 0;
+  };
+  const std::int32_t near = score_with(-1);
+  const std::int32_t far = score_with(-7);
+  EXPECT_EQ(near - far, 60);
+  EXPECT_EQ(score_with(0.5) - near, 15);
+  EXPECT_EQ(score_with(-1), near);
+}
+
 // The scan's memos answer each key with its own entry, whatever order the
 // keys come in: the entry found last is tried first, kept answers stay at
 // their address while later keys are kept, and past 16 keys an answer is

@@ -443,6 +443,49 @@ QuarryAnswer quarry_terms(std::int32_t mask, std::int32_t score, bool not_prefer
 
 namespace {
 
+// The threat formula's distance length and its last two terms are pure
+// functions of a few values that recur from scan to scan, so each thread
+// keeps its recent answers: a slot holds one key and its answer, and a
+// newer key takes the slot of its hash.
+std::int32_t distance_length(const std::array<std::int32_t, 3>& delta) {
+  std::uint64_t sum = 0;
+  for (const std::int32_t v : delta) {
+    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
+    // Large components take the length's own route.
+    if (m >= (std::uint64_t{1} << 25)) return util::native_x87::sqrt_approx_length(delta);
+    sum += m * m;
+  }
+  struct Slot {
+    std::uint64_t sum = 0;
+    std::int32_t length = 0;
+  };
+  // The empty slot's key, 0, answers 0, as the length of a zero sum is.
+  thread_local std::array<Slot, 4096> slots{};
+  Slot& slot = slots[(sum ^ (sum >> 12)) & (slots.size() - 1)];
+  if (slot.sum != sum) slot = {sum, util::native_x87::length_of_exact_sum(sum)};
+  return slot.length;
+}
+
+X87Value distance_tail(const X87Value& acc, const X87Value& coefficient, std::int32_t beyond) {
+  struct Slot {
+    bool filled = false;
+    std::int32_t beyond = 0;
+    X87Value acc;
+    X87Value coefficient;
+    X87Value answer;
+  };
+  thread_local std::array<Slot, 1024> slots{};
+  const std::uint64_t hash = (acc.significand * 0x9E3779B97F4A7C15ull) ^
+                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(acc.exponent)) << 7) ^
+                             (coefficient.significand >> 17) ^ static_cast<std::uint32_t>(beyond);
+  Slot& slot = slots[(hash ^ (hash >> 32)) & (slots.size() - 1)];
+  if (!slot.filled || slot.beyond != beyond || !(slot.acc == acc) || !(slot.coefficient == coefficient)) {
+    const X87Value summed = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(beyond), coefficient), acc);
+    slot = {true, beyond, acc, coefficient, X87Chop53::add(summed, X87Chop53::load_i32(100000))};
+  }
+  return slot.answer;
+}
+
 std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& state, const GameEntity& candidate,
                                         const ObjectType& candidate_type,
                                         const combat_weapon::SelectedWeapon* scanner_weapon,
@@ -537,7 +580,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
     const in_range::Coord b = cells_of(them);
     delta = {wrapping_sub(b.x, a.x), wrapping_sub(b.z, a.z), wrapping_sub(b.y, a.y)};
   }
-  const std::int32_t length = util::native_x87::sqrt_approx_length(delta);
+  const std::int32_t length = distance_length(delta);
   std::int32_t reach = 0;
   if (scanner_weapon != nullptr && scanner_weapon->weapon != nullptr) {
     reach =
@@ -551,8 +594,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
   const auto& c = terms.target_distance;
   if (!c) return std::nullopt;
   const std::int64_t beyond = std::max<std::int64_t>(std::int64_t{length} - reach, 0);
-  acc = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(static_cast<std::int32_t>(beyond)), *c), acc);
-  return X87Chop53::add(acc, X87Chop53::load_i32(100000));
+  return distance_tail(acc, *c, static_cast<std::int32_t>(beyond));
 }
 
 }  // namespace
