@@ -447,6 +447,12 @@ namespace {
 // functions of a few values that recur from scan to scan, so each thread
 // keeps its recent answers: a slot holds one key and its answer, and a
 // newer key takes the slot of its hash.
+// The slot of a key in a table of a power-of-two size, from the key's top
+// bits after a multiplication that spreads every bit upward.
+std::size_t slot_of(std::uint64_t key, std::size_t size) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(size)));
+}
+
 std::int32_t distance_length(const std::array<std::int32_t, 3>& delta) {
   std::uint64_t sum = 0;
   for (const std::int32_t v : delta) {
@@ -461,7 +467,7 @@ std::int32_t distance_length(const std::array<std::int32_t, 3>& delta) {
   };
   // The empty slot's key, 0, answers 0, as the length of a zero sum is.
   thread_local std::array<Slot, 4096> slots{};
-  Slot& slot = slots[(sum ^ (sum >> 12)) & (slots.size() - 1)];
+  Slot& slot = slots[slot_of(sum, slots.size())];
   if (slot.sum != sum) slot = {sum, util::native_x87::length_of_exact_sum(sum)};
   return slot.length;
 }
@@ -475,10 +481,10 @@ X87Value distance_tail(const X87Value& acc, const X87Value& coefficient, std::in
     X87Value answer;
   };
   thread_local std::array<Slot, 1024> slots{};
-  const std::uint64_t hash = (acc.significand * 0x9E3779B97F4A7C15ull) ^
-                             (static_cast<std::uint64_t>(static_cast<std::uint32_t>(acc.exponent)) << 7) ^
-                             (coefficient.significand >> 17) ^ static_cast<std::uint32_t>(beyond);
-  Slot& slot = slots[(hash ^ (hash >> 32)) & (slots.size() - 1)];
+  const std::uint64_t key = acc.significand ^ std::rotl(coefficient.significand, 21) ^
+                            (std::uint64_t{static_cast<std::uint32_t>(acc.exponent)} << 40) ^
+                            (std::uint64_t{static_cast<std::uint32_t>(beyond)} * 0xFF51AFD7ED558CCDull);
+  Slot& slot = slots[slot_of(key, slots.size())];
   if (!slot.filled || slot.beyond != beyond || !(slot.acc == acc) || !(slot.coefficient == coefficient)) {
     const X87Value summed = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(beyond), coefficient), acc);
     slot = {true, beyond, acc, coefficient, X87Chop53::add(summed, X87Chop53::load_i32(100000))};
