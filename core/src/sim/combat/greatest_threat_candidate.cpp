@@ -142,11 +142,12 @@ bool candidate_beyond_cutoff(in_range::Coord a, in_range::Coord b, bool high_fly
 }
 
 // Healers and engineers work on damaged allies; everyone else leaves allies
-// alone unless its type attacks friendlies.
-bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEntity& candidate,
-                      const ObjectType& candidate_type) {
+// alone unless its type attacks friendlies. `allied` is whether the
+// candidate's owner is the scanner's ally.
+bool ally_arm_refuses(const ScanContext& context, const GameEntity& candidate, const ObjectType& candidate_type,
+                      bool allied) {
   if (context.attacks_friendlies) return false;
-  if (!is_ally(context, state, candidate.owner)) return false;
+  if (!allied) return false;
   const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
   if (!context.healer && !engineer) return true;
   const auto ratio = health_ratio(candidate, candidate_type);
@@ -780,7 +781,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
     return std::nullopt;
   }
   if (!zone_admits(context, candidate)) return std::nullopt;
-  if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
+  if (ally_arm_refuses(context, candidate, *type, allied)) return std::nullopt;
   if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
 
   const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);
