@@ -520,6 +520,29 @@ TEST_F(GreatestThreatTest, KeptScoreTermsMatchFreshScores) {
   }
 }
 
+// Scanners whose types weigh distance differently score the same candidate
+// at the same distance each by its own weight, whatever was scored before.
+TEST_F(GreatestThreatTest, DistanceWeightsScoreByTheirOwnType) {
+  build({.target_strength = -1000});
+  auto& world = match_->world();
+  const auto& scanner = tank(kScanner, {10, 10}, "Alpha");
+  const auto& candidate = tank(10, {20, 10}, "Beta");
+  auto score_with = [&](double weight) {
+    rules::object_type::ObjectType type = rules_->objects[0];
+    type.projected.threat_coefficients.values[4] = tank_field::real(weight);
+    const gt::ScanContext context{world, *rules_, scanner, type, {}};
+    gt::ScanState state;
+    const auto score = gt::threat_score(context, state, candidate, rules_->objects[0], nullptr, std::nullopt);
+    EXPECT_TRUE(score.has_value()) << weight;
+    return score ? util::native_x87::X87Chop53::ftol_i32_low_masked(*score) : 0;
+  };
+  const std::int32_t near = score_with(-1);
+  const std::int32_t far = score_with(-7);
+  EXPECT_EQ(near - far, 60);
+  EXPECT_EQ(score_with(0.5) - near, 15);
+  EXPECT_EQ(score_with(-1), near);
+}
+
 // The scan's memos answer each key with its own entry, whatever order the
 // keys come in: the entry found last is tried first, kept answers stay at
 // their address while later keys are kept, and past 16 keys an answer is
@@ -576,6 +599,29 @@ TEST(ScanMemos, RepeatedAndAlternatingKeysFindTheirOwnEntries) {
   auto high = weapon_key(3);
   high.high_flying = true;
   EXPECT_EQ(weapons.find(high), nullptr);
+}
+
+// A terms entry keeps its sums by health: alternating healths find their
+// own sums, and a health kept past the slots takes the oldest one's place.
+TEST(ScanMemos, TermsEntryKeepsSumsByHealth) {
+  using util::native_x87::X87Chop53;
+  gt::LeadingTermsMemo::Entry entry;
+  EXPECT_EQ(entry.find_health(300), nullptr);
+  for (std::int32_t h = 0; h < 8; ++h) entry.keep_health(300 - h, X87Chop53::load_i32(h));
+  for (const std::int32_t h : {3, 0, 7, 3, 5, 5, 1}) {
+    const auto* sum = entry.find_health(300 - h);
+    ASSERT_NE(sum, nullptr) << h;
+    EXPECT_EQ(*sum, X87Chop53::load_i32(h)) << h;
+  }
+  // A health without a sum keeps none.
+  entry.keep_health(100, std::nullopt);
+  EXPECT_EQ(entry.find_health(300), nullptr);
+  const auto* none = entry.find_health(100);
+  ASSERT_NE(none, nullptr);
+  EXPECT_FALSE(none->has_value());
+  const auto* kept = entry.find_health(299);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, X87Chop53::load_i32(1));
 }
 
 namespace {

@@ -142,11 +142,12 @@ bool candidate_beyond_cutoff(in_range::Coord a, in_range::Coord b, bool high_fly
 }
 
 // Healers and engineers work on damaged allies; everyone else leaves allies
-// alone unless its type attacks friendlies.
-bool ally_arm_refuses(const ScanContext& context, ScanState& state, const GameEntity& candidate,
-                      const ObjectType& candidate_type) {
+// alone unless its type attacks friendlies. `allied` is whether the
+// candidate's owner is the scanner's ally.
+bool ally_arm_refuses(const ScanContext& context, const GameEntity& candidate, const ObjectType& candidate_type,
+                      bool allied) {
   if (context.attacks_friendlies) return false;
-  if (!is_ally(context, state, candidate.owner)) return false;
+  if (!allied) return false;
   const bool engineer = context.scanner.category == EntityCategory::Infantry && context.scanner_type.transport.engineer;
   if (!context.healer && !engineer) return true;
   const auto ratio = health_ratio(candidate, candidate_type);
@@ -352,7 +353,7 @@ LeadingTermsMemo::Entry* LeadingTermsMemo::find_among(const Key& key) {
 
 LeadingTermsMemo::Entry* LeadingTermsMemo::keep(const Key& key, const std::optional<X87Value>& sum) {
   if (used_ == entries_.size()) return nullptr;
-  entries_[used_] = Entry{key, sum, std::nullopt, std::nullopt};
+  entries_[used_] = Entry{key, sum};
   last_ = used_;
   return &entries_[used_++];
 }
@@ -443,6 +444,55 @@ QuarryAnswer quarry_terms(std::int32_t mask, std::int32_t score, bool not_prefer
 
 namespace {
 
+// The threat formula's distance length and its last two terms are pure
+// functions of a few values that recur from scan to scan, so each thread
+// keeps its recent answers: a slot holds one key and its answer, and a
+// newer key takes the slot of its hash.
+// The slot of a key in a table of a power-of-two size, from the key's top
+// bits after a multiplication that spreads every bit upward.
+std::size_t slot_of(std::uint64_t key, std::size_t size) {
+  return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(size)));
+}
+
+std::int32_t distance_length(const std::array<std::int32_t, 3>& delta) {
+  std::uint64_t sum = 0;
+  for (const std::int32_t v : delta) {
+    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
+    // Large components take the length's own route.
+    if (m >= (std::uint64_t{1} << 25)) return util::native_x87::sqrt_approx_length(delta);
+    sum += m * m;
+  }
+  struct Slot {
+    std::uint64_t sum = 0;
+    std::int32_t length = 0;
+  };
+  // The empty slot's key, 0, answers 0, as the length of a zero sum is.
+  thread_local std::array<Slot, 4096> slots{};
+  Slot& slot = slots[slot_of(sum, slots.size())];
+  if (slot.sum != sum) slot = {sum, util::native_x87::length_of_exact_sum(sum)};
+  return slot.length;
+}
+
+X87Value distance_tail(const X87Value& acc, const X87Value& coefficient, std::int32_t beyond) {
+  struct Slot {
+    bool filled = false;
+    std::int32_t beyond = 0;
+    X87Value acc;
+    X87Value coefficient;
+    X87Value answer;
+  };
+  thread_local std::array<Slot, 1024> slots{};
+  const std::uint64_t key = acc.significand ^ std::rotl(coefficient.significand, 21) ^
+                            (std::uint64_t{static_cast<std::uint32_t>(acc.exponent)} << 40) ^
+                            (std::uint64_t{static_cast<std::uint32_t>(beyond)} * 0xFF51AFD7ED558CCDull);
+  Slot& slot = slots[slot_of(key, slots.size())];
+  if (!slot.filled || slot.beyond != beyond || !(slot.acc == acc) || !(slot.coefficient == coefficient)) {
+    const X87Value summed = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(beyond), coefficient), acc);
+    slot = {true, beyond, acc, coefficient, X87Chop53::add(summed, X87Chop53::load_i32(100000))};
+  }
+  return slot.answer;
+}
+
 std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& state, const GameEntity& candidate,
                                         const ObjectType& candidate_type,
                                         const combat_weapon::SelectedWeapon* scanner_weapon,
@@ -519,14 +569,11 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
     return store(X87Chop53::add(X87Chop53::mul(*ratio, *c), *lead));
   };
   std::optional<X87Value> summed;
-  if (entry != nullptr && entry->health == candidate.health.current) {
-    summed = entry->with_health;
+  if (const auto* kept = entry != nullptr ? entry->find_health(candidate.health.current) : nullptr) {
+    summed = *kept;
   } else {
     summed = with_health();
-    if (entry != nullptr) {
-      entry->health = candidate.health.current;
-      entry->with_health = summed;
-    }
+    if (entry != nullptr) entry->keep_health(candidate.health.current, summed);
   }
   if (!summed) return std::nullopt;
   X87Value acc = *summed;
@@ -540,7 +587,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
     const in_range::Coord b = cells_of(them);
     delta = {wrapping_sub(b.x, a.x), wrapping_sub(b.z, a.z), wrapping_sub(b.y, a.y)};
   }
-  const std::int32_t length = util::native_x87::sqrt_approx_length(delta);
+  const std::int32_t length = distance_length(delta);
   std::int32_t reach = 0;
   if (scanner_weapon != nullptr && scanner_weapon->weapon != nullptr) {
     reach =
@@ -554,8 +601,7 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
   const auto& c = terms.target_distance;
   if (!c) return std::nullopt;
   const std::int64_t beyond = std::max<std::int64_t>(std::int64_t{length} - reach, 0);
-  acc = X87Chop53::add(X87Chop53::mul(X87Chop53::load_i32(static_cast<std::int32_t>(beyond)), *c), acc);
-  return X87Chop53::add(acc, X87Chop53::load_i32(100000));
+  return distance_tail(acc, *c, static_cast<std::int32_t>(beyond));
 }
 
 }  // namespace
@@ -735,7 +781,7 @@ std::optional<double> evaluate_candidate(const ScanContext& context, ScanState& 
     return std::nullopt;
   }
   if (!zone_admits(context, candidate)) return std::nullopt;
-  if (ally_arm_refuses(context, state, candidate, *type)) return std::nullopt;
+  if (ally_arm_refuses(context, candidate, *type, allied)) return std::nullopt;
   if (candidate.stable_id == context.scanner.stable_id) return std::nullopt;
 
   const in_range::Coord them = in_range::entity_center(context.world, rules, candidate);

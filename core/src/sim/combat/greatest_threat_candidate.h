@@ -222,10 +222,31 @@ class LeadingTermsMemo {
   struct Entry {
     Key key;
     std::optional<util::native_x87::X87Value> sum;
-    // The sum with the health term added, for the last health seen with
-    // the key (the candidates of one key mostly share their health).
-    std::optional<std::int32_t> health;
-    std::optional<util::native_x87::X87Value> with_health;
+    // The sum with the health term added, by health (the candidates of one
+    // key mostly share a few healths); past eight healths the slots are
+    // taken again in turn.
+    struct WithHealth {
+      std::int32_t health = 0;
+      std::optional<util::native_x87::X87Value> sum;
+    };
+    std::array<WithHealth, 8> with_health{};
+    std::uint8_t healths = 0;
+    std::uint8_t next_health = 0;
+    // The kept sum for the health; null when none is kept.
+    const std::optional<util::native_x87::X87Value>* find_health(std::int32_t health) const {
+      for (std::uint8_t i = 0; i < healths; ++i) {
+        if (with_health[i].health == health) return &with_health[i].sum;
+      }
+      return nullptr;
+    }
+    void keep_health(std::int32_t health, const std::optional<util::native_x87::X87Value>& sum) {
+      if (healths < with_health.size()) {
+        with_health[healths++] = {health, sum};
+        return;
+      }
+      with_health[next_health] = {health, sum};
+      next_health = static_cast<std::uint8_t>((next_health + 1) % with_health.size());
+    }
   };
   // Null when the key is not kept.
   Entry* find(const Key& key) {
