@@ -380,7 +380,8 @@ class MatchMissions final : public open_questions::OpenMissions {
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
   }
-  // What the EMP count-down of the AI turns asks of other subsystems.
+  // What the EMP count-down and operability of the AI turns ask of other
+  // subsystems.
   void set_onyx_emp(combat::onyx_emp::EmpNeighbours* emp) { neighbours_.emp = emp; }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
@@ -650,7 +651,8 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
       if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
     }
     if (!calls_.empty()) {
-      // EMP recoveries finish here; the other kinds act over the movement.
+      // The EMP's follow-ups are applied here; the other kinds act over the
+      // movement.
       world::follow_ups::WorldFollowUpEffects moves(world, inputs, *movement_);
       combat::emp_recovery::RecoveryFollowUps effects(world, inputs.rules, emp_, moves);
       if (auto applied = world::follow_ups::apply_left_call_follow_ups(world.substrate.store, calls_, effects);

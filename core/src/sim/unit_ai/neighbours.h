@@ -161,8 +161,8 @@ struct AiNeighbours {
   FootHandlers& foot;
   UnitDeaths& deaths;
   BuildingServices& buildings;
-  // What the EMP count-down asks of other subsystems; without it no EMP
-  // counts down.
+  // What the EMP count-down and operability ask of other subsystems;
+  // without it no EMP counts down and no building's comes back.
   combat::onyx_emp::EmpNeighbours* emp = nullptr;
 };
 
