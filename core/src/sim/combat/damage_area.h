@@ -50,6 +50,9 @@ class EmpNeighbours;
 namespace sim::combat::garrison_damage {
 class GarrisonOccupants;
 }
+namespace sim::combat::onyx_attach_effects {
+class OnyxAttachEffects;
+}
 namespace sim::combat::detonation_anim {
 class ExplosionEffects;
 }
@@ -132,6 +135,8 @@ class AreaDamageNeighbours {
   // What Onyx EMP warheads ask of other subsystems; none switches nothing
   // off.
   virtual onyx_emp::EmpNeighbours* onyx_emp() { return nullptr; }
+  // The attached effects of Onyx warheads; none attaches nothing.
+  virtual onyx_attach_effects::OnyxAttachEffects* attach_effects() { return nullptr; }
   // The occupants of garrisoned buildings; none: no building holds any.
   virtual garrison_damage::GarrisonOccupants* garrison_occupants() { return nullptr; }
   // The world's animations for placed explosions; none shows nothing.

@@ -16,6 +16,7 @@
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/garrison_damage.h"
 #include "sim/combat/inviso_scatter.h"
+#include "sim/combat/onyx_attach_effects.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/parasite/hold.h"
@@ -171,8 +172,9 @@ std::optional<std::int32_t> distance_to_target(const world::Simulation& world, c
 
 // The Onyx effects of the warhead before the special actions and the area
 // damage: the impact point's ripples, the iron curtain, the EMP, the
-// occupants of a garrisoned target and a permanent mind control. True when
-// the victim was taken over, so that no area damage follows.
+// attached effects, the occupants of a garrisoned target and a permanent
+// mind control. True when the victim was taken over, so that no area damage
+// follows.
 bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::ReceiverRun& run,
                                         const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
                                         const damage_area::DetonationPoint& point,
@@ -213,6 +215,9 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::
     const std::optional<std::uint64_t> firer = source.source_id != 0 ? std::optional(source.source_id) : std::nullopt;
     onyx_emp::apply_onyx_emp_detonation(world, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer = firer},
                                         warhead, *emp);
+  }
+  if (auto* effects = neighbours.attach_effects()) {
+    effects->detonate(world, rules, warhead, {.x = impact.x, .y = impact.y, .z = impact.z}, firer_house);
   }
   const auto* entity = std::get_if<projectile::EntityTarget>(&target);
   if (auto* occupants = neighbours.garrison_occupants(); occupants != nullptr && entity != nullptr && near) {

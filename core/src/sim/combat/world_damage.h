@@ -55,6 +55,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // What Onyx EMP warheads ask of other subsystems; without it they switch
   // nothing off.
   void set_onyx_emp(onyx_emp::EmpNeighbours* emp) { emp_ = emp; }
+  // The attached effects of Onyx warheads; without them none attaches.
+  void set_attach_effects(onyx_attach_effects::OnyxAttachEffects* effects) { attach_effects_ = effects; }
   // The occupants of garrisoned buildings; without them no occupant is
   // hit.
   void set_garrison_occupants(garrison_damage::GarrisonOccupants* occupants) { occupants_ = occupants; }
@@ -98,6 +100,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
   onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   onyx_emp::EmpNeighbours* onyx_emp() override { return emp_; }
+  onyx_attach_effects::OnyxAttachEffects* attach_effects() override { return attach_effects_; }
   garrison_damage::GarrisonOccupants* garrison_occupants() override { return occupants_; }
   detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
   smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
@@ -120,6 +123,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
   onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   onyx_emp::EmpNeighbours* emp_ = nullptr;
+  onyx_attach_effects::OnyxAttachEffects* attach_effects_ = nullptr;
   garrison_damage::GarrisonOccupants* occupants_ = nullptr;
   detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
   smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;

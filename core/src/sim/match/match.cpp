@@ -33,6 +33,7 @@
 #include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
+#include "sim/match/world_attach_effects.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
@@ -383,6 +384,10 @@ class MatchMissions final : public open_questions::OpenMissions {
   // What the EMP count-down and operability of the AI turns ask of other
   // subsystems.
   void set_onyx_emp(combat::onyx_emp::EmpNeighbours* emp) { neighbours_.emp = emp; }
+  // The attached effects the AI turns count down.
+  void set_attach_effects(combat::onyx_attach_effects::OnyxAttachEffects* effects) {
+    neighbours_.attach_effects = effects;
+  }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
@@ -704,6 +709,22 @@ class MatchProduction final : public open_questions::OpenProduction {
   }
 };
 
+// The attached effects of detonations and objects' turns, over the world;
+// their animations answer from the open questions.
+class MatchAttachEffects final : public combat::onyx_attach_effects::OnyxAttachEffects {
+ public:
+  void detonate(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                const rules::warhead_type::WarheadType& warhead, const combat::onyx_attach_effects::Impact& at,
+                std::optional<intern::InternedId> firer_house) override {
+    open_questions::OpenAttachEffectAnims effects(world, rules);
+    world_attach_effects::detonate(world, rules, warhead, at, firer_house, effects);
+  }
+  void update(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id) override {
+    open_questions::OpenAttachEffectAnims effects(world, rules);
+    world_attach_effects::update(world, id, effects);
+  }
+};
+
 // The frame end's overlays and navigation follow the live map; animations
 // and the score answer from the open questions.
 class MatchCompletion final : public open_questions::OpenCompletion {
@@ -760,6 +781,7 @@ struct Match::Parts {
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
   open_questions::OpenOnyxEmp onyx_emp{call_follow_ups};
+  MatchAttachEffects attach_effects;
   open_questions::OpenGarrisonOccupants garrison_occupants;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
@@ -834,12 +856,14 @@ struct Match::Parts {
       area->set_permanent_mind_control(&permanent_mind_control);
       area->set_iron_curtain(&iron_curtain);
       area->set_onyx_emp(&onyx_emp);
+      area->set_attach_effects(&attach_effects);
       area->set_garrison_occupants(&garrison_occupants);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
       area->set_wall_services(&walls);
     }
     open_missions.set_onyx_emp(&onyx_emp);
+    open_missions.set_attach_effects(&attach_effects);
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());

@@ -1,6 +1,7 @@
 #include "sim/unit_ai/common_steps.h"
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/onyx_attach_effects.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/entity_store/hot_value.h"
 #include "sim/game_entity/emp_switch.h"
@@ -107,6 +108,7 @@ namespace {
 // operators, drivers, radar jammers and bounties are not kept yet.
 StepResult<bool> onyx_common_steps(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
   if (!ai_alive(world, id)) return false;
+  if (neighbours.attach_effects != nullptr) neighbours.attach_effects->update(world, inputs.rules, id);
   if (neighbours.emp != nullptr) {
     combat::onyx_emp::WorldEmpSwitch host(world, inputs.rules, *neighbours.emp);
     game_entity::emp_switch::update_onyx_emp_operability(world.substrate.store, id, host);
