@@ -43,6 +43,7 @@ class TerrainObjects;
 namespace sim::combat::onyx_warhead_effects {
 class PermanentMindControl;
 class IronCurtainWorld;
+class Abductions;
 }  // namespace sim::combat::onyx_warhead_effects
 namespace sim::combat::onyx_emp {
 class EmpNeighbours;
@@ -129,6 +130,8 @@ class AreaDamageNeighbours {
   virtual const shrapnel::TerrainObjects* terrain_objects() { return nullptr; }
   // The permanent mind control of Onyx warheads; none takes nothing over.
   virtual onyx_warhead_effects::PermanentMindControl* permanent_mind_control() { return nullptr; }
+  // The abductions of Onyx abductor weapons; none takes nothing.
+  virtual onyx_warhead_effects::Abductions* abductions() { return nullptr; }
   // The search and invulnerability records of Onyx iron-curtain warheads;
   // none curtains nothing.
   virtual onyx_warhead_effects::IronCurtainWorld* iron_curtain() { return nullptr; }

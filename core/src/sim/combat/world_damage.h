@@ -50,6 +50,8 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The permanent mind control of Onyx warheads; without it nothing is
   // taken over.
   void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
+  // The abductions of Onyx abductor weapons; without them none is taken.
+  void set_abductions(onyx_warhead_effects::Abductions* abductions) { abductions_ = abductions; }
   // What Onyx iron-curtain warheads need; without it they curtain nothing.
   void set_iron_curtain(onyx_warhead_effects::IronCurtainWorld* curtain) { curtain_ = curtain; }
   // What Onyx EMP warheads ask of other subsystems; without it they switch
@@ -98,6 +100,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
                              std::uint64_t attacker, std::uint16_t flags) override;
   const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
+  onyx_warhead_effects::Abductions* abductions() override { return abductions_; }
   onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   onyx_emp::EmpNeighbours* onyx_emp() override { return emp_; }
   onyx_attach_effects::OnyxAttachEffects* attach_effects() override { return attach_effects_; }
@@ -121,6 +124,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   parasite::HoldStepsSource* parasite_steps_ = nullptr;
   const shrapnel::TerrainObjects* terrain_ = nullptr;
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
+  onyx_warhead_effects::Abductions* abductions_ = nullptr;
   onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   onyx_emp::EmpNeighbours* emp_ = nullptr;
   onyx_attach_effects::OnyxAttachEffects* attach_effects_ = nullptr;

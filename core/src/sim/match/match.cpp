@@ -777,6 +777,7 @@ struct Match::Parts {
   MatchParasiteSteps parasite_steps{movement, frame, idle};
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
+  open_questions::OpenAbductions abductions;
   open_questions::OpenIronCurtainWorld iron_curtain;
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
@@ -854,6 +855,7 @@ struct Match::Parts {
       area->set_parasite_steps(&parasite_steps);
       area->set_terrain_objects(&terrain_objects);
       area->set_permanent_mind_control(&permanent_mind_control);
+      area->set_abductions(&abductions);
       area->set_iron_curtain(&iron_curtain);
       area->set_onyx_emp(&onyx_emp);
       area->set_attach_effects(&attach_effects);

@@ -2164,6 +2164,19 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
+// An abductor weapon takes no target yet: its shot deals its damage and its
+// other effects as any shot does. Answered by the Onyx features' abduction,
+// once the target's departure (its orders, team, captures, warp, spawns and
+// slaves, plans, owner and limbo) and the transports' hold it enters are
+// kept; `abduction::onyx_abduction_admits` already says whom it may take.
+class OpenAbductions final : public combat::onyx_warhead_effects::Abductions {
+ public:
+  bool conduct(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::uint64_t,
+               const rules::weapon_type::WeaponType&) override {
+    return false;
+  }
+};
+
 // No building holds occupants yet: the garrison's occupant list, its fire
 // index and the occupants' leaving (module events, removal without exit,
 // spatial threat, raid status) belong to the garrisons of transports and
