@@ -1,6 +1,8 @@
-// The deferred half of an EMP recovery: when the reactivation of a tank
-// whose EMP ran out leaves follow-ups, the recovery waits on the follow-up
-// list and finishes when that list is applied.
+// The EMP's follow-ups: when the reactivation of a tank whose EMP ran out
+// leaves follow-ups, the recovery waits on the follow-up list and finishes
+// when that list is applied; a building whose EMP ran out while it was
+// switched off is queued for reactivation and its owner for a technology
+// recheck in its turn.
 
 #include "sim/combat/emp_recovery.h"
 
@@ -9,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "live_object_support.h"
 #include "quiet_emp.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/game_entity/emp_switch.h"
+#include "sim/house/houses.h"
+#include "sim/match/match.h"
+#include "sim/roles/missions.h"
 #include "tank_field_support.h"
 
 namespace {
@@ -73,7 +79,17 @@ class Reactivating final : public quiet_emp::QuietEmp {
   bool applies_now_;
 };
 
-class EmpRecoveryTest : public tank_field::TankFieldTest {};
+class EmpRecoveryTest : public tank_field::TankFieldTest {
+ protected:
+  sim::house::HouseState& house(std::string_view name) {
+    Simulation& world = match_->world();
+    auto added = sim::house::add_house(
+        world, sim::house::HouseState::fresh(world.interner.intern(name), 0, std::nullopt, false, 0, 1));
+    EXPECT_TRUE(added) << added.error().message();
+    (*added)->tech_recheck = false;
+    return **added;
+  }
+};
 
 // A switched-off tank with two EMP frames left: the first frame counts
 // down, the second switches it on; its reactivation leaves an idle follow-up,
@@ -113,6 +129,76 @@ TEST_F(EmpRecoveryTest, TheQueuedRecoveryFinishesWhenTheListIsApplied) {
     EXPECT_TRUE(emp.list.empty());
     EXPECT_FALSE(world.substrate.store.get(kVictim)->emp->sparkle.has_value());
     EXPECT_EQ(emp.others.kinds, std::vector<follow_ups::CallFollowUpKind>{follow_ups::CallFollowUpKind::Idle});
+  }
+}
+
+// The reactivation is the neighbours' (what it leaves is applied next), the
+// technology recheck sets the flag of a house that exists, and the other
+// kinds go on to the rest.
+TEST_F(EmpRecoveryTest, TheReactivationAndTheRecheckAreAppliedHere) {
+  build({}, [](rules::ruleset::RuleSet& rules) { rules.onyx_plays = true; });
+  Simulation& world = match_->world();
+  tank(kVictim, {10, 10}, "Beta");
+  const sim::house::HouseState& beta = house("Beta");
+  Reactivating emp(match_->rules(), false);
+  emp_recovery::queue_reactivate(emp.list, kVictim);
+  emp_recovery::queue_tech_recheck(emp.list, world.interner.intern("Nobody"));
+  emp_recovery::queue_tech_recheck(emp.list, beta.name);
+  emp.list.push({follow_ups::CallFollowUpKind::Scatter, follow_ups::payload::Object{kVictim}});
+  emp.apply(world);
+  EXPECT_EQ(emp.calls, std::vector<std::string>{"reactivate 20"});
+  EXPECT_TRUE(beta.tech_recheck);
+  EXPECT_EQ(emp.others.kinds, (std::vector<follow_ups::CallFollowUpKind>{follow_ups::CallFollowUpKind::Idle,
+                                                                         follow_ups::CallFollowUpKind::Scatter}));
+}
+
+// A building's turn in the match: only a switched-off building whose EMP
+// frames are used up, with Onyx in play, has its owner's technology
+// rechecked (the reactivation queued with it is the Onyx features', which
+// do nothing yet).
+TEST_F(EmpRecoveryTest, ABuildingsTurnRechecksItsOwnerOnceItsEmpIsOver) {
+  struct Case {
+    std::string_view name;
+    bool onyx;
+    bool structure;
+    bool deactivated;
+    std::int32_t remaining;
+    bool rechecked;
+  };
+  const std::vector<Case> cases{
+      {"switched off, frames used up", true, true, true, 0, true},
+      {"frames left", true, true, true, 5, false},
+      {"not switched off", true, true, false, 0, false},
+      {"a tank", true, false, true, 0, false},
+      {"without Onyx", false, true, true, 0, false},
+  };
+  for (const Case& c : cases) {
+    build({}, [&](rules::ruleset::RuleSet& rules) {
+      rules.onyx_plays = c.onyx;
+      wall_field::add_type(rules, rules::object_type::ObjectCategory::Building, "PLANT", 500, 0);
+    });
+    Simulation& world = match_->world();
+    const sim::house::HouseState& beta = house("Beta");
+    sim::entity_store::GameEntity* e = nullptr;
+    if (c.structure) {
+      e = &live_object::add(world, kVictim, sim::entity_store::EntityCategory::Structure, beta.name);
+      e->type_ref = world.interner.intern("PLANT");
+      e->health.current = 500;
+      e->position.put_world_xy(wall_field::in_cell({10, 10}));
+      e->mission.current = 5;
+      e->mission_leaf = sim::mission::leaf::BuildingMissionLeaf{};
+      e->building.write() = sim::game_entity::BuildingPart::for_structure();
+    } else {
+      e = &tank(kVictim, {10, 10}, "Beta");
+    }
+    e->deactivated.value = c.deactivated;
+    if (c.remaining != 0) e->emp.write().remaining = c.remaining;
+    world.logic.join(kVictim);
+    sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+    auto visited = match_->frame_roles().missions->ai_visit(world, inputs, kVictim);
+    ASSERT_TRUE(visited) << c.name << ": " << visited.error().message();
+    EXPECT_EQ(beta.tech_recheck, c.rechecked) << c.name;
+    EXPECT_EQ(world.substrate.store.get(kVictim)->deactivated.value, c.deactivated) << c.name;
   }
 }
 

@@ -35,6 +35,7 @@
 #include "sim/projectile/shot_admission.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/projectile_impacts.h"
+#include "sim/superweapon/invulnerability.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
@@ -275,6 +276,31 @@ TEST_F(WorldFireTest, FireErrorsOfTheWorldForRangeRearmAndFacing) {
     duel(*m, c.target_at);
     if (c.rearming)
       m->world().substrate.store.get_mut(kShooter)->seldom->rearm_timer.timer = sim::timer::CdTimer::started(0, 30);
+    EXPECT_EQ(error_now(*m), c.expected) << c.name;
+  }
+}
+
+// A computer's tank may not fire at a target under a curtain with time
+// left; once the time is up it may.
+TEST_F(WorldFireTest, ACurtainedTargetIsIllegalForAComputersFirerWhileItsTimeLasts) {
+  struct Case {
+    std::string name;
+    bool human;
+    std::uint32_t frame;
+    FireError expected;
+  };
+  for (const Case& c : {Case{"computer, curtained", false, 10, FireError::Illegal},
+                        Case{"computer, time used up", false, 50, FireError::Ok}}) {
+    ShotLog log;
+    auto m = match(log);
+    auto& world = m->world();
+    ASSERT_TRUE(sim::house::add_house(
+        world, sim::house::HouseState::fresh(world.interner.intern("Alpha"), 0, std::nullopt, c.human, 0, 1)));
+    duel(*m);
+    sim::superweapon::invulnerability::InvulnerabilityState curtain;
+    curtain.timer = sim::timer::CdTimer::started(0, 50);
+    world.substrate.store.get_mut(kTarget)->invulnerability = curtain;
+    world.session.binary_frame = c.frame;
     EXPECT_EQ(error_now(*m), c.expected) << c.name;
   }
 }

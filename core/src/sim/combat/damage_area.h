@@ -43,12 +43,16 @@ class TerrainObjects;
 namespace sim::combat::onyx_warhead_effects {
 class PermanentMindControl;
 class IronCurtainWorld;
+class Abductions;
 }  // namespace sim::combat::onyx_warhead_effects
 namespace sim::combat::onyx_emp {
 class EmpNeighbours;
 }
 namespace sim::combat::garrison_damage {
 class GarrisonOccupants;
+}
+namespace sim::combat::onyx_attach_effects {
+class OnyxAttachEffects;
 }
 namespace sim::combat::detonation_anim {
 class ExplosionEffects;
@@ -126,12 +130,16 @@ class AreaDamageNeighbours {
   virtual const shrapnel::TerrainObjects* terrain_objects() { return nullptr; }
   // The permanent mind control of Onyx warheads; none takes nothing over.
   virtual onyx_warhead_effects::PermanentMindControl* permanent_mind_control() { return nullptr; }
+  // The abductions of Onyx abductor weapons; none takes nothing.
+  virtual onyx_warhead_effects::Abductions* abductions() { return nullptr; }
   // The search and invulnerability records of Onyx iron-curtain warheads;
   // none curtains nothing.
   virtual onyx_warhead_effects::IronCurtainWorld* iron_curtain() { return nullptr; }
   // What Onyx EMP warheads ask of other subsystems; none switches nothing
   // off.
   virtual onyx_emp::EmpNeighbours* onyx_emp() { return nullptr; }
+  // The attached effects of Onyx warheads; none attaches nothing.
+  virtual onyx_attach_effects::OnyxAttachEffects* attach_effects() { return nullptr; }
   // The occupants of garrisoned buildings; none: no building holds any.
   virtual garrison_damage::GarrisonOccupants* garrison_occupants() { return nullptr; }
   // The world's animations for placed explosions; none shows nothing.

@@ -16,6 +16,7 @@
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/garrison_damage.h"
 #include "sim/combat/inviso_scatter.h"
+#include "sim/combat/onyx_attach_effects.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
 #include "sim/combat/parasite/hold.h"
@@ -169,10 +170,62 @@ std::optional<std::int32_t> distance_to_target(const world::Simulation& world, c
   return static_cast<std::int32_t>(distance);
 }
 
+// An abductor weapon's shot on an object target that it reached: true when
+// the target was taken, and then the stored projectile deals no damage.
+bool abducted(world::Simulation& world, const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
+              const rules::weapon_type::WeaponType* weapon, const projectile::EntityTarget* target, std::uint64_t firer,
+              damage_area::AreaDamageNeighbours& neighbours) {
+  onyx_warhead_effects::Abductions* abductions = neighbours.abductions();
+  if (abductions == nullptr || weapon == nullptr || !target || weapon->onyx_abductor.temporal) return false;
+  if (!abductions->conduct(world, rules, firer, target->id, *weapon)) return false;
+  if (world.substrate.projectiles.contains(d.projectile)) {
+    projectile::Projectile* stored = world.substrate.projectiles.get_mut(d.projectile);
+    stored->payload.base_damage = 0;
+    stored->payload.damage_multiplier = 0;
+  }
+  return true;
+}
+
+// The iron curtain, the EMP, the attached effects and the occupants of a
+// garrisoned target that the shot reached.
+void other_onyx_effects(world::Simulation& world, receiver_run::ReceiverRun& run, const rules::ruleset::RuleSet& rules,
+                        const DetonationFacts& d, const projectile::ProjectileDetonation& source,
+                        const projectile::ProjectileCoord& impact, std::optional<intern::InternedId> firer_house,
+                        const rules::weapon_type::WeaponType* weapon, const rules::warhead_type::WarheadType& warhead,
+                        damage_area::AreaDamageNeighbours& neighbours, CombatEmit& emit,
+                        const projectile::EntityTarget* reached) {
+  if (auto* curtain = neighbours.iron_curtain()) {
+    const std::int32_t damage = weapon != nullptr ? weapon->damage : 0;
+    onyx_warhead_effects::apply_onyx_iron_curtain_detonation(
+        world, run, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer_house = firer_house, .damage = damage},
+        warhead, neighbours, emit.death, emit.receivers, *curtain);
+  }
+  if (auto* emp = neighbours.onyx_emp()) {
+    const std::optional<std::uint64_t> firer = source.source_id != 0 ? std::optional(source.source_id) : std::nullopt;
+    onyx_emp::apply_onyx_emp_detonation(world, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer = firer},
+                                        warhead, *emp);
+  }
+  if (auto* effects = neighbours.attach_effects()) {
+    effects->detonate(world, rules, warhead, {.x = impact.x, .y = impact.y, .z = impact.z}, firer_house);
+  }
+  if (auto* occupants = neighbours.garrison_occupants(); occupants != nullptr && reached != nullptr) {
+    garrison_damage::damage_occupants(world, run, rules,
+                                      {.building = reached->id,
+                                       .projectile = d.projectile,
+                                       .projectile_type = source.payload.projectile_type,
+                                       .source_house = source.payload.source_house,
+                                       .firer = source.source_id,
+                                       .base_damage = source.payload.base_damage,
+                                       .warhead = d.warhead},
+                                      neighbours, *occupants, emit.death, emit.receivers);
+  }
+}
+
 // The Onyx effects of the warhead before the special actions and the area
-// damage: the impact point's ripples, the iron curtain, the EMP, the
-// occupants of a garrisoned target and a permanent mind control. True when
-// the victim was taken over, so that no area damage follows.
+// damage: the impact point's ripples, an abduction (or else the iron
+// curtain, the EMP, the attached effects and the occupants of a garrisoned
+// target) and a permanent mind control. True when the victim was taken over,
+// so that no area damage follows.
 bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::ReceiverRun& run,
                                         const rules::ruleset::RuleSet& rules, const DetonationFacts& d,
                                         const damage_area::DetonationPoint& point,
@@ -198,33 +251,13 @@ bool onyx_warhead_effects_before_damage(world::Simulation& world, receiver_run::
   if (const auto* firer = world.substrate.store.get(source.source_id); firer != nullptr && firer->is_object_alive()) {
     firer_house = firer->owner;
   }
-  if (auto* curtain = neighbours.iron_curtain()) {
-    std::int32_t damage = 0;
-    if (source.payload.installed_weapon) {
-      if (const auto* weapon = rules.weapon(world.interner.name(*source.payload.installed_weapon))) {
-        damage = weapon->damage;
-      }
-    }
-    onyx_warhead_effects::apply_onyx_iron_curtain_detonation(
-        world, run, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer_house = firer_house, .damage = damage},
-        warhead, neighbours, emit.death, emit.receivers, *curtain);
-  }
-  if (auto* emp = neighbours.onyx_emp()) {
-    const std::optional<std::uint64_t> firer = source.source_id != 0 ? std::optional(source.source_id) : std::nullopt;
-    onyx_emp::apply_onyx_emp_detonation(world, rules, {.x = impact.x, .y = impact.y, .z = impact.z, .firer = firer},
-                                        warhead, *emp);
-  }
+  const rules::weapon_type::WeaponType* weapon =
+      source.payload.installed_weapon ? rules.weapon(world.interner.name(*source.payload.installed_weapon)) : nullptr;
   const auto* entity = std::get_if<projectile::EntityTarget>(&target);
-  if (auto* occupants = neighbours.garrison_occupants(); occupants != nullptr && entity != nullptr && near) {
-    garrison_damage::damage_occupants(world, run, rules,
-                                      {.building = entity->id,
-                                       .projectile = d.projectile,
-                                       .projectile_type = source.payload.projectile_type,
-                                       .source_house = source.payload.source_house,
-                                       .firer = source.source_id,
-                                       .base_damage = source.payload.base_damage,
-                                       .warhead = d.warhead},
-                                      neighbours, *occupants, emit.death, emit.receivers);
+  const projectile::EntityTarget* reached = near ? entity : nullptr;
+  // A target taken whole meets no curtain, pulse, effect or occupant damage.
+  if (!abducted(world, rules, d, weapon, reached, source.source_id, neighbours)) {
+    other_onyx_effects(world, run, rules, d, source, impact, firer_house, weapon, warhead, neighbours, emit, reached);
   }
   const auto taken = onyx_warhead_effects::onyx_perma_mc_detonation_target(
       world.substrate.store, entity != nullptr, entity != nullptr ? entity->id : 0, firer_house, warhead);

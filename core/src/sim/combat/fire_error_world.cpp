@@ -19,6 +19,7 @@
 #include "sim/intern/rule_set_types.h"
 #include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/superweapon/invulnerability.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
 
@@ -177,7 +178,7 @@ fire_error::FireTargetFacts target_facts(const FireSubject& s, const WorldQuery&
   }
   const GameEntity* target = query.target();
   if (target == nullptr) return t;
-  return entity_target_facts(*target, *query.target_type());
+  return entity_target_facts(*target, *query.target_type(), s.frame);
 }
 
 }  // namespace
@@ -238,13 +239,14 @@ WeaponFacts weapon_facts(const RuleSet& rules, const rules::weapon_type::WeaponT
   return f;
 }
 
-fire_error::FireTargetFacts entity_target_facts(const GameEntity& target, const ObjectType& type) {
+fire_error::FireTargetFacts entity_target_facts(const GameEntity& target, const ObjectType& type, std::int32_t frame) {
   fire_error::FireTargetFacts t;
   t.target_kind = target_kind_of(target.category);
   t.target_strength = type.role.strength;
   t.target_health = target.health.current;
   t.target_mission = target.mission.current;
   t.target_in_limbo = target.in_limbo();
+  t.target_invulnerable = superweapon::invulnerability::is_invulnerable(target.invulnerability, frame);
   t.target_parasite_lock = static_cast<std::int32_t>(target.parasite.launch_lock);
   t.target_on_bridge = target.on_bridge.value;
   t.target_sinking = target.sinking.active;

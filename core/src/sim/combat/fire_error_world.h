@@ -100,9 +100,9 @@ fire_error::FireTargetKind target_kind_of(map::entities::EntityCategory category
 // type when one is given.
 fire_error::WeaponFacts weapon_facts(const rules::ruleset::RuleSet& rules, const rules::weapon_type::WeaponType& weapon,
                                      const rules::object_type::ObjectType* target_type);
-// The check's facts of a stored target entity of a known type.
+// The check's facts of a stored target entity of a known type at the frame.
 fire_error::FireTargetFacts entity_target_facts(const game_entity::GameEntity& target,
-                                                const rules::object_type::ObjectType& type);
+                                                const rules::object_type::ObjectType& type, std::int32_t frame);
 // Whether a cell between the firer's point and the target's (each at its
 // height) stops the weapon's line of fire; a target with no point is blocked.
 bool line_of_fire_blocked(const world::Simulation& world, const rules::ruleset::RuleSet& rules,

@@ -282,7 +282,7 @@ bool fire_check_illegal(const ScanContext& context, ScanState& state, const Game
   // The facts of the world's fire check for a stored target of a known type,
   // the target's built in place.
   fire_error::FireFacts facts{.firer = part.facts,
-                              .target = fire_error_world::entity_target_facts(candidate, candidate_type),
+                              .target = fire_error_world::entity_target_facts(candidate, candidate_type, part.frame),
                               .type = part.type_facts,
                               .frame = part.frame,
                               .slot = slot,

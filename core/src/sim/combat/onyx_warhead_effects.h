@@ -20,6 +20,9 @@ class RuleSet;
 namespace rules::warhead_type {
 struct WarheadType;
 }
+namespace rules::weapon_type {
+struct WeaponType;
+}
 namespace sim::entity_store {
 class EntityStore;
 }
@@ -48,6 +51,16 @@ class PermanentMindControl {
   virtual ~PermanentMindControl() = default;
   virtual bool apply(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t victim,
                      intern::InternedId house) = 0;
+};
+
+// Takes a detonation's target whole into the firer's hold with an abductor
+// weapon; true when it did. A weapon that abducts nothing, or a target it
+// may not take, changes nothing.
+class Abductions {
+ public:
+  virtual ~Abductions() = default;
+  virtual bool conduct(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t firer,
+                       std::uint64_t target, const rules::weapon_type::WeaponType& weapon) = 0;
 };
 
 // The victim and its new owner: none unless the warhead takes objects over

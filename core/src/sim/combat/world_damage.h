@@ -50,11 +50,15 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   // The permanent mind control of Onyx warheads; without it nothing is
   // taken over.
   void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
+  // The abductions of Onyx abductor weapons; without them none is taken.
+  void set_abductions(onyx_warhead_effects::Abductions* abductions) { abductions_ = abductions; }
   // What Onyx iron-curtain warheads need; without it they curtain nothing.
   void set_iron_curtain(onyx_warhead_effects::IronCurtainWorld* curtain) { curtain_ = curtain; }
   // What Onyx EMP warheads ask of other subsystems; without it they switch
   // nothing off.
   void set_onyx_emp(onyx_emp::EmpNeighbours* emp) { emp_ = emp; }
+  // The attached effects of Onyx warheads; without them none attaches.
+  void set_attach_effects(onyx_attach_effects::OnyxAttachEffects* effects) { attach_effects_ = effects; }
   // The occupants of garrisoned buildings; without them no occupant is
   // hit.
   void set_garrison_occupants(garrison_damage::GarrisonOccupants* occupants) { occupants_ = occupants; }
@@ -96,8 +100,10 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
                              std::uint64_t attacker, std::uint16_t flags) override;
   const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
   onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
+  onyx_warhead_effects::Abductions* abductions() override { return abductions_; }
   onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
   onyx_emp::EmpNeighbours* onyx_emp() override { return emp_; }
+  onyx_attach_effects::OnyxAttachEffects* attach_effects() override { return attach_effects_; }
   garrison_damage::GarrisonOccupants* garrison_occupants() override { return occupants_; }
   detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
   smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
@@ -118,8 +124,10 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   parasite::HoldStepsSource* parasite_steps_ = nullptr;
   const shrapnel::TerrainObjects* terrain_ = nullptr;
   onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
+  onyx_warhead_effects::Abductions* abductions_ = nullptr;
   onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
   onyx_emp::EmpNeighbours* emp_ = nullptr;
+  onyx_attach_effects::OnyxAttachEffects* attach_effects_ = nullptr;
   garrison_damage::GarrisonOccupants* occupants_ = nullptr;
   detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
   smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;

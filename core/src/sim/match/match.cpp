@@ -35,6 +35,7 @@
 #include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
+#include "sim/match/world_attach_effects.h"
 #include "sim/match/world_docks.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
@@ -396,8 +397,13 @@ class MatchMissions final : public open_questions::OpenMissions {
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
   }
-  // What the EMP count-down of the AI turns asks of other subsystems.
+  // What the EMP count-down and operability of the AI turns ask of other
+  // subsystems.
   void set_onyx_emp(combat::onyx_emp::EmpNeighbours* emp) { neighbours_.emp = emp; }
+  // The attached effects the AI turns count down.
+  void set_attach_effects(combat::onyx_attach_effects::OnyxAttachEffects* effects) {
+    neighbours_.attach_effects = effects;
+  }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
                                                               world::frame_inputs::FrameInputs& inputs,
@@ -672,7 +678,8 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
       if (auto applied = authority_.apply_follow_ups(world, inputs); !applied) return applied;
     }
     if (!calls_.empty()) {
-      // EMP recoveries finish here; the other kinds act over the movement.
+      // The EMP's follow-ups are applied here; the other kinds act over the
+      // movement.
       world::follow_ups::WorldFollowUpEffects moves(world, inputs, *movement_);
       combat::emp_recovery::RecoveryFollowUps effects(world, inputs.rules, emp_, moves);
       if (auto applied = world::follow_ups::apply_left_call_follow_ups(world.substrate.store, calls_, effects);
@@ -721,6 +728,22 @@ class MatchProduction final : public open_questions::OpenProduction {
     const auto* e = world.substrate.store.get(id);
     if (e == nullptr || !e->seldom->tracking_facts.factory) return std::nullopt;
     return static_cast<std::uint8_t>(*e->seldom->tracking_facts.factory);
+  }
+};
+
+// The attached effects of detonations and objects' turns, over the world;
+// their animations answer from the open questions.
+class MatchAttachEffects final : public combat::onyx_attach_effects::OnyxAttachEffects {
+ public:
+  void detonate(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                const rules::warhead_type::WarheadType& warhead, const combat::onyx_attach_effects::Impact& at,
+                std::optional<intern::InternedId> firer_house) override {
+    open_questions::OpenAttachEffectAnims effects(world, rules);
+    world_attach_effects::detonate(world, rules, warhead, at, firer_house, effects);
+  }
+  void update(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id) override {
+    open_questions::OpenAttachEffectAnims effects(world, rules);
+    world_attach_effects::update(world, id, effects);
   }
 };
 
@@ -776,10 +799,12 @@ struct Match::Parts {
   MatchParasiteSteps parasite_steps{movement, frame, idle};
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
+  open_questions::OpenAbductions abductions;
   open_questions::OpenIronCurtainWorld iron_curtain;
   // The world's answers to the wall steps of a running match.
   open_questions::OpenWalls walls{rules, rules.retain_overlay_registry().get()};
   open_questions::OpenOnyxEmp onyx_emp{call_follow_ups};
+  MatchAttachEffects attach_effects;
   open_questions::OpenGarrisonOccupants garrison_occupants;
   MatchAbilities open_abilities{frame, parasite_steps};
   open_questions::OpenOnyx open_onyx;
@@ -852,14 +877,17 @@ struct Match::Parts {
       area->set_parasite_steps(&parasite_steps);
       area->set_terrain_objects(&terrain_objects);
       area->set_permanent_mind_control(&permanent_mind_control);
+      area->set_abductions(&abductions);
       area->set_iron_curtain(&iron_curtain);
       area->set_onyx_emp(&onyx_emp);
+      area->set_attach_effects(&attach_effects);
       area->set_garrison_occupants(&garrison_occupants);
       area->set_explosion_effects(&explosion_effects);
       area->set_smudge_neighbours(&smudge_neighbours);
       area->set_wall_services(&walls);
     }
     open_missions.set_onyx_emp(&onyx_emp);
+    open_missions.set_attach_effects(&attach_effects);
     open_movement.set_parasite_steps(&parasite_steps);
     open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());

@@ -2247,6 +2247,19 @@ class OpenPermanentMindControl final : public combat::onyx_warhead_effects::Perm
   bool apply(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, intern::InternedId) override { return false; }
 };
 
+// An abductor weapon takes no target yet: its shot deals its damage and its
+// other effects as any shot does. Answered by the Onyx features' abduction,
+// once the target's departure (its orders, team, captures, warp, spawns and
+// slaves, plans, owner and limbo) and the transports' hold it enters are
+// kept; `abduction::onyx_abduction_admits` already says whom it may take.
+class OpenAbductions final : public combat::onyx_warhead_effects::Abductions {
+ public:
+  bool conduct(Simulation&, const rules::ruleset::RuleSet&, std::uint64_t, std::uint64_t,
+               const rules::weapon_type::WeaponType&) override {
+    return false;
+  }
+};
+
 // No building holds occupants yet: the garrison's occupant list, its fire
 // index and the occupants' leaving (module events, removal without exit,
 // spatial threat, raid status) belong to the garrisons of transports and
@@ -2294,12 +2307,11 @@ class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
 // - houses' under-attack warnings: none is given;
 // - missions: no mission is queued;
 // - the follow-up queue: nothing is run now (pending follow-ups wait for
-//   the frame's next application); of the three follow-ups only the
-//   finish of a recovery is queued, since the reactivation and the
-//   technology recheck it would queue are answered nowhere yet.
-class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
+//   the frame's next application; the EMP's own three are queued on the
+//   world's list by the base).
+class OpenOnyxEmp final : public combat::emp_recovery::QueuedEmpFollowUps {
  public:
-  explicit OpenOnyxEmp(world::follow_ups::CallFollowUps& follow_ups) : follow_ups_(follow_ups) {}
+  using QueuedEmpFollowUps::QueuedEmpFollowUps;
   bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
   bool invulnerable(const Simulation& world, std::uint64_t id) override {
     return iron_curtain_world::invulnerable_now(world, id);
@@ -2332,15 +2344,6 @@ class OpenOnyxEmp final : public combat::onyx_emp::EmpNeighbours {
                                    std::int32_t) override {}
   void notify_house_under_attack(Simulation&, std::uint64_t, intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
-  void queue_finish_recovery(Simulation&, std::optional<combat::base_defense_response::BaseDefenseResponseState> stash,
-                             std::uint64_t id, std::int32_t mission, bool retire) override {
-    combat::emp_recovery::queue_finish_recovery(follow_ups_, std::move(stash), id, mission, retire);
-  }
-  void queue_reactivate(Simulation&, std::uint64_t) override {}
-  void queue_tech_recheck(Simulation&, intern::InternedId) override {}
-
- private:
-  world::follow_ups::CallFollowUps& follow_ups_;
 };
 
 // The animation store is not built: a placed explosion (its choice and

@@ -1,5 +1,7 @@
 #include "sim/match/world_attach_effects.h"
 
+#include <algorithm>
+
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
@@ -88,5 +90,35 @@ NativeF64Bits WorldDetonation::verses(const GameEntity& entity) const {
 }
 
 intern::InternedId WorldDetonation::intern_name(std::string_view name) { return world_.interner.intern(name); }
+
+void detonate(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+              const rules::warhead_type::WarheadType& warhead, const combat::onyx_attach_effects::Impact& at,
+              std::optional<intern::InternedId> firer_house, game_entity::attach_effect::AttachEffectHost& effects) {
+  const rules::onyx_warhead::OnyxWarheadRules* onyx = warhead.onyx_combat();
+  if (onyx == nullptr || onyx->attach_effect.duration == 0) return;
+  // The spawner's height level: floor(z / 104) held to 0..255.
+  const auto level = static_cast<std::uint8_t>(at.z <= 0 ? 0 : std::min(at.z / 104, 255));
+  const game_entity::attach_effect::Detonation detonation{
+      .warhead = warhead.name,
+      .onyx = onyx,
+      .cell_spread = warhead.cell_spread,
+      .affects_allies = warhead.affects_allies,
+      .centre = {.x = at.x, .y = at.y, .z = at.z, .height_level = level},
+      .source_house = firer_house,
+  };
+  WorldDetonation host(world, rules, warhead, effects);
+  game_entity::attach_effect::apply_onyx_attach_effect_detonation(world.substrate.store, detonation, host);
+}
+
+void update(world::Simulation& world, std::uint64_t id, game_entity::attach_effect::AttachEffectHost& effects) {
+  const GameEntity* found = world.substrate.store.get(id);
+  if (found == nullptr || found->in_limbo() || effects.held_still(*found)) return;
+  const auto& attached = found->seldom->onyx->attach_effects;
+  if (attached.entries.empty() &&
+      attached.self_effect.kind != game_entity::attach_effect::SelfEffectState::Kind::Pending) {
+    return;
+  }
+  game_entity::attach_effect::update_onyx_attach_effects(*world.substrate.store.get_mut(id), effects);
+}
 
 }  // namespace sim::match::world_attach_effects

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/combat/onyx_attach_effects.h"
 #include "sim/game_entity/attach_effect_receiver.h"
 
 namespace rules::ruleset {
@@ -124,5 +125,17 @@ class WorldDetonation final : public game_entity::attach_effect::DetonationHost 
   const rules::warhead_type::WarheadType& warhead_;
   game_entity::attach_effect::AttachEffectHost& effects_;
 };
+
+// The warhead's detonation in the world: the effect attaches, through
+// `effects`, to every live techno the warhead's cell spread reaches around the
+// point that its house filter admits and whose armour it touches.
+void detonate(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+              const rules::warhead_type::WarheadType& warhead, const combat::onyx_attach_effects::Impact& at,
+              std::optional<intern::InternedId> firer_house, game_entity::attach_effect::AttachEffectHost& effects);
+
+// One frame of the stored object's effects through `effects`. An object out
+// of reach of the count-down (absent, in limbo, held still) or with nothing
+// to count (no entries and its own effect settled) is not touched.
+void update(world::Simulation& world, std::uint64_t id, game_entity::attach_effect::AttachEffectHost& effects);
 
 }  // namespace sim::match::world_attach_effects

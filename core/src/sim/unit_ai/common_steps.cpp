@@ -1,6 +1,7 @@
 #include "sim/unit_ai/common_steps.h"
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/combat/onyx_attach_effects.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/entity_store/hot_value.h"
 #include "sim/game_entity/emp_switch.h"
@@ -100,8 +101,30 @@ void stage_step(Simulation& world, std::uint64_t id, std::int32_t frame) {
   }
 }
 
+namespace {
+
+// The Onyx steps that open the chain; false when the object is no longer
+// alive. The surface conversion, the passenger turret, powered-by sources,
+// operators, drivers, radar jammers and bounties are not kept yet.
+StepResult<bool> onyx_common_steps(Simulation& world, FrameInputs& inputs, std::uint64_t id, AiNeighbours& neighbours) {
+  if (!ai_alive(world, id)) return false;
+  if (neighbours.attach_effects != nullptr) neighbours.attach_effects->update(world, inputs.rules, id);
+  if (neighbours.emp != nullptr) {
+    combat::onyx_emp::WorldEmpSwitch host(world, inputs.rules, *neighbours.emp);
+    game_entity::emp_switch::update_onyx_emp_operability(world.substrate.store, id, host);
+    if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
+  }
+  return true;
+}
+
+}  // namespace
+
 StepResult<bool> techno_common_steps(Simulation& world, FrameInputs& inputs, std::uint64_t id,
                                      std::optional<bool> /*turret_sample*/, AiNeighbours& neighbours) {
+  if (inputs.rules.onyx_plays) {
+    auto onyx = onyx_common_steps(world, inputs, id, neighbours);
+    if (!onyx || !*onyx) return onyx;
+  }
   iron_tint_step(world, id);
   berserk_step(world, id, neighbours);
   if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());

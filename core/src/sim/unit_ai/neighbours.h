@@ -18,6 +18,9 @@
 namespace sim::combat::onyx_emp {
 class EmpNeighbours;
 }
+namespace sim::combat::onyx_attach_effects {
+class OnyxAttachEffects;
+}
 
 namespace sim::unit_ai {
 
@@ -179,9 +182,11 @@ struct AiNeighbours {
   FootHandlers& foot;
   UnitDeaths& deaths;
   BuildingServices& buildings;
-  // What the EMP count-down asks of other subsystems; without it no EMP
-  // counts down.
+  // What the EMP count-down and operability ask of other subsystems;
+  // without it no EMP counts down and no building's comes back.
   combat::onyx_emp::EmpNeighbours* emp = nullptr;
+  // The attached effects' count-down; without it none counts down.
+  combat::onyx_attach_effects::OnyxAttachEffects* attach_effects = nullptr;
 };
 
 }  // namespace sim::unit_ai
