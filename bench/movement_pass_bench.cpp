@@ -16,6 +16,7 @@
 // deferred search.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -316,6 +317,7 @@ void BM_MovementPass(benchmark::State& state) {
   std::size_t track_fresh = 0;
   std::size_t track_waits = 0;
   std::uint32_t frame = 0;
+  double t_compute = 0, t_apply = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // The walkers start each pass from their first point, so every pass
@@ -340,7 +342,12 @@ void BM_MovementPass(benchmark::State& state) {
                                                              .answer = sim::movement::path_batch::Route{2}};
     }
     list_walkers();
+    // The raw marks start empty at the size a running match's grid has: a
+    // mark at the far corner grows it, and lifting the mark prunes its cell.
     raw = sim::occupancy::RawCellOccupationGrid{};
+    const auto corner = sim::occupancy::RawCell::at(kSide - 1, kSide - 1);
+    raw.write_occupant(corner, sim::movement::locomotor::MovementLayer::Ground, 1, std::nullopt, true);
+    raw.write_occupant(corner, sim::movement::locomotor::MovementLayer::Ground, 1, std::nullopt, false);
     // The drivers too start each pass from their track's first point, and
     // are listed in no cell.
     for (std::uint64_t id = 1; id <= movers; id += 4) {
@@ -375,13 +382,18 @@ void BM_MovementPass(benchmark::State& state) {
     view.blockage_path_delay = 60;
     view.path_delay = 15;
     view.track_entry = &track_entry;
+    const auto t0 = std::chrono::steady_clock::now();
     const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    const auto t1 = std::chrono::steady_clock::now();
     pp::MoveWorld world{store, slope_samples, frame, &occupancy};
     world.raw = &raw;
     world.terrain = &grid;
     world.path_grid = &cells;
     world.path_batch = &batch;
     const pp::BatchResult result = pp::apply_pure_movement_batch(world, jobs, plans);
+    const auto t2 = std::chrono::steady_clock::now();
+    t_compute += std::chrono::duration<double, std::micro>(t1 - t0).count();
+    t_apply += std::chrono::duration<double, std::micro>(t2 - t1).count();
     benchmark::DoNotOptimize(result.serial.data());
     serial = result.serial.size();
     track_steps = static_cast<std::size_t>(std::ranges::count_if(
@@ -406,6 +418,8 @@ void BM_MovementPass(benchmark::State& state) {
   state.counters["track_crossings_per_pass"] = static_cast<double>(track_crossings);
   state.counters["track_fresh_per_pass"] = static_cast<double>(track_fresh);
   state.counters["track_waits_per_pass"] = static_cast<double>(track_waits);
+  state.counters["compute_us_per_pass"] = t_compute / static_cast<double>(state.iterations());
+  state.counters["apply_us_per_pass"] = t_apply / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_MovementPass)
     ->ArgNames({"movers", "helpers"})

@@ -86,6 +86,18 @@ constexpr std::uint8_t kNotUrgent = 1;
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
+// The hot values a plan reads, at the job's slot, where the gate found the
+// mover.
+struct MoverHot {
+  const mover_facts::MoverFacts& facts;
+  bool foot_occupation_enabled = false;
+  std::int8_t ion_blast_lift = 0;
+};
+MoverHot hot_at(const ParallelMoveView& view, const MovementJob& job) {
+  const auto& hot = view.store.columns().hot;
+  return {hot.mover_facts[job.slot], hot.foot_occupation_enabled[job.slot] != 0, hot.ion_blast_lift[job.slot]};
+}
+
 locomotor::MovementLayer layer_of(std::uint8_t layer) {
   return layer != 0 ? locomotor::MovementLayer::Bridge : locomotor::MovementLayer::Ground;
 }
@@ -186,9 +198,8 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
     return plan::TrackRest{marks, slot_of(job)};
   }
   if (view.track_speeds == nullptr || view.speeds == nullptr) return plan::Serial{steady};
-  const auto hot = view.store.hot_of(job.id);
-  if (!hot) return plan::Serial{steady};
-  const auto speed = track_speed::advance_pure(e, hot->mover_facts, type, *view.track_speeds);
+  const MoverHot hot = hot_at(view, job);
+  const auto speed = track_speed::advance_pure(e, hot.facts, type, *view.track_speeds);
   if (!speed || speed->follower) return plan::Serial{steady};
   TrackStepInputs inputs;
   inputs.progress = *loco.track_progress(ship);
@@ -196,7 +207,7 @@ MovePlan moving_branch(const ParallelMoveView& view, const MovementJob& job, con
   inputs.distance = speed->speed;
   inputs.head = *head;
   inputs.path_direction = path_direction(e);
-  inputs.foot_occupation = hot->foot_occupation_enabled;
+  inputs.foot_occupation = hot.foot_occupation_enabled;
   // A train never leaves its cell in a plan; a drive mover that drives
   // straight crushes what it enters.
   inputs.may_cross = type != nullptr && !type->movement.is_train && (ship || !loco.drive_straight().value_or(false));
@@ -227,7 +238,8 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
 // is told, a radio contact stops receiving, and with its foot occupation
 // enabled its raw vehicle bit is cleared and set again (in the Onyx form
 // remembering its layer). Planned only where that changes nothing.
-bool own_marks_stay(const ParallelMoveView& view, const GameEntity& e, std::uint64_t id) {
+bool own_marks_stay(const ParallelMoveView& view, const GameEntity& e, const MovementJob& job) {
+  const std::uint64_t id = job.id;
   if (!e.lifecycle.cell_marked || view.crossing == nullptr || view.raw == nullptr) return false;
   if (e.seldom->radio_contacts.is_present()) {
     const auto& slots = e.seldom->radio_contacts->slots;
@@ -255,8 +267,7 @@ bool own_marks_stay(const ParallelMoveView& view, const GameEntity& e, std::uint
   while (other < list.size() && list[other].layer != layer) ++other;
   if (other == list.size() ? own != 0 : other != own + 1) return false;
   if (!view.crossing->discovery_is_noop(e, x, y)) return false;
-  const auto hot = view.store.hot_of(id);
-  if (!hot || !hot->foot_occupation_enabled) return true;
+  if (!hot_at(view, job).foot_occupation_enabled) return true;
   if (view.onyx_form) return false;
   const DriveCoord at = coord_of(e.position);
   const track_raw_mark::MarkPlace place{view.path_grid, view.terrain, view.onyx_form};
@@ -273,7 +284,7 @@ bool own_marks_stay(const ParallelMoveView& view, const GameEntity& e, std::uint
 MovePlan enter_next_cell(const ParallelMoveView& view, const MovementJob& job, const GameEntity& e, bool steady,
                          TrackMarks marks, const FreshEntry& entry) {
   if (view.track_entry == nullptr || view.speeds == nullptr) return plan::Serial{steady};
-  if (!own_marks_stay(view, e, job.id)) return plan::Serial{steady};
+  if (!own_marks_stay(view, e, job)) return plan::Serial{steady};
   const auto code = view.track_entry->track_entry_code(e, entry.cell, e.on_bridge.value ? 1 : 0, entry.level);
   if (!code || *code > 7) return plan::Serial{steady};
   const rules::object_type::ObjectType* type = view.speeds->object_type(e);
@@ -376,8 +387,8 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
     const auto* flags = host.track_overlay_type(*overlay);
     straight = flags != nullptr && (flags->crushable || (flags->wall && crusher_all));
   }
-  const auto hot = view.store.hot_of(job.id);
-  if (!hot || hot->ion_blast_lift != 0) return plan::Serial{steady};
+  const MoverHot hot = hot_at(view, job);
+  if (hot.ion_blast_lift != 0) return plan::Serial{steady};
   // A crusher scatters the infantry of the cell first.
   if (raw_held(*view.raw, *next_cell, kInfantryBits)) return plan::Serial{steady};
   const auto levels = locomotion::track_fresh::track_cell_levels(view.terrain, static_cast<std::int16_t>(next_cell->x),
@@ -476,7 +487,7 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   // mover.
   GameEntity started = e.clone();
   start_fresh(started, f, view.frame);
-  const auto speed = track_speed::advance_pure(started, hot->mover_facts, type, *view.track_speeds);
+  const auto speed = track_speed::advance_pure(started, hot.facts, type, *view.track_speeds);
   if (!speed || speed->follower) return plan::Serial{steady};
   TrackStepInputs inputs;
   inputs.progress = *started.locomotor->track_progress(ship);
@@ -484,7 +495,7 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   inputs.distance = speed->speed;
   inputs.head = f.head;
   inputs.path_direction = path_direction(started);
-  inputs.foot_occupation = hot->foot_occupation_enabled;
+  inputs.foot_occupation = hot.foot_occupation_enabled;
   // A train never leaves its cell in a plan; a drive mover that goes
   // straight crushes what it enters.
   inputs.may_cross = !type->movement.is_train && (ship || !straight);

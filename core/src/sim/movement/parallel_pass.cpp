@@ -37,6 +37,16 @@ bool held_unless_steady(const GameEntity& e, const MoveGateHost& gate) {
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
+// Prefetches the record of the job's entity while its handle is current: the
+// job's slot finds it without the id lookup.
+void warm_at(const EntityStore& store, const MovementJob& job) {
+  const GameEntity* e = store.get_slot(EntitySlot{job.generation, job.slot});
+  if (e == nullptr) return;
+  constexpr std::size_t kLine = 64;
+  const char* bytes = reinterpret_cast<const char*>(e);
+  for (std::size_t offset = 0; offset < sizeof(GameEntity); offset += kLine) __builtin_prefetch(bytes + offset, 0, 3);
+}
+
 // Whether applying the plan writes its entity.
 bool writes_entity(const MovePlan& plan) {
   if (walk_plan::is_walk_plan(plan)) return walk_plan::writes_entity(plan);
@@ -118,7 +128,7 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
 
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
   return sim::parallel::map_indices(jobs.size(), [&](std::size_t i) -> MovePlan {
-    if (i + kComputeLookahead < jobs.size()) view.store.warm(jobs[i + kComputeLookahead].id);
+    if (i + kComputeLookahead < jobs.size()) warm_at(view.store, jobs[i + kComputeLookahead]);
     auto [plan, stamped] = view.dummy.detached_stamps([&] { return compute_one_mover(view, jobs[i]); });
     // The gate's Skip and Serial read no cell; only a pure plan is replaced.
     if (stamped && is_pure(plan)) {
@@ -174,7 +184,7 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
   ClaimedCells claimed;
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kApplyLookahead < n && writes_entity(plans[i + kApplyLookahead])) {
-      world.store.warm(jobs[i + kApplyLookahead].id);
+      warm_at(world.store, jobs[i + kApplyLookahead]);
     }
     const MovePlan& plan = plans[i];
     if (std::holds_alternative<plan::Skip>(plan)) continue;

@@ -46,6 +46,10 @@ MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
 MovementLayer layer_of(std::uint8_t layer) { return layer != 0 ? MovementLayer::Bridge : MovementLayer::Ground; }
 
+// Whether the serial walker can snapshot the mover: exactly when its id is
+// stored, with the hot row every stored entity has.
+bool snapshot_exists(const entity_store::EntityStore& store, std::uint64_t id) { return store.get(id) != nullptr; }
+
 bool fixed_cell(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain, std::int32_t x, std::int32_t y) {
   if (x > INT16_MAX || y > INT16_MAX) return false;
   return terrain.native_fixed_cell_index(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)).has_value();
@@ -161,7 +165,7 @@ std::optional<std::int32_t> peek_unredirected_batched_route(const ParallelMoveVi
   const auto x = static_cast<std::uint16_t>(e.position.rx);
   const auto y = static_cast<std::uint16_t>(e.position.ry);
   if (!view.crossing->cell_recalc_clean(x, y) || !view.crossing->discovery_is_noop(e, x, y)) return std::nullopt;
-  if (!movement_tick::snapshot_mover(view.store, e.stable_id, false)) return std::nullopt;
+  if (!snapshot_exists(view.store, e.stable_id)) return std::nullopt;
   const path_batch::ReadyRoute ready =
       path_batch::peek_ready_batched_route(view.path_batch, *view.path_host, e.stable_id, false);
   if (ready.kind == path_batch::kNoRequest || ready.route.empty()) return std::nullopt;
@@ -387,7 +391,7 @@ MovePlan compute_walk(const ParallelMoveView& view, const MovementJob& job, cons
   const auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
   if (walk == nullptr || (!walk->head && !walk->destination)) return resting(job, e);
   // A walking mover the serial walker cannot snapshot is left alone by it.
-  if (!movement_tick::snapshot_mover(view.store, job.id, false)) return plan::Serial{steady};
+  if (!snapshot_exists(view.store, job.id)) return plan::Serial{steady};
   if (walk->head) return stepping_branch(view, job, e, *walk, steady);
   return path_branch(view, job, e, steady);
 }

@@ -36,13 +36,13 @@ std::optional<std::size_t> NativeCellQuery::find_world(std::int32_t x, std::int3
 
 NativeCellIdentity NativeCellQuery::lookup_world(std::int32_t x, std::int32_t y) const {
   if (const auto index = find_world(x, y)) return NativeCellIdentity::real(*index);
-  dummy_.stamp_coord(wrap16(x / kLeptonsPerCell), wrap16(y / kLeptonsPerCell));
+  dummy_ref().stamp_coord(wrap16(x / kLeptonsPerCell), wrap16(y / kLeptonsPerCell));
   return NativeCellIdentity::dummy();
 }
 
 std::pair<std::int16_t, std::int16_t> NativeCellQuery::coord(NativeCellIdentity identity) const {
   if (identity.is_dummy()) {
-    const auto [x, y] = dummy_.requested_coord();
+    const auto [x, y] = dummy_ref().requested_coord();
     return {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
   }
   return grid_->native_cell_coord(identity);
@@ -61,12 +61,12 @@ NativeCellIdentity NativeCellQuery::neighbor(NativeCellIdentity identity, std::u
 
 std::uint32_t NativeCellQuery::flags(NativeCellIdentity identity) const {
   if (const auto index = identity.real_index()) return grid_->cells.hot_cell(*index).raw_flags;
-  return dummy_.raw_flags();
+  return dummy_ref().raw_flags();
 }
 
 std::uint32_t NativeCellQuery::land_type(NativeCellIdentity identity) const {
   if (const auto index = identity.real_index()) return grid_->cells.hot_cell(*index).land_type;
-  return dummy_.land_type();
+  return dummy_ref().land_type();
 }
 
 std::uint32_t NativeCellQuery::ground_fields(NativeCellIdentity identity) const {
@@ -75,7 +75,7 @@ std::uint32_t NativeCellQuery::ground_fields(NativeCellIdentity identity) const 
     return std::uint32_t{hot.level} | (std::uint32_t{hot.slope_type} << 8) | (std::uint32_t{hot.land_type} << 16) |
            (std::uint32_t{hot.zone_type} << 24);
   }
-  return static_cast<std::uint8_t>(dummy_.snapshot().level);
+  return static_cast<std::uint8_t>(dummy_ref().snapshot().level);
 }
 
 bool NativeCellQuery::is_tube_cell(NativeCellIdentity identity) const {
@@ -85,7 +85,7 @@ bool NativeCellQuery::is_tube_cell(NativeCellIdentity identity) const {
     util::check_invariant(*index < grid_->native_tube_indices.size(), "native tube index in range");
     return grid_->native_tube_indices[*index].validated_id(count).has_value();
   }
-  const std::int16_t tube = dummy_.raw_tube_index();
+  const std::int16_t tube = dummy_ref().raw_tube_index();
   return tube >= 0 && static_cast<std::size_t>(tube) < count;
 }
 
@@ -95,7 +95,7 @@ std::pair<std::int8_t, std::uint32_t> NativeCellQuery::projection_view(std::int1
     const terrain_cells::HotTerrainCell hot = grid_->cells.hot_cell(*index);
     return {static_cast<std::int8_t>(hot.level), hot.raw_flags & bridge_facts::kRealCellBridgeFlags};
   }
-  return {dummy_.snapshot().level, dummy_.bridge_flags_0x1180()};
+  return {dummy_ref().snapshot().level, dummy_ref().bridge_flags_0x1180()};
 }
 
 bool NativeCellQuery::is_at_tube_entrance(NativeCellIdentity c0) const {

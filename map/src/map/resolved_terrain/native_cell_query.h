@@ -17,9 +17,7 @@ namespace map::resolved_terrain::native_cell {
 class NativeCellQuery {
  public:
   // Misses stamp the grid's shared dummy.
-  static NativeCellQuery canonical(const grid::ResolvedTerrainGrid& grid) {
-    return NativeCellQuery(grid, grid.shared_cell_dummy);
-  }
+  static NativeCellQuery canonical(const grid::ResolvedTerrainGrid& grid) { return NativeCellQuery(grid); }
   // Misses stamp a new dummy holding a copy of the grid dummy's state.
   static NativeCellQuery isolated(const grid::ResolvedTerrainGrid& grid) {
     return NativeCellQuery(grid, grid.shared_cell_dummy.fork_query_identity());
@@ -29,13 +27,13 @@ class NativeCellQuery {
   }
 
   const grid::ResolvedTerrainGrid& terrain() const { return *grid_; }
-  SharedCellDummy dummy() const { return dummy_; }
-  std::uint64_t dummy_overlay_identity() const { return dummy_.overlay_word(); }
+  SharedCellDummy dummy() const { return dummy_ref(); }
+  std::uint64_t dummy_overlay_identity() const { return dummy_ref().overlay_word(); }
 
   // The native lookup rule; a miss stamps this query's dummy.
   NativeCellIdentity lookup(std::int16_t x, std::int16_t y) const {
     if (const auto index = grid_->native_fixed_cell_index(x, y)) return NativeCellIdentity::real(*index);
-    dummy_.stamp_coord(x, y);
+    dummy_ref().stamp_coord(x, y);
     return NativeCellIdentity::dummy();
   }
   // The cell under a position in leptons (256 to a cell); never stamps.
@@ -63,13 +61,18 @@ class NativeCellQuery {
   bool is_near_tube_northwest(NativeCellIdentity cell) const;
 
  private:
-  NativeCellQuery(const grid::ResolvedTerrainGrid& grid, SharedCellDummy dummy)
-      : grid_(&grid), dummy_(std::move(dummy)) {}
+  // A canonical query holds no handle of its own: the queries that worker
+  // threads make at the same time take no reference on the grid's dummy.
+  explicit NativeCellQuery(const grid::ResolvedTerrainGrid& grid) : grid_(&grid) {}
+  NativeCellQuery(const grid::ResolvedTerrainGrid& grid, SharedCellDummy own) : grid_(&grid), own_(std::move(own)) {}
+
+  const SharedCellDummy& dummy_ref() const { return own_ ? *own_ : grid_->shared_cell_dummy; }
 
   NativeCellIdentity step(NativeCellIdentity from, std::int32_t dx, std::int32_t dy) const;
 
   const grid::ResolvedTerrainGrid* grid_;
-  SharedCellDummy dummy_;
+  // The isolated query's private dummy; none for a canonical one.
+  std::optional<SharedCellDummy> own_;
 };
 
 // A position in the walk over the playfield: screen row by screen row, each
