@@ -14,6 +14,7 @@
 
 #include "live_object_support.h"
 #include "rules/weapon_type.h"
+#include "shell_landing.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/onyx_attach_effects.h"
@@ -244,28 +245,19 @@ TEST_F(AbductionTest, TheCommitAsksForTheTargetAndATakenOneDealsNoDamage) {
   for (const Case& c : cases) {
     build_abductor([&](rules::ruleset::RuleSet& rules) { rules.weapons[0].onyx_abductor.temporal = c.temporal; });
     Simulation& world = match_->world();
-    projectile::Projectile p;
-    p.id = kShot;
-    p.source_id = kAbductor;
-    p.target = projectile::EntityTarget{kTarget};
-    p.position = {centre(c.lands_at_cell), centre(10), 0};
-    p.payload.warhead = world.interner.intern("AP");
-    p.payload.installed_weapon = world.interner.intern("Cannon");
-    p.payload.base_damage = 50;
-    world.substrate.projectiles.insert(p);
-    const sim::combat::detonation::DetonationFacts facts{.projectile = kShot,
-                                                         .source = kAbductor,
-                                                         .warhead = p.payload.warhead,
-                                                         .x = centre(c.lands_at_cell),
-                                                         .y = centre(10),
-                                                         .target = kTarget,
-                                                         .aimed = p.target};
     FakeAbductions abductions;
     abductions.takes = c.takes;
     CountedEffects effects;
     Neighbours neighbours(abductions, effects);
-    sim::combat::receiver_run::ReceiverRun run;
-    sim::combat::detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
+    const projectile::Projectile p = shell_landing::land(world, match_->rules(),
+                                                         {.id = kShot,
+                                                          .source = kAbductor,
+                                                          .target = kTarget,
+                                                          .x = centre(c.lands_at_cell),
+                                                          .y = centre(10),
+                                                          .weapon = "Cannon",
+                                                          .payload_damage = 50},
+                                                         neighbours);
     EXPECT_EQ(abductions.calls, c.asked) << c.name;
     const projectile::Projectile* stored = world.substrate.projectiles.get(kShot);
     ASSERT_NE(stored, nullptr) << c.name;

@@ -14,6 +14,7 @@
 
 #include "forced_workers.h"
 #include "rules/warhead_type.h"
+#include "shell_landing.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/onyx_attach_effects.h"
@@ -81,23 +82,9 @@ class AttachEffectDetonationTest : public tank_field::TankFieldTest {
 
   // A shell of the firer lands on the victim.
   void detonate_at_victim(Neighbours& neighbours) {
-    Simulation& world = match_->world();
-    projectile::Projectile p;
-    p.id = kShot;
-    p.source_id = kFirer;
-    p.target = projectile::EntityTarget{kVictim};
-    p.position = {centre(10), centre(10), 0};
-    p.payload.warhead = world.interner.intern("AP");
-    world.substrate.projectiles.insert(p);
-    const detonation::DetonationFacts facts{.projectile = kShot,
-                                            .source = kFirer,
-                                            .warhead = p.payload.warhead,
-                                            .x = centre(10),
-                                            .y = centre(10),
-                                            .target = kVictim,
-                                            .aimed = p.target};
-    sim::combat::receiver_run::ReceiverRun run;
-    detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
+    shell_landing::land(match_->world(), match_->rules(),
+                        {.id = kShot, .source = kFirer, .target = kVictim, .x = centre(10), .y = centre(10)},
+                        neighbours);
   }
 };
 

@@ -13,6 +13,7 @@
 
 #include "forced_workers.h"
 #include "quiet_emp.h"
+#include "shell_landing.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
@@ -111,23 +112,9 @@ class OnyxEmpTest : public tank_field::TankFieldTest {
   const sim::entity_store::GameEntity& get(std::uint64_t id) { return *match_->world().substrate.store.get(id); }
 
   void detonate_at_victim(Neighbours& neighbours) {
-    Simulation& world = match_->world();
-    projectile::Projectile p;
-    p.id = kShot;
-    p.source_id = kFirer;
-    p.target = projectile::EntityTarget{kVictim};
-    p.position = {centre(10), centre(10), 0};
-    p.payload.warhead = world.interner.intern("AP");
-    world.substrate.projectiles.insert(p);
-    const detonation::DetonationFacts facts{.projectile = kShot,
-                                            .source = kFirer,
-                                            .warhead = p.payload.warhead,
-                                            .x = centre(10),
-                                            .y = centre(10),
-                                            .target = kVictim,
-                                            .aimed = p.target};
-    sim::combat::receiver_run::ReceiverRun run;
-    detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
+    shell_landing::land(match_->world(), match_->rules(),
+                        {.id = kShot, .source = kFirer, .target = kVictim, .x = centre(10), .y = centre(10)},
+                        neighbours);
   }
 };
 

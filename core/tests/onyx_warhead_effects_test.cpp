@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/warhead_type.h"
+#include "shell_landing.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/detonation.h"
 #include "sim/combat/fire_plan.h"
@@ -335,27 +336,12 @@ TEST_F(CurtainDetonationTest, ProjectileDetonationCurtainsThroughTheCommit) {
   auto& world = match_->world();
   tank(5, {3, 3}, "Alpha");
   tank(20, {10, 10}, "Beta");
-  sim::projectile::Projectile p;
-  p.id = 90;
-  p.source_id = 5;
-  p.target = sim::projectile::EntityTarget{20};
-  p.position = {10 * 256 + 160, 10 * 256 + 128, 0};
-  p.payload.warhead = world.interner.intern("AP");
-  p.payload.installed_weapon = world.interner.intern("Cannon");
-  world.substrate.projectiles.insert(p);
-  const sim::combat::detonation::DetonationFacts facts{.projectile = 90,
-                                                       .source = 5,
-                                                       .warhead = p.payload.warhead,
-                                                       .x = p.position.x,
-                                                       .y = p.position.y,
-                                                       .z = 0,
-                                                       .target = 20,
-                                                       .aimed = p.target};
   FakeCurtain curtain;
   curtain.reached = {20};
   Neighbours neighbours(&curtain);
-  sim::combat::receiver_run::ReceiverRun run;
-  sim::combat::detonation::commit_projectiles(world, run, std::span(&facts, 1), match_->rules(), neighbours);
+  shell_landing::land(
+      world, match_->rules(),
+      {.id = 90, .source = 5, .target = 20, .x = 10 * 256 + 160, .y = 10 * 256 + 128, .weapon = "Cannon"}, neighbours);
   ASSERT_EQ(curtain.asked.size(), 1u);
   EXPECT_EQ(curtain.asked[0].x, 10 * 256 + 128) << "the target's own point";
   ASSERT_EQ(curtain.curtained.size(), 1u);
