@@ -2309,13 +2309,14 @@ class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
 // - the follow-up queue: nothing is run now (pending follow-ups wait for
 //   the frame's next application; the EMP's own three are queued on the
 //   world's list by the base).
-class OpenOnyxEmp final : public combat::emp_recovery::QueuedEmpFollowUps {
+// The neutral answers above over any base, which still has the follow-up
+// queue to give; no object is invulnerable there.
+template <class Base>
+class NeutralEmp : public Base {
  public:
-  using QueuedEmpFollowUps::QueuedEmpFollowUps;
+  using Base::Base;
   bool in_tank_bunker(const Simulation&, std::uint64_t) override { return false; }
-  bool invulnerable(const Simulation& world, std::uint64_t id) override {
-    return iron_curtain_world::invulnerable_now(world, id);
-  }
+  bool invulnerable(const Simulation&, std::uint64_t) override { return false; }
   std::optional<std::int32_t> module_immunity(const Simulation&, std::uint64_t) override { return std::nullopt; }
   bool war_factory_contact(const Simulation&, std::uint64_t) override { return false; }
   void raise_event(Simulation&, std::uint64_t, std::int32_t, std::optional<std::uint64_t>) override {}
@@ -2344,6 +2345,16 @@ class OpenOnyxEmp final : public combat::emp_recovery::QueuedEmpFollowUps {
                                    std::int32_t) override {}
   void notify_house_under_attack(Simulation&, std::uint64_t, intern::InternedId, std::int32_t) override {}
   void mission_queue_exact(Simulation&, std::uint64_t, std::optional<std::int32_t>, bool) override {}
+};
+
+// The match queues the EMP's own follow-ups on the world's list and asks
+// the curtain for invulnerability.
+class OpenOnyxEmp final : public NeutralEmp<combat::emp_recovery::QueuedEmpFollowUps> {
+ public:
+  using NeutralEmp::NeutralEmp;
+  bool invulnerable(const Simulation& world, std::uint64_t id) override {
+    return iron_curtain_world::invulnerable_now(world, id);
+  }
 };
 
 // The animation store is not built: a placed explosion (its choice and
