@@ -455,21 +455,17 @@ std::size_t slot_of(std::uint64_t key, std::size_t size) {
 }
 
 std::int32_t distance_length(const std::array<std::int32_t, 3>& delta) {
-  std::uint64_t sum = 0;
-  for (const std::int32_t v : delta) {
-    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
-    // Large components take the length's own route.
-    if (m >= (std::uint64_t{1} << 25)) return util::native_x87::sqrt_approx_length(delta);
-    sum += m * m;
-  }
+  const std::optional<std::uint64_t> sum = util::native_x87::exact_square_sum(delta);
+  // Large components take the length's own route.
+  if (!sum) return util::native_x87::sqrt_approx_length(delta);
   struct Slot {
     std::uint64_t sum = 0;
     std::int32_t length = 0;
   };
   // The empty slot's key, 0, answers 0, as the length of a zero sum is.
   thread_local std::array<Slot, 4096> slots{};
-  Slot& slot = slots[slot_of(sum, slots.size())];
-  if (slot.sum != sum) slot = {sum, util::native_x87::length_of_exact_sum(sum)};
+  Slot& slot = slots[slot_of(*sum, slots.size())];
+  if (slot.sum != *sum) slot = {*sum, util::native_x87::length_of_exact_sum(*sum)};
   return slot.length;
 }
 

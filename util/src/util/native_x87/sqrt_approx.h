@@ -41,20 +41,29 @@ std::int32_t sqrt_approx_length(std::span<const std::int32_t> components);
 // loss).
 std::int32_t length_of_exact_sum(std::uint64_t sum);
 
+// The exact sum of the squares of at most three components, what
+// `length_of_exact_sum` takes; none when a component is 2^25 or more in
+// magnitude.
+template <std::size_t N>
+std::optional<std::uint64_t> exact_square_sum(const std::array<std::int32_t, N>& c) {
+  static_assert(N >= 1 && N <= 3);
+  std::uint64_t sum = 0;
+  for (const std::int32_t v : c) {
+    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
+    if (m >= (std::uint64_t{1} << 25)) return std::nullopt;
+    sum += m * m;
+  }
+  return sum;
+}
+
 namespace detail {
 
 // The exact path of the fixed-size lengths, on the x87 route when a
 // component is too large for it.
 template <std::size_t N>
 std::int32_t fixed_length(const std::array<std::int32_t, N>& c) {
-  static_assert(N >= 1 && N <= 3);
-  std::uint64_t sum = 0;
-  for (const std::int32_t v : c) {
-    const std::uint64_t m = v < 0 ? 0 - static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) : v;
-    if (m >= (std::uint64_t{1} << 25)) return sqrt_approx_length(std::span<const std::int32_t>(c));
-    sum += m * m;
-  }
-  return length_of_exact_sum(sum);
+  if (const auto sum = exact_square_sum(c)) return length_of_exact_sum(*sum);
+  return sqrt_approx_length(std::span<const std::int32_t>(c));
 }
 
 }  // namespace detail
