@@ -39,7 +39,6 @@ using map::entities::EntityCategory;
 
 constexpr std::string_view kLogTarget = "tilmark_core::sim::unit_ai::foot_dispatch";
 constexpr std::int32_t kQueueNone255 = 255;
-constexpr std::int32_t kSabotage = 17;
 
 // Infantry enter idle mode by their own mission choice; vehicles through
 // movement.

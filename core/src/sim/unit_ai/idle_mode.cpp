@@ -25,10 +25,8 @@ namespace {
 
 using game_entity::GameEntity;
 
-constexpr std::int32_t kCapture = 8;
 constexpr std::int32_t kEaten = 9;
 constexpr std::int32_t kUnload = 16;
-constexpr std::int32_t kSabotage = 17;
 constexpr std::int32_t kPatrol = 25;
 constexpr std::int32_t kDeliberate = 28;
 constexpr std::int32_t kQueueNone255 = 255;

@@ -280,8 +280,6 @@ void infantry_deployed_attack_reacquire(Simulation& world, FrameInputs& inputs, 
 
 namespace {
 
-constexpr std::int32_t kCapture = 8;
-
 // The object's target when it is a stored, live structure that is not
 // dying.
 const GameEntity* live_building_target(const Simulation& world, const GameEntity& e) {
