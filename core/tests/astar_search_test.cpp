@@ -436,8 +436,9 @@ class PlainOpenList {
 
 template <class Heap>
 void expect_plain_rules_order() {
-  // Few distinct priorities, so ties are everywhere; offers and pops mixed
-  // as a search mixes them, on heaps that grow to hundreds of entries.
+  // Few distinct priorities, so ties are everywhere (negative ones too, and
+  // both zeros, which tie); offers and pops mixed as a search mixes them, on
+  // heaps that grow to hundreds of entries.
   std::uint32_t state = 5;
   const auto next = [&](std::uint32_t bound) {
     state = state * 1664525u + 1013904223u;
@@ -447,15 +448,18 @@ void expect_plain_rules_order() {
     Heap fast;
     fast.clear();
     PlainOpenList plain;
+    std::vector<float> offered;  // by id
     std::uint32_t id = 0;
     for (int step = 0; step < 400; ++step) {
       fast.clear_staged();
       plain.clear_staged();
       const std::uint32_t offers = next(4);
       for (std::uint32_t i = 0; i < offers; ++i) {
-        const float priority = static_cast<float>(next(6 + static_cast<std::uint32_t>(round)));
+        float priority = static_cast<float>(next(6 + static_cast<std::uint32_t>(round))) - 2.0F;
+        if (priority == 0.0F && next(2) == 0) priority = -0.0F;
         fast.offer(priority, id);
         plain.offer(priority, id);
+        offered.push_back(priority);
         ++id;
       }
       float priority = 0.0F;
@@ -465,6 +469,7 @@ void expect_plain_rules_order() {
       ASSERT_EQ(any, expected.has_value()) << round << " " << step;
       if (any) {
         ASSERT_EQ(popped, *expected) << round << " " << step;
+        ASSERT_EQ(priority, offered[popped]) << round << " " << step;
       }
     }
   }

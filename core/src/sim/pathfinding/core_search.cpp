@@ -214,9 +214,12 @@ std::vector<LayeredPathStep> reconstruct_path_dual(const Table& ground, const Ta
   walk([&](std::uint32_t, bool, const PathDescriptor&) { ++length; });
   std::vector<LayeredPathStep> path(length);
   std::size_t at = length;
+  const std::uint64_t row_magic = quotient_magic(width);
   walk([&](std::uint32_t index, bool layer, const PathDescriptor& d) {
-    path[--at] = {static_cast<std::uint16_t>(index % width), static_cast<std::uint16_t>(index / width), d.height,
-                  layer};
+    const std::uint32_t row = index < kBridgeLayerBit
+                                  ? static_cast<std::uint32_t>((std::uint64_t{index} * row_magic) >> kQuotientShift)
+                                  : index / width;
+    path[--at] = {static_cast<std::uint16_t>(index - row * width), static_cast<std::uint16_t>(row), d.height, layer};
   });
   return path;
 }

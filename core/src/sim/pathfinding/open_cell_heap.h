@@ -2,10 +2,13 @@
 
 // The search's open list: StagedMinHeap's rules and pop order (a binary
 // min-heap by priority with one staged entry beside it, a sentinel slot
-// past the last), sifting down two levels per round of loads. The slot list
-// only grows (its length is the capacity, the count is kept apart), so a
-// warm heap allocates nothing.
+// past the last), sifting down two levels per round of loads. A slot keeps
+// its priority as an unsigned key of the same order, so a sift compares
+// integers. Priorities are not NaN; a negative zero pops as zero. The slot
+// list only grows (its length is the capacity, the count is kept apart), so
+// a warm heap allocates nothing.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -27,11 +30,11 @@ class StagedLookaheadHeap {
   // Staged when nothing is; the lower of it and the staged entry stays
   // staged and the other is pushed (the staged one on a tie).
   [[gnu::always_inline]] void offer(float priority, const Entry& entry) {
-    const Slot slot{priority, entry};
+    const Slot slot{key_of(priority), entry};
     if (!has_staged_) {
       staged_ = slot;
       has_staged_ = true;
-    } else if (priority < staged_.priority) {
+    } else if (slot.key < staged_.key) {
       const Slot staged = staged_;
       staged_ = slot;
       push(staged);
@@ -47,7 +50,7 @@ class StagedLookaheadHeap {
     Slot* const slots = slots_.data();
     if (!has_staged_) {
       if (size == 0) return false;
-      priority = slots[0].priority;
+      priority = priority_of(slots[0].key);
       entry = slots[0].entry;
       const Slot last = slots[size - 1];
       slots[size - 1] = sentinel();
@@ -57,12 +60,12 @@ class StagedLookaheadHeap {
     }
     has_staged_ = false;
     const Slot staged = staged_;
-    if (size == 0 || staged.priority < slots[0].priority) {
-      priority = staged.priority;
+    if (size == 0 || staged.key < slots[0].key) {
+      priority = priority_of(staged.key);
       entry = staged.entry;
       return true;
     }
-    priority = slots[0].priority;
+    priority = priority_of(slots[0].key);
     entry = slots[0].entry;
     sift_down(slots, size, staged);
     return true;
@@ -70,11 +73,24 @@ class StagedLookaheadHeap {
 
  private:
   struct Slot {
-    float priority = 0.0F;
+    std::uint32_t key = 0;
     Entry entry{};
   };
 
-  static Slot sentinel() { return Slot{std::numeric_limits<float>::infinity(), Entry{}}; }
+  // The priority's bits turned so that unsigned order is the float order:
+  // a nonnegative priority gains the sign bit, a negative one is inverted,
+  // and a negative zero first becomes zero, so the two zeros tie.
+  [[gnu::always_inline]] static std::uint32_t key_of(float priority) {
+    auto bits = std::bit_cast<std::uint32_t>(priority);
+    if (bits == 0x80000000u) bits = 0;
+    return bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | 0x80000000u);
+  }
+  [[gnu::always_inline]] static float priority_of(std::uint32_t key) {
+    const std::uint32_t negative = (key >> 31) ^ 1u;
+    return std::bit_cast<float>(key ^ ((0u - negative) | 0x80000000u));
+  }
+
+  static Slot sentinel() { return Slot{key_of(std::numeric_limits<float>::infinity()), Entry{}}; }
 
   // Sifts up while strictly below the parent.
   [[gnu::always_inline]] void push(const Slot slot) {
@@ -86,7 +102,7 @@ class StagedLookaheadHeap {
     std::size_t at = size;
     while (at > 0) {
       const std::size_t parent = (at - 1) / 2;
-      if (!(slot.priority < slots[parent].priority)) break;
+      if (!(slot.key < slots[parent].key)) break;
       slots[at] = slots[parent];
       at = parent;
     }
@@ -106,9 +122,9 @@ class StagedLookaheadHeap {
   [[gnu::always_inline]] static Descent descend(const Slot* const slots, const std::size_t at) {
     const std::size_t left = 2 * at + 1;
     const std::size_t first = 2 * left + 1;
-    const bool right = slots[left + 1].priority < slots[left].priority;
-    const std::size_t low_grandchild = first + (slots[first + 1].priority < slots[first].priority ? 1 : 0);
-    const std::size_t high_grandchild = first + 2 + (slots[first + 3].priority < slots[first + 2].priority ? 1 : 0);
+    const bool right = slots[left + 1].key < slots[left].key;
+    const std::size_t low_grandchild = first + (slots[first + 1].key < slots[first].key ? 1 : 0);
+    const std::size_t high_grandchild = first + 2 + (slots[first + 3].key < slots[first + 2].key ? 1 : 0);
     const std::size_t mask = 0 - static_cast<std::size_t>(right);
     return Descent{left + static_cast<std::size_t>(right),
                    low_grandchild ^ ((low_grandchild ^ high_grandchild) & mask)};
@@ -122,11 +138,11 @@ class StagedLookaheadHeap {
     for (;;) {
       if (2 * at + 1 >= size) break;
       const Descent next = descend(slots, at);
-      if (!(slot.priority > slots[next.child].priority)) break;
+      if (!(slots[next.child].key < slot.key)) break;
       slots[at] = slots[next.child];
       at = next.child;
       if (2 * at + 1 >= size) break;
-      if (!(slot.priority > slots[next.grandchild].priority)) break;
+      if (!(slots[next.grandchild].key < slot.key)) break;
       slots[at] = slots[next.grandchild];
       at = next.grandchild;
     }
@@ -151,7 +167,7 @@ class StagedLookaheadHeap {
     }
     while (at > 0) {
       const std::size_t parent = (at - 1) / 2;
-      if (slots[parent].priority < slot.priority) break;
+      if (slots[parent].key < slot.key) break;
       slots[at] = slots[parent];
       at = parent;
     }
