@@ -368,6 +368,9 @@ class Search {
     const std::array<std::uint32_t, 8> offsets = {0u - w_, 1u - w_, 1u, 1u + w_, w_, w_ - 1u, 0u - 1u, 0u - 1u - w_};
 
     AStarNode current{0.0F, 0.0F, start_.x, start_.y, static_cast<std::int16_t>(start_height), start_layer};
+    // The current node's cell index, carried from the pop rather than
+    // recomputed from its coordinates.
+    std::uint32_t current_index = start_.index;
     for (;;) {
       if (steps > kExpansionLimit - 1) {
         util::log::warn(kLogTarget, "A* search exhausted {} nodes without finding path from ({},{}) to ({},{})",
@@ -376,7 +379,7 @@ class Search {
       }
       const std::uint32_t cx = current.x;
       const std::uint32_t cy = current.y;
-      const std::uint32_t here = cy * width_ + cx;
+      const std::uint32_t here = current_index;
       if (here == goal_.index && current.height == goal_height_) return finish(w, current, steps);
       open_cells_->clear_staged();
       const bool here_interior = interior != nullptr && ((interior[here / 64] >> (here % 64)) & 1) != 0;
@@ -490,6 +493,7 @@ class Search {
                           static_cast<std::uint16_t>(row),
                           recorded.height,
                           layer};
+      current_index = index;
     }
   }
 
