@@ -444,8 +444,8 @@ void expect_plain_rules_order() {
     state = state * 1664525u + 1013904223u;
     return (state >> 8) % bound;
   };
+  Heap fast;  // one heap for every round, as a thread's search reuses it
   for (int round = 0; round < 20; ++round) {
-    Heap fast;
     fast.clear();
     PlainOpenList plain;
     std::vector<float> offered;  // by id
