@@ -1,0 +1,181 @@
+// The faster operations against X87Chop53, value for value.
+
+#include "util/native_x87/candidate.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "util/native_x87.h"
+
+namespace {
+
+using util::native_x87::NativeX87Error;
+using util::native_x87::X87Chop53;
+using util::native_x87::X87Result;
+using util::native_x87::X87Value;
+using Fast = util::native_x87::candidate::X87Chop53;
+using FastValue = util::native_x87::candidate::X87Value;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRounds = 40'000;
+#else
+constexpr int kRounds = 400'000;
+#endif
+
+FastValue fast(const X87Value& v) { return FastValue{v.significand, v.exponent, v.negative}; }
+
+X87Value back(const FastValue& v) {
+  EXPECT_EQ(v.tail_byte, 0);
+  EXPECT_EQ(v.tail_word, 0);
+  return X87Value{v.significand, v.exponent, v.negative};
+}
+
+template <class T>
+X87Result<X87Value> back(const X87Result<T>& r) {
+  if (!r) return std::unexpected(r.error());
+  return back(*r);
+}
+
+class SplitMix {
+ public:
+  explicit SplitMix(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// A significand with bit 52 set: random, long runs of ones or zeros at either
+// end (carries, exact cancellations, ties of the guard bits), or a power of two.
+std::uint64_t significand(SplitMix& rng) {
+  constexpr std::uint64_t kHidden = util::native_x87::kX87Hidden;
+  std::uint64_t r = rng.next();
+  std::uint64_t bits = (rng.next() >> 11) | kHidden;
+  switch (r % 8) {
+    case 0:
+      return kHidden;
+    case 1:
+      return (kHidden << 1) - 1;
+    case 2:
+      return bits & ~((1ull << ((r >> 8) % 53)) - 1);  // few significant bits
+    case 3:
+      return bits | ((1ull << ((r >> 8) % 53)) - 1);  // trailing ones
+    case 4:
+      return kHidden | (1ull << ((r >> 8) % 52));
+    default:
+      return bits;
+  }
+}
+
+// An exponent anywhere in the register's range, near its wrap, near every
+// storage limit, or near the other operand's.
+std::int32_t exponent(SplitMix& rng, std::int32_t other) {
+  static constexpr std::int32_t kEdges[] = {
+      0,    -126, -127, -149,   -150,  127, 128, -1022,     -1023,     -1074,         -1075,        1023,
+      1024, 63,   64,   -16382, 16383, 52,  -52, INT32_MAX, INT32_MIN, INT32_MIN + 1, INT32_MAX - 1};
+  std::uint64_t r = rng.next();
+  auto offset = static_cast<std::int32_t>((r >> 8) % 141) - 70;
+  switch (r % 6) {
+    case 0:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(rng.next()));
+    case 1:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(kEdges[(r >> 16) % std::size(kEdges)]) +
+                                       static_cast<std::uint32_t>(offset % 4));
+    case 2:
+    case 3:
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(other) + static_cast<std::uint32_t>(offset));
+    default:
+      return offset * 16;
+  }
+}
+
+X87Value value(SplitMix& rng, std::int32_t near) {
+  std::uint64_t r = rng.next();
+  if (r % 32 == 0) return X87Value::zero((r & 32) != 0);
+  if (r % 32 == 1) {
+    // A loaded double of any finite bit pattern, subnormals included.
+    std::uint64_t bits = rng.next();
+    if ((r & 64) != 0) bits &= 0x800FFFFFFFFFFFFFull;
+    auto loaded = X87Chop53::load_f64(bits);
+    if (loaded) return *loaded;
+  }
+  return X87Value{significand(rng), exponent(rng, near), (r & 128) != 0};
+}
+
+// Operands from the fixed cases of the other x87 tests.
+std::vector<X87Value> fixed_values() {
+  std::vector<X87Value> values;
+  for (std::int32_t i : {0, 1, -1, 2, 3, -3, 5, INT32_MIN, INT32_MAX}) values.push_back(X87Chop53::load_i32(i));
+  for (double x : {0.1, -0.0, 1e300, -1e300, 5e-324, 2.2250738585072014e-308, 3000000000.7, -7.99, -2.5, 0.5})
+    values.push_back(*X87Chop53::load_f64(std::bit_cast<std::uint64_t>(x)));
+  for (std::uint32_t f : {0x00000001u, 0x007FFFFFu, 0x3F800000u, 0x3DCCCCCDu, 0x7F7FFFFFu, 0x80800000u})
+    values.push_back(*X87Chop53::load_f32(f));
+  for (std::int32_t e : {-1075, -1074, -1022, -150, -149, -127, -126, -60, 63, 70, 127, 128, 1023, 1024}) {
+    values.push_back(X87Value{1ull << 52, e, false});
+    values.push_back(X87Value{(1ull << 53) - 1, e, true});
+  }
+  values.push_back(X87Value{6004799503160661, -2, false});
+  return values;
+}
+
+void expect_same_binary(const X87Value& a, const X87Value& b) {
+  ASSERT_EQ(back(Fast::add(fast(a), fast(b))), X87Chop53::add(a, b))
+      << std::hex << a.significand << " " << std::dec << a.exponent << " " << a.negative << " + " << std::hex
+      << b.significand << " " << std::dec << b.exponent << " " << b.negative;
+  ASSERT_EQ(back(Fast::sub(fast(a), fast(b))), X87Chop53::sub(a, b));
+  ASSERT_EQ(back(Fast::mul(fast(a), fast(b))), X87Chop53::mul(a, b));
+  ASSERT_EQ(back(Fast::div(fast(a), fast(b))), X87Chop53::div(a, b))
+      << std::hex << a.significand << " " << std::dec << a.exponent << " / " << std::hex << b.significand << " "
+      << std::dec << b.exponent;
+}
+
+void expect_same_stores(const X87Value& a) {
+  ASSERT_EQ(Fast::store_f32(fast(a)), X87Chop53::store_f32(a))
+      << std::hex << a.significand << " " << std::dec << a.exponent;
+  ASSERT_EQ(Fast::store_f32_masked_chop(fast(a)), X87Chop53::store_f32_masked_chop(a));
+  ASSERT_EQ(Fast::store_f64(fast(a)), X87Chop53::store_f64(a))
+      << std::hex << a.significand << " " << std::dec << a.exponent;
+  ASSERT_EQ(back(Fast::neg(fast(a))), X87Chop53::neg(a));
+}
+
+TEST(X87FastOperations, FixedCasesMatchTheCurrentOperations) {
+  std::vector<X87Value> values = fixed_values();
+  for (const X87Value& a : values) {
+    expect_same_stores(a);
+    for (const X87Value& b : values) expect_same_binary(a, b);
+  }
+  EXPECT_EQ(Fast::div(fast(X87Chop53::load_i32(1)), FastValue::zero(true)).error(), NativeX87Error::division_by_zero());
+}
+
+TEST(X87FastOperations, GeneratedOperandsMatchTheCurrentOperations) {
+  SplitMix rng(0x5EED0041);
+  for (int i = 0; i < kRounds; ++i) {
+    X87Value a = value(rng, 0);
+    X87Value b = value(rng, a.exponent);
+    expect_same_binary(a, b);
+    expect_same_stores(a);
+    // The results of one step as the operands of the next.
+    X87Value p = X87Chop53::mul(a, b);
+    expect_same_stores(p);
+    expect_same_binary(p, value(rng, p.exponent));
+  }
+}
+
+TEST(X87FastOperations, ConstantEvaluationMatches) {
+  constexpr X87Value third = *X87Chop53::div(X87Chop53::load_i32(1), X87Chop53::load_i32(3));
+  constexpr FastValue fast_third = *Fast::div(FastValue{1ull << 52, 0, false}, FastValue{3ull << 51, 1, false});
+  static_assert(fast_third == FastValue{third.significand, third.exponent, third.negative});
+  constexpr FastValue sum = Fast::add(fast_third, FastValue{1ull << 52, -60, true});
+  static_assert(sum.significand == X87Chop53::add(third, X87Value{1ull << 52, -60, true}).significand);
+}
+
+}  // namespace
