@@ -156,6 +156,37 @@ TEST(X87FastOperations, FixedCasesMatchTheCurrentOperations) {
   EXPECT_EQ(Fast::div(fast(X87Chop53::load_i32(1)), FastValue::zero(true)).error(), NativeX87Error::division_by_zero());
 }
 
+// Every alignment gap up to beyond the guard and sticky bits, for
+// significands whose bits end just at, above or below the cut.
+TEST(X87FastOperations, EveryAlignmentGapMatches) {
+  constexpr std::uint64_t kHidden = util::native_x87::kX87Hidden;
+  constexpr std::uint64_t kAllOnes = (kHidden << 1) - 1;
+  const std::uint64_t significands[] = {kHidden,
+                                        kHidden | 1,
+                                        kHidden | 2,
+                                        kHidden | 3,
+                                        kHidden | 7,
+                                        kHidden | 8,
+                                        kAllOnes,
+                                        kAllOnes - 1,
+                                        kAllOnes - 7,
+                                        kHidden | (kHidden >> 1),
+                                        0x1AAAAAAAAAAAAAull,
+                                        0x1555555555555555ull >> 8};
+  for (int gap = -70; gap <= 70; ++gap) {
+    for (std::uint64_t sa : significands) {
+      for (std::uint64_t sb : significands) {
+        for (int signs = 0; signs < 4; ++signs) {
+          X87Value a{sa, 10, (signs & 1) != 0};
+          X87Value b{sb, 10 + gap, (signs & 2) != 0};
+          ASSERT_EQ(back(Fast::add(fast(a), fast(b))), X87Chop53::add(a, b))
+              << std::hex << sa << " " << sb << std::dec << " gap " << gap << " signs " << signs;
+        }
+      }
+    }
+  }
+}
+
 TEST(X87FastOperations, GeneratedOperandsMatchTheCurrentOperations) {
   SplitMix rng(0x5EED0041);
   for (int i = 0; i < kRounds; ++i) {

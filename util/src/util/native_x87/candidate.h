@@ -44,36 +44,41 @@ constexpr std::uint64_t mask_if(bool condition) { return 0 - static_cast<std::ui
 }  // namespace detail
 
 struct X87Chop53 {
-  // No branch on which operand is larger or on the signs: both change from
-  // call to call.
-  static constexpr X87Value add(const X87Value& a, const X87Value& b) {
-    if (a.significand == 0 || b.significand == 0) [[unlikely]] {
+  // Masks instead of branches on which operand is larger and on the signs:
+  // both change from call to call.
+  [[gnu::always_inline]] static constexpr X87Value add(const X87Value& a, const X87Value& b) {
+    if ((a.significand == 0) | (b.significand == 0)) [[unlikely]] {
       if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
       return a;
     }
-    const std::int64_t gap = static_cast<std::int64_t>(a.exponent) - b.exponent;
-    const std::uint64_t swap = detail::mask_if(gap < 0);
-    const std::uint64_t large = a.significand ^ ((a.significand ^ b.significand) & swap);
-    const std::uint64_t small = b.significand ^ ((a.significand ^ b.significand) & swap);
-    const std::int32_t exponent = gap < 0 ? b.exponent : a.exponent;
-    const bool large_negative = gap < 0 ? b.negative : a.negative;
-    const bool small_negative = gap < 0 ? a.negative : b.negative;
-    // Three guard bits, and a sticky bit for whatever the alignment shifts
-    // out; a gap of 63 or more leaves the sticky bit alone.
-    const std::uint64_t lm = large << 3;
-    const std::uint64_t sm0 = small << 3;
-    const std::uint64_t magnitude = static_cast<std::uint64_t>(gap < 0 ? -gap : gap);
+    // The operand of the larger magnitude first, so a difference is never
+    // negative and takes that operand's sign.
+    const auto key_a = (static_cast<__int128>(a.exponent) << 64) | a.significand;
+    const auto key_b = (static_cast<__int128>(b.exponent) << 64) | b.significand;
+    const std::uint64_t swap = detail::mask_if(key_a < key_b);
+    const std::uint64_t differ = detail::mask_if(a.negative != b.negative);
+    const std::uint64_t flip = (a.significand ^ b.significand) & swap;
+    const auto ea = static_cast<std::uint32_t>(a.exponent);
+    const auto eb = static_cast<std::uint32_t>(b.exponent);
+    const std::uint32_t exponent = ea ^ ((ea ^ eb) & static_cast<std::uint32_t>(swap));
+    const bool negative = a.negative != ((differ & swap) != 0);
+    // Three guard bits below the larger operand. The smaller one is aligned
+    // to them rounded down when the signs agree and up when they differ (an
+    // arithmetic shift of its negation); the sum is then the exact one cut
+    // toward zero at the guard bits, and the cut result the same as with a
+    // sticky bit. Any gap of 63 or more leaves 0 or -1.
+    const std::uint64_t lm = (a.significand ^ flip) << 3;
+    const std::uint64_t sm = (b.significand ^ flip) << 3;
+    const std::uint64_t gap = static_cast<std::uint64_t>(static_cast<std::int64_t>(a.exponent) - b.exponent);
+    const std::uint64_t magnitude = (gap ^ swap) - swap;
     const unsigned d = magnitude < 63 ? static_cast<unsigned>(magnitude) : 63u;
-    const std::uint64_t sm = (sm0 >> d) | ((sm0 & ((1ull << d) - 1)) != 0 ? 1u : 0u);
-    const std::uint64_t sum = lm + sm;
-    const std::uint64_t difference = lm >= sm ? lm - sm : sm - lm;
-    const std::uint64_t t = large_negative == small_negative ? sum : difference;
+    const std::uint64_t t = lm + static_cast<std::uint64_t>(static_cast<std::int64_t>((sm ^ differ) - differ) >> d);
     if (t == 0) [[unlikely]]
       return X87Value::zero();
     // t < 2^57; its top bit goes to bit 52, the bits below it are cut.
     const int leading = std::countl_zero(t);
-    return detail::make_value((t << leading) >> 11, ::util::native_x87::detail::wrap_sub(exponent, leading - 8),
-                              lm >= sm ? large_negative : small_negative);
+    return detail::make_value((t << leading) >> 11,
+                              static_cast<std::int32_t>(exponent + 8u - static_cast<unsigned>(leading)), negative);
   }
 
   static constexpr X87Value neg(const X87Value& a) { return X87Value{a.significand, a.exponent, !a.negative}; }
