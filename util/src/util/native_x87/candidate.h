@@ -34,10 +34,6 @@ static_assert(sizeof(X87Value) == 16 && std::has_unique_object_representations_v
 
 namespace detail {
 
-constexpr X87Value make_value(std::uint64_t significand, std::int32_t exponent, bool negative) {
-  return X87Value{significand, exponent, negative};
-}
-
 // All-ones when the condition holds, else zero.
 constexpr std::uint64_t mask_if(bool condition) { return 0 - static_cast<std::uint64_t>(condition); }
 
@@ -77,48 +73,43 @@ struct X87Chop53 {
       return X87Value::zero();
     // t < 2^57; its top bit goes to bit 52, the bits below it are cut.
     const int leading = std::countl_zero(t);
-    return detail::make_value((t << leading) >> 11,
-                              static_cast<std::int32_t>(exponent + 8u - static_cast<unsigned>(leading)), negative);
+    return X87Value{(t << leading) >> 11, static_cast<std::int32_t>(exponent + 8u - static_cast<unsigned>(leading)),
+                    negative};
   }
 
   static constexpr X87Value neg(const X87Value& a) { return X87Value{a.significand, a.exponent, !a.negative}; }
 
   static constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, neg(b)); }
 
+  // No branch on the product's top bit: it changes from call to call.
   static constexpr X87Value mul(const X87Value& a, const X87Value& b) {
-    const bool negative = a.negative != b.negative;
-    if (a.significand == 0 || b.significand == 0) [[unlikely]]
-      return X87Value::zero(negative);
-    const unsigned __int128 p = static_cast<unsigned __int128>(a.significand) * b.significand;
+    bool negative = a.negative != b.negative;
+    if (a.significand == 0 || b.significand == 0) return X87Value::zero(negative);
+    unsigned __int128 p = static_cast<unsigned __int128>(a.significand) * b.significand;
     // p lies in [2^104, 2^106): one more place when bit 105 is set.
     const auto wide = static_cast<std::uint64_t>(p >> 52);
     const auto top = static_cast<unsigned>(wide >> 53);
     using ::util::native_x87::detail::wrap_add;
-    return detail::make_value(wide >> top, wrap_add(wrap_add(a.exponent, b.exponent), static_cast<std::int32_t>(top)),
-                              negative);
+    return X87Value{wide >> top, wrap_add(wrap_add(a.exponent, b.exponent), static_cast<std::int32_t>(top)), negative};
   }
 
   static constexpr X87Result<X87Value> div(const X87Value& a, const X87Value& b) {
-    if (b.significand == 0) [[unlikely]]
-      return std::unexpected(NativeX87Error::division_by_zero());
-    const bool negative = a.negative != b.negative;
-    if (a.significand == 0) [[unlikely]]
-      return X87Value::zero(negative);
+    if (b.significand == 0) return std::unexpected(NativeX87Error::division_by_zero());
+    bool negative = a.negative != b.negative;
+    if (a.significand == 0) return X87Value::zero(negative);
     const unsigned below = a.significand < b.significand ? 1u : 0u;
-    using ::util::native_x87::detail::wrap_sub;
-    const std::int32_t exponent = wrap_sub(wrap_sub(a.exponent, b.exponent), static_cast<std::int32_t>(below));
-    return detail::make_value(quotient(a.significand << below, b.significand), exponent, negative);
+    const std::int32_t exponent = ::util::native_x87::detail::wrap_sub(
+        ::util::native_x87::detail::wrap_sub(a.exponent, b.exponent), static_cast<std::int32_t>(below));
+    return X87Value{quotient(a.significand, 52 + static_cast<int>(below), b.significand), exponent, negative};
   }
 
   static constexpr X87Result<std::uint32_t> store_f32(const X87Value& a) {
-    if (a.significand != 0 && a.exponent > 127) [[unlikely]]
-      return std::unexpected(NativeX87Error::store_overflow(X87Format::F32));
+    if (a.significand != 0 && a.exponent > 127) return std::unexpected(NativeX87Error::store_overflow(X87Format::F32));
     return store_f32_in_range(a);
   }
 
   static constexpr std::uint32_t store_f32_masked_chop(const X87Value& a) {
-    if (a.significand != 0 && a.exponent > 127) [[unlikely]]
-      return (a.negative ? kF32Sign : 0u) | kF32MaxFinite;
+    if (a.significand != 0 && a.exponent > 127) return (a.negative ? kF32Sign : 0u) | kF32MaxFinite;
     return store_f32_in_range(a);
   }
 
@@ -154,17 +145,19 @@ struct X87Chop53 {
     return sign | (a.significand >> (-1022 - a.exponent));
   }
 
-  // floor(n x 2^52 / d) for n in [2^52, 2^54) and d in [2^52, 2^53) with
-  // n < 2d, so the quotient lies in [2^52, 2^53).
-  static constexpr std::uint64_t quotient(std::uint64_t n, std::uint64_t d) {
-    const unsigned __int128 dividend = static_cast<unsigned __int128>(n) << 52;
+  // floor(n x 2^k / d) for n, d in [2^52, 2^53), k chosen so the quotient
+  // lies in [2^52, 2^53).
+  static constexpr std::uint64_t quotient(std::uint64_t n, int k, std::uint64_t d) {
+    unsigned __int128 dividend = static_cast<unsigned __int128>(n) << k;
     if (std::is_constant_evaluated()) return static_cast<std::uint64_t>(dividend / d);
 #if defined(__x86_64__)
     // The quotient is below 2^53, so one hardware 128-by-64 division cannot
     // overflow.
     std::uint64_t q;
     std::uint64_t r;
-    asm("divq %4" : "=a"(q), "=d"(r) : "a"(static_cast<std::uint64_t>(dividend)), "d"(n >> 12), "rm"(d));
+    std::uint64_t hi = static_cast<std::uint64_t>(dividend >> 64);
+    std::uint64_t lo = static_cast<std::uint64_t>(dividend);
+    asm("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
     return q;
 #else
     return static_cast<std::uint64_t>(dividend / d);
