@@ -10,14 +10,11 @@
 #include <cstdint>
 
 #include "util/native_x87.h"
-#include "util/native_x87/candidate.h"
 
 namespace {
 
 using util::native_x87::X87Chop53;
 using util::native_x87::X87Value;
-using Candidate = util::native_x87::candidate::X87Chop53;
-using CandidateValue = util::native_x87::candidate::X87Value;
 
 constexpr std::size_t kBatch = 1024;
 
@@ -26,8 +23,6 @@ struct Operands {
   std::array<std::uint64_t, kBatch> b{};
   std::array<X87Value, kBatch> xa{};
   std::array<X87Value, kBatch> xb{};
-  std::array<CandidateValue, kBatch> ca{};
-  std::array<CandidateValue, kBatch> cb{};
   Operands() {
     std::uint64_t s = 0x1234567;
     for (std::size_t i = 0; i < kBatch; ++i) {
@@ -39,8 +34,6 @@ struct Operands {
       b[i] = std::bit_cast<std::uint64_t>(y);
       xa[i] = *X87Chop53::load_f64(a[i]);
       xb[i] = *X87Chop53::load_f64(b[i]);
-      ca[i] = CandidateValue{xa[i].significand, xa[i].exponent, xa[i].negative};
-      cb[i] = CandidateValue{xb[i].significand, xb[i].exponent, xb[i].negative};
     }
   }
 };
@@ -56,18 +49,6 @@ void run_emulated(benchmark::State& state, Op op) {
   std::array<X87Value, kBatch> out;
   for (auto _ : state) {
     for (std::size_t i = 0; i < kBatch; ++i) out[i] = op(o.xa[i], o.xb[i]);
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
-}
-
-template <class Op>
-void run_candidate(benchmark::State& state, Op op) {
-  const Operands& o = operands();
-  std::array<CandidateValue, kBatch> out;
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < kBatch; ++i) out[i] = op(o.ca[i], o.cb[i]);
     benchmark::DoNotOptimize(out);
     benchmark::ClobberMemory();
   }
@@ -106,48 +87,11 @@ void BM_EmulatedStoreF64(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
 }
 
-void BM_CandidateAdd(benchmark::State& state) {
-  run_candidate(state, [](auto& a, auto& b) { return Candidate::add(a, b); });
-}
-void BM_CandidateMul(benchmark::State& state) {
-  run_candidate(state, [](auto& a, auto& b) { return Candidate::mul(a, b); });
-}
-void BM_CandidateDiv(benchmark::State& state) {
-  run_candidate(state, [](auto& a, auto& b) { return *Candidate::div(a, b); });
-}
-
-void BM_CandidateStoreF32(benchmark::State& state) {
-  const Operands& o = operands();
-  std::array<std::uint32_t, kBatch> out;
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < kBatch; ++i) out[i] = Candidate::store_f32_masked_chop(o.ca[i]);
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
-}
-
-void BM_CandidateStoreF64(benchmark::State& state) {
-  const Operands& o = operands();
-  std::array<std::uint64_t, kBatch> out;
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < kBatch; ++i) out[i] = *Candidate::store_f64(o.ca[i]);
-    benchmark::DoNotOptimize(out);
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
-}
-
 BENCHMARK(BM_EmulatedAdd);
 BENCHMARK(BM_EmulatedMul);
 BENCHMARK(BM_EmulatedDiv);
 BENCHMARK(BM_EmulatedStoreF32);
 BENCHMARK(BM_EmulatedStoreF64);
-BENCHMARK(BM_CandidateAdd);
-BENCHMARK(BM_CandidateMul);
-BENCHMARK(BM_CandidateDiv);
-BENCHMARK(BM_CandidateStoreF32);
-BENCHMARK(BM_CandidateStoreF64);
 
 #if defined(__x86_64__)
 

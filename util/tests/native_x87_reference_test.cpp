@@ -1,6 +1,5 @@
-// The faster operations against X87Chop53, value for value.
-
-#include "util/native_x87/candidate.h"
+// The add and the single stores against their plain forms (a sticky bit and
+// a branch per case), value for value.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +12,11 @@
 
 namespace {
 
-using util::native_x87::NativeX87Error;
+using util::native_x87::kF32FractionMask;
+using util::native_x87::kF32MaxFinite;
+using util::native_x87::kF32Sign;
 using util::native_x87::X87Chop53;
-using util::native_x87::X87Result;
 using util::native_x87::X87Value;
-using Fast = util::native_x87::candidate::X87Chop53;
-using FastValue = util::native_x87::candidate::X87Value;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kRounds = 40'000;
@@ -26,18 +24,63 @@ constexpr int kRounds = 40'000;
 constexpr int kRounds = 400'000;
 #endif
 
-FastValue fast(const X87Value& v) { return FastValue{v.significand, v.exponent, v.negative}; }
+namespace plain {
 
-X87Value back(const FastValue& v) {
-  EXPECT_EQ(v.tail_byte, 0);
-  EXPECT_EQ(v.tail_word, 0);
-  return X87Value{v.significand, v.exponent, v.negative};
+using util::native_x87::detail::wrap_add;
+using util::native_x87::detail::wrap_sub;
+
+constexpr X87Value add(const X87Value& a, const X87Value& b) {
+  if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
+  if (b.significand == 0) return a;
+  bool a_large = a.exponent >= b.exponent;
+  const X87Value& l = a_large ? a : b;
+  const X87Value& s = a_large ? b : a;
+  // Three guard bits, and a sticky bit for whatever the alignment shifts out.
+  std::uint64_t lm = l.significand << 3;
+  std::uint64_t sm = s.significand << 3;
+  std::int64_t d = static_cast<std::int64_t>(l.exponent) - s.exponent;
+  if (d >= 64) {
+    sm = 1;
+  } else if (d > 0) {
+    sm = (sm >> d) | ((sm & ((1ull << d) - 1)) != 0 ? 1u : 0u);
+  }
+  if (l.negative == s.negative) {
+    std::uint64_t t = lm + sm;
+    if ((t >> 56) != 0) return X87Value{t >> 4, wrap_add(l.exponent, 1), l.negative};
+    return X87Value{t >> 3, l.exponent, l.negative};
+  }
+  if (lm == sm) return X87Value::zero();
+  bool negative = lm > sm ? l.negative : s.negative;
+  std::uint64_t m = lm > sm ? lm - sm : sm - lm;
+  int shift = std::countl_zero(m) - 8;
+  return X87Value{(m << shift) >> 3, wrap_sub(l.exponent, shift), negative};
 }
 
-template <class T>
-X87Result<X87Value> back(const X87Result<T>& r) {
-  if (!r) return std::unexpected(r.error());
-  return back(*r);
+constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, X87Chop53::neg(b)); }
+
+// The store of a value of at most 2^127 in magnitude.
+constexpr std::uint32_t store_f32_in_range(const X87Value& a) {
+  std::uint32_t sign = a.negative ? kF32Sign : 0u;
+  if (a.significand == 0 || a.exponent < -149) return sign;
+  if (a.exponent >= -126) {
+    return sign | (static_cast<std::uint32_t>(a.exponent + 127) << 23) |
+           (static_cast<std::uint32_t>(a.significand >> 29) & kF32FractionMask);
+  }
+  return sign | static_cast<std::uint32_t>(a.significand >> (-97 - a.exponent));
+}
+
+constexpr std::uint32_t store_f32_masked_chop(const X87Value& a) {
+  if (a.significand != 0 && a.exponent > 127) return (a.negative ? kF32Sign : 0u) | kF32MaxFinite;
+  return store_f32_in_range(a);
+}
+
+}  // namespace plain
+
+// The result, with its tail checked to be zero.
+X87Value checked(const X87Value& v) {
+  EXPECT_EQ(v.tail_byte, 0);
+  EXPECT_EQ(v.tail_word, 0);
+  return v;
 }
 
 class SplitMix {
@@ -127,38 +170,36 @@ std::vector<X87Value> fixed_values() {
   return values;
 }
 
-void expect_same_binary(const X87Value& a, const X87Value& b) {
-  ASSERT_EQ(back(Fast::add(fast(a), fast(b))), X87Chop53::add(a, b))
+void expect_same_sums(const X87Value& a, const X87Value& b) {
+  ASSERT_EQ(checked(X87Chop53::add(a, b)), plain::add(a, b))
       << std::hex << a.significand << " " << std::dec << a.exponent << " " << a.negative << " + " << std::hex
       << b.significand << " " << std::dec << b.exponent << " " << b.negative;
-  ASSERT_EQ(back(Fast::sub(fast(a), fast(b))), X87Chop53::sub(a, b));
-  ASSERT_EQ(back(Fast::mul(fast(a), fast(b))), X87Chop53::mul(a, b));
-  ASSERT_EQ(back(Fast::div(fast(a), fast(b))), X87Chop53::div(a, b))
-      << std::hex << a.significand << " " << std::dec << a.exponent << " / " << std::hex << b.significand << " "
-      << std::dec << b.exponent;
+  ASSERT_EQ(checked(X87Chop53::sub(a, b)), plain::sub(a, b));
 }
 
 void expect_same_stores(const X87Value& a) {
-  ASSERT_EQ(Fast::store_f32(fast(a)), X87Chop53::store_f32(a))
+  std::uint32_t expected = plain::store_f32_masked_chop(a);
+  ASSERT_EQ(X87Chop53::store_f32_masked_chop(a), expected)
       << std::hex << a.significand << " " << std::dec << a.exponent;
-  ASSERT_EQ(Fast::store_f32_masked_chop(fast(a)), X87Chop53::store_f32_masked_chop(a));
-  ASSERT_EQ(Fast::store_f64(fast(a)), X87Chop53::store_f64(a))
-      << std::hex << a.significand << " " << std::dec << a.exponent;
-  ASSERT_EQ(back(Fast::neg(fast(a))), X87Chop53::neg(a));
+  auto stored = X87Chop53::store_f32(a);
+  if (a.significand != 0 && a.exponent > 127) {
+    ASSERT_FALSE(stored);
+  } else {
+    ASSERT_EQ(stored, expected);
+  }
 }
 
-TEST(X87FastOperations, FixedCasesMatchTheCurrentOperations) {
+TEST(X87ChopReference, FixedCasesMatch) {
   std::vector<X87Value> values = fixed_values();
   for (const X87Value& a : values) {
     expect_same_stores(a);
-    for (const X87Value& b : values) expect_same_binary(a, b);
+    for (const X87Value& b : values) expect_same_sums(a, b);
   }
-  EXPECT_EQ(Fast::div(fast(X87Chop53::load_i32(1)), FastValue::zero(true)).error(), NativeX87Error::division_by_zero());
 }
 
 // Every alignment gap up to beyond the guard and sticky bits, for
 // significands whose bits end just at, above or below the cut.
-TEST(X87FastOperations, EveryAlignmentGapMatches) {
+TEST(X87ChopReference, EveryAlignmentGapMatches) {
   constexpr std::uint64_t kHidden = util::native_x87::kX87Hidden;
   constexpr std::uint64_t kAllOnes = (kHidden << 1) - 1;
   const std::uint64_t significands[] = {kHidden,
@@ -179,7 +220,7 @@ TEST(X87FastOperations, EveryAlignmentGapMatches) {
         for (int signs = 0; signs < 4; ++signs) {
           X87Value a{sa, 10, (signs & 1) != 0};
           X87Value b{sb, 10 + gap, (signs & 2) != 0};
-          ASSERT_EQ(back(Fast::add(fast(a), fast(b))), X87Chop53::add(a, b))
+          ASSERT_EQ(X87Chop53::add(a, b), plain::add(a, b))
               << std::hex << sa << " " << sb << std::dec << " gap " << gap << " signs " << signs;
         }
       }
@@ -187,26 +228,29 @@ TEST(X87FastOperations, EveryAlignmentGapMatches) {
   }
 }
 
-TEST(X87FastOperations, GeneratedOperandsMatchTheCurrentOperations) {
+TEST(X87ChopReference, GeneratedOperandsMatch) {
   SplitMix rng(0x5EED0041);
   for (int i = 0; i < kRounds; ++i) {
     X87Value a = value(rng, 0);
     X87Value b = value(rng, a.exponent);
-    expect_same_binary(a, b);
+    expect_same_sums(a, b);
     expect_same_stores(a);
-    // The results of one step as the operands of the next.
+    // The results of other steps as operands.
     X87Value p = X87Chop53::mul(a, b);
     expect_same_stores(p);
-    expect_same_binary(p, value(rng, p.exponent));
+    expect_same_sums(p, value(rng, p.exponent));
+    X87Value q = b.is_zero() ? a : *X87Chop53::div(a, b);
+    expect_same_stores(q);
+    expect_same_sums(value(rng, q.exponent), q);
   }
 }
 
-TEST(X87FastOperations, ConstantEvaluationMatches) {
+TEST(X87ChopReference, ConstantEvaluationMatches) {
   constexpr X87Value third = *X87Chop53::div(X87Chop53::load_i32(1), X87Chop53::load_i32(3));
-  constexpr FastValue fast_third = *Fast::div(FastValue{1ull << 52, 0, false}, FastValue{3ull << 51, 1, false});
-  static_assert(fast_third == FastValue{third.significand, third.exponent, third.negative});
-  constexpr FastValue sum = Fast::add(fast_third, FastValue{1ull << 52, -60, true});
-  static_assert(sum.significand == X87Chop53::add(third, X87Value{1ull << 52, -60, true}).significand);
+  constexpr X87Value tiny{1ull << 52, -60, true};
+  static_assert(X87Chop53::add(third, tiny) == plain::add(third, tiny));
+  static_assert(X87Chop53::sub(tiny, third) == plain::sub(tiny, third));
+  static_assert(X87Chop53::store_f32_masked_chop(third) == plain::store_f32_masked_chop(third));
 }
 
 }  // namespace
