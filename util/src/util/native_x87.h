@@ -18,6 +18,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace util::native_x87 {
 
@@ -61,15 +62,24 @@ class NativeF64Bits {
 // One value of the emulated register: (-1)^negative x significand x
 // 2^(exponent - 52). A non-zero significand always has bit 52 set; zero has
 // significand 0 and exponent 0 and keeps its sign.
+//
+// The three bytes after the sign are named members, always zero, so the value
+// has no padding: a struct with padding after its last member is assigned as a
+// 13-byte copy, which GCC forms from two overlapping loads of a temporary it
+// has just written field by field, and each such load waits for those writes.
+// Without padding an assignment is one store per member.
 struct X87Value {
   std::uint64_t significand = 0;
   std::int32_t exponent = 0;
   bool negative = false;
+  std::uint8_t tail_byte = 0;
+  std::uint16_t tail_word = 0;
 
   static constexpr X87Value zero(bool negative = false) { return X87Value{0, 0, negative}; }
   constexpr bool is_zero() const { return significand == 0; }
   friend constexpr bool operator==(const X87Value&, const X87Value&) = default;
 };
+static_assert(sizeof(X87Value) == 16 && std::has_unique_object_representations_v<X87Value>);
 
 inline constexpr std::uint64_t kX87Hidden = 1ull << 52;
 
@@ -117,6 +127,9 @@ constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
 constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
+
+// All-ones when the condition holds, else zero.
+constexpr std::uint64_t mask_if(bool condition) { return 0 - static_cast<std::uint64_t>(condition); }
 
 // A non-zero magnitude below 2^64 as a normalized value.
 constexpr X87Value normalize_u64(std::uint64_t u, bool negative) {
@@ -170,31 +183,41 @@ struct X87Chop53 {
 
   static constexpr X87Value neg(const X87Value& a) { return X87Value{a.significand, a.exponent, !a.negative}; }
 
-  static constexpr X87Value add(const X87Value& a, const X87Value& b) {
-    if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
-    if (b.significand == 0) return a;
-    bool a_large = a.exponent >= b.exponent;
-    const X87Value& l = a_large ? a : b;
-    const X87Value& s = a_large ? b : a;
-    // Three guard bits, and a sticky bit for whatever the alignment shifts out.
-    std::uint64_t lm = l.significand << 3;
-    std::uint64_t sm = s.significand << 3;
-    std::int64_t d = static_cast<std::int64_t>(l.exponent) - s.exponent;
-    if (d >= 64) {
-      sm = 1;
-    } else if (d > 0) {
-      sm = (sm >> d) | ((sm & ((1ull << d) - 1)) != 0 ? 1u : 0u);
+  // Masks instead of branches on which operand is larger and on the signs:
+  // both change from call to call.
+  [[gnu::always_inline]] static constexpr X87Value add(const X87Value& a, const X87Value& b) {
+    if ((a.significand == 0) | (b.significand == 0)) [[unlikely]] {
+      if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
+      return a;
     }
-    if (l.negative == s.negative) {
-      std::uint64_t t = lm + sm;
-      if ((t >> 56) != 0) return X87Value{t >> 4, detail::wrap_add(l.exponent, 1), l.negative};
-      return X87Value{t >> 3, l.exponent, l.negative};
-    }
-    if (lm == sm) return X87Value::zero();
-    bool negative = lm > sm ? l.negative : s.negative;
-    std::uint64_t m = lm > sm ? lm - sm : sm - lm;
-    int shift = std::countl_zero(m) - 8;
-    return X87Value{(m << shift) >> 3, detail::wrap_sub(l.exponent, shift), negative};
+    // The operand of the larger magnitude first, so a difference is never
+    // negative and takes that operand's sign.
+    const auto key_a = (static_cast<__int128>(a.exponent) << 64) | a.significand;
+    const auto key_b = (static_cast<__int128>(b.exponent) << 64) | b.significand;
+    const std::uint64_t swap = detail::mask_if(key_a < key_b);
+    const std::uint64_t differ = detail::mask_if(a.negative != b.negative);
+    const std::uint64_t flip = (a.significand ^ b.significand) & swap;
+    const auto ea = static_cast<std::uint32_t>(a.exponent);
+    const auto eb = static_cast<std::uint32_t>(b.exponent);
+    const std::uint32_t exponent = ea ^ ((ea ^ eb) & static_cast<std::uint32_t>(swap));
+    const bool negative = a.negative != ((differ & swap) != 0);
+    // Three guard bits below the larger operand. The smaller one is aligned
+    // to them rounded down when the signs agree and up when they differ (an
+    // arithmetic shift of its negation); the sum is then the exact one cut
+    // toward zero at the guard bits, and the cut result the same as with a
+    // sticky bit. Any gap of 63 or more leaves 0 or -1.
+    const std::uint64_t lm = (a.significand ^ flip) << 3;
+    const std::uint64_t sm = (b.significand ^ flip) << 3;
+    const std::uint64_t gap = static_cast<std::uint64_t>(static_cast<std::int64_t>(a.exponent) - b.exponent);
+    const std::uint64_t magnitude = (gap ^ swap) - swap;
+    const unsigned d = magnitude < 63 ? static_cast<unsigned>(magnitude) : 63u;
+    const std::uint64_t t = lm + static_cast<std::uint64_t>(static_cast<std::int64_t>((sm ^ differ) - differ) >> d);
+    if (t == 0) [[unlikely]]
+      return X87Value::zero();
+    // t < 2^57; its top bit goes to bit 52, the bits below it are cut.
+    const int leading = std::countl_zero(t);
+    return X87Value{(t << leading) >> 11, static_cast<std::int32_t>(exponent + 8u - static_cast<unsigned>(leading)),
+                    negative};
   }
 
   static constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, neg(b)); }
@@ -299,12 +322,13 @@ struct X87Chop53 {
 
  private:
   static constexpr std::uint32_t store_f32_in_range(const X87Value& a) {
-    std::uint32_t sign = a.negative ? kF32Sign : 0u;
-    if (a.significand == 0 || a.exponent < -149) return sign;
-    if (a.exponent >= -126) {
-      return sign | (static_cast<std::uint32_t>(a.exponent + 127) << 23) |
+    const std::uint32_t sign = a.negative ? kF32Sign : 0u;
+    // A normal single first, with one range check.
+    if (a.significand != 0 && static_cast<std::uint32_t>(a.exponent) + 126u <= 253u) [[likely]] {
+      return sign | ((static_cast<std::uint32_t>(a.exponent) + 127u) << 23) |
              (static_cast<std::uint32_t>(a.significand >> 29) & kF32FractionMask);
     }
+    if (a.significand == 0 || a.exponent < -149) return sign;
     return sign | static_cast<std::uint32_t>(a.significand >> (-97 - a.exponent));
   }
 
