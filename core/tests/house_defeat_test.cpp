@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "rules/rule_policy.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
@@ -407,6 +408,40 @@ TEST_F(HouseDefeatTest, ANetworkMatchOfDefeatedHumansIsNotDecidedByAnObserver) {
   world.session.observers = {human.value};
   EXPECT_FALSE(sim::house::multiplayer_decision(world));
   EXPECT_FALSE(sim::house::network_match_winners(world));
+}
+
+// A computer house defeated at the highest IQ sets off the paranoid sweep
+// where the policy permits it: the computers left ally each other. Below
+// that IQ, or without the rules' switch, nothing changes.
+TEST_F(HouseDefeatTest, AComputerDefeatedAtTheHighestIqMakesTheOthersParanoid) {
+  rules->general.allies_allowed = true;
+  world.session.rule_policy =
+      world.session.rule_policy.with_computer_paranoid(rules::rule_policy::ComputerParanoidPolicy::React);
+  const InternedId charlie = world.interner.intern("CHARLIE");
+  const InternedId delta = world.interner.intern("DELTA");
+  for (const InternedId id : {charlie, delta}) {
+    ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(id, 1, std::nullopt, false, 0, 1)));
+  }
+  struct Case {
+    std::int32_t iq;
+    bool paranoid;
+    bool allied;
+  };
+  for (const Case& c :
+       {Case{rules->general.max_iq_levels, true, true}, Case{rules->general.max_iq_levels - 1, true, false},
+        Case{rules->general.max_iq_levels, false, false}}) {
+    for (const InternedId id : {computer, charlie, delta}) {
+      for (const InternedId other : {computer, charlie, delta}) {
+        if (id != other) sim::house::set_alliance(world, id, other, false);
+      }
+    }
+    world.houses.at_mut(computer).is_defeated = false;
+    world.houses.at_mut(computer).current_iq = c.iq;
+    rules->general.paranoid = c.paranoid;
+    sim::house::mplayer_defeated(world, *rules, computer);
+    EXPECT_EQ(world.house_alliances.is_allied(world.interner, charlie, delta), c.allied) << c.iq << c.paranoid;
+    EXPECT_EQ(world.house_alliances.is_allied(world.interner, delta, charlie), c.allied) << c.iq << c.paranoid;
+  }
 }
 
 }  // namespace

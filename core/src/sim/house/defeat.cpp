@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/paranoid.h"
 #include "sim/house/power_system.h"
 #include "sim/world/frame_effects.h"
 #include "sim/world/simulation.h"
@@ -133,8 +134,13 @@ std::optional<MatchDecision> multiplayer_decision(const world::Simulation& world
 
 void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
                       world::frame_effects::TacticalRadarBoundary* radar) {
+  HouseState& defeated = world.houses.at_mut(house);
+  defeated.is_defeated = true;
+  if (world.session.rule_policy.permits_paranoid_reactions() && rules.general.paranoid &&
+      defeated.current_iq == rules.general.max_iq_levels && !defeated.is_human) {
+    computer_paranoid(world, rules);
+  }
   HouseState& state = world.houses.at_mut(house);
-  state.is_defeated = true;
   // Revealing the map itself is the vision's; the house shown it gets its
   // radar, the houses that are not are marked.
   const bool revealed = network(world) ? state.is_human : is_current(world, house);
