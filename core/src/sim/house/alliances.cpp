@@ -271,8 +271,8 @@ void computer_paranoid(world::Simulation& world, const rules::ruleset::RuleSet& 
   const auto human = [&](const HouseState& state) {
     return state.is_human || (policy.counts_player_control_as_human() && state.player_control);
   };
-  // The order is copied: the alliance changes below leave the houses'
-  // registry as it is, but not their records.
+  // The sweep walks a copy of the order while it changes the houses'
+  // records.
   const std::vector<intern::InternedId> order(world.houses.order().begin(), world.houses.order().end());
   if (scenario_session::is_network_mode(world.session.game_mode)) {
     const auto& observers = world.session.observers;
