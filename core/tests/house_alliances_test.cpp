@@ -4,9 +4,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/paranoid.h"
 #include "sim/match/match.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
@@ -138,6 +140,75 @@ TEST(HouseAlliancesTest, AllianceChangesFollowTheLastEnemyRule) {
   sim::house::make_enemy_with(world, h, b);
   EXPECT_FALSE(allied(h, b));
   sim::house::make_enemy_with(world, h, InternedId{999});
+}
+
+// The paranoid sweep: every live computer house allies every other one and
+// breaks with the live human, both ways; a defeated house is left as it
+// was. It runs only where alliances are allowed or the policy ignores
+// that, without a nearest-enemy choice or a computer slot's team, and in a
+// network game only with a human that is no observer.
+TEST(HouseAlliancesTest, ComputerParanoidAlliesTheLiveComputersAgainstTheHumans) {
+  struct Case {
+    const char* what;
+    bool allies_allowed;
+    bool ignores_allies_allowed;
+    bool nearest_enemy;
+    bool slot_team;
+    bool network;
+    bool observing_human;
+    bool sweeps;
+  };
+  const std::vector<Case> cases = {
+      {"allies allowed", true, false, false, false, false, false, true},
+      {"the policy ignores the setting", false, true, false, false, false, false, true},
+      {"alliances not allowed", false, false, false, false, false, false, false},
+      {"nearest enemy", true, false, true, false, false, false, false},
+      {"a computer slot's team", true, false, false, true, false, false, false},
+      {"network game with a player", true, false, false, false, true, false, true},
+      {"network game with only an observer", true, false, false, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    auto rules = std::make_shared<rules::ruleset::RuleSet>();
+    rules->general.allies_allowed = c.allies_allowed;
+    rules->general.ai_nearest_enemy = c.nearest_enemy;
+    auto match = sim::match::build_match_on_terrain(rules, path_grid_support::grid_from_rows({"....", "...."}),
+                                                    {0, -100, -1, 1000, 1000}, {.seed = 1});
+    sim::world::Simulation& world = match->world();
+    world.session.rule_policy =
+        world.session.rule_policy.with_paranoid_ignores_allies_allowed(c.ignores_allies_allowed);
+    world.session.computer_slot_has_team = c.slot_team;
+    if (c.network) {
+      world.session.game_mode = sim::scenario_session::ScenarioGameMode::Lan;
+      world.session.network_max_ahead_frames = 15;
+    }
+    const InternedId human = world.interner.intern("ALPHA");
+    const std::vector<InternedId> computers = {world.interner.intern("BRAVO"), world.interner.intern("CHARLIE"),
+                                               world.interner.intern("DELTA")};
+    const InternedId beaten = world.interner.intern("ECHO");
+    ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(human, 0, std::nullopt, true, 0, 1)));
+    for (const InternedId id : computers) {
+      ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(id, 1, std::nullopt, false, 0, 1)));
+    }
+    ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(beaten, 1, std::nullopt, false, 0, 1)));
+    world.houses.at_mut(beaten).is_defeated = true;
+    if (c.observing_human) world.session.observers = {human.value};
+    const auto allied = [&](InternedId x, InternedId y) {
+      return world.house_alliances.is_allied(world.interner, x, y);
+    };
+    for (const InternedId other : {computers[0], beaten}) {
+      sim::house::set_alliance(world, human, other, true);
+      sim::house::set_alliance(world, other, human, true);
+    }
+
+    sim::house::computer_paranoid(world, *rules);
+    for (const InternedId a : computers) {
+      for (const InternedId b : computers) EXPECT_EQ(allied(a, b), c.sweeps || a == b) << c.what;
+    }
+    EXPECT_NE(allied(computers[0], human), c.sweeps) << c.what;
+    EXPECT_NE(allied(human, computers[0]), c.sweeps) << c.what;
+    EXPECT_TRUE(allied(beaten, human)) << c.what;
+    EXPECT_FALSE(allied(computers[1], beaten)) << c.what;
+  }
 }
 
 }  // namespace

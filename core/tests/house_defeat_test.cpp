@@ -3,18 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "path_grid_support.h"
+#include "rules/rule_policy.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/house/object_tracking.h"
+#include "sim/house/power_system.h"
 #include "sim/house/score.h"
 #include "sim/match/match.h"
 #include "sim/roles/houses.h"
+#include "sim/world/frame_effects.h"
+#include "sim/world/lifecycle/spectator_view.h"
 #include "sim/world/simulation.h"
 
 namespace {
@@ -234,6 +239,208 @@ TEST_F(HouseDefeatTest, AShortGameCountsOnlyTheFirstThreeBaseUnitNames) {
     rules->type_references.lists[row] = c.base_units;
     const auto defeat = sim::house::defeat_rules(world, *rules);
     EXPECT_EQ(sim::house::house_holds_nothing(world, defeat, computer), !c.alive) << c.base_units.size();
+  }
+}
+
+// Each request flags the local house, the one viewpoint outside network
+// modes, and never the other: by country the named one takes the named
+// side, directly as asked, and unless decided a win only for an undecided
+// house, while a decided one has a stopped timer started.
+TEST_F(HouseDefeatTest, RequestsFlagTheViewpointsByCountryDirectlyOrUnlessDecided) {
+  using sim::house::OutcomeByCountry;
+  using sim::house::OutcomeDirect;
+  using sim::house::OutcomeWinUnlessDecided;
+  using sim::timer::CdTimer;
+  rules->registry.country_index_map.try_emplace("NORTHLAND", rules::ruleset::CountryIdx{0});
+  rules->registry.country_index_map.try_emplace("SOUTHMARK", rules::ruleset::CountryIdx{1});
+  world.session.binary_frame = 50;
+  const std::int32_t delay = rules::ruleset::native_minutes_to_frames(rules->general.savour_delay);
+  const CdTimer kept{7, 3};
+  const CdTimer stopped{CdTimer::kStopped, 30};
+  const CdTimer started{50, delay};
+  struct Case {
+    const char* what;
+    sim::house::PlayerOutcomeRequest request;
+    std::optional<std::string> country;
+    bool had_won;
+    bool had_lost;
+    CdTimer timer;
+    bool result;
+    bool won;
+    bool lost;
+    CdTimer after;
+  };
+  const std::vector<Case> cases = {
+      {"own country named winner", OutcomeByCountry{true, 0}, "NORTHLAND", false, false, kept, true, true, false,
+       started},
+      {"another named winner", OutcomeByCountry{true, 1}, "NORTHLAND", false, false, kept, true, false, true, started},
+      {"own country named loser", OutcomeByCountry{false, 0}, "NORTHLAND", false, false, kept, true, false, true,
+       started},
+      {"another named loser", OutcomeByCountry{false, 1}, "northland", false, false, kept, true, true, false, started},
+      {"no country", OutcomeByCountry{true, 0}, std::nullopt, false, false, kept, false, false, false, kept},
+      {"a country the rules lack", OutcomeByCountry{true, 0}, "ELSEWHERE", false, false, kept, false, false, false,
+       kept},
+      {"lose, timer kept", OutcomeDirect{true, true}, std::nullopt, false, false, kept, true, false, true, kept},
+      {"win, timer set", OutcomeDirect{false, false}, std::nullopt, false, false, kept, true, true, false, started},
+      {"undecided wins", OutcomeWinUnlessDecided{}, std::nullopt, false, false, kept, true, true, false, started},
+      {"lost, stopped timer started", OutcomeWinUnlessDecided{}, std::nullopt, false, true, stopped, true, false, true,
+       CdTimer{50, 30}},
+      {"won, running timer left", OutcomeWinUnlessDecided{}, std::nullopt, true, false, kept, false, true, false, kept},
+  };
+  for (const Case& c : cases) {
+    for (const InternedId id : {human, computer}) {
+      HouseState& house = world.houses.at_mut(id);
+      house.country = c.country ? std::optional(world.interner.intern(*c.country)) : std::nullopt;
+      house.has_won = id == human && c.had_won;
+      house.has_lost = id == human && c.had_lost;
+      house.allow_win_timer = c.timer;
+    }
+    EXPECT_EQ(sim::house::request_player_outcome(world, *rules, c.request), c.result) << c.what;
+    EXPECT_EQ(state(human).has_won, c.won) << c.what;
+    EXPECT_EQ(state(human).has_lost, c.lost) << c.what;
+    EXPECT_EQ(state(human).allow_win_timer, c.after) << c.what;
+    EXPECT_FALSE(state(computer).has_won || state(computer).has_lost) << c.what;
+    EXPECT_EQ(state(computer).allow_win_timer, c.timer) << c.what;
+  }
+
+  // The development command loses or wins straight, keeping the timer.
+  world.houses.at_mut(human).has_won = false;
+  world.houses.at_mut(human).has_lost = false;
+  world.houses.at_mut(human).allow_win_timer = kept;
+  EXPECT_TRUE(sim::house::dev_trigger_current_house_outcome(world, *rules, true));
+  EXPECT_TRUE(state(human).has_lost);
+  EXPECT_EQ(state(human).allow_win_timer, kept);
+}
+
+// Outside eliminations a human or player-controlled house's accepted
+// outcome locks the player's input; a computer house's does not, nor any
+// outcome where eliminations decide the match.
+TEST_F(HouseDefeatTest, AnAcceptedOutcomeLocksInputOnlyForAPlayerOutsideEliminations) {
+  struct Case {
+    bool eliminations;
+    bool win;
+    bool of_human;
+    bool locked;
+  };
+  for (const Case& c : {Case{false, true, true, true}, Case{false, false, true, true}, Case{false, true, false, false},
+                        Case{true, true, true, false}, Case{true, false, true, false}}) {
+    world.session.rule_policy = world.session.rule_policy.with_uses_elimination_results(c.eliminations);
+    world.session.services.input_locked = false;
+    const InternedId house = c.of_human ? human : computer;
+    world.houses.at_mut(house).has_won = false;
+    world.houses.at_mut(house).has_lost = false;
+    ASSERT_TRUE(c.win ? sim::house::flag_house_to_win(world, *rules, house, false)
+                      : sim::house::flag_house_to_lose(world, *rules, house, false));
+    EXPECT_EQ(world.session.services.input_locked, c.locked) << c.eliminations << c.win << c.of_human;
+  }
+}
+
+// A watched match reports the decision's verdict for the local house when
+// the match is decided and the outcome is a win or the local house's own;
+// otherwise only the local house's own outcome counts. The session holds
+// the request, so the observer's view is refused once it is made.
+TEST_F(HouseDefeatTest, AWatchedMatchReportsTheDecisionForTheLocalHouse) {
+  world.session.view.watching = true;
+  struct Case {
+    const char* what;
+    bool computer_defeated;
+    InternedId house;
+    bool lost;
+    bool victory;
+    bool defeat;
+  };
+  const std::vector<Case> cases = {
+      {"undecided, the other's loss", false, computer, true, false, false},
+      {"undecided, the other's win", false, computer, false, false, false},
+      {"undecided, the local loss", false, human, true, false, true},
+      {"decided, the other's win", true, computer, false, true, false},
+      {"decided, the other's loss", true, computer, true, false, false},
+      {"decided, the local loss", true, human, true, true, false},
+  };
+  for (const Case& c : cases) {
+    world.houses.at_mut(computer).is_defeated = c.computer_defeated;
+    world.match_outcome.victory_requested = world.match_outcome.defeat_requested = false;
+    world.session.victory_requested = world.session.defeat_requested = false;
+    sim::house::admit_house_outcome(world, c.house, c.lost);
+    EXPECT_EQ(world.match_outcome.victory_requested, c.victory) << c.what;
+    EXPECT_EQ(world.match_outcome.defeat_requested, c.defeat) << c.what;
+    EXPECT_EQ(world.session.victory_requested, c.victory) << c.what;
+    EXPECT_EQ(world.session.defeat_requested, c.defeat) << c.what;
+  }
+  EXPECT_FALSE(sim::world::lifecycle::spectator_view::observe(world));
+}
+
+class RadarSpy final : public sim::world::frame_effects::TacticalRadarBoundary {
+ public:
+  void set_available(const sim::world::frame_effects::ClientWorld&, const rules::ruleset::RuleSet&,
+                     bool available) override {
+    told.push_back(available);
+  }
+  std::vector<bool> told;
+};
+
+// The defeated local house is shown the map: it gets its radar and the
+// radar boundary hears of it. Any other defeated house gets the clear map
+// instead, and nothing is told.
+TEST_F(HouseDefeatTest, TheDefeatedLocalHouseGetsItsRadarAndAnotherTheClearMap) {
+  RadarSpy spy;
+  sim::house::mplayer_defeated(world, *rules, computer, &spy);
+  EXPECT_TRUE(state(computer).map_is_clear);
+  EXPECT_FALSE(world.power_states.get(computer)->radar_available);
+  EXPECT_TRUE(spy.told.empty());
+  sim::house::mplayer_defeated(world, *rules, human, &spy);
+  EXPECT_FALSE(state(human).map_is_clear);
+  EXPECT_TRUE(world.power_states.get(human)->radar_available);
+  EXPECT_EQ(spy.told, std::vector<bool>{true});
+}
+
+// In a network match whose humans are all defeated, an observer is no
+// player: with only an observer human left the match is not decided.
+TEST_F(HouseDefeatTest, ANetworkMatchOfDefeatedHumansIsNotDecidedByAnObserver) {
+  world.session.game_mode = sim::scenario_session::ScenarioGameMode::Lan;
+  world.session.network_max_ahead_frames = 15;
+  const InternedId third = world.interner.intern("CHARLIE");
+  ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(third, 2, std::nullopt, false, 0, 1)));
+  world.houses.at_mut(human).is_defeated = true;
+  const auto decision = sim::house::multiplayer_decision(world);
+  ASSERT_TRUE(decision);
+  EXPECT_EQ(*decision, (sim::house::MatchDecision{{human, false}}));
+  world.session.observers = {human.value};
+  EXPECT_FALSE(sim::house::multiplayer_decision(world));
+  EXPECT_FALSE(sim::house::network_match_winners(world));
+}
+
+// A computer house defeated at the highest IQ sets off the paranoid sweep
+// where the policy permits it: the computers left ally each other. Below
+// that IQ, or without the rules' switch, nothing changes.
+TEST_F(HouseDefeatTest, AComputerDefeatedAtTheHighestIqMakesTheOthersParanoid) {
+  rules->general.allies_allowed = true;
+  world.session.rule_policy =
+      world.session.rule_policy.with_computer_paranoid(rules::rule_policy::ComputerParanoidPolicy::React);
+  const InternedId charlie = world.interner.intern("CHARLIE");
+  const InternedId delta = world.interner.intern("DELTA");
+  for (const InternedId id : {charlie, delta}) {
+    ASSERT_TRUE(sim::house::add_house(world, HouseState::fresh(id, 1, std::nullopt, false, 0, 1)));
+  }
+  struct Case {
+    std::int32_t iq;
+    bool paranoid;
+    bool allied;
+  };
+  for (const Case& c :
+       {Case{rules->general.max_iq_levels, true, true}, Case{rules->general.max_iq_levels - 1, true, false},
+        Case{rules->general.max_iq_levels, false, false}}) {
+    for (const InternedId id : {computer, charlie, delta}) {
+      for (const InternedId other : {computer, charlie, delta}) {
+        if (id != other) sim::house::set_alliance(world, id, other, false);
+      }
+    }
+    world.houses.at_mut(computer).is_defeated = false;
+    world.houses.at_mut(computer).current_iq = c.iq;
+    rules->general.paranoid = c.paranoid;
+    sim::house::mplayer_defeated(world, *rules, computer);
+    EXPECT_EQ(world.house_alliances.is_allied(world.interner, charlie, delta), c.allied) << c.iq << c.paranoid;
+    EXPECT_EQ(world.house_alliances.is_allied(world.interner, delta, charlie), c.allied) << c.iq << c.paranoid;
   }
 }
 

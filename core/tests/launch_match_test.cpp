@@ -53,6 +53,8 @@ using sim::session::SkirmishLaunchSession;
 // Inside the playfield diamond of the 32 x 32 map and its start bounds.
 constexpr Cell kStartA{14, 24};
 constexpr Cell kStartB{28, 12};
+constexpr Cell kAuthoredUnit{20, 18};
+constexpr Cell kAuthoredInfantry{16, 22};
 
 // A temperate theater of one clear tile, a 32 x 32 map of clear cells with
 // two start waypoints, and rules of two countries whose construction
@@ -66,8 +68,17 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     write_clear_theater();
     const std::string cells = clear_cells(2 * kSide);
     const auto waypoint = [](Cell c) { return std::to_string(c.second * 1000 + c.first); };
-    loose("duel.map", "[Map]\nSize=0,0,32,32\nLocalSize=0,0,32,32\nTheater=TEMPERATE\n[Waypoints]\n0=" +
-                          waypoint(kStartA) + "\n1=" + waypoint(kStartB) + "\n" + cells);
+    const std::string head =
+        "[Map]\nSize=0,0,32,32\nLocalSize=0,0,32,32\nTheater=TEMPERATE\n[Waypoints]\n0=" + waypoint(kStartA) +
+        "\n1=" + waypoint(kStartB) + "\n";
+    loose("duel.map", head + cells);
+    // The same field with a vehicle of the computer and an infantryman of
+    // the human authored on it (types the elimination rules add).
+    loose("authored.map", "[Basic]\nNewINIFormat=4\n" + head + "[Units]\n0=Computer1,ROVER,256," +
+                              std::to_string(kAuthoredUnit.first) + "," + std::to_string(kAuthoredUnit.second) +
+                              ",64,Guard,None,0,-1,0,-1,0,1\n[Infantry]\n" + "0=ann,TROOPER,256," +
+                              std::to_string(kAuthoredInfantry.first) + "," + std::to_string(kAuthoredInfantry.second) +
+                              ",0,Guard,0,None,0,-1,0,0,1\n" + cells);
     auto rules = std::make_shared<rules::ruleset::RuleSet>();
     rules->land = rules::terrain_rules::TerrainRules::from_ini(
         rules::ini_parser::IniFile::load_plain("[Clear]\nBuildable=yes\n"));
@@ -87,7 +98,7 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
   // What a derived fixture adds to the rules before the launch reads them.
   virtual void more_rules(rules::ruleset::RuleSet&) {}
 
-  static SkirmishLaunchSession duel() {
+  static SkirmishLaunchSession duel(std::string map = "duel.map") {
     sim::session::SkirmishHumanSlot ann;
     ann.raw_slot_index = 0;
     ann.name = "ann";
@@ -98,7 +109,7 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     bot.country = {1};
     bot.color_index = 5;
     bot.difficulty = sim::session::AiDifficulty::Hard;
-    return SkirmishLaunchSession::from_rows({}, "duel.map", {ann}, 0, {bot}, {});
+    return SkirmishLaunchSession::from_rows({}, std::move(map), {ann}, 0, {bot}, {});
   }
 
   util::Result<std::unique_ptr<sim::match::Match>> launch(const SkirmishLaunchSession& session,
@@ -106,7 +117,7 @@ class LaunchMatchTest : public clear_field::ClearFieldTest {
     auto descriptor = MatchLaunchDescriptor::from_resolved(session);
     EXPECT_TRUE(descriptor) << descriptor.error().message();
     store_ = std::make_unique<assets::asset_manager::AssetStore>(open());
-    return sim::match::build_match(rules_, *store_, "duel.map",
+    return sim::match::build_match(rules_, *store_, session.selected_map_file.value_or("duel.map"),
                                    {.seed = seed,
                                     .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish,
                                     .record = std::make_shared<const MatchLaunchDescriptor>(std::move(*descriptor))});
@@ -318,8 +329,7 @@ TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {
   const auto one = play(1);
   ASSERT_EQ(one.size(), 2u);
   EXPECT_EQ(play(1), one);
-  EXPECT_EQ(play(2), one);
-  EXPECT_EQ(play(4), one);
+  for (const std::size_t threads : {0, 2, 3, 4}) EXPECT_EQ(play(threads), one) << threads;
   EXPECT_NE(one[0], one[1]);
 
   // The seed decides the start dealing and so the hash.
@@ -487,6 +497,78 @@ TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWin
     EXPECT_EQ(play(1, short_game), one) << short_game;
     EXPECT_EQ(play(3, short_game), one) << short_game;
   }
+}
+
+// The launch on a map that authors units of its own: both starting
+// vehicles stand on their starts and the map's vehicle and infantryman on
+// their cells, owned and counted by their houses, which are enemies. The
+// computer loses its starting vehicle and then its authored one, its last
+// unit: it is defeated the frame after and the human's victory is reported.
+// Frame 0 and frame 300 hash the same on every run and worker count.
+TEST_F(LaunchEliminationTest, AuthoredUnitsStandBesideTheStartingOnesAndTheLastOfThemDecidesTheMatch) {
+  struct Run {
+    int defeated_after = -1;
+    bool victory = false;
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    bool operator==(const Run&) const = default;
+  };
+  const auto play = [&](std::size_t threads) {
+    Run run;
+    const ForcedWorkers workers(threads);
+    auto session = duel("authored.map");
+    // Outside a short game every unit keeps its house in the match.
+    session.options.short_game = false;
+    auto built = launch(session);
+    EXPECT_TRUE(built) << built.error().message();
+    if (!built) return run;
+    sim::match::Match& match = **built;
+    const sim::world::Simulation& world = match.world();
+    const auto& launched = match.launch_houses();
+    const auto ann = launched.houses[0].id;
+    const auto bot = launched.houses[1].id;
+    EXPECT_TRUE(launched.are_enemies("ann", "Computer1"));
+    EXPECT_FALSE(world.house_alliances.is_allied(world.interner, ann, bot));
+    for (std::size_t h = 0; h < 2; ++h) {
+      EXPECT_EQ(cell_of(world, launched.starting_objects[h]), *launched.houses[h].base_center) << h;
+    }
+    // The map's own objects, beside the two starting vehicles.
+    std::map<std::string, std::pair<sim::intern::InternedId, Cell>> authored;
+    std::optional<std::uint64_t> rover;
+    for (const auto& item : world.substrate.store.iter_sorted_from(0)) {
+      const std::string type(world.interner.name(item.entity.type_ref));
+      if (type == "BASEVAN") continue;
+      authored[type] = {item.entity.owner, cell_of(world, item.id)};
+      if (type == "ROVER") rover = item.id;
+      EXPECT_FALSE(item.entity.in_limbo()) << type;
+    }
+    const std::map<std::string, std::pair<sim::intern::InternedId, Cell>> expected = {
+        {"ROVER", {bot, kAuthoredUnit}}, {"TROOPER", {ann, kAuthoredInfantry}}};
+    EXPECT_EQ(authored, expected);
+    EXPECT_EQ(world.houses.at(bot).tracking.active_total(), 2);
+    EXPECT_EQ(world.houses.at(ann).tracking.active_total(), 2);
+    run.first = match.state_hash();
+    if (!rover) return run;
+
+    destroy(match, launched.starting_objects[1], launched.starting_objects[0]);
+    for (int frame = 1; frame <= 300; ++frame) {
+      if (frame == 5) destroy(match, *rover, launched.starting_objects[0]);
+      auto ran = match.advance();
+      EXPECT_TRUE(ran) << ran.error().message();
+      if (!ran) break;
+      if (run.defeated_after < 0 && world.houses.at(bot).is_defeated) run.defeated_after = frame;
+    }
+    run.victory = world.match_outcome.victory_requested && !world.match_outcome.defeat_requested;
+    EXPECT_FALSE(world.houses.at(ann).is_defeated);
+    run.last = match.state_hash();
+    return run;
+  };
+  const Run one = play(0);
+  EXPECT_EQ(one.defeated_after, 5);
+  EXPECT_TRUE(one.victory);
+  EXPECT_EQ(play(0), one);
+  EXPECT_EQ(play(1), one);
+  EXPECT_EQ(play(3), one);
 }
 
 // In a short game the computer keeps its other units after its

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/house/anger.h"
+#include "sim/house/paranoid.h"
 #include "sim/world/simulation.h"
 #include "util/state_hasher.h"
 
@@ -259,6 +261,36 @@ void make_enemy_with(world::Simulation& world, intern::InternedId house, intern:
   if (house == other || world.house_alliances.is_allied(world.interner, other, house)) {
     set_alliance(world, other, house, false);
     update_anger_nodes(world, other, other, 1, false, kCentreIgnored);
+  }
+}
+
+void computer_paranoid(world::Simulation& world, const rules::ruleset::RuleSet& rules) {
+  const auto& policy = world.session.rule_policy;
+  if (!policy.paranoid_ignores_allies_allowed() && !rules.general.allies_allowed) return;
+  if (rules.general.ai_nearest_enemy || world.session.computer_slot_has_team) return;
+  const auto human = [&](const HouseState& state) {
+    return state.is_human || (policy.counts_player_control_as_human() && state.player_control);
+  };
+  // The sweep walks a copy of the order while it changes the houses'
+  // records.
+  const std::vector<intern::InternedId> order(world.houses.order().begin(), world.houses.order().end());
+  if (scenario_session::is_network_mode(world.session.game_mode)) {
+    const auto& observers = world.session.observers;
+    const bool player = std::ranges::any_of(order, [&](intern::InternedId id) {
+      return world.houses.at(id).is_human && std::ranges::find(observers, id.value) == observers.end();
+    });
+    if (!player) return;
+  }
+  for (const auto a : order) {
+    if (world.houses.at(a).is_defeated || human(world.houses.at(a))) continue;
+    for (const auto b : order) {
+      if (world.houses.at(b).is_defeated) continue;
+      if (human(world.houses.at(b))) {
+        make_enemy_with(world, a, b);
+      } else {
+        make_ally_with(world, a, b);
+      }
+    }
   }
 }
 

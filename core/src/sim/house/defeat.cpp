@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/paranoid.h"
+#include "sim/house/power_system.h"
+#include "sim/world/frame_effects.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 #include "util/panic.h"
@@ -24,13 +27,20 @@ bool is_current(const world::Simulation& world, intern::InternedId house) {
 }
 
 // Sets the victory or defeat request for an outcome of the current house's
-// sense (`lost` for the current house itself).
+// sense (`lost` for the current house itself), in the outcome the houses
+// read and in the session that is saved and that the observer view reads.
 void request(world::Simulation& world, bool lost) {
   if (lost) {
     world.match_outcome.defeat_requested = true;
+    world.session.defeat_requested = true;
   } else {
     world.match_outcome.victory_requested = true;
+    world.session.victory_requested = true;
   }
+}
+
+bool is_observer(const world::Simulation& world, intern::InternedId house) {
+  return std::ranges::find(world.session.observers, house.value) != world.session.observers.end();
 }
 
 // The delay before a flagged outcome takes effect: the savour delay, and in
@@ -116,20 +126,30 @@ std::optional<MatchDecision> multiplayer_decision(const world::Simulation& world
   }
   if (humans_remain) return std::nullopt;
   if (!network(world)) return decide(false);
-  // No observers are held yet: every human house counts.
   for (const auto id : houses.order()) {
-    if (houses.at(id).is_human) return decide(false);
+    if (houses.at(id).is_human && !is_observer(world, id)) return decide(false);
   }
   return std::nullopt;
 }
 
-void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house) {
+void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
+                      world::frame_effects::TacticalRadarBoundary* radar) {
+  HouseState& defeated = world.houses.at_mut(house);
+  defeated.is_defeated = true;
+  if (world.session.rule_policy.permits_paranoid_reactions() && rules.general.paranoid &&
+      defeated.current_iq == rules.general.max_iq_levels && !defeated.is_human) {
+    computer_paranoid(world, rules);
+  }
   HouseState& state = world.houses.at_mut(house);
-  state.is_defeated = true;
-  // Revealing the map is the vision's; the houses that do not get it are
-  // marked.
+  // Revealing the map itself is the vision's; the house shown it gets its
+  // radar, the houses that are not are marked.
   const bool revealed = network(world) ? state.is_human : is_current(world, house);
-  if (!revealed) state.map_is_clear = true;
+  if (revealed) {
+    world.power_states.house_mut(house).radar_available = true;
+    if (radar != nullptr && is_current(world, house)) radar->set_available(world.client_world(), rules, true);
+  } else {
+    state.map_is_clear = true;
+  }
   if (const auto decision = multiplayer_decision(world)) {
     for (const auto& [id, won] : *decision) {
       if (won) {
@@ -158,6 +178,7 @@ bool flag_house_to_win(world::Simulation& world, const rules::ruleset::RuleSet& 
   if (!state->has_won && !state->to_die && !state->has_lost) {
     state->has_won = true;
     if (!keep_timer) state->allow_win_timer = timer::CdTimer::started(now(world), delay);
+    publish_accepted_house_outcome(world, house, false);
   }
   return state->has_won;
 }
@@ -171,8 +192,55 @@ bool flag_house_to_lose(world::Simulation& world, const rules::ruleset::RuleSet&
   if (!state->to_die && !state->has_lost) {
     state->has_lost = true;
     if (!keep_timer) state->allow_win_timer = timer::CdTimer::started(now(world), delay);
+    publish_accepted_house_outcome(world, house, true);
   }
   return state->has_lost;
+}
+
+// The announcement of the outcome (a sound the application plays) is not
+// pushed: the frame's sound events have no kind for it yet.
+void publish_accepted_house_outcome(world::Simulation& world, intern::InternedId house, bool) {
+  if (world.session.rule_policy.uses_elimination_results() || network(world)) return;
+  const HouseState* state = world.houses.get(house);
+  if (state == nullptr || !(state->is_human || state->player_control)) return;
+  world.session.services.input_locked = true;
+}
+
+bool request_player_outcome(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                            const PlayerOutcomeRequest& request) {
+  bool any = false;
+  for (const auto id : outcome_viewpoints(world)) {
+    if (const auto* by = std::get_if<OutcomeByCountry>(&request)) {
+      const auto country = world.houses.at(id).country;
+      if (!country) continue;
+      const auto index = rules.country_index(world.interner.name(*country));
+      if (!index) continue;
+      // The named country takes the named side, every other viewpoint the
+      // other.
+      if (by->winner != (index->value != by->country)) {
+        any = flag_house_to_win(world, rules, id, false) || any;
+      } else {
+        any = flag_house_to_lose(world, rules, id, false) || any;
+      }
+    } else if (const auto* direct = std::get_if<OutcomeDirect>(&request)) {
+      any = (direct->lose ? flag_house_to_lose(world, rules, id, direct->keep_timer)
+                          : flag_house_to_win(world, rules, id, direct->keep_timer)) ||
+            any;
+    } else {
+      HouseState& state = world.houses.at_mut(id);
+      if (!state.has_won && !state.has_lost) {
+        any = flag_house_to_win(world, rules, id, false) || any;
+      } else if (state.allow_win_timer.start_frame == timer::CdTimer::kStopped) {
+        state.allow_win_timer.start_frame = now(world);
+        any = true;
+      }
+    }
+  }
+  return any;
+}
+
+bool dev_trigger_current_house_outcome(world::Simulation& world, const rules::ruleset::RuleSet& rules, bool lose) {
+  return request_player_outcome(world, rules, OutcomeDirect{.lose = lose, .keep_timer = true});
 }
 
 std::optional<bool> ready_outcome(const world::Simulation& world, const HouseState& house) {
@@ -186,6 +254,20 @@ std::optional<bool> ready_outcome(const world::Simulation& world, const HouseSta
 
 void admit_house_outcome(world::Simulation& world, intern::InternedId house, bool lost) {
   const auto current = world.match_outcome.current_house;
+  if (world.session.view.watching) {
+    // A watched match reports the decision's verdict for the local house
+    // when there is one; otherwise only that house's own outcome.
+    if (world.session.rule_policy.uses_elimination_results() && (!lost || current == house)) {
+      if (const auto decision = multiplayer_decision(world)) {
+        for (const auto& [id, won] : *decision) {
+          if (id == current) request(world, !won);
+        }
+        return;
+      }
+    }
+    if (current == house) request(world, lost);
+    return;
+  }
   if (network(world)) {
     if (current == house) request(world, lost);
     return;

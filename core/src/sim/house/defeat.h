@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "sim/intern.h"
@@ -18,6 +19,9 @@ class RuleSet;
 }
 namespace sim::world {
 class Simulation;
+}
+namespace sim::world::frame_effects {
+class TacticalRadarBoundary;
 }
 
 namespace sim::house {
@@ -46,8 +50,10 @@ std::vector<intern::InternedId> outcome_viewpoints(const world::Simulation& worl
 // while the match goes on.
 std::optional<MatchDecision> multiplayer_decision(const world::Simulation& world);
 // Eliminates the house and, when the match is decided, flags every
-// viewpoint to win or lose.
-void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house);
+// viewpoint to win or lose. The house that is shown the map gets its radar;
+// when that is the local player's, the radar boundary (if any) is told.
+void mplayer_defeated(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
+                      world::frame_effects::TacticalRadarBoundary* radar = nullptr);
 
 // The flagging operations; a missing house is ignored.
 bool flag_house_to_die(world::Simulation& world, intern::InternedId house, std::int32_t frame);
@@ -55,6 +61,31 @@ bool flag_house_to_win(world::Simulation& world, const rules::ruleset::RuleSet& 
                        bool keep_timer);
 bool flag_house_to_lose(world::Simulation& world, const rules::ruleset::RuleSet& rules, intern::InternedId house,
                         bool keep_timer);
+
+// An accepted flag of a house: outside eliminations and network modes a
+// human or player-controlled house's outcome locks the player's input.
+void publish_accepted_house_outcome(world::Simulation& world, intern::InternedId house, bool lost);
+
+// What trigger actions, team scripts and the development command ask for.
+struct OutcomeByCountry {
+  // The named country wins when true, loses when false.
+  bool winner = false;
+  std::uint16_t country = 0;
+};
+struct OutcomeDirect {
+  bool lose = false;
+  // Leaves the allow-win timer untouched.
+  bool keep_timer = false;
+};
+struct OutcomeWinUnlessDecided {};
+using PlayerOutcomeRequest = std::variant<OutcomeByCountry, OutcomeDirect, OutcomeWinUnlessDecided>;
+
+// Flags each outcome viewpoint as the request says; true when at least one
+// house was flagged or had its timer started.
+bool request_player_outcome(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                            const PlayerOutcomeRequest& request);
+// The local player's outcome, straight: lost or won, the timer kept.
+bool dev_trigger_current_house_outcome(world::Simulation& world, const rules::ruleset::RuleSet& rules, bool lose);
 
 // Whether the house's flagged outcome is due: lost (true) or won (false).
 std::optional<bool> ready_outcome(const world::Simulation& world, const HouseState& house);

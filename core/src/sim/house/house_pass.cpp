@@ -44,7 +44,7 @@ std::optional<HouseOutcomeKind> HousePass::ready_outcome(const world::Simulation
   return *lost ? HouseOutcomeKind::Defeat : HouseOutcomeKind::Victory;
 }
 
-bool HousePass::local_client_watches(const world::Simulation&) const { return false; }
+bool HousePass::local_client_watches(const world::Simulation& world) const { return world.session.view.watching; }
 
 bool HousePass::is_local_player_house(const world::Simulation& world, std::size_t house) const {
   return world.match_outcome.current_house == house_at(world, house);
@@ -79,7 +79,7 @@ StepResult<std::optional<CommandEnvelope>> HousePass::defeat_check(world::Simula
   const intern::InternedId id = house_at(world, house);
   if (house_holds_nothing(world, defeat_rules(world, rules_), id)) {
     blow_up(world, inputs, id);
-    mplayer_defeated(world, rules_, id);
+    mplayer_defeated(world, rules_, id, inputs.effects.tactical_radar());
   }
   return std::optional<CommandEnvelope>{};
 }
