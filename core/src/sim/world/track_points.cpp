@@ -69,8 +69,9 @@ bool alive(const Simulation& world, std::uint64_t id) {
 // of the kind only while that runtime has a destination.
 void store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
                     bool closing = false) {
-  if (!world.substrate.store.contains(id)) return;
+  // An absent id records no write.
   GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) return;
   if (!e->locomotor) util::invariant_failed("a track's progress is stored in an installed locomotor");
   auto& loco = *e->locomotor;
   const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
@@ -115,10 +116,12 @@ bool same_cell(const Simulation& world, std::int32_t ax, std::int32_t ay, std::i
   return identity(ax, ay) == identity(bx, by);
 }
 
-// Moves part of the way to the next point with the budget left.
+// Moves part of the way to the next point with the budget left; `read` is
+// the track state when the caller read it with no write since.
 void residual_step(Simulation& world, TrackPointsServices& services, const TrackMover& mover,
-                   const TrackProcess& process, FrameInputs& inputs) {
-  auto state = track_state(world, mover.id, mover.ship);
+                   const TrackProcess& process, FrameInputs& inputs,
+                   const std::optional<track_marks::TrackState>& read = std::nullopt) {
+  auto state = read ? read : track_state(world, mover.id, mover.ship);
   if (!state) return;
   state->progress.residual = process.budget;
   store_progress(world, mover.id, mover.ship, state->progress);
@@ -323,7 +326,7 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     // run; a smaller one takes the residual step.
     const PaidPoint paid = process.pay_current(state->progress);
     if (paid.outcome == tp::kShortOfBudget) {
-      residual_step(world, services, mover, process, inputs);
+      residual_step(world, services, mover, process, inputs, state);
       return report;
     }
     if (paid.outcome == tp::kNoPoint) return report;
