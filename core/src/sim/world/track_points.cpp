@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <span>
+#include <variant>
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
@@ -75,8 +76,15 @@ void store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackP
   if (!e->locomotor) util::invariant_failed("a track's progress is stored in an installed locomotor");
   auto& loco = *e->locomotor;
   const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
-  if (closing && loco.kind == kind && !loco.track_destination(ship).value_or(std::nullopt)) return;
-  loco.store_track_progress(ship, progress);
+  // The destination is read from the runtime the progress goes to.
+  const auto selected = loco.selected_track_runtime(ship);
+  if (!selected) return;
+  std::visit(
+      [&](auto* s) {
+        if (closing && loco.kind == kind && !s->destination) return;
+        s->track = progress;
+      },
+      *selected);
 }
 
 void clear_head(Simulation& world, std::uint64_t id, bool ship, bool valid) {
