@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "sim/combat/veterancy.h"
+#include "util/native_x87/masked.h"
+
 namespace {
 
 using sim::game_entity::EntityCategory;
@@ -42,6 +47,34 @@ TEST(GameEntity, VeterancyPercentGivesTheRawExperience) {
     const GameEntity e = make(EntityCategory::Unit, c.percent);
     EXPECT_EQ(e.veterancy.raw.bits(), c.raw) << c.percent;
     EXPECT_EQ(e.veterancy.rank_cache, -1);
+  }
+}
+
+TEST(GameEntity, VeterancyRankFollowsTheMaskedCompareOfTheRawExperience) {
+  using util::native_x87::MaskedX87Chop53;
+  using util::native_x87::MaskedX87Ordering;
+  // The rank as the masked x87 load and compare give it.
+  const auto masked_rank = [](std::uint32_t raw) {
+    const auto at_least = [&](std::uint32_t bound) {
+      const auto order = MaskedX87Chop53::compare(MaskedX87Chop53::load_f32(raw), MaskedX87Chop53::load_f32(bound));
+      return order == MaskedX87Ordering::Greater || order == MaskedX87Ordering::Equal;
+    };
+    if (at_least(sim::combat::veterancy::kRawElite)) return 200;
+    if (at_least(sim::combat::veterancy::kRawVeteran)) return 100;
+    return 0;
+  };
+  std::vector<std::uint32_t> raws = {0x00000000, 0x80000000, 0x00000001, 0x007FFFFF, 0x3F7FFFFF, 0x3F800000,
+                                     0x3F800001, 0x3FFFFFFF, 0x40000000, 0x40000001, 0x7F7FFFFF, 0x7F800000,
+                                     0x7F800001, 0x7FC00000, 0x7FFFFFFF, 0xBF800000, 0xC0000000, 0xFF800000,
+                                     0xFF800001, 0xFFC00000, 0xFFFFFFFF, 0x80000001, 0xBF7FFFFF};
+  for (std::uint32_t bits = 0x9E3779B9u, i = 0; i < 4096; ++i) {
+    bits = bits * 1664525u + 1013904223u;
+    raws.push_back(bits);
+  }
+  GameEntity e = make(EntityCategory::Unit);
+  for (const std::uint32_t raw : raws) {
+    e.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(raw);
+    EXPECT_EQ(e.veterancy_rank_value(), masked_rank(raw)) << std::hex << raw;
   }
 }
 

@@ -154,16 +154,33 @@ TEST(GroundMovement, ATurnThatEndsOnADeadObjectStopsWithItsCellFlag) {
 }
 
 TEST(GroundMovement, AnInstalledCompleteValidTrackGoesStraightToTheRoad) {
-  Fixture f;
-  f.add(LocomotorKind::Drive);
-  f.loco().ensure_installed_track_state();
-  f.loco().store_track_head(false, sim::components::DriveCoord{1, 2, 0});
-  f.loco().store_track_destination(false, sim::components::DriveCoord{3, 4, 0});
-  f.loco().store_track_valid(false, true);
-  f.fake.turning = true;
-  f.fake.nav_at_cell = true;
-  ASSERT_TRUE(f.move(LocomotorKind::Drive));
-  EXPECT_EQ(f.fake.log.lines, (Lines{"slope", "road 0 0"}));
+  struct Case {
+    const char* name;
+    bool head;
+    bool destination;
+    bool valid;
+    Lines log;
+  };
+  // Short of any of the three, the turn goes on to the navigation test.
+  const std::vector<Case> cases{
+      {"complete and valid", true, true, true, {"slope", "road 0 0"}},
+      {"no head", false, true, true, {"slope", "navcom stop", "follow-ups"}},
+      {"no destination", true, false, true, {"slope", "navcom stop", "follow-ups"}},
+      {"not valid", true, true, false, {"slope", "navcom stop", "follow-ups"}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.add(LocomotorKind::Drive);
+    f.loco().ensure_installed_track_state();
+    if (c.head) f.loco().store_track_head(false, sim::components::DriveCoord{1, 2, 0});
+    if (c.destination) f.loco().store_track_destination(false, sim::components::DriveCoord{3, 4, 0});
+    f.loco().store_track_valid(false, c.valid);
+    f.fake.turning = true;
+    f.fake.nav_at_cell = true;
+    f.fake.queuing = {"navcom stop"};
+    ASSERT_TRUE(f.move(LocomotorKind::Drive)) << c.name;
+    EXPECT_EQ(f.fake.log.lines, c.log) << c.name;
+  }
 }
 
 TEST(GroundMovement, ArrivedNavigationStopsTheTrackOrder) {

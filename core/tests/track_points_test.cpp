@@ -172,6 +172,19 @@ TEST(TrackPoints, TheBudgetBuysPointsAtSevenEachAndLeavesTheRestForTheResidualSt
   }
 }
 
+TEST(TrackPoints, AClosedPointMovesTheCursorOnlyWhileTheTrackHasADestination) {
+  for (const bool destination : {true, false}) {
+    Runner r;
+    r.add_unit({kHead.x, kHead.y + 256, 0}, 0, 0);
+    if (!destination) r.world.substrate.store.get_mut(kUnit)->locomotor->store_track_destination(false, std::nullopt);
+    const auto report = r.run(15);
+    ASSERT_TRUE(report) << destination;
+    EXPECT_EQ(report->points, 2u) << destination;
+    // Without one each round pays the same point again.
+    EXPECT_EQ(r.progress().cursor, destination ? 2u : 0u) << destination;
+  }
+}
+
 TEST(TrackPoints, APartialStepHopsOnlyOutOfAThirdCellAndOnlyWithFourOrMore) {
   // Three cells south of the head, the next point (cursor 0) in the cell
   // next to the head: the interpolated position lies in a third cell.

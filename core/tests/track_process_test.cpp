@@ -9,6 +9,8 @@
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_head.h"
+#include "util/native_coord.h"
+#include "util/native_x87.h"
 
 namespace {
 
@@ -117,6 +119,42 @@ TEST(TrackProcess, ResidualStepMovesTowardThePoint) {
   EXPECT_TRUE(at(64, 1, 7).residual_step(false, {0, 0, 0}, {0, 0}));
   EXPECT_FALSE(at(0, 23, 7).residual_step(false, {0, 0, 0}, {0, 0}));
   EXPECT_FALSE(at(0, 0, 7, true).residual_step(false, {0, 0, 0}, {0, 0}));  // no reversed straight track
+}
+
+TEST(TrackProcess, ResidualStepIsTheInterpolationOfTheSeventhsFactor) {
+  using util::native_x87::X87Chop53;
+  // Where the step lands as the full interpolation from the origin gives it.
+  const auto interpolated = [](const TrackProgress::Xyz& current, const TrackProgress::Xyz& target,
+                               std::int32_t residual) {
+    const auto seventh = X87Chop53::load_f64(0x3FC2492492492492ull);
+    const auto factor =
+        X87Chop53::load_f32(*X87Chop53::store_f32(X87Chop53::mul(*seventh, X87Chop53::load_i32(residual))));
+    const TrackProgress::Xyz delta = {
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(target[0]) - static_cast<std::uint32_t>(current[0])),
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(target[1]) - static_cast<std::uint32_t>(current[1])), 0};
+    const auto step = util::native_coord::interpolate(TrackProgress::Xyz{0, 0, 0}, delta, *factor);
+    return TrackProgress::Xyz{static_cast<std::int32_t>(static_cast<std::uint32_t>(current[0]) + step[0]),
+                              static_cast<std::int32_t>(static_cast<std::uint32_t>(current[1]) + step[1]), current[2]};
+  };
+  std::uint32_t seed = 0x2545F491u;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<std::int32_t>(seed >> 12) - (1 << 19);
+  };
+  int steps = 0;
+  for (std::uint32_t row = 0; row < sim::locomotion::drive_track::kTrackControlRows; ++row) {
+    for (std::uint32_t cursor = 0; cursor < 24; ++cursor) {
+      for (std::int32_t residual = 1; residual <= 12; ++residual) {
+        const TrackProgress::Xyz current = {next(), next(), 30};
+        const auto step = at(row, cursor, residual).residual_step(false, current, {next(), next()});
+        if (!step) continue;
+        ++steps;
+        EXPECT_EQ(step->after, interpolated(current, step->target, residual))
+            << row << " " << cursor << " " << residual;
+      }
+    }
+  }
+  EXPECT_GT(steps, 1000);
 }
 
 TEST(TrackProcess, FamiliesOfTheKinds) {

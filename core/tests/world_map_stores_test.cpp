@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "frame_match_support.h"
+#include "sim/overlay_grid.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_hash_map_stores.h"
+#include "util/state_hasher.h"
+#include "util/synced.h"
 
 namespace {
 
@@ -127,6 +131,44 @@ TEST(WorldMapStores, TheRubbleUnderAnOverlayIsNotHashed) {
   const std::uint64_t before = world.state_hash();
   world.map_stores->overlay_grid->cells.write(2).rubble_building_type = sim::intern::InternedId{4};
   EXPECT_EQ(world.state_hash(), before);
+}
+
+TEST(WorldMapStores, TheOverlayGridFoldsEightBytesACellThenTheNeighbourCounts) {
+  sim::overlay_grid::OverlayGrid grid;
+  grid.width = 3;
+  grid.height = 2;
+  std::vector<sim::overlay_grid::OverlayCell> cells(6);
+  cells[1].overlay_id = 0xA7;
+  cells[1].overlay_data = 0x5C;
+  cells[4].wall_owner = sim::intern::InternedId{0x81020304};
+  cells[5].overlay_id = 0;
+  cells[5].overlay_data = 0xFF;
+  cells[5].wall_owner = sim::intern::InternedId{0};
+  grid.cells = util::synced::ChunkedVec<sim::overlay_grid::OverlayCell>(cells);
+  grid.retained_neighbor_counts = util::synced::ChunkedVec<std::uint8_t>(std::vector<std::uint8_t>{0, 3, 8, 1, 0, 2});
+
+  util::state_hasher::StateHasher expected;
+  expected.write_u8(1);
+  expected.write_u16(3);
+  expected.write_u16(2);
+  expected.write_u64(6);
+  const std::vector<std::uint8_t> records = {
+      0, 0,    0,    0, 0, 0, 0, 0,     // empty
+      1, 0xA7, 0x5C, 0, 0, 0, 0, 0,     // overlay and data
+      0, 0,    0,    0, 0, 0, 0, 0,     // empty
+      0, 0,    0,    0, 0, 0, 0, 0,     // empty
+      0, 0,    0,    1, 4, 3, 2, 0x81,  // wall owner, low byte first
+      1, 0,    0xFF, 1, 0, 0, 0, 0,     // overlay 0 and owner 0 are present
+  };
+  expected.write(records);
+  util::state_hasher::write_tag(expected, "retained-wall-neighbor-counts-v1");
+  expected.write_u8(1);
+  expected.write_u64(6);
+  expected.write(std::vector<std::uint8_t>{0, 3, 8, 1, 0, 2});
+
+  util::state_hasher::StateHasher actual;
+  sim::world::world_hash::hash_overlay_grid(actual, &grid);
+  EXPECT_EQ(actual.finish(), expected.finish());
 }
 
 TEST(WorldMapStores, ThePresentationCopyShowsTheMapGrids) {

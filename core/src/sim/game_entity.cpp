@@ -1,7 +1,6 @@
 #include "sim/game_entity.h"
 
 #include "rules/mission_data.h"
-#include "util/native_x87/masked.h"
 #include "util/panic.h"
 
 namespace sim::game_entity {
@@ -200,16 +199,24 @@ void GameEntity::finish_aircraft_unlimbo(stage::StageClass& stage, std::int32_t 
   foot_speed.set_speed_fraction_native_bits(current_height == flight_level ? kF64One : 0);
 }
 
+namespace {
+
+// The masked load of a single is exact and its compare orders values as
+// they are, so a single is at least a positive finite bound exactly when its
+// sign is clear, it is no NaN (at most the infinity's bits) and its bits are
+// at least the bound's.
+constexpr bool at_least_positive_bound(std::uint32_t raw, std::uint32_t bound) {
+  return (raw & 0x80000000u) == 0 && raw <= 0x7F800000u && raw >= bound;
+}
+static_assert(combat::veterancy::kRawVeteran > 0 && combat::veterancy::kRawVeteran < 0x7F800000u);
+static_assert(combat::veterancy::kRawElite > 0 && combat::veterancy::kRawElite < 0x7F800000u);
+
+}  // namespace
+
 std::int32_t GameEntity::veterancy_rank_value() const {
-  using util::native_x87::MaskedX87Chop53;
-  using util::native_x87::MaskedX87Ordering;
-  const auto raw = MaskedX87Chop53::load_f32(veterancy.raw.bits());
-  const auto at_least = [&](std::uint32_t bound) {
-    const auto order = MaskedX87Chop53::compare(raw, MaskedX87Chop53::load_f32(bound));
-    return order == MaskedX87Ordering::Greater || order == MaskedX87Ordering::Equal;
-  };
-  if (at_least(combat::veterancy::kRawElite)) return 200;
-  if (at_least(combat::veterancy::kRawVeteran)) return 100;
+  const std::uint32_t raw = veterancy.raw.bits();
+  if (at_least_positive_bound(raw, combat::veterancy::kRawElite)) return 200;
+  if (at_least_positive_bound(raw, combat::veterancy::kRawVeteran)) return 100;
   return 0;
 }
 

@@ -2,8 +2,9 @@
 
 #include "sim/locomotion/track_process.h"
 
+#include <array>
+
 #include "sim/locomotion/drive_track.h"
-#include "util/native_coord.h"
 #include "util/native_x87.h"
 #include "util/panic.h"
 
@@ -36,6 +37,37 @@ std::size_t row_limit(bool ground_rows) {
   return ground_rows ? drive_track::kFromToRows : drive_track::kTrackControlRows;
 }
 
+// The residual's factor: 1/7 of it, stored to a single and loaded back.
+constexpr util::native_x87::X87Result<util::native_x87::X87Value> residual_factor(std::int32_t residual) {
+  const auto seventh = X87Chop53::load_f64(kOneSeventh);
+  if (!seventh) return std::unexpected(seventh.error());
+  const auto single = X87Chop53::store_f32(X87Chop53::mul(*seventh, X87Chop53::load_i32(residual)));
+  if (!single) return std::unexpected(single.error());
+  return X87Chop53::load_f32(*single);
+}
+
+// The factors of the residuals a short budget leaves (1 to the point cost),
+// worked out once.
+constexpr std::array<util::native_x87::X87Value, TrackProcess::kPointCost + 1> kShortResidualFactors = [] {
+  std::array<util::native_x87::X87Value, TrackProcess::kPointCost + 1> factors{};
+  for (std::int32_t r = 1; r <= TrackProcess::kPointCost; ++r)
+    factors[static_cast<std::size_t>(r)] = *residual_factor(r);
+  return factors;
+}();
+
+// interpolate({0, 0, 0}, delta, t): the origin's products are zeros, which
+// the sums return the other term for, so each coordinate is the truncated
+// product of its difference and t.
+TrackProgress::Xyz step_from_origin(const TrackProgress::Xyz& delta, const util::native_x87::X87Value& t) {
+  TrackProgress::Xyz out{};
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const auto v = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(delta[k]), t));
+    if (!v) util::invariant_failed("finite signed-coordinate interpolation fits i64");
+    out[k] = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*v)));
+  }
+  return out;
+}
+
 }  // namespace
 
 std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
@@ -53,12 +85,12 @@ std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
   const drive_track::TrackPoint offset = drive_track::transform_track_point(point.x, point.y, 0, row.flags);
   const Xyz target = {wrap_add(origin[0], offset.x), wrap_add(origin[1], offset.y), current[2]};
   const Xyz delta = {wrap_sub(target[0], current[0]), wrap_sub(target[1], current[1]), 0};
-  const auto product = X87Chop53::mul(constant(kOneSeventh), X87Chop53::load_i32(residual));
-  const auto single = X87Chop53::store_f32(product);
-  if (!single) util::invariant_failed("a residual factor fits a single");
-  const auto factor = X87Chop53::load_f32(*single);
+  const auto factor = residual <= TrackProcess::kPointCost
+                          ? util::native_x87::X87Result<util::native_x87::X87Value>(
+                                kShortResidualFactors[static_cast<std::size_t>(residual)])
+                          : residual_factor(residual);
   if (!factor) util::invariant_failed("a residual factor fits a single");
-  const Xyz step = util::native_coord::interpolate(Xyz{0, 0, 0}, delta, *factor);
+  const Xyz step = step_from_origin(delta, *factor);
   return ResidualStep{
       .current = current,
       .target = target,

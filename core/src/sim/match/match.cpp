@@ -317,6 +317,8 @@ class MatchUnitDeaths final : public unit_ai::UnitDeaths {
                   match_idle_mode::MatchIdleMode& idle)
       : movement_(movement), roles_(roles), idle_(idle) {}
   bool unit_death_count(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    // Most vehicles are not dying: they need none of the services.
+    if (!world::death_frames::unit_death_running(world.substrate.store, id)) return false;
     world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
     world::lifecycle::UninitContext context{.rules = &inputs.rules,
                                             .effects = &inputs.effects,

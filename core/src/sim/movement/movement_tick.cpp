@@ -44,9 +44,10 @@ std::optional<LocomotorKind> kind_of(const GameEntity& e) {
 // state, its `track_valid` is set and a track runs (the progress's turn
 // row is not the all-ones none).
 bool track_continues(const GameEntity& e, bool ship) {
-  const auto valid = e.locomotor->track_valid(ship);
-  const auto progress = e.locomotor->track_progress(ship);
-  return valid && *valid && progress && progress->turn_index != TrackProgress::kNone;
+  const auto selected = e.locomotor->selected_track_runtime(ship);
+  return selected &&
+         std::visit([](const auto* s) { return s->track_valid && s->track.turn_index != TrackProgress::kNone; },
+                    *selected);
 }
 
 // Whether walk_step::finish_idle would change the walker.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <compare>
+#include <variant>
 
 #include "rules/object_type.h"
 #include "sim/ext_modules/modifiers.h"
@@ -81,12 +82,18 @@ std::optional<TrackSpeedStep> advance_pure(const GameEntity& entity, const Mover
   const LocomotorKind kind = entity.locomotor->kind;
   if (kind != LocomotorKind::Drive && kind != LocomotorKind::Ship) return std::nullopt;
   const bool ship = kind == LocomotorKind::Ship;
+  // Both values come from one selection of the runtime.
   std::int32_t turn_index = -1;
-  if (const auto progress = entity.locomotor->track_progress(ship)) {
-    turn_index = static_cast<std::int32_t>(progress->turn_index);
+  std::optional<NativeF64Bits> target;
+  if (const auto selected = entity.locomotor->selected_track_runtime(ship)) {
+    std::visit(
+        [&](const auto* s) {
+          turn_index = static_cast<std::int32_t>(s->track.turn_index);
+          target = static_cast<NativeF64Bits>(s->target_speed_fraction);
+        },
+        *selected);
   }
-  return advance_pure_with_track(entity, facts, type, host, ship, turn_index,
-                                 entity.locomotor->track_target_fraction_native(ship));
+  return advance_pure_with_track(entity, facts, type, host, ship, turn_index, target);
 }
 
 std::optional<TrackSpeedStep> advance_pure_with_track(const GameEntity& entity, const MoverFacts& facts,

@@ -2,6 +2,8 @@
 
 #include "sim/movement/track_turn.h"
 
+#include <variant>
+
 #include "rules/mission_data.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
@@ -34,18 +36,18 @@ bool admit_track_entry(game_entity::GameEntity& entity, bool turret) {
   auto& loco = *entity.locomotor;
   const bool ship = loco.kind == LocomotorKind::Ship;
   // With a Drive or Ship layer in force the selection is that layer's own
-  // runtime, never a stashed one.
-  if (!loco.selected_track_runtime(ship)) return false;
-  const auto progress = loco.track_progress(ship);
-  if (!progress || progress->turn_index == locomotion::track_process::TrackProgress::kNone) return false;
-  const bool valid = loco.track_valid(ship).value_or(false);
-  const bool latched = loco.track_turn_latched(ship).value_or(false);
-  // turn_index is not -1 here: a running track.
-  if ((valid || at_stop) && (turret || !latched)) return true;
-  auto reset = *progress;
-  reset.residual = 0;
-  loco.store_track_progress(ship, reset);
-  return false;
+  // runtime, never a stashed one; every field below is read from it.
+  const auto selected = loco.selected_track_runtime(ship);
+  if (!selected) return false;
+  return std::visit(
+      [&](auto* s) {
+        if (s->track.turn_index == locomotion::track_process::TrackProgress::kNone) return false;
+        // turn_index is not -1 here: a running track.
+        if ((s->track_valid || at_stop) && (turret || !s->turn_latched)) return true;
+        s->track.residual = 0;
+        return false;
+      },
+      *selected);
 }
 
 bool track_movement_gates(const entity_store::EntityStore& store, TrackGateHost& host, std::uint64_t id) {

@@ -1,6 +1,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <utility>
 
@@ -241,14 +242,26 @@ void OccupancyGrid::hash_memberships(util::state_hasher::StateHasher& hasher) co
   hasher.write_u64(kHashTag.size());
   hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(kHashTag.data()), kHashTag.size()));
   static constexpr MovementLayer kHashed[] = {MovementLayer::Ground, MovementLayer::Bridge};
+  // The occupants of each hashed layer, counted in one walk of the cell.
+  const auto counts = [](const CellOccupancy& cell) {
+    std::array<std::size_t, 2> n{};
+    for (const CellOccupant& o : cell.occupants()) {
+      if (o.layer == kHashed[0]) ++n[0];
+      if (o.layer == kHashed[1]) ++n[1];
+    }
+    return n;
+  };
   std::uint64_t groups = 0;
   cells_.for_each([&](CellKey, const CellOccupancy& cell) {
-    for (const MovementLayer layer : kHashed) groups += cell.first_on_layer(layer).has_value();
+    const auto n = counts(cell);
+    groups += (n[0] != 0 ? 1 : 0) + (n[1] != 0 ? 1 : 0);
   });
   hasher.write_u64(groups);
   cells_.for_each([&](CellKey key, const CellOccupancy& cell) {
-    for (const MovementLayer layer : kHashed) {
-      const std::size_t n = cell.count_on_layer(layer);
+    const auto on_layers = counts(cell);
+    for (std::size_t l = 0; l < 2; ++l) {
+      const MovementLayer layer = kHashed[l];
+      const std::size_t n = on_layers[l];
       if (n == 0) continue;
       hasher.write_u16(key.x);
       hasher.write_u16(key.y);

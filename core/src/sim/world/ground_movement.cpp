@@ -1,6 +1,7 @@
 #include "sim/world/ground_movement.h"
 
 #include <optional>
+#include <variant>
 
 #include "sim/world/simulation.h"
 #include "util/panic.h"
@@ -73,11 +74,12 @@ StepResult<std::optional<GroundMovementOutcome>> Mover::track_turn(bool ship) {
   if (!looked || !looked->first->locomotor) util::invariant_failed("the track turn requires a locomotor");
   const bool row_flag = (looked->second & 0x01) != 0;
   const movement::locomotor::LocomotorState& loco = *looked->first->locomotor;
-  // 4.1 An installed, complete and valid track moves on at once.
-  const auto head = loco.track_head(ship);
-  const auto destination = loco.track_destination(ship);
-  const bool complete = loco.selected_track_runtime(ship) && head && *head && destination && *destination;
-  if (complete && loco.track_valid(ship).value_or(false)) return std::nullopt;
+  // 4.1 An installed, complete and valid track moves on at once; the three
+  // fields are read from one selection of the runtime.
+  const auto selected = loco.selected_track_runtime(ship);
+  if (selected && std::visit([](const auto* s) { return s->head_to && s->destination && s->track_valid; }, *selected)) {
+    return std::nullopt;
+  }
   // 4.2
   if (!row_flag && host_.navigation_at_own_cell(world_, id_)) {
     host_.track_navcom_stop(world_, inputs_, id_);

@@ -1,6 +1,7 @@
 #include "sim/world/movement_wiring.h"
 
 #include <limits>
+#include <variant>
 
 #include "rules/mission_data.h"
 #include "sim/movement/foot_mark.h"
@@ -169,9 +170,13 @@ std::uint32_t saturating_add(std::uint32_t a, std::uint32_t b) {
 // it.
 bool track_continues(const GameEntity& e, bool ship) {
   if (!e.locomotor) return false;
-  const auto valid = e.locomotor->track_valid(ship);
-  const auto progress = e.locomotor->track_progress(ship);
-  return valid && *valid && progress && progress->turn_index != locomotion::track_process::TrackProgress::kNone;
+  const auto selected = e.locomotor->selected_track_runtime(ship);
+  return selected && std::visit(
+                         [](const auto* s) {
+                           return s->track_valid &&
+                                  s->track.turn_index != locomotion::track_process::TrackProgress::kNone;
+                         },
+                         *selected);
 }
 
 bool track_ended(const GameEntity& e, bool ship) {

@@ -4,6 +4,8 @@
 
 #include "sim/world/track_marks.h"
 
+#include <variant>
+
 #include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/object_type.h"
@@ -53,10 +55,14 @@ using movement::track_raw_mark::structural_bridge;
 std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship) {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || !e->locomotor) return std::nullopt;
-  const auto progress = e->locomotor->track_progress(ship);
-  if (!progress) return std::nullopt;
-  return TrackState{*progress, e->locomotor->track_head(ship).value_or(std::nullopt).value_or(DriveCoord{}),
-                    coord_of(*e)};
+  // One walk down the stash chain finds the runtime both fields come from.
+  const auto selected = e->locomotor->selected_track_runtime(ship);
+  if (!selected) return std::nullopt;
+  return std::visit(
+      [&](const auto* s) {
+        return TrackState{s->track, s->head_to.value_or(DriveCoord{}), coord_of(*e)};
+      },
+      *selected);
 }
 
 std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,

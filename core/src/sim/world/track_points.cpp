@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <span>
+#include <variant>
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
@@ -69,13 +70,21 @@ bool alive(const Simulation& world, std::uint64_t id) {
 // of the kind only while that runtime has a destination.
 void store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
                     bool closing = false) {
-  if (!world.substrate.store.contains(id)) return;
+  // An absent id records no write.
   GameEntity* e = world.substrate.store.get_mut(id);
+  if (e == nullptr) return;
   if (!e->locomotor) util::invariant_failed("a track's progress is stored in an installed locomotor");
   auto& loco = *e->locomotor;
   const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
-  if (closing && loco.kind == kind && !loco.track_destination(ship).value_or(std::nullopt)) return;
-  loco.store_track_progress(ship, progress);
+  // The destination is read from the runtime the progress goes to.
+  const auto selected = loco.selected_track_runtime(ship);
+  if (!selected) return;
+  std::visit(
+      [&](auto* s) {
+        if (closing && loco.kind == kind && !s->destination) return;
+        s->track = progress;
+      },
+      *selected);
 }
 
 void clear_head(Simulation& world, std::uint64_t id, bool ship, bool valid) {
@@ -100,18 +109,27 @@ void set_location_unmarked(Simulation& world, std::uint64_t id, const DriveCoord
 
 // The same cell: the native identity with a map, else the coordinates.
 bool same_cell(const Simulation& world, std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
+  const bool same_coords = cell_of(ax) == cell_of(bx) && cell_of(ay) == cell_of(by);
   const auto* map = world.resolved_terrain_grid();
-  if (map == nullptr) return cell_of(ax) == cell_of(bx) && cell_of(ay) == cell_of(by);
+  if (map == nullptr) return same_coords;
   const auto identity = [&](std::int32_t x, std::int32_t y) {
     return map->native_cell_identity(static_cast<std::int16_t>(cell_of(x)), static_cast<std::int16_t>(cell_of(y)));
   };
+  // One lookup answers equal coordinates; it stamps an off-map dummy with
+  // the coordinate the second would have stamped.
+  if (same_coords) {
+    identity(ax, ay);
+    return true;
+  }
   return identity(ax, ay) == identity(bx, by);
 }
 
-// Moves part of the way to the next point with the budget left.
+// Moves part of the way to the next point with the budget left; `read` is
+// the track state when the caller read it with no write since.
 void residual_step(Simulation& world, TrackPointsServices& services, const TrackMover& mover,
-                   const TrackProcess& process, FrameInputs& inputs) {
-  auto state = track_state(world, mover.id, mover.ship);
+                   const TrackProcess& process, FrameInputs& inputs,
+                   const std::optional<track_marks::TrackState>& read = std::nullopt) {
+  auto state = read ? read : track_state(world, mover.id, mover.ship);
   if (!state) return;
   state->progress.residual = process.budget;
   store_progress(world, mover.id, mover.ship, state->progress);
@@ -316,18 +334,20 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     // run; a smaller one takes the residual step.
     const PaidPoint paid = process.pay_current(state->progress);
     if (paid.outcome == tp::kShortOfBudget) {
-      residual_step(world, services, mover, process, inputs);
+      residual_step(world, services, mover, process, inputs, state);
       return report;
     }
     if (paid.outcome == tp::kNoPoint) return report;
     if (paid.outcome == tp::kPaidTerminal) return run_terminal(world, services, mover, process, report, inputs);
 
+    // Nothing is written between the two reads unless the mark is lifted.
+    std::optional<track_marks::TrackState> now = state;
     if (th::track_occupation_enabled(store, mover.id)) {
       track_marks::track_raw_mark(world, services, place, mover.id, false);
       store.suspend_foot_occupation(mover.id);
       services.clear_at_rest(world, mover.id);
+      now = track_state(world, mover.id, mover.ship);
     }
-    const auto now = track_state(world, mover.id, mover.ship);
     if (!now) return report;
     const TrackProgress& progress = now->progress;
     if (progress.turn_index >= row_limit(mover.ship)) return report;
@@ -363,13 +383,18 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     const auto after = track_state(world, mover.id, mover.ship);
     if (process.phase != ProcessPhase::PointCallbacks)
       util::invariant_failed("the jump point is tested on a paid point");
+    // The closing read sees what `after` saw unless the handoff mark or the
+    // chain wrote in between.
+    bool written = false;
     if (after && process.track &&
         after->progress.cursor == static_cast<std::uint32_t>(dt::kTrackSpans[*process.track].handoff)) {
       track_marks::track_raw_mark(world, services, place, mover.id, false);
+      written = true;
     }
 
     if (!chained && turns_after && process.track && after &&
         after->progress.cursor == static_cast<std::uint32_t>(dt::kTrackSpans[*process.track].chain_check)) {
+      written = true;
       const auto chain = try_chain(world, services, mover, process, *next_direction, report, inputs, overlays);
       if (!chain) return std::unexpected(chain.error());
       if (*chain == ChainEnd::RunEnds) return report;
@@ -378,7 +403,7 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
 
     if (process.phase != ProcessPhase::PointCallbacks) util::invariant_failed("a closed point was paid");
     process.phase = ProcessPhase::Ready;
-    auto closing = track_state(world, mover.id, mover.ship);
+    auto closing = written ? track_state(world, mover.id, mover.ship) : after;
     if (!closing) return report;
     ++closing->progress.cursor;
     store_progress(world, mover.id, mover.ship, closing->progress, true);

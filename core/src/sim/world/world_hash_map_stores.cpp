@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <tuple>
 #include <variant>
@@ -18,6 +20,7 @@ using util::state_hasher::write_tag;
 namespace {
 
 constexpr std::size_t kRecordBlock = 4096;
+static_assert(std::endian::native == std::endian::little, "overlay records are stored as little-endian words");
 
 void write_coord(StateHasher& h, const projectile::ProjectileCoord& c) {
   h.write_i32(c.x);
@@ -72,13 +75,13 @@ void hash_overlay_grid(StateHasher& h, const overlay_grid::OverlayGrid* grid) {
   std::array<std::uint8_t, kRecordBlock> block{};
   std::size_t filled = 0;
   for (const overlay_grid::OverlayCell& cell : grid->cells) {
-    std::uint8_t* record = block.data() + filled;
-    record[0] = cell.overlay_id.has_value();
-    record[1] = cell.overlay_id.value_or(0);
-    record[2] = cell.overlay_data;
-    record[3] = cell.wall_owner.has_value();
-    const std::uint32_t owner = cell.wall_owner ? cell.wall_owner->value : 0;
-    for (int i = 0; i < 4; ++i) record[4 + i] = static_cast<std::uint8_t>(owner >> (8 * i));
+    // The eight bytes of the record as one little-endian word: presence,
+    // id, data, owner presence, then the owner's four bytes.
+    const std::uint64_t owner = cell.wall_owner ? cell.wall_owner->value : 0;
+    const std::uint64_t record =
+        std::uint64_t{cell.overlay_id.has_value()} | std::uint64_t{cell.overlay_id.value_or(0)} << 8 |
+        std::uint64_t{cell.overlay_data} << 16 | std::uint64_t{cell.wall_owner.has_value()} << 24 | owner << 32;
+    std::memcpy(block.data() + filled, &record, sizeof record);
     filled += 8;
     if (filled == block.size()) {
       h.write(block);
@@ -88,9 +91,7 @@ void hash_overlay_grid(StateHasher& h, const overlay_grid::OverlayGrid* grid) {
   if (filled != 0) h.write(std::span(block.data(), filled));
   write_tag(h, "retained-wall-neighbor-counts-v1");
   h.write_u8(1);
-  std::vector<std::uint8_t> counts;
-  counts.reserve(grid->retained_neighbor_counts.size());
-  for (const std::uint8_t count : grid->retained_neighbor_counts) counts.push_back(count);
+  const std::vector<std::uint8_t> counts = grid->retained_neighbor_counts.to_vec();
   h.write_u64(counts.size());
   h.write(counts);
 }

@@ -38,10 +38,13 @@ Deferral defer_unit_death(entity_store::EntityStore& store, const intern::String
   return answer;
 }
 
+bool unit_death_running(const entity_store::EntityStore& store, std::uint64_t id) {
+  const auto dying = entity_store::hot_value(store, id, &entity_store::HotComponents::unit_death_counter);
+  return dying && *dying != kNoDeathCounter;
+}
+
 bool unit_death_count(Simulation& world, std::uint64_t id, lifecycle::UninitContext& context, UnitDeathHost& host) {
-  const auto dying =
-      entity_store::hot_value(world.substrate.store, id, &entity_store::HotComponents::unit_death_counter);
-  if (!dying || *dying == kNoDeathCounter) return false;
+  if (!unit_death_running(world.substrate.store, id)) return false;
   const rules::shp_vehicle_sequence::UnitShpReadState fallback{};
   const auto* art =
       context.rules != nullptr ? unit_death_art(world.substrate.store, world.interner, id, *context.rules) : nullptr;

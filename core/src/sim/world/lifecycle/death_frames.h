@@ -53,6 +53,9 @@ class UnitDeathHost {
   virtual void unit_death_explosion(Simulation& world, std::uint64_t id) = 0;
 };
 
+// Whether the stored vehicle's deferred death counter runs.
+bool unit_death_running(const entity_store::EntityStore& store, std::uint64_t id);
+
 // One frame of a deferred death: true when the death finished in this call
 // (explosion, then uninit, which takes the cell marks off through the
 // context's marks). A vehicle whose counter is not running is not dying.

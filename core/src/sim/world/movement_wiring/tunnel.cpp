@@ -97,6 +97,13 @@ util::Result<bool> track_tube_head(WorldModuleServices& services, std::uint64_t 
   Simulation& world = services.world();
   const GameEntity* e = world.substrate.store.get(id);
   const bool ship = e != nullptr && e->locomotor && e->locomotor->kind == LocomotorKind::Ship;
+  // A unit still on a track, or without one, takes no tube: answered before
+  // the tube hosts are built.
+  if (e == nullptr || !e->locomotor) return false;
+  if (const auto running = e->locomotor->track_progress(ship);
+      !running || running->turn_index != locomotion::track_process::TrackProgress::kNone) {
+    return false;
+  }
   WorldTubeServices tubes(services);
   tube_travel::WorldTubeHost host(world, services.inputs(), tubes);
   auto view = tube_world(world, host);
