@@ -32,7 +32,7 @@
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 
