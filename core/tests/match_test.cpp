@@ -23,7 +23,6 @@
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/world_damage.h"
-#include "sim/match/open_questions.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/roles/object_lifecycle.h"
