@@ -29,7 +29,7 @@
 #include "sim/world/simulation.h"
 #include "util/lcw.h"
 #include "util/save_codec/entry_points.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

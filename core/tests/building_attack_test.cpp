@@ -30,7 +30,7 @@
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/save_codec.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

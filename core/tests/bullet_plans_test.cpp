@@ -25,7 +25,7 @@
 #include "sim/roles/frame_roles.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

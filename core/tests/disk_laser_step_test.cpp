@@ -13,7 +13,7 @@
 #include "strike_services_fake.h"
 #include "test_support/capture_log.h"
 #include "util/native_x87/sqrt_approx.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "sim/world/fire_approach_world.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "sim/unit_ai/mission_handlers.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

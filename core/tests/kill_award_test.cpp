@@ -20,7 +20,7 @@
 #include "sim/roles/weapons_and_damage.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -41,7 +41,7 @@
 #include "sim/world/owner_change.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

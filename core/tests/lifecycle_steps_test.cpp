@@ -31,7 +31,7 @@
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 #include "util/lepton.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "sim/world/world_spawn/spawn_at_height.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
 #include "util/ascii.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

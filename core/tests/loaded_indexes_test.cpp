@@ -11,7 +11,7 @@
 #include "entity_store_test_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "sim/world/world_spawn/map_spawn.h"
 #include "sim/world/world_spawn/reveal_constructed.h"
 #include "sim/world/world_spawn/spawn_at_height.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

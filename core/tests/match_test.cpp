@@ -23,7 +23,6 @@
 #include "sim/combat/detonation.h"
 #include "sim/combat/receiver_run.h"
 #include "sim/combat/world_damage.h"
-#include "sim/match/open_questions.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/roles/object_lifecycle.h"
@@ -32,7 +31,7 @@
 #include "sim/world/lifecycle/uninit.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sim/rng/sim_rng.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/json.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

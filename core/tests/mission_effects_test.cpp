@@ -13,7 +13,7 @@
 #include "sim/mission/retasking.h"
 #include "sim/movement/navcom.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "sim/world/world_hash_entity.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

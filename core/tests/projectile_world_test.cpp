@@ -22,7 +22,7 @@
 #include "sim/world/frame_inputs.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

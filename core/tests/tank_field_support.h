@@ -18,7 +18,7 @@
 #include "sim/match/match.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace tank_field {
 

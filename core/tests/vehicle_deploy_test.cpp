@@ -29,7 +29,7 @@
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 #include "test_support/capture_log.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sim/match/open_questions.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

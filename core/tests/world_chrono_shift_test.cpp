@@ -4,9 +4,6 @@
 
 #include <cstdint>
 
-#include "sim/match/open_questions.h"
-#include "sim/world/simulation.h"
-
 namespace {
 
 // Only the clear verdict admits a shifted object; every blocked verdict

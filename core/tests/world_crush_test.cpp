@@ -29,7 +29,7 @@
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -38,7 +38,7 @@
 #include "sim/superweapon/invulnerability.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/spawn_at_height.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "sim/terrain_object.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "frame_match_support.h"
 #include "sim/entity_store/saved.h"
-#include "wall_field_support.h"
+#include "wall_field_builders.h"
 
 namespace {
 
