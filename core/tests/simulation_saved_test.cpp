@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -143,6 +144,32 @@ TEST(SimulationSaved, CraftedRecordsAreRefusedAndLeaveTheWorldAsItWas) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "the saved logic list holds id 3 twice");
   EXPECT_EQ(match.world.state_hash(), before);
+}
+
+TEST(SimulationSaved, CraftedEntityMapBytesGetClearErrors) {
+  Match match;
+  match.add_tank({2, 3}, 3);
+  auto bytes = save(match.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  // The entity map: one entry, key 3, whose record begins with its id 3.
+  Bytes entry(24, 0);
+  entry[0] = 1;
+  entry[8] = 3;
+  entry[16] = 3;
+  const auto at = std::search(bytes->begin(), bytes->end(), entry.begin(), entry.end());
+  ASSERT_NE(at, bytes->end());
+  const std::size_t offset = static_cast<std::size_t>(at - bytes->begin());
+  const std::vector<std::pair<std::function<void(Bytes&)>, std::string>> cases = {
+      {[&](Bytes& b) { b[offset + 8] = 4; }, "entity record under id 4 holds id 3"},
+      {[&](Bytes& b) { std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(offset), 8, 0xFF); }, ""},
+  };
+  for (const auto& [craft, message] : cases) {
+    Bytes crafted = *bytes;
+    craft(crafted);
+    auto read = load(crafted);
+    ASSERT_FALSE(read) << message;
+    EXPECT_NE(read.error().message().find(message), std::string::npos) << read.error().message();
+  }
 }
 
 TEST(SimulationSaved, TruncatedSavesGetClearErrors) {
