@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame_match_support.h"
+#include "mixed_crowd_support.h"
 #include "sim/entity_store/saved.h"
 #include "wall_field_builders.h"
 
@@ -65,64 +66,11 @@ TEST(WorldSavedStore, AMatchReadBackHashesAndRunsAsTheOriginal) {
   EXPECT_TRUE(moved);
 }
 
-// A mixed crowd: tanks and hover units ordered across the field, walkers
-// ordered between cells, and jump-jet and flying units standing by, with
-// parts a running game gives some of them.
-using rules::locomotor_type::LocomotorKind;
-
-struct Mover {
-  std::uint64_t id;
-  LocomotorKind kind;
-  Cell from;
-  std::optional<Cell> to;
-};
-
-std::vector<Mover> mixed_crowd() {
-  std::vector<Mover> crowd;
-  std::uint64_t id = 40;
-  // Column 6 holds the wall down to row 9.
-  for (int x : {0, 1, 2, 3, 4, 5, 7, 8}) {
-    crowd.push_back({id++, LocomotorKind::Drive, {x, 0}, Cell{11 - x, 11}});
-    crowd.push_back({id++, LocomotorKind::Walk, {x, 2}, Cell{11 - x, 10}});
-  }
-  for (int i = 0; i < 6; ++i) crowd.push_back({id++, LocomotorKind::Hover, {i, 10}, Cell{9, i}});
-  for (int i = 0; i < 4; ++i) crowd.push_back({id++, LocomotorKind::Jumpjet, {10, 4 + i}, std::nullopt});
-  for (int i = 0; i < 4; ++i) crowd.push_back({id++, LocomotorKind::Fly, {11, 4 + i}, std::nullopt});
-  // Ids whose low byte orders them apart from their numbers.
-  crowd.push_back({256, LocomotorKind::Drive, {5, 6}, Cell{0, 5}});
-  crowd.push_back({513, LocomotorKind::Walk, {7, 7}, Cell{1, 6}});
-  return crowd;
-}
-
-void start_mixed(Match& match) {
-  wall_field::add_type(match.rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 4);
-  sim::world::frame_inputs::FrameInputs inputs{match.rules, {}, 0, {}};
-  for (const Mover& m : mixed_crowd()) {
-    if (m.kind == LocomotorKind::Walk) {
-      wall_field::add_infantry(match.world, inputs, match.movement, m.id, m.from, "TROOPER", 100, true);
-    } else {
-      auto& e = wall_field::add_vehicle(match.world, inputs, match.movement, m.id, m.from, "ROVER", 300, m.kind);
-      if (m.kind == LocomotorKind::Hover) e.seldom->object_group = static_cast<std::int32_t>(m.id % 10);
-      if (m.kind == LocomotorKind::Fly) e.category = sim::entity_store::EntityCategory::Aircraft;
-    }
-    match.world.logic.join(m.id);
-  }
-  for (const Mover& m : mixed_crowd()) {
-    if (!m.to) continue;
-    if (m.kind == LocomotorKind::Walk) {
-      auto taken = wall_field::order_infantry(match.world, inputs, match.movement, m.id, *m.to);
-      ASSERT_TRUE(taken) << m.id << ": " << taken.error().message();
-    } else {
-      ASSERT_TRUE(match.order(*m.to, m.id)) << m.id;
-    }
-  }
-}
-
 TEST(WorldSavedStore, AMixedCrowdOfEveryLocomotorReadBackRunsAsTheOriginal) {
   Match original;
   Match restored;
-  start_mixed(original);
-  start_mixed(restored);
+  mixed_crowd::start(original);
+  mixed_crowd::start(restored);
   for (int f = 0; f < 20; ++f) ASSERT_TRUE(original.frame() && restored.frame()) << f;
 
   auto bytes = saved::save(original.world.substrate.store);
@@ -132,7 +80,7 @@ TEST(WorldSavedStore, AMixedCrowdOfEveryLocomotorReadBackRunsAsTheOriginal) {
   auto again = saved::save(*loaded);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *bytes);
-  EXPECT_EQ(loaded->values().size(), mixed_crowd().size());
+  EXPECT_EQ(loaded->values().size(), mixed_crowd::crowd().size());
 
   restored.world.substrate.store = std::move(*loaded);
   ASSERT_EQ(hash_of(restored), hash_of(original));
@@ -144,9 +92,7 @@ TEST(WorldSavedStore, AMixedCrowdOfEveryLocomotorReadBackRunsAsTheOriginal) {
     restored_hashes.push_back(hash_of(restored));
   }
   EXPECT_EQ(restored_hashes, original_hashes);
-  int moved = 0;
-  for (const Mover& m : mixed_crowd()) moved += m.to && original.cell(m.id) != m.from ? 1 : 0;
-  EXPECT_GE(moved, 10);
+  EXPECT_GE(mixed_crowd::moved(original), 10);
 }
 
 }  // namespace

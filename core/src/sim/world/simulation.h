@@ -213,6 +213,12 @@ class Simulation {
   // equal saves give equal worlds whatever the clock says.
   std::uint32_t restore_seed() const;
 
+  // What a saved game's admission asks of the world: the world holds no
+  // extension modules, so no saved module projectile path can be invalid,
+  // and no planning state, so a player load has none to reset.
+  bool module_projectile_paths_valid() const { return true; }
+  void reset_planning_after_load() {}
+
   template <class Rules>
   void intern_rule_type_ids(const Rules& rules);
   template <class Rules>

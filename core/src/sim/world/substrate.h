@@ -39,8 +39,7 @@ struct ObjectSubstrate {
   // The deletions waiting for the frame's pending-delete drain.
   lifecycle::DeferredDeleteQueue pending_delete;
   // The next stable id of a world object, shared by entities and logic
-  // animations; taking one raises it, saturating. Not saved or hashed yet:
-  // the world's saved layout has no field for it.
+  // animations; taking one raises it, saturating. Saved, not hashed yet.
   std::uint64_t next_stable_object_id = 1;
   // The projectiles in flight.
   projectile::ProjectileStore projectiles;
