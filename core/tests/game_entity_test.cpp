@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "sim/combat/veterancy.h"
 #include "util/native_x87/masked.h"
+#include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
 
 namespace {
 
@@ -144,6 +147,30 @@ TEST(GameEntity, PassengerRoleForWritingCreatesAnEmptyRoleAndMarksNames) {
   EXPECT_TRUE(e.passenger_role.is_present());
   EXPECT_TRUE(e.names_unread);
   EXPECT_EQ(*e.passenger_role, sim::passenger::PassengerRole{});
+}
+
+// A building's occupants leave by their first occurrence without moving
+// the fire index, and their saved and JSON forms give back the same list.
+TEST(GameEntity, BuildingOccupantsLeaveByFirstOccurrenceAndKeepTheirForms) {
+  sim::passenger::BuildingOccupants occupants{.ids = {7, 9, 7}, .fire_index = 2};
+  occupants.remove_expired(7);
+  occupants.remove_expired(4);
+  EXPECT_EQ(occupants.ids, (std::vector<std::uint64_t>{9, 7}));
+  EXPECT_EQ(occupants.fire_index, 2);
+  EXPECT_EQ(occupants.count(), 2u);
+  EXPECT_FALSE(occupants.is_empty());
+  sim::passenger::PassengerRole role;
+  role.occupants = occupants;
+  const auto bytes = util::save_codec::serialize(role);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  const auto read = util::save_codec::deserialize<sim::passenger::PassengerRole>(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->value, role);
+  EXPECT_TRUE(read->rest.empty());
+  const auto json = util::save_codec::to_json_text(occupants);
+  ASSERT_TRUE(json);
+  EXPECT_LT(json->find("\"ids\""), json->find("\"fire_index\""));
+  EXPECT_EQ(util::save_codec::from_json_text<sim::passenger::BuildingOccupants>(*json), occupants);
 }
 
 TEST(GameEntity, ClearingALiveContactLeavesOneEmptySlot) {

@@ -3,6 +3,7 @@
 // An object's passenger record: a transport's hold, a ride inside a
 // transport, or neither.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -60,12 +61,26 @@ struct Inside {
 // Variant order is the saved index: None, Transport, Inside.
 using Role = std::variant<NoRole, Transport, Inside>;
 
+// A garrisoned building's occupants in the order they entered, and the
+// index of the occupant whose turn it is to fire out.
 struct BuildingOccupants {
+  std::vector<std::uint64_t> ids;
+  std::int32_t fire_index = 0;
   friend bool operator==(const BuildingOccupants&, const BuildingOccupants&) = default;
+
+  std::uint32_t count() const { return static_cast<std::uint32_t>(ids.size()); }
+  bool is_empty() const { return ids.empty(); }
+  // Takes the first occurrence of the id off the list; the fire index stays.
+  void remove_expired(std::uint64_t id) {
+    if (const auto it = std::find(ids.begin(), ids.end(), id); it != ids.end()) ids.erase(it);
+  }
 
   static constexpr std::string_view kSavedName = "BuildingOccupants";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("ids", ids);
+    v.field("fire_index", fire_index);
+  }
 };
 
 struct PassengerRole {

@@ -70,7 +70,7 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
   fired.aim = {aim.x, aim.y, aim.z};
   const std::optional<std::uint64_t> admitted = services.shots.admit(world, fired);
   if (!admitted) {
-    fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
+    fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon, std::nullopt, frame, services.launch);
     return no_shot(shot.firer);
   }
 
@@ -95,7 +95,7 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
     ammo.current = static_cast<std::int32_t>(std::clamp<std::int64_t>(left, 0, ammo.current < 0 ? 0 : ammo.current));
   }
   if (auto* last = world.substrate.store.last_fire_frame_mut(shot.firer)) last->frame = now;
-  fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon);
+  fire_tail::fireat_tail(world, rules, shot.firer, shot.target, weapon, admitted, frame, services.launch);
   return {true, *admitted};
 }
 

@@ -133,7 +133,9 @@ class WorldQuery final : public fire_error::FireQuery {
   bool building_operational() override { return true; }
   bool on_bridge_for_firing() override { return false; }
   bool firer_is_fighter() override { return s_.type.movement.fighter; }
-  std::uint32_t occupant_count() override { return 0; }
+  std::uint32_t occupant_count() override {
+    return s_.firer.passenger_role.is_present() ? s_.firer.passenger_role->occupants.count() : 0;
+  }
 
  private:
   // A slot index that is not a weapon index of the type names no weapon.

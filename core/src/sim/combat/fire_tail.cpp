@@ -3,6 +3,7 @@
 #include "rules/object_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/combat/limbo_launch.h"
 #include "sim/game_entity.h"
 #include "sim/world/simulation.h"
 
@@ -15,7 +16,13 @@ constexpr std::int32_t kMissionAttack = 1;
 }  // namespace
 
 void fireat_tail(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t firer,
-                 const attack_target::TargetKind& target, const rules::weapon_type::WeaponType& weapon) {
+                 const attack_target::TargetKind& target, const rules::weapon_type::WeaponType& weapon,
+                 std::optional<std::uint64_t> bullet, std::uint32_t frame, limbo_launch::LaunchServices* launch) {
+  if (launch != nullptr && weapon.limbo_launch) {
+    const auto* entity = std::get_if<attack_target::EntityTarget>(&target);
+    limbo_launch::launch_firer(world, rules, firer, entity ? std::optional(entity->id) : std::nullopt, weapon, bullet,
+                               frame, *launch);
+  }
   if (const game_entity::GameEntity* e = world.substrate.store.get(firer)) {
     const auto* type = fire_error_world::type_of(world, rules, *e);
     const bool structure = e->category == map::entities::EntityCategory::Structure;

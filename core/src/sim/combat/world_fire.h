@@ -32,6 +32,9 @@ struct GameEntity;
 namespace sim::combat::infantry_fire {
 class InfantryFireActions;
 }
+namespace sim::combat::limbo_launch {
+struct LaunchServices;
+}
 
 namespace sim::combat::world_fire {
 
@@ -104,6 +107,8 @@ struct VisitEmit {
 struct FireServices {
   shot_sink::ShotSink& shots;
   infantry_fire::InfantryFireActions* infantry = nullptr;
+  // None: a LimboLaunch firer stays where it is.
+  limbo_launch::LaunchServices* launch = nullptr;
 };
 
 // The copy of the attacker the decision works on.

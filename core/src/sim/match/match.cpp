@@ -17,6 +17,7 @@
 #include "sim/combat/detonation_anim.h"
 #include "sim/combat/emp_recovery.h"
 #include "sim/combat/infantry_fire.h"
+#include "sim/combat/limbo_launch.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/parasite/world_host.h"
 #include "sim/combat/shot_sink.h"
@@ -100,21 +101,31 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
   void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
   void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) { area_.set_decisions(decisions); }
   void set_building_hits(combat::damage_area::BuildingHits* hits) { area_.set_building_hits(hits); }
+  // A limbo launch takes its firer off the map through the steps and shows
+  // it through the visuals.
+  void set_launch(combat::parasite::HoldStepsSource* steps, combat::limbo_launch::LaunchVisuals* visuals) {
+    launch_steps_ = steps;
+    launch_visuals_ = visuals;
+  }
   combat::world_damage::WorldAreaDamage& area() { return area_; }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
                                                                        std::uint64_t id) override {
+    std::optional<combat::limbo_launch::LaunchServices> launch;
+    if (launch_steps_ != nullptr && launch_visuals_ != nullptr)
+      launch.emplace(*launch_steps_, inputs, *launch_visuals_);
+    combat::limbo_launch::LaunchServices* launching = launch ? &*launch : nullptr;
     const auto* object = world.substrate.store.get(id);
     if (object == nullptr || object->category != map::entities::EntityCategory::Infantry ||
         roles_.infantry_turn == nullptr) {
-      combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots});
+      combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, nullptr, launching});
       return world::object_turn::CommitFlags{};
     }
     // An infantry's firing sequence acts through its action host.
     world::infantry_turn::WorldInfantryActionHost host(world, inputs, *roles_.infantry_turn);
     combat::infantry_fire::WorldInfantryFireActions actions(world, inputs, host, roles_.infantry_turn);
-    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, &actions});
+    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, &actions, launching});
     return world::object_turn::CommitFlags{};
   }
 
@@ -127,6 +138,8 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  private:
   const roles::FrameRoles& roles_;
   combat::world_damage::WorldAreaDamage area_;
+  combat::parasite::HoldStepsSource* launch_steps_ = nullptr;
+  combat::limbo_launch::LaunchVisuals* launch_visuals_ = nullptr;
 };
 
 // The infantry turn of a match: its fire commit is the weapons role's fire
@@ -799,6 +812,7 @@ struct Match::Parts {
   open_questions::LifecycleAnswers open_lifecycle;
   open_questions::OpenRadio open_radio;
   MatchParasiteSteps parasite_steps{movement, frame, idle};
+  open_questions::OpenLaunchVisuals launch_visuals;
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
   open_questions::OpenAbductions abductions;
@@ -891,6 +905,7 @@ struct Match::Parts {
     open_missions.set_onyx_emp(&onyx_emp);
     open_missions.set_attach_effects(&attach_effects);
     open_movement.set_parasite_steps(&parasite_steps);
+    open_weapons.set_launch(&parasite_steps, &launch_visuals);
     open_missions.buildings.shots = &open_weapons.shots;
     world_shots.set_speeds(&movement->foot_speed_host());
     open_movement.set_teams(frame.triggers);

@@ -27,6 +27,7 @@
 #include "sim/combat/emp_undeploy.h"
 #include "sim/combat/fire_reach.h"
 #include "sim/combat/garrison_damage.h"
+#include "sim/combat/limbo_launch.h"
 #include "sim/combat/onyx_cell_spread.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/combat/onyx_warhead_effects.h"
@@ -2260,10 +2261,19 @@ class OpenAbductions final : public combat::onyx_warhead_effects::Abductions {
   }
 };
 
-// No building holds occupants yet: the garrison's occupant list, its fire
-// index and the occupants' leaving (module events, removal without exit,
-// spatial threat, raid status) belong to the garrisons of transports and
-// docks, which keep no occupant. So no shot reaches an occupant.
+// A limbo launch's visuals: the particle systems are not kept, so a launched
+// object has none to conceal and its launch goes on; the alpha light shapes
+// belong to drawing, which places none. Neither draws from the generators.
+class OpenLaunchVisuals final : public combat::limbo_launch::LaunchVisuals {
+ public:
+  bool conceal_particle_system(Simulation&, std::uint64_t) override { return true; }
+  void unlimbo_alpha_shape(Simulation&, std::uint64_t) override {}
+};
+
+// No building holds occupants yet: nothing fills a building's occupant list
+// before the garrisons of transports and docks enter occupants, and the
+// occupants' leaving (module events, removal without exit, spatial threat,
+// raid status) is theirs too. So no shot reaches an occupant.
 class OpenGarrisonOccupants final : public combat::garrison_damage::GarrisonOccupants {
  public:
   std::vector<std::uint64_t> ids(const Simulation&, std::uint64_t) const override { return {}; }
