@@ -1,5 +1,5 @@
-// The whole saved game: its bytes and layout, the load's checks in their
-// order, the generator rule, legacy mode and crafted input.
+// The whole saved game: its bytes, JSON and layout, the load's checks in
+// their order, the generator rule, legacy mode and crafted input.
 
 #include "sim/snapshot/game_snapshot.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "snapshot_fixture_world.h"
+#include "util/save_codec/json.h"
 #include "util/save_codec/layout_describer.h"
 
 namespace {
@@ -263,6 +264,75 @@ TEST(GameSnapshot, LegacyModeWritesAndReadsNoManagerStores) {
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_TRUE(read->rest.empty());
   EXPECT_EQ(read->value.manager_stores, ManagerStores{});
+}
+
+// A filled-in snapshot that carries a continuation with a wide mask.
+Snapshot with_continuation() {
+  Snapshot s = sample();
+  fill_header(s);
+  s.sim.session.control_authority.delegated.emplace();
+  s.continuation.emplace().reservation_mask = (sc::u128{1} << 100) | 5;
+  s.sidebar_order.emplace();
+  s.tactical_view.emplace();
+  return s;
+}
+
+TEST(GameSnapshot, TheJsonFormReadsBackToTheSameBytes) {
+  const Bytes bytes = encode(with_continuation());
+  auto read = sc::deserialize<Snapshot>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  auto text = sc::to_json_text(read->value);
+  ASSERT_TRUE(text) << text.error().message();
+  EXPECT_TRUE(text->starts_with(R"({"product_magic":[)")) << *text;
+  EXPECT_NE(text->find(R"("reservation_mask":"1267650600228229401496703205381")"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"("sinking_waterlines":[[12,-3],[40,7]])"), std::string::npos) << *text;
+  auto back = sc::from_json_text<Snapshot>(*text);
+  ASSERT_TRUE(back) << back.error().text;
+  EXPECT_EQ(encode(*back), bytes);
+  EXPECT_EQ(load(encode(*back)).result.has_value(), true);
+
+  // In legacy mode the stores are neither written nor read.
+  auto guard = sc::HistoricalLayoutGuard::enter(true);
+  auto legacy = sc::to_json(read->value);
+  ASSERT_TRUE(legacy);
+  EXPECT_FALSE(legacy->contains("manager_stores"));
+  (*legacy)["manager_stores"] = 1;
+  EXPECT_EQ(sc::from_json<Snapshot>(*legacy).error().text,
+            "unknown field `manager_stores`, expected one of "
+            "`product_magic`, `envelope_version`, `layout`, `description`, `map_hash`, `rules_hash`, `tick`, "
+            "`save_timestamp`, `map_name`, `compatibility`, `sim`, `sinking_waterlines`, `anim_intensities`, "
+            "`sidebar_order`, `tactical_view`, `local_view`, `scenario_resources`, `continuation`");
+}
+
+TEST(GameSnapshot, CraftedJsonIsRefused) {
+  auto good = sc::to_json(with_continuation());
+  ASSERT_TRUE(good) << good.error().message();
+  ASSERT_TRUE(sc::from_json<Snapshot>(*good));
+  using Json = sc::Json;
+  const std::vector<std::pair<std::function<void(Json&)>, std::string>> cases{
+      {[](Json& j) { j["continuation"]["reservation_mask"] = 5; },
+       "invalid type: integer `5`, expected a u128 as a string of decimal digits"},
+      {[](Json& j) { j["continuation"]["reservation_mask"] = "340282366920938463463374607431768211456"; },
+       "invalid value: string \"340282366920938463463374607431768211456\", expected a u128 as a string of decimal "
+       "digits"},
+      {[](Json& j) { j["product_magic"].erase(7); }, "invalid length 7, expected an array of length 8"},
+      {[](Json& j) { j["layout"] = -1; }, "invalid value: integer `-1`, expected u32"},
+      {[](Json& j) { j["tick"] = "120"; }, "invalid type: string \"120\", expected u64"},
+      {[](Json& j) { j["compatibility"] = "Other"; }, "unknown variant `Other`"},
+      {[](Json& j) { j["sinking_waterlines"][0][1] = 40000; }, "invalid value: integer `40000`, expected i16"},
+      {[](Json& j) { j["anim_intensities"] = Json::object(); }, "invalid type: map, expected a sequence"},
+      {[](Json& j) { j["sim"]["map"]["crate_authority"]["slots"].push_back(Json::object()); },
+       "invalid length 257, expected fewer elements in array"},
+      {[](Json& j) { j.erase("manager_stores"); }, "missing field `manager_stores`"},
+      {[](Json& j) { j.erase("continuation"); }, "ok"},
+  };
+  for (const auto& [change, expected] : cases) {
+    Json crafted = *good;
+    change(crafted);
+    auto read = sc::from_json<Snapshot>(crafted);
+    const std::string got = read ? std::string("ok") : read.error().text;
+    EXPECT_NE(got.find(expected), std::string::npos) << got;
+  }
 }
 
 TEST(GameSnapshot, CraftedBytesAreRefusedAsDeserializeFailures) {

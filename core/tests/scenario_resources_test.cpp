@@ -184,16 +184,16 @@ TEST(ScenarioResources, MapSourceText) {
 
 TEST(ScenarioResources, RoundTripIsByteIdentical) {
   const sr::SavedScenarioResources resources = sample_resources();
-  auto written = sr::write(resources);
+  auto written = sr::to_bytes(resources);
   ASSERT_TRUE(written) << written.error().message();
-  auto read = sr::read(*written);
+  auto read = sr::from_bytes(*written);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->fixed_art_hash, resources.fixed_art_hash);
   EXPECT_EQ(read->scheduler_anim_roots, resources.scheduler_anim_roots);
   EXPECT_EQ(read->terrain, resources.terrain);
   EXPECT_EQ(read->map, resources.map);
   EXPECT_TRUE(read->map.uses_bundled_ice());
-  auto again = sr::write(*read);
+  auto again = sr::to_bytes(*read);
   ASSERT_TRUE(again) << again.error().message();
   EXPECT_EQ(*again, *written);
 
@@ -202,10 +202,10 @@ TEST(ScenarioResources, RoundTripIsByteIdentical) {
 }
 
 TEST(ScenarioResources, TruncatedAndCraftedInputsAreRefused) {
-  auto written = sr::write(sample_resources());
+  auto written = sr::to_bytes(sample_resources());
   ASSERT_TRUE(written) << written.error().message();
   for (std::size_t size = 0; size < written->size(); ++size) {
-    auto read = sr::read(std::span(*written).first(size));
+    auto read = sr::from_bytes(std::span(*written).first(size));
     ASSERT_FALSE(read) << "prefix of " << size << " bytes";
     EXPECT_EQ(read.error().message(), "unexpected end of input") << "prefix of " << size << " bytes";
   }

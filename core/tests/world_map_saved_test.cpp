@@ -1,5 +1,5 @@
-// The live map's saved form: its bytes and layout, crafted input, and a
-// running match's map parts saved and handed to a second match.
+// The live map's saved form: its bytes, JSON and layout, crafted input, and
+// a running match's map parts saved and handed to a second match.
 
 #include "sim/world/world_map.h"
 
@@ -14,6 +14,7 @@
 #include "frame_match_support.h"
 #include "sim/world/map_stores.h"
 #include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
 #include "util/save_codec/layout_describer.h"
 
 namespace {
@@ -139,6 +140,82 @@ TEST(WorldMapSaved, CraftedBytesAreRefused) {
   }
   for (std::size_t size = 0; size < good.size(); ++size) {
     ASSERT_FALSE(sc::deserialize<wm::WorldMap>(std::span(good.data(), size))) << size;
+  }
+}
+
+// A running match's map with every part filled.
+wm::WorldMap full_map(frame_match::Match& match) {
+  match.add_tank({2, 3}, 3);
+  EXPECT_TRUE(match.order({9, 3}, 3));
+  for (int f = 0; f < 5; ++f) EXPECT_TRUE(match.frame()) << f;
+  wm::WorldMap record = wm::capture(match.world);
+  map::resolved_terrain::dynamic_cells::DynamicTerrainCells::Entries entries;
+  entries[{1, 0}] = {};
+  entries[{256, 7}] = {};
+  record.dynamic_terrain_cells.restore(entries);
+  record.ice_cracks = {{{-2, 5}, 300}, {{4, 4}, 1}};
+  record.terrain_dent = wm::PendingTerrainDent{{10, 20}, 0x0F, 1000};
+  record.bridge_state.emplace().bridge_strength = 250;
+  record.bridge_state->native_zone_source_size = std::pair{64, 32};
+  record.pending_bridge_collapses.cells = {{{-1, 3}, 2}, {{5, 6}, std::nullopt}};
+  record.crate_authority.slots[255] = {90, 1, 300, 7, 8};
+  record.overlay_grid->cells.write(3).overlay_id = 6;
+  record.smudge_grid->cells.write(7).type_id = 1;
+  return record;
+}
+
+TEST(WorldMapSaved, TheJsonFormReadsBackToTheSameBytes) {
+  frame_match::Match match;
+  const Bytes bytes = bytes_of(full_map(match));
+  auto read = sc::deserialize<wm::WorldMap>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  auto text = sc::to_json_text(read->value);
+  ASSERT_TRUE(text) << text.error().message();
+  // Changed cells are [cell, state] pairs.
+  EXPECT_NE(text->find(R"("dynamic_terrain_cells":[[[1,0],{)"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"(,[[256,7],{)"), std::string::npos) << *text;
+  EXPECT_NE(text->find(R"("terrain_dent":{"cell":[10,20],"mask":15,"frame":1000})"), std::string::npos);
+  auto back = sc::from_json_text<wm::WorldMap>(*text);
+  ASSERT_TRUE(back) << back.error().text;
+  EXPECT_EQ(bytes_of(*back), bytes);
+  EXPECT_EQ(sc::to_json_text(*back), text);
+}
+
+TEST(WorldMapSaved, CraftedJsonIsRefused) {
+  frame_match::Match match;
+  auto good = sc::to_json(full_map(match));
+  ASSERT_TRUE(good) << good.error().message();
+  ASSERT_TRUE(sc::from_json<wm::WorldMap>(*good));
+  using Json = sc::Json;
+  const std::vector<std::pair<std::function<void(Json&)>, std::string>> cases{
+      {[](Json& j) { j["ice_cracks"] = Json::object(); }, "invalid type: map, expected a sequence"},
+      {[](Json& j) { j["terrain_dent"]["mask"] = 256; }, "invalid value: integer `256`, expected u8"},
+      {[](Json& j) { j["terrain_dent"]["cell"] = Json::array({1}); }, "invalid length 1, expected a tuple of size 2"},
+      {[](Json& j) { j["crate_authority"]["slots"].erase(255); },
+       "invalid length 255, expected an array of length 256"},
+      {[](Json& j) { j["dynamic_terrain_cells"] = Json::object(); },
+       "invalid type: map, expected a sequence of key and value pairs"},
+      {[](Json& j) {
+         const Json first = j["dynamic_terrain_cells"][0];
+         j["dynamic_terrain_cells"].push_back(first);
+       },
+       "duplicate map key `[1,0]`"},
+      {[](Json& j) {
+         j["dynamic_terrain_cells"][0][0] = Json::array({1, -1});
+       },
+       "invalid value: integer `-1`, expected u16"},
+      {[](Json& j) { j["overlay_grid"]["cells"].erase(0); }, "overlay grid of"},
+      {[](Json& j) { j["zone_grid"]["width"] = 1; }, "saved navigation plane dimensions differ"},
+      {[](Json& j) { j.erase("smudge_grid"); }, "ok"},
+      {[](Json& j) { j.erase("crate_authority"); }, "missing field `crate_authority`"},
+      {[](Json& j) { j["crates"] = 1; }, "unknown field `crates`"},
+  };
+  for (const auto& [change, expected] : cases) {
+    Json crafted = *good;
+    change(crafted);
+    auto read = sc::from_json<wm::WorldMap>(crafted);
+    const std::string got = read ? std::string("ok") : read.error().text;
+    EXPECT_NE(got.find(expected), std::string::npos) << got;
   }
 }
 

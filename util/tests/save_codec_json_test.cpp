@@ -289,6 +289,78 @@ TEST(SaveCodecJson, MapsAndSets) {
   EXPECT_EQ(sc::from_json_text<decltype(by_speed)>(R"({"Fast":true})")->at(Speed::Fast), true);
 }
 
+TEST(SaveCodecJson, WideIntegersAreDecimalStrings) {
+  const sc::u128 top = ~sc::u128{0};
+  const std::pair<sc::u128, std::string_view> written[] = {
+      {0, R"("0")"},
+      {255, R"("255")"},
+      {sc::u128{1} << 64, R"("18446744073709551616")"},
+      {top, R"("340282366920938463463374607431768211455")"},
+  };
+  for (const auto& [value, text] : written) {
+    EXPECT_EQ(*sc::to_json_text(value), text);
+    EXPECT_TRUE(sc::from_json_text<sc::u128>(text) == value) << text;
+  }
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {"5", "invalid type: integer `5`, expected a u128 as a string of decimal digits"},
+      {"null", "invalid type: null, expected a u128 as a string of decimal digits"},
+      {R"("")", R"(invalid value: string "", expected a u128 as a string of decimal digits)"},
+      {R"("007")", R"(invalid value: string "007", expected a u128 as a string of decimal digits)"},
+      {R"("-1")", R"(invalid value: string "-1", expected a u128 as a string of decimal digits)"},
+      {R"("+1")", R"(invalid value: string "+1", expected a u128 as a string of decimal digits)"},
+      {R"(" 1")", R"(invalid value: string " 1", expected a u128 as a string of decimal digits)"},
+      {R"("0x10")", R"(invalid value: string "0x10", expected a u128 as a string of decimal digits)"},
+      {R"("340282366920938463463374607431768211456")",
+       R"(invalid value: string "340282366920938463463374607431768211456", expected a u128 as a string of decimal digits)"},
+      {R"("1000000000000000000000000000000000000000")",
+       R"(invalid value: string "1000000000000000000000000000000000000000", expected a u128 as a string of decimal digits)"},
+  };
+  for (const auto& [text, error] : refused) {
+    auto read = sc::from_json_text<sc::u128>(text);
+    EXPECT_EQ(read ? std::string("ok") : read.error().text, error) << text;
+  }
+}
+
+TEST(SaveCodecJson, MapsKeyedByCellsArePairArraysAndBitVectorsAreBooleanArrays) {
+  using CellKey = std::pair<std::uint16_t, std::uint16_t>;
+  using Cells = std::map<CellKey, std::int32_t>;
+  const Cells cells{{{256, 0}, 7}, {{1, 0}, 5}, {{1, 65535}, -2}};
+  const std::string text = R"([[[1,0],5],[[1,65535],-2],[[256,0],7]])";
+  EXPECT_EQ(*sc::to_json_text(cells), text);
+  EXPECT_EQ(*sc::from_json_text<Cells>(text), cells);
+  // A hash map keyed by cells is written in ascending key order too.
+  struct CellKeyHash {
+    std::size_t operator()(const CellKey& key) const { return key.first * 65536u + key.second; }
+  };
+  using Hashed = std::unordered_map<CellKey, Cell, CellKeyHash>;
+  const Hashed hashed{{{9, 1}, {1, 2}}, {{2, 3}, {-1, 0}}};
+  EXPECT_EQ(*sc::to_json_text(hashed), R"([[[2,3],{"x":-1,"y":0}],[[9,1],{"x":1,"y":2}]])");
+  EXPECT_EQ(*sc::from_json_text<Hashed>(*sc::to_json_text(hashed)), hashed);
+
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {R"({"1,0":5})", "invalid type: map, expected a sequence of key and value pairs"},
+      {R"([5])", "invalid type: integer `5`, expected a tuple of size 2"},
+      {R"([[[1,0]]])", "invalid length 1, expected a tuple of size 2"},
+      {R"([[[1,0],5,6]])", "invalid length 3, expected fewer elements in array"},
+      {R"([[[1],5]])", "invalid length 1, expected a tuple of size 2"},
+      {R"([[[70000,0],5]])", "invalid value: integer `70000`, expected u16"},
+      {R"([[[1,0],"5"]])", R"(invalid type: string "5", expected i32)"},
+      {R"([[[1,0],5],[[2,0],6],[[1,0],7]])", "duplicate map key `[1,0]`"},
+  };
+  for (const auto& [json, error] : refused) {
+    auto read = sc::from_json_text<Cells>(json);
+    EXPECT_EQ(read ? std::string("ok") : read.error().text, error) << json;
+  }
+
+  const std::vector<bool> bits{true, false, false, true};
+  EXPECT_EQ(*sc::to_json_text(bits), "[true,false,false,true]");
+  EXPECT_EQ(*sc::from_json_text<std::vector<bool>>("[true,false,false,true]"), bits);
+  EXPECT_EQ(sc::from_json_text<std::vector<bool>>("[true,1]").error().text,
+            "invalid type: integer `1`, expected a boolean");
+  EXPECT_EQ(sc::from_json_text<std::vector<bool>>(R"("1001")").error().text,
+            R"(invalid type: string "1001", expected a sequence)");
+}
+
 TEST(SaveCodecJson, RepeatedKeysAnywhereInTextAreRefused) {
   EXPECT_EQ(sc::parse_json(R"({"a":{"b":1,"b":2}})").error().text, "duplicate field `b`");
   EXPECT_TRUE(sc::parse_json(R"({"a":{"b":1},"c":{"b":2}})"));

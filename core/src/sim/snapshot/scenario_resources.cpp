@@ -57,11 +57,11 @@ SavedScenarioResources capture(const rules::native_processing::processed_layers:
   return {processed_rules, fixed_art_hash, std::move(roots), std::move(terrain), std::move(map)};
 }
 
-std::expected<std::vector<std::uint8_t>, util::save_codec::Error> write(const SavedScenarioResources& resources) {
+std::expected<std::vector<std::uint8_t>, util::save_codec::Error> to_bytes(const SavedScenarioResources& resources) {
   return util::save_codec::serialize(resources);
 }
 
-std::expected<SavedScenarioResources, util::save_codec::Error> read(std::span<const std::uint8_t> bytes) {
+std::expected<SavedScenarioResources, util::save_codec::Error> from_bytes(std::span<const std::uint8_t> bytes) {
   auto decoded = util::save_codec::deserialize<SavedScenarioResources>(bytes);
   if (!decoded) return std::unexpected(std::move(decoded.error()));
   return std::move(decoded->value);

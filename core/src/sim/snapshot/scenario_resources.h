@@ -141,9 +141,11 @@ SavedScenarioResources capture(const rules::native_processing::processed_layers:
                                map::resolved_terrain::saved_terrain::SavedTerrainTemplate terrain, SavedMapMetadata map,
                                const map::resolved_terrain::grid::ResolvedTerrainGrid* live);
 
-// The record's bytes and the record read from the start of `bytes`.
-std::expected<std::vector<std::uint8_t>, util::save_codec::Error> write(const SavedScenarioResources& resources);
-std::expected<SavedScenarioResources, util::save_codec::Error> read(std::span<const std::uint8_t> bytes);
+// The record's bytes and the record read from the start of `bytes`. (Not
+// named write and read: argument-dependent lookup would take them for the
+// codec's own writer and reader of the record.)
+std::expected<std::vector<std::uint8_t>, util::save_codec::Error> to_bytes(const SavedScenarioResources& resources);
+std::expected<SavedScenarioResources, util::save_codec::Error> from_bytes(std::span<const std::uint8_t> bytes);
 
 // The load's checks of the resources against what is installed now, in its
 // order: present, the fixed art INI's hash, then the terrain template (its

@@ -130,6 +130,38 @@ std::string integer_name(bool is_signed, std::size_t size) {
   return fmt::format("{}{}", is_signed ? 'i' : 'u', size * 8);
 }
 
+std::string u128_text(u128 value) {
+  char digits[40];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(value % 10));
+    value /= 10;
+  } while (value != 0);
+  return std::string(p, end);
+}
+
+std::expected<u128, JsonError> read_u128(const Json& json) {
+  constexpr std::string_view kExpected = "a u128 as a string of decimal digits";
+  if (!json.is_string()) return std::unexpected(invalid_type(json, kExpected));
+  const std::string& text = json.get_ref<const std::string&>();
+  const auto refused = [&] { return std::unexpected(invalid_value(unexpected(json), kExpected)); };
+  if (text.empty() || text.size() > 39 || (text.size() > 1 && text[0] == '0')) return refused();
+  constexpr u128 kMax = ~u128{0};
+  u128 value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return refused();
+    const auto digit = static_cast<unsigned>(c - '0');
+    if (value > (kMax - digit) / 10) return refused();
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+JsonError repeated_key(const Json& key) {
+  return JsonError{fmt::format("duplicate map key `{}`", key.dump(-1, ' ', false, Json::error_handler_t::replace))};
+}
+
 std::expected<Tagged, JsonError> tagged(const Json& json) {
   if (json.is_string()) return Tagged{json.get_ref<const std::string&>(), nullptr};
   if (json.is_object()) {

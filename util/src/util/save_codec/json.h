@@ -7,6 +7,14 @@
 // declaration order). Enums are externally tagged. Error texts follow the
 // JSON layer's usual templates ("missing field `x`", "unknown field `x`,
 // expected ...", "invalid type: ..., expected struct Doc", ...).
+//
+// Three values have no JSON number or key of their own:
+// - a 128-bit integer is a string of its decimal digits ("0", "255"; no
+//   sign, no leading zero), which JSON numbers of 64 bits cannot carry;
+// - a map whose key is not text, a number, a bool or an enum (a cell pair)
+//   is an array of [key, value] pairs in the map's order, and a key given
+//   twice is refused, as a repeated object key is;
+// - a std::vector<bool> is an array of booleans, as any sequence.
 
 #include <algorithm>
 #include <charconv>
@@ -61,6 +69,9 @@ JsonError unknown_variant(std::string_view name, std::span<const std::string_vie
 JsonError missing_field(std::string_view name);
 JsonError too_deep();
 std::string integer_name(bool is_signed, std::size_t size);
+std::string u128_text(u128 value);
+std::expected<u128, JsonError> read_u128(const Json& json);
+JsonError repeated_key(const Json& key);
 
 template <class O>
 constexpr bool is_json_default = std::is_same_v<O, JsonDefault>;
@@ -121,6 +132,22 @@ std::expected<Json, Error> write_array(const Range& range) {
   return array;
 }
 
+// Whether a map key can be a JSON object key; maps of other keys are
+// arrays of [key, value] pairs.
+template <class K>
+constexpr bool has_key_text() {
+  constexpr Form form = form_of<K>();
+  if constexpr (form == Form::String || form == Form::Integer || form == Form::Bool || form == Form::Enum) {
+    return true;
+  } else if constexpr (form == Form::Newtype) {
+    return has_key_text<typename NewtypeForm<K>::Inner>();
+  } else if constexpr (form == Form::Proxy) {
+    return has_key_text<typename ProxyForm<K>::Proxy>();
+  } else {
+    return false;
+  }
+}
+
 // A map key as JSON object key text.
 template <class K>
 std::string key_text(const K& key) {
@@ -174,7 +201,6 @@ template <class T>
 std::expected<Json, Error> write(const T& value) {
   constexpr Form form = form_of<T>();
   static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
-  static_assert(form != Form::U128, "128-bit integers have no JSON form");
   if constexpr (form == Form::Proxy) {
     if constexpr (kProxyRefusesWrite<T>) {
       if (auto refused = ProxyForm<T>::refuse_write(value)) return std::unexpected(Error::custom(std::move(*refused)));
@@ -193,6 +219,8 @@ std::expected<Json, Error> write(const T& value) {
     return write_variant(value);
   } else if constexpr (form == Form::Bool || form == Form::Integer || form == Form::Float) {
     return Json(value);
+  } else if constexpr (form == Form::U128) {
+    return Json(u128_text(value));
   } else if constexpr (form == Form::String) {
     return Json(value);
   } else if constexpr (form == Form::Optional || form == Form::Box) {
@@ -226,13 +254,28 @@ std::expected<Json, Error> write(const T& value) {
       // in-memory order.
       std::sort(entries.begin(), entries.end(), [](Entry a, Entry b) { return a->first < b->first; });
     }
-    Json object = Json::object();
-    for (Entry entry : entries) {
-      auto item = write(entry->second);
-      if (!item) return item;
-      object.emplace(key_text(entry->first), std::move(*item));
+    if constexpr (!has_key_text<typename T::key_type>()) {
+      Json pairs = Json::array();
+      for (Entry entry : entries) {
+        auto key = write(entry->first);
+        if (!key) return key;
+        auto item = write(entry->second);
+        if (!item) return item;
+        Json pair = Json::array();
+        pair.push_back(std::move(*key));
+        pair.push_back(std::move(*item));
+        pairs.push_back(std::move(pair));
+      }
+      return pairs;
+    } else {
+      Json object = Json::object();
+      for (Entry entry : entries) {
+        auto item = write(entry->second);
+        if (!item) return item;
+        object.emplace(key_text(entry->first), std::move(*item));
+      }
+      return object;
     }
-    return object;
   }
 }
 
@@ -505,7 +548,6 @@ template <class T>
 std::expected<void, JsonError> read(const Json& json, T& value, std::size_t depth) {
   constexpr Form form = form_of<T>();
   static_assert(form != Form::None, "this type has no saved form; give it a field list or a form trait");
-  static_assert(form != Form::U128, "128-bit integers have no JSON form");
   static_assert(form != Form::Span, "a borrowed run is written only; read it into a std::vector");
   constexpr bool named = form == Form::Record || form == Form::Variant || form == Form::Newtype ||
                          form == Form::Proxy || form == Form::Box;
@@ -536,6 +578,11 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     return {};
   } else if constexpr (form == Form::Integer) {
     return read_integer(json, value);
+  } else if constexpr (form == Form::U128) {
+    auto read = read_u128(json);
+    if (!read) return std::unexpected(std::move(read.error()));
+    value = *read;
+    return {};
   } else if constexpr (form == Form::Float) {
     constexpr std::string_view expected = std::is_same_v<T, float> ? "f32" : "f64";
     if (!json.is_number()) return std::unexpected(invalid_type(json, expected));
@@ -564,7 +611,14 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     value.clear();
     if constexpr (detail::is_vector<T>::value) value.reserve(json.size());
     for (const Json& item : json) {
-      if (auto r = read(item, value.emplace_back(), depth); !r) return r;
+      if constexpr (std::is_same_v<typename T::value_type, bool>) {
+        // A std::vector<bool> element is no bool to read into.
+        bool bit = false;
+        if (auto r = read(item, bit, depth); !r) return r;
+        value.push_back(bit);
+      } else {
+        if (auto r = read(item, value.emplace_back(), depth); !r) return r;
+      }
     }
     return {};
   } else if constexpr (form == Form::Set) {
@@ -595,6 +649,16 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
         return result;
       }(std::make_index_sequence<n>{});
     });
+  } else if constexpr ((form == Form::OrderedMap || form == Form::HashMap) && !has_key_text<typename T::key_type>()) {
+    if (!json.is_array()) return std::unexpected(invalid_type(json, "a sequence of key and value pairs"));
+    value.clear();
+    for (const Json& item : json) {
+      std::pair<typename T::key_type, typename T::mapped_type> entry{};
+      if (auto r = read(item, entry, depth); !r) return r;
+      if (value.contains(entry.first)) return std::unexpected(repeated_key(item[0]));
+      value.emplace(std::move(entry.first), std::move(entry.second));
+    }
+    return {};
   } else if constexpr (form == Form::OrderedMap || form == Form::HashMap) {
     if (!json.is_object()) return std::unexpected(invalid_type(json, "a map"));
     value.clear();
