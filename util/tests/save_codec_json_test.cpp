@@ -171,6 +171,48 @@ TEST(SaveCodecJson, WritesCompactlyInDeclarationOrder) {
   EXPECT_EQ(*sc::to_json_text(options), R"({"credits":0,"no_auto_attack":true,"teams":0,"queue":["a"]})");
 }
 
+}  // namespace
+
+// A record whose own namespace has a `write` and a `read` that the JSON
+// layer's calls must not pick up in place of its own.
+namespace lookalike {
+struct Resources {
+  std::uint32_t count = 0;
+  static constexpr std::string_view kSavedName = "Resources";
+  template <class V>
+  void fields(V& v) {
+    v.field("count", count);
+  }
+  friend bool operator==(const Resources&, const Resources&) = default;
+};
+inline std::vector<std::uint8_t> write(const Resources&) { return {0xFF}; }
+inline bool read(const util::save_codec::Json&, Resources& value, std::size_t) {
+  value.count = 99;
+  return true;
+}
+struct Holder {
+  Resources resources;
+  static constexpr std::string_view kSavedName = "Holder";
+  template <class V>
+  void fields(V& v) {
+    v.field("resources", resources);
+  }
+  friend bool operator==(const Holder&, const Holder&) = default;
+};
+}  // namespace lookalike
+
+namespace {
+
+TEST(SaveCodecJson, ARecordsOwnWriteAndReadAreNotTakenForTheJsonLayers) {
+  const lookalike::Holder holder{{7}};
+  const auto text = sc::to_json_text(holder);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, R"({"resources":{"count":7}})");
+  const auto back = sc::from_json_text<lookalike::Holder>(*text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, holder);
+}
+
 TEST(SaveCodecJson, RoundTripDropsOnlyTheNeverWrittenSwitch) {
   Doc doc = sample();
   auto back = sc::from_json_text<Doc>(*sc::to_json_text(doc));

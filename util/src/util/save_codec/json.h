@@ -55,6 +55,9 @@ std::expected<Json, JsonError> parse_json(std::string_view text);
 
 namespace json_detail {
 
+// The layer's own calls to write and read are qualified, so that a write or
+// read in a record's own namespace is never found in their place.
+
 // A float as the JSON layer shows it, always with a decimal point.
 std::string float_text(double v);
 
@@ -97,7 +100,7 @@ class FieldWriter {
   void field(std::string_view name, F&& value, const O&... options) {
     if (!result_) return;
     if ((skips(value, options) || ...)) return;
-    auto item = write(value);
+    auto item = json_detail::write(value);
     if (!item) {
       result_ = std::unexpected(std::move(item.error()));
       return;
@@ -125,7 +128,7 @@ template <class Range>
 std::expected<Json, Error> write_array(const Range& range) {
   Json array = Json::array();
   for (const auto& element : range) {
-    auto item = write(element);
+    auto item = json_detail::write(element);
     if (!item) return item;
     array.push_back(std::move(*item));
   }
@@ -186,7 +189,7 @@ std::expected<Json, Error> write_variant(const V& value) {
         if constexpr (info.kind == VariantKind::Struct) {
           return write_fields(alternative);
         } else {
-          return write(alternative);
+          return json_detail::write(alternative);
         }
       }();
       if (!payload) return payload;
@@ -205,9 +208,9 @@ std::expected<Json, Error> write(const T& value) {
     if constexpr (kProxyRefusesWrite<T>) {
       if (auto refused = ProxyForm<T>::refuse_write(value)) return std::unexpected(Error::custom(std::move(*refused)));
     }
-    return write(ProxyForm<T>::to_proxy(value));
+    return json_detail::write(ProxyForm<T>::to_proxy(value));
   } else if constexpr (form == Form::Newtype) {
-    return write(NewtypeForm<T>::get(value));
+    return json_detail::write(NewtypeForm<T>::get(value));
   } else if constexpr (form == Form::Record) {
     return write_fields(value);
   } else if constexpr (form == Form::Enum) {
@@ -225,7 +228,7 @@ std::expected<Json, Error> write(const T& value) {
     return Json(value);
   } else if constexpr (form == Form::Optional || form == Form::Box) {
     if (!value) return Json(nullptr);
-    return write(*value);
+    return json_detail::write(*value);
   } else if constexpr (form == Form::Sequence || form == Form::Span || form == Form::Set || form == Form::Array) {
     return write_array(value);
   } else if constexpr (form == Form::Tuple) {
@@ -234,7 +237,7 @@ std::expected<Json, Error> write(const T& value) {
     std::apply(
         [&](const auto&... elements) {
           (void)((result = [&]() -> std::expected<void, Error> {
-                   auto item = write(elements);
+                   auto item = json_detail::write(elements);
                    if (!item) return std::unexpected(std::move(item.error()));
                    array.push_back(std::move(*item));
                    return {};
@@ -257,9 +260,9 @@ std::expected<Json, Error> write(const T& value) {
     if constexpr (!has_key_text<typename T::key_type>()) {
       Json pairs = Json::array();
       for (Entry entry : entries) {
-        auto key = write(entry->first);
+        auto key = json_detail::write(entry->first);
         if (!key) return key;
-        auto item = write(entry->second);
+        auto item = json_detail::write(entry->second);
         if (!item) return item;
         Json pair = Json::array();
         pair.push_back(std::move(*key));
@@ -270,7 +273,7 @@ std::expected<Json, Error> write(const T& value) {
     } else {
       Json object = Json::object();
       for (Entry entry : entries) {
-        auto item = write(entry->second);
+        auto item = json_detail::write(entry->second);
         if (!item) return item;
         object.emplace(key_text(entry->first), std::move(*item));
       }
@@ -296,7 +299,7 @@ class FieldAt {
   template <class F, class... O>
   void field(std::string_view, F&& member, const O&...) {
     if (index_++ != target_) return;
-    result_ = read(item_, member, depth_);
+    result_ = json_detail::read(item_, member, depth_);
   }
 
   std::expected<void, JsonError> result() && { return std::move(result_); }
@@ -348,7 +351,7 @@ class ArrayFields {
     const std::size_t i = index_++;
     if (!result_) return;
     if (i < array_.size()) {
-      result_ = read(array_[i], member, depth_);
+      result_ = json_detail::read(array_[i], member, depth_);
       return;
     }
     constexpr bool defaulted = (is_json_default<O> || ...);
@@ -474,7 +477,7 @@ std::expected<void, JsonError> read_key(const std::string& text, K& key, std::si
     if (auto refused = proxy_into(key, std::move(proxy))) return std::unexpected(JsonError{std::move(*refused)});
     return {};
   } else if constexpr (form == Form::Enum) {
-    return read(Json(text), key, depth);
+    return json_detail::read(Json(text), key, depth);
   } else {
     static_assert(form == Form::String, "a JSON map key is a string, an integer, a bool, a newtype or an enum");
   }
@@ -530,7 +533,7 @@ std::expected<void, JsonError> read_variant(const Json& json, V& value, std::siz
         const std::string expecting = expecting_struct_variant(Form::kName, info.name, field_count(alternative));
         return read_fields(*tag->payload, alternative, type_name, expecting, depth);
       } else {
-        return read(*tag->payload, alternative, depth);
+        return json_detail::read(*tag->payload, alternative, depth);
       }
     }
   });
@@ -557,12 +560,12 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
   const std::size_t inner = named ? depth + 1 : depth;
   if constexpr (form == Form::Proxy) {
     typename ProxyForm<T>::Proxy proxy{};
-    if (auto r = read(json, proxy, inner); !r) return r;
+    if (auto r = json_detail::read(json, proxy, inner); !r) return r;
     if (auto refused = proxy_into(value, std::move(proxy))) return std::unexpected(JsonError{std::move(*refused)});
     return {};
   } else if constexpr (form == Form::Newtype) {
     typename NewtypeForm<T>::Inner held{};
-    if (auto r = read(json, held, inner); !r) return r;
+    if (auto r = json_detail::read(json, held, inner); !r) return r;
     NewtypeForm<T>::set(value, std::move(held));
     return {};
   } else if constexpr (form == Form::Record) {
@@ -598,14 +601,14 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
       return {};
     }
     value.emplace();
-    return read(json, *value, depth);
+    return json_detail::read(json, *value, depth);
   } else if constexpr (form == Form::Box) {
     if (json.is_null()) {
       value.reset();
       return {};
     }
     value = std::make_unique<typename T::element_type>();
-    return read(json, *value, inner);
+    return json_detail::read(json, *value, inner);
   } else if constexpr (form == Form::Sequence) {
     if (!json.is_array()) return std::unexpected(invalid_type(json, "a sequence"));
     value.clear();
@@ -614,10 +617,10 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
       if constexpr (std::is_same_v<typename T::value_type, bool>) {
         // A std::vector<bool> element is no bool to read into.
         bool bit = false;
-        if (auto r = read(item, bit, depth); !r) return r;
+        if (auto r = json_detail::read(item, bit, depth); !r) return r;
         value.push_back(bit);
       } else {
-        if (auto r = read(item, value.emplace_back(), depth); !r) return r;
+        if (auto r = json_detail::read(item, value.emplace_back(), depth); !r) return r;
       }
     }
     return {};
@@ -626,7 +629,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     value.clear();
     for (const Json& item : json) {
       typename T::value_type element{};
-      if (auto r = read(item, element, depth); !r) return r;
+      if (auto r = json_detail::read(item, element, depth); !r) return r;
       value.insert(std::move(element));
     }
     return {};
@@ -635,7 +638,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     const std::string expecting = "an array of length " + std::to_string(n);
     return read_fixed<T, n>(json, expecting, [&]() -> std::expected<void, JsonError> {
       for (std::size_t i = 0; i < n; ++i) {
-        if (auto r = read(json[i], value[i], depth); !r) return r;
+        if (auto r = json_detail::read(json[i], value[i], depth); !r) return r;
       }
       return {};
     });
@@ -645,7 +648,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     return read_fixed<T, n>(json, expecting, [&]() -> std::expected<void, JsonError> {
       return [&]<std::size_t... Is>(std::index_sequence<Is...>) {
         std::expected<void, JsonError> result;
-        (void)((result = read(json[Is], std::get<Is>(value), depth)) && ...);
+        (void)((result = json_detail::read(json[Is], std::get<Is>(value), depth)) && ...);
         return result;
       }(std::make_index_sequence<n>{});
     });
@@ -654,7 +657,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
     value.clear();
     for (const Json& item : json) {
       std::pair<typename T::key_type, typename T::mapped_type> entry{};
-      if (auto r = read(item, entry, depth); !r) return r;
+      if (auto r = json_detail::read(item, entry, depth); !r) return r;
       if (value.contains(entry.first)) return std::unexpected(repeated_key(item[0]));
       value.emplace(std::move(entry.first), std::move(entry.second));
     }
@@ -666,7 +669,7 @@ std::expected<void, JsonError> read(const Json& json, T& value, std::size_t dept
       typename T::key_type key{};
       if (auto r = read_key(it.key(), key, depth); !r) return r;
       typename T::mapped_type mapped{};
-      if (auto r = read(it.value(), mapped, depth); !r) return r;
+      if (auto r = json_detail::read(it.value(), mapped, depth); !r) return r;
       value.insert_or_assign(std::move(key), std::move(mapped));
     }
     return {};
