@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
 #include "util/state_hasher.h"
 
 namespace {
@@ -183,6 +184,21 @@ TEST(OccupancyGridTest, TheHashFoldsGroundThenBridgeGroupsInKeyOrder) {
   util::state_hasher::StateHasher second;
   other.hash_memberships(second);
   EXPECT_EQ(second.finish(), actual.finish());
+}
+
+TEST(OccupancyGridTest, ACellsJsonFormReadsBackItsOccupantsInEitherForm) {
+  namespace sc = util::save_codec;
+  for (const std::size_t count : {1u, 3u}) {
+    std::vector<sim::occupancy::CellOccupant> occupants;
+    for (std::size_t i = 0; i < count; ++i) occupants.push_back({7 + i, std::nullopt, kGround, std::nullopt, false});
+    const CellOccupancy cell(occupants);
+    const auto text = sc::to_json_text(cell);
+    ASSERT_TRUE(text);
+    const auto back = sc::from_json_text<CellOccupancy>(*text);
+    ASSERT_TRUE(back) << *text;
+    EXPECT_EQ(*back, cell) << *text;
+    EXPECT_EQ(back->size(), count);
+  }
 }
 
 TEST(OccupancyGridTest, ALoadedGridIsRestoredFromTheStore) {

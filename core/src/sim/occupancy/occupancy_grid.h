@@ -95,6 +95,13 @@ class CellOccupancy {
     using util::save_codec::VisitKind;
     if constexpr (V::kKind == VisitKind::Read || V::kKind == VisitKind::JsonRead) {
       std::vector<CellOccupant> read;
+      if constexpr (V::kKind == VisitKind::JsonRead) {
+        // The JSON object reader walks the fields a second time for missing
+        // keys and reads nothing into a key it has already read, so the
+        // list starts as it stands.
+        const auto current = occupants();
+        read.assign(current.begin(), current.end());
+      }
       v.field("occupants", read);
       assign(std::move(read));
     } else {
