@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "split_mix.h"
 #include "util/native_x87.h"
 #include "util/native_x87/masked.h"
 
@@ -201,20 +202,7 @@ int hw_compare(const Extended& a, const Extended& b) {
   return below ? -1 : 1;
 }
 
-// The test's own fixed-seed generator.
-class SplitMix {
- public:
-  explicit SplitMix(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using test_rng::SplitMix;
 
 // Finite doubles of every kind: random bits, subnormals, powers of two,
 // values near overflow, short significands (which make exact cancellations

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "split_mix.h"
 #include "util/native_x87.h"
 
 namespace {
@@ -83,19 +84,7 @@ X87Value checked(const X87Value& v) {
   return v;
 }
 
-class SplitMix {
- public:
-  explicit SplitMix(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-
- private:
-  std::uint64_t state_;
-};
+using test_rng::SplitMix;
 
 // A significand with bit 52 set: random, long runs of ones or zeros at either
 // end (carries, exact cancellations, ties of the guard bits), or a power of two.
