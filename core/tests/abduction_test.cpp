@@ -37,7 +37,7 @@ constexpr std::uint64_t kTarget = 20;
 constexpr std::uint64_t kRider = 30;
 constexpr std::uint64_t kShot = 90;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 class AbductionTest : public tank_field::TankFieldTest {
  protected:

@@ -36,7 +36,7 @@ constexpr std::uint64_t kVictim = 20;
 constexpr std::uint64_t kFar = 22;
 constexpr std::int32_t kDuration = 30;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 // Records each detonation as "warhead@x,y,z by house".
 class RecordingEffects final : public onyx_attach_effects::OnyxAttachEffects {

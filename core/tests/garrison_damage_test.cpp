@@ -34,7 +34,7 @@ constexpr std::uint64_t kFirstGuard = 40;
 // The light armour, against which AP deals half.
 constexpr std::uint32_t kLight = 3;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 rules::saved_real::Real64 real64(double v) {
   return rules::saved_real::Real64::from_bits(std::bit_cast<std::uint64_t>(v));

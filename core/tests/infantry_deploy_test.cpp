@@ -159,6 +159,16 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     ASSERT_TRUE(advanced) << advanced.error().message();
   }
 
+  // Advances the frames; true when the unit was seen in its deployed fire.
+  bool advance_watching_deployed_fire(std::uint64_t id, int frames) {
+    bool fired = false;
+    for (int i = 0; i < frames; ++i) {
+      advance();
+      fired = fired || leaf(id).doing == doing::kDeployedFire;
+    }
+    return fired;
+  }
+
   std::unique_ptr<sim::match::Match> match_;
   std::int32_t rad_level_ = 30;
 };
@@ -223,11 +233,7 @@ TEST_F(InfantryDeployTest, ADeployedGunnerReacquiresWhatItCanFireAt) {
     crawler(5, {20, 10});
     if (c.enemy_in_reach) crawler(6, {9, 10});
     get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
-    bool fired = false;
-    for (int i = 0; i < 40; ++i) {
-      advance();
-      fired = fired || leaf(3).doing == doing::kDeployedFire;
-    }
+    const bool fired = advance_watching_deployed_fire(3, 40);
     const GameEntity& after = get(3);
     if (c.enemy_in_reach) {
       EXPECT_EQ(after.attack_target.target,
@@ -257,11 +263,7 @@ TEST_F(InfantryDeployTest, AHumansDeployedGunnerAttacksFromWhereItStands) {
     crawler(5, {20, 10});
     if (enemy_in_reach) crawler(6, {9, 10});
     get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
-    bool fired = false;
-    for (int i = 0; i < 40; ++i) {
-      advance();
-      fired = fired || leaf(3).doing == doing::kDeployedFire;
-    }
+    const bool fired = advance_watching_deployed_fire(3, 40);
     const GameEntity& after = get(3);
     EXPECT_TRUE(after.is_deployed());
     EXPECT_EQ(after.position.rx, 6) << "it never walks";

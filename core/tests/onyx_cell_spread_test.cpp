@@ -16,7 +16,7 @@ namespace {
 
 namespace spread = sim::combat::onyx_cell_spread;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 class OnyxCellSpreadTest : public tank_field::TankFieldTest {
  protected:

@@ -26,7 +26,7 @@ constexpr std::uint64_t kShot = 90;
 constexpr std::uint64_t kFirer = 5;
 constexpr std::uint64_t kVictim = 20;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 class Takeovers final : public sim::combat::onyx_warhead_effects::PermanentMindControl {
  public:

@@ -36,7 +36,7 @@ constexpr std::uint64_t kImmune = 21;
 constexpr std::uint64_t kFar = 22;
 constexpr std::uint64_t kSparkle = 77;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 // Records the calls that matter here as "name(arguments)".
 class RecordingEmp final : public quiet_emp::QuietEmp {

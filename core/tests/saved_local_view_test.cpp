@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "saved_bytes_support.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/layout_describer.h"
 
@@ -19,14 +20,9 @@ namespace {
 using namespace sim::snapshot::saved_local_view;
 using namespace sim::snapshot::saved_radar;
 namespace save_codec = util::save_codec;
-using Bytes = std::vector<std::uint8_t>;
+using saved_bytes::Bytes;
 
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto bytes = save_codec::serialize(value);
-  EXPECT_TRUE(bytes) << bytes.error().message();
-  return bytes ? *bytes : Bytes{};
-}
+using saved_bytes::bytes_of;
 
 template <class T>
 std::string read_error(const Bytes& bytes) {

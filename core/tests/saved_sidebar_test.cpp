@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "saved_bytes_support.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/layout_describer.h"
 
@@ -20,14 +21,9 @@ namespace {
 
 using namespace sim::snapshot;
 namespace save_codec = util::save_codec;
-using Bytes = std::vector<std::uint8_t>;
+using saved_bytes::Bytes;
 
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto bytes = save_codec::serialize(value);
-  EXPECT_TRUE(bytes) << bytes.error().message();
-  return bytes ? *bytes : Bytes{};
-}
+using saved_bytes::bytes_of;
 
 SavedCameoId object(std::uint32_t name) { return SavedCameoId(std::in_place_index<kObjectCameo>, InternedId{name}); }
 SavedCameoId super_weapon(std::uint32_t name) {

@@ -12,6 +12,7 @@
 
 #include "map/resolved_terrain/ice.h"
 #include "rules/art_data.h"
+#include "saved_bytes_support.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/layout_describer.h"
 
@@ -21,14 +22,9 @@ namespace sc = util::save_codec;
 namespace sr = sim::snapshot::scenario_resources;
 namespace st = map::resolved_terrain::saved_terrain;
 using map::source::LoadedMapSource;
-using Bytes = std::vector<std::uint8_t>;
+using saved_bytes::Bytes;
 
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto bytes = sc::serialize(value);
-  EXPECT_TRUE(bytes) << bytes.error().message();
-  return bytes ? *bytes : Bytes{};
-}
+using saved_bytes::bytes_of;
 
 Bytes text_bytes(std::string_view text) {
   Bytes out;

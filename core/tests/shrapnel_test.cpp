@@ -32,7 +32,7 @@ using sim::movement::locomotor::MovementLayer;
 constexpr std::uint64_t kShot = 90;
 constexpr std::uint64_t kFirer = 5;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 ProjectileTarget entity(std::uint64_t id) { return projectile::EntityTarget{id}; }
 

@@ -25,6 +25,9 @@ namespace tank_field {
 using Cell = std::pair<int, int>;
 namespace gt = sim::combat::greatest_threat;
 
+// The centre of a cell row or column, in leptons.
+inline constexpr std::int32_t centre(int cell) { return cell * 256 + 128; }
+
 inline constexpr std::int32_t kRange = 5 * 256;
 inline constexpr std::uint64_t kScanner = 3;
 

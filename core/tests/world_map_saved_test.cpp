@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame_match_support.h"
+#include "saved_bytes_support.h"
 #include "sim/world/map_stores.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
@@ -21,14 +22,9 @@ namespace {
 
 namespace wm = sim::world::world_map;
 namespace sc = util::save_codec;
-using Bytes = std::vector<std::uint8_t>;
+using saved_bytes::Bytes;
 
-template <class T>
-Bytes bytes_of(const T& value) {
-  auto bytes = sc::serialize(value);
-  EXPECT_TRUE(bytes) << bytes.error().message();
-  return bytes ? *bytes : Bytes{};
-}
+using saved_bytes::bytes_of;
 
 void append(Bytes& out, std::initializer_list<std::uint8_t> bytes) { out.insert(out.end(), bytes); }
 void append_zeros(Bytes& out, std::size_t count) { out.insert(out.end(), count, 0); }

@@ -37,7 +37,7 @@ namespace sr = sim::combat::smudge_request;
 namespace to = sim::terrain_object;
 using sim::smudge_grid::SmudgeGrid;
 
-std::int32_t centre(int cell) { return cell * 256 + 128; }
+using tank_field::centre;
 
 class RecordingEffects final : public sim::combat::detonation_anim::ExplosionEffects {
  public:

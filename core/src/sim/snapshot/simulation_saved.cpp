@@ -15,8 +15,9 @@ namespace {
 using world::Simulation;
 
 // The world's saved fields, copied or (Move) moved out of it.
-template <bool Move>
-SimulationSaved gather(Simulation& world) {
+template <bool Move, class World>
+SimulationSaved gather(World& world) {
+  static_assert(!Move || !std::is_const_v<World>, "only a world for writing is moved out of");
   auto take = [](auto& member) {
     using T = std::remove_cvref_t<decltype(member)>;
     if constexpr (Move) {
@@ -104,10 +105,7 @@ std::optional<std::string> unsaved_store(const Simulation& world) {
   return std::nullopt;
 }
 
-SimulationSaved capture(const Simulation& world) {
-  // Copies only: nothing of the world is changed.
-  return gather<false>(const_cast<Simulation&>(world));
-}
+SimulationSaved capture(const Simulation& world) { return gather<false>(world); }
 
 util::Result<> put(Simulation& world, SimulationSaved record) {
   SavedSubstrate& s = record.substrate;
