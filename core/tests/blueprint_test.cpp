@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "util/save_codec/json.h"
+
 namespace {
 
 using sim::replay::blueprint::AuthoredMatchStart;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sim/session/house_roster.h"
+#include "util/save_codec/json.h"
 
 namespace sim::replay::blueprint {
 namespace {

@@ -19,7 +19,7 @@
 #include "sim/session/launch_session.h"
 #include "sim/session/scenario_session_form.h"
 #include "util/error.h"
-#include "util/save_codec/json.h"
+#include "util/save_codec/json_value.h"
 
 namespace sim::replay::blueprint {
 

@@ -21,7 +21,7 @@
 
 // The functions' result types must be complete.
 #include "util/save_codec/error.h"
-#include "util/save_codec/json.h"
+#include "util/save_codec/json_value.h"
 #include "util/save_codec/layout.h"
 
 namespace util::save_codec {
