@@ -13,6 +13,7 @@
 #include "sim/world/world_hash_map_stores.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
 
 namespace {
 

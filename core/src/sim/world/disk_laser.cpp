@@ -6,6 +6,7 @@
 #include "sim/world/world_hash.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/panic.h"
+#include "util/save_codec/json.h"
 
 namespace sim::world::disk_laser {
 

@@ -15,7 +15,7 @@
 
 #include "sim/combat/attack_target.h"
 #include "sim/intern.h"
-#include "util/save_codec/json.h"
+#include "util/save_codec/json_value.h"
 #include "util/state_hasher.h"
 
 namespace sim::entity_store {

@@ -31,11 +31,10 @@
 
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/json_value.h"
 #include "util/save_codec/proxy_refusal.h"
 
 namespace util::save_codec {
-
-using Json = nlohmann::ordered_json;
 
 struct JsonError {
   std::string text;
