@@ -18,7 +18,7 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/game_entity.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/missions_and_unit_ai.h"
 #include "sim/movement/locomotor.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/world/frame_inputs.h"

@@ -23,7 +23,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/game_entity.h"
 #include "sim/match/match.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/late_stages.h"
 #include "sim/world/authored_load_host.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"

@@ -22,7 +22,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/missions_and_unit_ai.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/unit_ai/building_attack.h"
 #include "sim/unit_ai/building_hit_response.h"

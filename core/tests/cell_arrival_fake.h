@@ -22,7 +22,7 @@
 #include "neutral_overlays.h"
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/movement_roles.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/per_cell.h"
 #include "sim/occupancy/occupancy_grid.h"

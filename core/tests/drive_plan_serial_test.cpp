@@ -27,6 +27,7 @@
 #include "sim/game_entity/saved_codec.h"
 #include "sim/game_entity/wire.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "path_search_world.h"
+#include "sim/movement/path_batch.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "movement_neighbours_fake.h"
 #include "neutral_roles.h"
 #include "path_search_world.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/late_stages.h"
 #include "sim/world/object_pass_wiring.h"
 #include "sim/world/path_searches.h"

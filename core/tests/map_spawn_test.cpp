@@ -18,7 +18,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/world_roles.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/lifecycle/unlimbo.h"

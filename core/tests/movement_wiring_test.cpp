@@ -20,6 +20,7 @@
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/motion_query.h"
 #include "sim/movement/navcom.h"
+#include "sim/movement/path_batch.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/path_searches.h"

@@ -18,7 +18,7 @@
 #include "fence_overlay_support.h"
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/map_substrate.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/dirty_cells.h"

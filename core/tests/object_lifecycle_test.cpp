@@ -24,7 +24,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/vision_and_triggers.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/lifecycle/expiry_listeners.h"
 #include "sim/world/lifecycle/limbo.h"

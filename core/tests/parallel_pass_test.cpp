@@ -11,6 +11,7 @@
 #include "move_plan_support.h"
 #include "object_pass_support.h"
 #include "sim/locomotion/drive_locomotion.h"
+#include "sim/movement/path_batch.h"
 #include "sim/parallel/worker_pool.h"
 #include "walk_test_support.h"
 

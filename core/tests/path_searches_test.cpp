@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "path_search_world.h"
+#include "sim/movement/path_batch.h"
 #include "sim/parallel/operations.h"
 #include "sim/parallel/worker_pool.h"
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "sim/combat/onyx_emp.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/warhead_effects.h"
 
 namespace quiet_emp {
 

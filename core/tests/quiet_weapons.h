@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/weapons_and_damage.h"
 
 namespace quiet_weapons {
 

@@ -22,6 +22,7 @@
 #include "sim/game_entity/wire.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"

@@ -16,6 +16,7 @@
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/path_batch.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/infantry_destination.h"

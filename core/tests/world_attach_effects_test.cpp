@@ -11,7 +11,7 @@
 #include "rules/warhead_type.h"
 #include "sim/house/houses.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/unasked_modules.h"
 #include "sim/world/chrono_warp.h"
 #include "sim/world/simulation.h"
 #include "wall_field_builders.h"

@@ -25,7 +25,7 @@
 #include "sim/combat/veterancy.h"
 #include "sim/game_entity.h"
 #include "sim/match/match.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/movement_services.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "path_search_world.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/foot_path_search.h"
 #include "sim/world/foot_path_steps.h"
 #include "sim/world/path_searches.h"

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "map/resolved_terrain/bridge_flags.h"
 #include "path_grid_support.h"
 #include "sim/world/ion_blast.h"
 #include "sim/world/map_stores.h"

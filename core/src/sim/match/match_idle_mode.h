@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/movement_services.h"
 #include "sim/world/idle_mode.h"
 #include "sim/world/lifecycle/limbo.h"
 

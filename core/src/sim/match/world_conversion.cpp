@@ -7,7 +7,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
 #include "sim/house/object_tracking.h"
-#include "sim/match/open_questions.h"
+#include "sim/match/open_questions/warhead_effects.h"
 #include "sim/movement/locomotor.h"
 #include "sim/world/lifecycle/type_projection.h"
 #include "sim/world/simulation.h"

@@ -6,6 +6,7 @@
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/movement/drive_plan.h"
+#include "sim/movement/path_batch.h"
 #include "sim/movement/walk_plan.h"
 #include "sim/parallel/operations.h"
 

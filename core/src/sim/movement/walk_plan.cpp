@@ -13,6 +13,7 @@
 #include "sim/movement/movement_bridge.h"
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/pass_crossing.h"
+#include "sim/movement/path_batch.h"
 #include "sim/passenger.h"
 #include "sim/slave_manager.h"
 #include "sim/timer.h"

@@ -5,6 +5,7 @@
 
 #include "sim/game_entity/saved_codec.h"
 #include "sim/intern/rule_set_types.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/layout.h"
@@ -61,7 +62,7 @@ SimulationSaved gather(World& world) {
   r.active_wave_links = take(stores.active_wave_links);
   r.object_custom_sounds = take(world.object_custom_sounds);
   r.houses = take(world.houses);
-  r.path_batch = take(world.path_batch);
+  r.path_batch = take(world.path_batch.slot());
   r.map = world::world_map::capture(world);
   r.disk_lasers = take(world.disk_lasers);
   r.playfield_bounds = world.playfield_bounds;
@@ -151,7 +152,7 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
   stores.active_wave_links = std::move(record.active_wave_links);
   world.object_custom_sounds = std::move(record.object_custom_sounds);
   world.houses = std::move(record.houses);
-  world.path_batch = std::move(record.path_batch);
+  world.path_batch.slot() = std::move(record.path_batch);
   world.disk_lasers = std::move(record.disk_lasers);
   world.playfield_bounds = record.playfield_bounds;
   world.playfield_size_height = record.playfield_size_height;

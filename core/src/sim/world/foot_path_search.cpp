@@ -1,4 +1,5 @@
 #include "sim/world/foot_path_search.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/foot_path_steps.h"
 
 #include "sim/world/world_reads.h"

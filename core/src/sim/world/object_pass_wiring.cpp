@@ -6,6 +6,7 @@
 
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/mission/leaf_access.h"
+#include "sim/movement/path_batch.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/world/active_locomotor.h"
 #include "sim/world/aircraft_destination.h"

@@ -13,6 +13,7 @@
 #include "sim/locomotion/track_fresh.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/parallel_pass.h"
+#include "sim/movement/path_batch.h"
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/world/movement_wiring.h"
 #include "sim/world/object_pass_wiring.h"

@@ -1,5 +1,6 @@
 #include "sim/world/path_searches.h"
 
+#include "sim/movement/path_batch.h"
 #include "sim/world/world_reads.h"
 
 #include <algorithm>
@@ -258,7 +259,7 @@ const rules::object_type::ObjectType* mover_type(const Simulation& world, const 
   return rules.object(world.interner.name(type));
 }
 
-void batch_path_searches(Simulation& world) { path_batch::batch_path_searches(world.path_batch); }
+void batch_path_searches(Simulation& world) { path_batch::batch_path_searches(world.path_batch.slot()); }
 
 namespace detail {
 
@@ -302,7 +303,7 @@ std::optional<PathBatchStats> path_batch_stats(const Simulation& world) {
 }
 
 std::vector<std::uint64_t> pending_path_search_actor_ids(const Simulation& world) {
-  return path_batch::pending_path_search_actor_ids(world.path_batch);
+  return path_batch::pending_path_search_actor_ids(world.path_batch.slot());
 }
 
 }  // namespace sim::world::path_searches

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "map/resolved_terrain/bridge_flags.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "map/mapgen_rng_continuation.h"
-#include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/real_cell_bridge_flags.h"
 #include "sim/rng/main_rng.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/scenario_session.h"

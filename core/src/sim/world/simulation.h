@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "map/playfield.h"
-#include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/dynamic_cells.h"
 #include "map/resolved_terrain/grid.h"
+#include "map/resolved_terrain/real_cell_bridge_flags.h"
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
 #include "sim/frame_profile.h"
@@ -28,7 +28,6 @@
 #include "sim/house/match_outcome.h"
 #include "sim/house/power_system.h"
 #include "sim/intern.h"
-#include "sim/movement/path_batch.h"
 #include "sim/native_identity.h"
 #include "sim/parity_digest.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -47,6 +46,7 @@
 #include "sim/world/logic_list.h"
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_holders.h"
+#include "sim/world/path_batch_holder.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/simulation_types.h"
 #include "sim/world/substrate.h"
@@ -157,7 +157,7 @@ class Simulation {
   // journals when asked; copied with the world, never saved or hashed.
   lifecycle::ExpiryListeners expiry_listeners;
   // Saved: the path batch; absent while batching is off.
-  std::optional<movement::path_batch::PathBatch> path_batch;
+  path_batch_holder::PathBatchHolder path_batch;
   // Runtime: the error of a frame that failed. A failed frame leaves a
   // half-advanced world, so the match has ended: every later advance or
   // resumption is refused with this error.

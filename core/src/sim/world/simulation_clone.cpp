@@ -1,5 +1,6 @@
 #include "sim/world/simulation.h"
 
+#include "sim/movement/path_batch.h"
 #include "sim/world/map_stores.h"
 
 namespace sim::world {

@@ -1,6 +1,7 @@
 // Drive-track arming on the world.
 
 #include "rules/overlay_types.h"
+#include "sim/movement/path_batch.h"
 #include "sim/world/world_reads.h"
 
 #include "sim/world/track_arming.h"

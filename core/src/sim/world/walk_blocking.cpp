@@ -2,6 +2,7 @@
 
 #include "sim/world/world_reads.h"
 
+#include "sim/movement/path_batch.h"
 #include "sim/world/walk_blocking.h"
 
 #include <algorithm>

@@ -4,7 +4,9 @@
 #include <variant>
 #include <vector>
 
+#include "map/resolved_terrain/bridge_flags.h"
 #include "sim/house/house_hash.h"
+#include "sim/movement/path_batch.h"
 #include "sim/parallel/operations.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/map_stores.h"
@@ -206,7 +208,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
   map_stores->load_objects.hash_state(hasher);
-  movement::path_batch::fold_path_batch(hasher, path_batch);
+  movement::path_batch::fold_path_batch(hasher, path_batch.slot());
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(hasher);
   substrate.fold_hidden_occupation(hasher);

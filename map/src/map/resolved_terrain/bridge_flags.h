@@ -26,6 +26,7 @@
 #include "map/cell_grid.h"
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell.h"
+#include "map/resolved_terrain/real_cell_bridge_flags.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "map/resolved_terrain/terrain_cells.h"
 
@@ -95,26 +96,6 @@ GapWrite apply_bridge_gap_flag_write(ResolvedTerrainGrid& grid, std::int16_t x, 
 // folding): the cell's deck and layer; nothing for any other overlay.
 void set_runtime_overlay_bridge_identity(ResolvedTerrainGrid& grid, std::uint16_t x, std::uint16_t y,
                                          std::uint8_t overlay);
-
-struct RealCellBridgeFlags0x1180 {
-  std::uint16_t width = 0;
-  std::uint16_t height = 0;
-  // Per cell: flags & 0x1D80, or 0xFFFF for a cell the mask leaves out.
-  std::vector<std::uint16_t> flags_or_unallocated;
-
-  // Stores word & 0x1D80 at the index; an index past the list is ignored.
-  void set_allocated_cell(std::size_t index, std::uint32_t word);
-
-  friend bool operator==(const RealCellBridgeFlags0x1180&, const RealCellBridgeFlags0x1180&) = default;
-
-  static constexpr std::string_view kSavedName = "RealCellBridgeFlags0x1180";
-  template <class V>
-  void fields(V& v) {
-    v.field("width", width);
-    v.field("height", height);
-    v.field("flags_or_unallocated", flags_or_unallocated);
-  }
-};
 
 RealCellBridgeFlags0x1180 capture_real_cell_bridge_flags_0x1180(const ResolvedTerrainGrid& grid);
 // The same width, height and cell count.
