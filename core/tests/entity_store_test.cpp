@@ -128,6 +128,54 @@ TEST(EntityStore, CompactsOnlyWhenVacantSlotsPileUp) {
   }
 }
 
+// Every lookup answers what the id map holds, whether the slots run densely
+// from the first id, have gaps, hold vacant ids or were compacted; the focus
+// stays on an id that is never asked for.
+TEST(EntityStore, LookupsAnswerTheIdMapInEveryLayout) {
+  EntityStore store;
+  store.focus_on(1'000'000);
+  const auto expect_lookups_agree = [&](const char* layout) {
+    const auto& map = store.columns().slot_map;
+    for (std::uint64_t id = 0; id <= 320; ++id) {
+      const auto found = map.find(id);
+      const EntitySlot expected = found == map.end() ? EntitySlot{} : found->second;
+      ASSERT_EQ(store.focused_slot(id), expected) << layout << ", id " << id;
+      ASSERT_EQ(store.contains(id), expected.names_a_slot()) << layout << ", id " << id;
+      const auto* entity = store.get(id);
+      ASSERT_EQ(entity != nullptr, expected.names_a_slot()) << layout << ", id " << id;
+      if (entity != nullptr) {
+        ASSERT_EQ(entity->stable_id, id) << layout;
+      }
+      const auto hot = store.get_in_hot_slot(id);
+      ASSERT_EQ(hot.has_value(), expected.names_a_slot()) << layout << ", id " << id;
+      if (hot) {
+        ASSERT_EQ(hot->first, expected) << layout;
+      }
+    }
+  };
+  expect_lookups_agree("empty");
+  for (std::uint64_t id = 10; id < 20; ++id) insert(store, id);
+  expect_lookups_agree("dense");
+  insert(store, 25);
+  insert(store, 40);
+  expect_lookups_agree("gaps above");
+  insert(store, 5);
+  expect_lookups_agree("an id below the first");
+  store.remove(12);
+  store.remove(5);
+  expect_lookups_agree("vacant slots, the first one among them");
+  insert(store, 12);
+  expect_lookups_agree("a vacant slot refilled");
+  for (std::uint64_t id = 100; id < 300; ++id) insert(store, id);
+  for (std::uint64_t id = 100; id < 180; ++id) store.remove(id);
+  ASSERT_LT(store.columns().slot_count(), 213u) << "compacted";
+  expect_lookups_agree("compacted");
+  ASSERT_NE(store.get_mut(200), nullptr);
+  EXPECT_EQ(store.get_mut(100), nullptr);
+  EXPECT_EQ(store.get_mut(12)->stable_id, 12u);
+  expect_invariants(store);
+}
+
 TEST(EntityStore, OwnerChangeMovesBetweenRegistriesAndCounts) {
   EntityStore store;
   insert(store, 5, 1, EntityCategory::Structure);

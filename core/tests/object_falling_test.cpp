@@ -53,7 +53,7 @@ class FakeFallServices final : public of::ObjectFallingServices {
   }
   StepResult<std::uint8_t> per_cell_process(Simulation& world, FrameInputs&, std::uint64_t id) override {
     log.push_back(fmt::format("arrival at {}", *world.substrate.store.get(id)->position.exact_z_leptons));
-    if (arrival_error) return std::unexpected(FrameAdvanceError{.cause = *arrival_error});
+    if (arrival_error) return std::unexpected(FrameAdvanceError{*arrival_error});
     if (arrival_limbos) world.substrate.store.get_mut(id)->lifecycle.in_limbo = true;
     return arrival_flag;
   }

@@ -292,7 +292,7 @@ TEST(TrackPoints, TheEndsArrivalDecidesTheStop) {
   // An arrival error ends the run; the unit stays on the head.
   Runner failing;
   failing.add_unit(straight_point(22), 0, 23);
-  failing.services.arrival = std::unexpected(FrameAdvanceError{.cause = "arrival broke"});
+  failing.services.arrival = std::unexpected(FrameAdvanceError{"arrival broke"});
   const auto failed = failing.run(8);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().cause, "arrival broke");
@@ -355,7 +355,7 @@ TEST(TrackPointsChain, OtherVerdictsGoOnAlongTheCurrentTrack) {
 
 TEST(TrackPointsChain, ErrorsAndALostTrackEndTheRun) {
   ChainRunner failing(0, true);
-  failing.services.verdict = std::unexpected(FrameAdvanceError{.cause = "entry broke"});
+  failing.services.verdict = std::unexpected(FrameAdvanceError{"entry broke"});
   const auto failed = failing.run(14);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().cause, "entry broke");

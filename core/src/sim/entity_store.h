@@ -339,16 +339,30 @@ class EntityStore {
   // register, where an optional was assembled on the stack a byte at a time
   // and read back whole, stalling every lookup.
   static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+  // The focus first, then the slot the id would hold were the ids from the
+  // first one on all present, then the id map.
   std::size_t slot_or_none(std::uint64_t id) const {
     if (id == focus_id_) {
       if (focus_slot_.generation == 0) return kNoSlot;
       return checked_slot(focus_slot_.index);
     }
-    if (columns_.slot_map.empty()) return kNoSlot;
-    const auto found = columns_.slot_map.find(id);
-    if (found == columns_.slot_map.end()) return kNoSlot;
-    return checked_slot(found->second.index);
+    if (const std::size_t guess = dense_guess(id); guess != kNoSlot) {
+      return columns_.generations[guess] != 0 ? guess : kNoSlot;
+    }
+    return mapped_slot_or_none(id);
   }
+  // The slot listing the id when it is the one `id - first id` places past
+  // the first, vacant or not, else kNoSlot. Ids are strictly ascending, so no
+  // other slot lists it, and a vacant slot's id is not stored.
+  std::size_t dense_guess(std::uint64_t id) const {
+    const std::uint64_t* const ids = columns_.ids.data();
+    const std::size_t count = columns_.ids.size();
+    if (count == 0) return kNoSlot;
+    const std::uint64_t guess = id - ids[0];
+    if (guess >= count || ids[guess] != id) return kNoSlot;
+    return static_cast<std::size_t>(guess);
+  }
+  std::size_t mapped_slot_or_none(std::uint64_t id) const;
   std::size_t checked_slot(std::size_t index) const {
     if (index >= columns_.ids.size()) [[unlikely]] {
       index_out_of_range(index, columns_.ids.size());

@@ -12,7 +12,18 @@ void EntityStore::index_out_of_range(std::size_t index, std::size_t length) {
   util::invariant_failed(fmt::format("index out of range: the slot index is {} but the len is {}", index, length));
 }
 
+std::size_t EntityStore::mapped_slot_or_none(std::uint64_t id) const {
+  if (columns_.slot_map.empty()) return kNoSlot;
+  const auto found = columns_.slot_map.find(id);
+  if (found == columns_.slot_map.end()) return kNoSlot;
+  return checked_slot(found->second.index);
+}
+
 EntitySlot EntityStore::map_slot(std::uint64_t id) const {
+  if (const std::size_t guess = dense_guess(id); guess != kNoSlot) {
+    const std::uint32_t generation = columns_.generations[guess];
+    return generation != 0 ? EntitySlot{generation, static_cast<std::uint32_t>(guess)} : EntitySlot{};
+  }
   if (columns_.slot_map.empty()) return {};
   const auto found = columns_.slot_map.find(id);
   return found == columns_.slot_map.end() ? EntitySlot{} : found->second;

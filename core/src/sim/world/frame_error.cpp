@@ -4,6 +4,12 @@
 
 namespace sim::world::frame_error {
 
+FrameAdvanceError::FrameAdvanceError(const FrameAdvanceError& other) = default;
+FrameAdvanceError::FrameAdvanceError(FrameAdvanceError&& other) noexcept = default;
+FrameAdvanceError& FrameAdvanceError::operator=(const FrameAdvanceError& other) = default;
+FrameAdvanceError& FrameAdvanceError::operator=(FrameAdvanceError&& other) noexcept = default;
+FrameAdvanceError::~FrameAdvanceError() = default;
+
 std::string FrameAdvanceError::message() const {
   return fmt::format(
       "simulation frame {} (native {}) stopped in a synchronous receiver for entity {}: {}; prior world mutations "
