@@ -155,6 +155,21 @@ TEST(NavigationState, WholesaleStoresDropADefaultOverflow) {
   EXPECT_FALSE(assigned.has_overflow());
 }
 
+TEST(NavigationState, AssignmentCopiesEveryFieldIntoTheStorageItHolds) {
+  NavigationState target;
+  target.path_replay.directions.assign(16, 1);
+  const auto* storage = target.path_replay.directions.data();
+  const NavigationState source = busy_state();
+  target = source;
+  EXPECT_EQ(target, source);
+  EXPECT_EQ(target.suspended_nav_com(), kA);
+  EXPECT_EQ(target.path_replay.directions.data(), storage);
+  // And back to a state without an overflow.
+  target = NavigationState{};
+  EXPECT_FALSE(target.has_overflow());
+  EXPECT_EQ(target, NavigationState{});
+}
+
 TEST(NavigationState, ClearNavComAuxNeverAllocates) {
   NavigationState s;
   s.clear_nav_com_aux();

@@ -454,6 +454,19 @@ TEST(MovementPassHook, TheObjectPassStepsOnlyTheRefusedMoversInJobOrder) {
 
 namespace {
 
+TEST(MovementApply, ClaimedCellsAnswerMembershipWhateverTheOrderOfClaims) {
+  pp::ClaimedCells claimed;
+  claimed.reserve(2);
+  const std::vector<std::pair<std::uint16_t, std::uint16_t>> claims = {{5, 1},         {0, 0}, {5, 1},
+                                                                       {65535, 65535}, {1, 5}, {0, 65535}};
+  for (const auto& [x, y] : claims) claimed.claim(x, y);
+  for (const auto& [x, y] : claims) EXPECT_TRUE(claimed.claimed(x, y)) << x << "," << y;
+  for (const auto& [x, y] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{
+           {1, 1}, {5, 0}, {0, 1}, {65535, 65534}, {65535, 0}, {5, 2}}) {
+    EXPECT_FALSE(claimed.claimed(x, y)) << x << "," << y;
+  }
+}
+
 TEST(MovementApply, TurnCompleteNeedsTheCellToItselfOnItsLayer) {
   using sim::movement::locomotor::MovementLayer;
   struct Case {

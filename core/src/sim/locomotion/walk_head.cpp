@@ -175,6 +175,16 @@ DriveCoord spot_point(std::int32_t x, std::int32_t y, std::uint8_t spot, std::in
 
 void raw_at(occupancy::RawCellOccupationGrid& raw, std::optional<intern::InternedId> owner, const DriveCoord& coord,
             bool set, const ResolvedTerrainGrid* terrain, const pathfinding::core::PathGrid* path_grid) {
+  write_raw_spot_mark(raw, owner, raw_spot_mark(coord, set, terrain, path_grid), set);
+}
+
+void write_raw_spot_mark(occupancy::RawCellOccupationGrid& raw, std::optional<intern::InternedId> owner,
+                         const RawSpotMark& mark, bool set) {
+  raw.write_occupant(mark.key, mark.layer, mark.mask, owner, set);
+}
+
+RawSpotMark raw_spot_mark(const DriveCoord& coord, bool set, const ResolvedTerrainGrid* terrain,
+                          const pathfinding::core::PathGrid* path_grid) {
   const std::int32_t cx = cell_of(coord.x);
   const std::int32_t cy = cell_of(coord.y);
   const KeyedCell cell = key_cell(terrain, cx, cy);
@@ -190,7 +200,7 @@ void raw_at(occupancy::RawCellOccupationGrid& raw, std::optional<intern::Interne
   const bool on_deck = surface && coord.z >= *surface;
   const bool deck = set ? on_deck && bridge_cell : on_deck;
   const auto mask = static_cast<std::uint8_t>(1u << spot_of(coord.x, coord.y));
-  raw.write_occupant(cell.key, deck ? MovementLayer::Bridge : MovementLayer::Ground, mask, owner, set);
+  return {cell.key, deck ? MovementLayer::Bridge : MovementLayer::Ground, mask};
 }
 
 bool commit_walk_head(WalkWorld& world, std::uint64_t walker) {

@@ -62,6 +62,25 @@ void raw_at(occupancy::RawCellOccupationGrid& raw, std::optional<intern::Interne
             bool set, const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
             const pathfinding::core::PathGrid* path_grid);
 
+// The write raw_at makes for the coordinate: the cell's key, the layer and
+// the spot's bit. It reads only the terrain and the path grid, so it may be
+// taken ahead of the write.
+struct RawSpotMark {
+  occupancy::RawCell key;
+  movement::locomotor::MovementLayer layer = movement::locomotor::MovementLayer::Ground;
+  std::uint8_t mask = 0;
+  friend bool operator==(const RawSpotMark& a, const RawSpotMark& b) {
+    return a.key.x == b.key.x && a.key.y == b.key.y && a.key.dummy == b.key.dummy && a.layer == b.layer &&
+           a.mask == b.mask;
+  }
+};
+RawSpotMark raw_spot_mark(const DriveCoord& coord, bool set,
+                          const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                          const pathfinding::core::PathGrid* path_grid);
+// Makes the write of a mark taken ahead.
+void write_raw_spot_mark(occupancy::RawCellOccupationGrid& raw, std::optional<intern::InternedId> owner,
+                         const RawSpotMark& mark, bool set);
+
 // Marks the walker at its step head (true), or at its position when it has
 // none (false). A walker not in the store marks nothing.
 bool commit_walk_head(WalkWorld& world, std::uint64_t walker);

@@ -484,8 +484,11 @@ MovePlan fresh_accept(const ParallelMoveView& view, const MovementJob& job, cons
   f.step.at = slot_of(job);
 
   // The frame's step on the new track, taken on a copy of the started
-  // mover.
-  GameEntity started = e.clone();
+  // mover. The copy is kept per thread and assigned over, so a warm pass
+  // copies into storage it already holds; it is read only here.
+  thread_local GameEntity started;
+  started = e;
+  started.names_unread = true;
   start_fresh(started, f, view.frame);
   const auto speed = track_speed::advance_pure(started, hot.facts, type, *view.track_speeds);
   if (!speed || speed->follower) return plan::Serial{steady};

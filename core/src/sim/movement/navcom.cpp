@@ -50,8 +50,14 @@ NavigationState::NavigationState(const NavigationState& other)
 
 NavigationState& NavigationState::operator=(const NavigationState& other) {
   if (this == &other) return *this;
-  NavigationState copy(other);
-  *this = std::move(copy);
+  // Member by member, so the stored path keeps its storage.
+  neighbor_state = other.neighbor_state;
+  path_runtime = other.path_runtime;
+  path_replay = other.path_replay;
+  nav_com = other.nav_com;
+  pending_destination_setter = other.pending_destination_setter;
+  threat_avoidance_coefficient = other.threat_avoidance_coefficient;
+  overflow_ = util::sparse::Sparse<NavOverflow>::from_value(other.overflow());
   return *this;
 }
 

@@ -1,6 +1,7 @@
 #include "sim/movement/parallel_pass.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/locomotion/drive_locomotion.h"
@@ -38,14 +39,22 @@ bool held_unless_steady(const GameEntity& e, const MoveGateHost& gate) {
 
 MoverSlot slot_of(const MovementJob& job) { return {job.generation, job.slot}; }
 
+// Prefetches every line of the record, unrolled: a line the apply stage
+// writes is fetched for writing.
+template <int kWrite, std::size_t... kLines>
+void prefetch_lines(const char* bytes, std::index_sequence<kLines...>) {
+  constexpr std::size_t kLine = 64;
+  (__builtin_prefetch(bytes + kLines * kLine, kWrite, 3), ...);
+}
+
 // Prefetches the record of the job's entity while its handle is current: the
 // job's slot finds it without the id lookup.
+template <int kWrite>
 void warm_at(const EntityStore& store, const MovementJob& job) {
   const GameEntity* e = store.get_slot(EntitySlot{job.generation, job.slot});
   if (e == nullptr) return;
-  constexpr std::size_t kLine = 64;
-  const char* bytes = reinterpret_cast<const char*>(e);
-  for (std::size_t offset = 0; offset < sizeof(GameEntity); offset += kLine) __builtin_prefetch(bytes + offset, 0, 3);
+  constexpr std::size_t kLines = (sizeof(GameEntity) + 63) / 64;
+  prefetch_lines<kWrite>(reinterpret_cast<const char*>(e), std::make_index_sequence<kLines>{});
 }
 
 // Whether applying the plan writes its entity.
@@ -129,10 +138,13 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
 
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
   return sim::parallel::map_indices(jobs.size(), [&](std::size_t i) -> MovePlan {
-    if (i + kComputeLookahead < jobs.size()) warm_at(view.store, jobs[i + kComputeLookahead]);
-    auto [plan, stamped] = view.dummy.detached_stamps([&] { return compute_one_mover(view, jobs[i]); });
+    if (i + kComputeLookahead < jobs.size()) warm_at<0>(view.store, jobs[i + kComputeLookahead]);
+    // The plan is built in the result's place: a plan is moved only into
+    // its slot.
+    const map::resolved_terrain::native_cell::DetachedRun run = view.dummy.detach();
+    MovePlan plan = compute_one_mover(view, jobs[i]);
     // The gate's Skip and Serial read no cell; only a pure plan is replaced.
-    if (stamped && is_pure(plan)) {
+    if (run.stamped() && is_pure(plan)) {
       const GameEntity* e = view.store.get_slot(EntitySlot{jobs[i].generation, jobs[i].slot});
       const std::uint8_t flags =
           e != nullptr && jobs[i].visit_flags_apply ? view.store.sleep_cell(jobs[i].slot).quiet : 0;
@@ -182,10 +194,20 @@ BatchResult apply_pure_movement_batch(MoveWorld& world, std::span<const Movement
   const std::size_t n = std::min(jobs.size(), plans.size());
   BatchResult result;
   result.applied.assign(n, 0);
+  // Sized ahead from the plans: a fresh track claims at most three cells,
+  // and every Serial plan is listed.
+  std::size_t fresh = 0;
+  std::size_t serial = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    fresh += std::holds_alternative<plan::TrackFresh>(plans[i]) ? 1 : 0;
+    serial += std::holds_alternative<plan::Serial>(plans[i]) ? 1 : 0;
+  }
+  result.serial.reserve(serial);
   ClaimedCells claimed;
+  claimed.reserve(3 * fresh);
   for (std::size_t i = 0; i < n; ++i) {
     if (i + kApplyLookahead < n && writes_entity(plans[i + kApplyLookahead])) {
-      warm_at(world.store, jobs[i + kApplyLookahead]);
+      warm_at<1>(world.store, jobs[i + kApplyLookahead]);
     }
     const MovePlan& plan = plans[i];
     if (std::holds_alternative<plan::Skip>(plan)) continue;

@@ -7,12 +7,12 @@
 // the serial locomotor turn after the batch, in job order. The result does
 // not depend on the number of workers nor on the order they finish in.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/track_process.h"
+#include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_path.h"
 #include "sim/movement/foot_speed.h"
 #include "sim/movement/ground_pose.h"
@@ -287,6 +288,10 @@ struct WalkFreshHead {
   // The spot's bit in the raw occupation.
   std::uint8_t mask = 0;
   bool from_route = false;
+  // The raw writes that move the mark: the clear at the current point and
+  // the mark at the head.
+  locomotion::walk_head::RawSpotMark clear_mark;
+  locomotion::walk_head::RawSpotMark head_mark;
   // The step the walker takes toward the head in the same frame.
   ground_pose::Position step_position;
   facing_class::FacingClass step_facing;
@@ -514,13 +519,19 @@ struct MoveWorld {
 // a new cell; a later admission into a claimed cell is refused.
 class ClaimedCells {
  public:
-  void claim(std::uint16_t x, std::uint16_t y) { cells_.insert(key(x, y)); }
-  bool claimed(std::uint16_t x, std::uint16_t y) const { return cells_.contains(key(x, y)); }
+  // Room for `count` claims without growing.
+  void reserve(std::size_t count) { cells_.reserve(count); }
+  void claim(std::uint16_t x, std::uint16_t y) {
+    const std::uint32_t k = key(x, y);
+    const auto at = std::ranges::lower_bound(cells_, k);
+    if (at == cells_.end() || *at != k) cells_.insert(at, k);
+  }
+  bool claimed(std::uint16_t x, std::uint16_t y) const { return std::ranges::binary_search(cells_, key(x, y)); }
 
  private:
   static std::uint32_t key(std::uint16_t x, std::uint16_t y) { return (std::uint32_t{x} << 16) | y; }
-  // Only asked for membership, never walked.
-  std::unordered_set<std::uint32_t> cells_;
+  // Ascending and without repeats; only asked for membership.
+  std::vector<std::uint32_t> cells_;
 };
 
 struct BatchResult {

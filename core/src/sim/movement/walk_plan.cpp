@@ -296,6 +296,8 @@ MovePlan compute_walk_admission(const ParallelMoveView& view, const MovementJob&
   fresh.owner = e.owner;
   fresh.mask = occupancy::infantry_raw_occupation_mask(head.x, head.y);
   fresh.from_route = from_route;
+  fresh.clear_mark = locomotion::walk_head::raw_spot_mark(here, false, view.terrain, view.path_grid);
+  fresh.head_mark = locomotion::walk_head::raw_spot_mark(head, true, view.terrain, view.path_grid);
   fresh.at = slot_of(job);
   return fresh;
 }
@@ -482,8 +484,8 @@ bool apply_walk(MoveWorld& world, const ClaimedCells& claimed, const MovementJob
     if (e == nullptr) return true;
     auto* walk = e->locomotor ? e->locomotor->runtime_payload.get_if<WalkRuntime>() : nullptr;
     if (walk == nullptr) return true;
-    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->current, false, world.terrain, world.path_grid);
-    locomotion::walk_head::raw_at(*world.raw, fresh->owner, fresh->head, true, world.terrain, world.path_grid);
+    locomotion::walk_head::write_raw_spot_mark(*world.raw, fresh->owner, fresh->clear_mark, false);
+    locomotion::walk_head::write_raw_spot_mark(*world.raw, fresh->owner, fresh->head_mark, true);
     if (fresh->from_route) install_batched_route(world, *e, job.id, false);
     walk->head = fresh->head;
     locomotion::walk_head::finish_fresh_head(*e, static_cast<std::int32_t>(world.frame));
