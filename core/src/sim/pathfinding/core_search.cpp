@@ -47,6 +47,7 @@ struct InteriorBits {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint64_t> words;
+  std::vector<std::uint64_t> inner;  // without the grid's edge
 };
 thread_local InteriorBits t_interior;
 
@@ -59,24 +60,26 @@ StagedLookaheadHeap<std::uint32_t>& thread_open_cells() { return t_open_cells; }
 void count_search_steps(std::uint64_t steps) { t_search_steps += steps; }
 
 // Every cell below width x height is tested once per new source.
-const std::uint64_t* interior_words(const std::shared_ptr<const InteriorCells>& cells, std::uint32_t width,
-                                    std::uint32_t height) {
+InteriorWords interior_words(const std::shared_ptr<const InteriorCells>& cells, std::uint32_t width,
+                             std::uint32_t height) {
   InteriorBits& bits = t_interior;
   if (bits.source != cells || bits.width != width || bits.height != height) {
     bits.source = nullptr;
     bits.words.assign((std::size_t{width} * height + 63) / 64, 0);
+    bits.inner.assign(bits.words.size(), 0);
     for (std::uint32_t y = 0; y < height; ++y) {
       for (std::uint32_t x = 0; x < width; ++x) {
         if (!cells->contains(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y))) continue;
         const std::size_t i = std::size_t{y} * width + x;
         bits.words[i / 64] |= std::uint64_t{1} << (i % 64);
+        if (x > 0 && y > 0 && x + 1 < width && y + 1 < height) bits.inner[i / 64] |= std::uint64_t{1} << (i % 64);
       }
     }
     bits.source = cells;
     bits.width = width;
     bits.height = height;
   }
-  return bits.words.data();
+  return InteriorWords{bits.words.data(), bits.inner.data()};
 }
 
 }  // namespace search_loop

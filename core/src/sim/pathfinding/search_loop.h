@@ -58,10 +58,15 @@ inline constexpr std::uint64_t quotient_magic(std::uint32_t divisor) {
 StagedLookaheadHeap<std::uint32_t>& thread_open_cells();
 // Adds to this thread's count of expansions.
 void count_search_steps(std::uint64_t steps);
-// The interior cells of the terrain, one bit per cell, for the cells below
-// width x height; rebuilt only when the source or size changes.
-const std::uint64_t* interior_words(const std::shared_ptr<const InteriorCells>& cells, std::uint32_t width,
-                                    std::uint32_t height);
+// The interior cells of a terrain, one bit per cell for the cells below
+// width x height, and the same bits without the cells on the grid's edge.
+struct InteriorWords {
+  const std::uint64_t* interior = nullptr;
+  const std::uint64_t* inner = nullptr;
+};
+// Rebuilt only when the source or size changes.
+InteriorWords interior_words(const std::shared_ptr<const InteriorCells>& cells, std::uint32_t width,
+                             std::uint32_t height);
 
 inline PathSearchFailure no_path() { return PathSearchFailure::of(Kind::NoPath); }
 
@@ -206,6 +211,10 @@ class Search {
 
   Table& table(PathfindWorkspace& w, bool layer) const { return layer ? w.bridge : w.ground; }
 
+  static bool is_interior(const std::uint64_t* interior, std::uint32_t index) {
+    return interior != nullptr && ((interior[index / 64] >> (index % 64)) & 1) != 0;
+  }
+
   // The index lies below the cell count.
   bool is_bridge_cell(std::uint32_t index) const {
     return has_bridges_ && ((bridge_words_[index / 64] >> (index % 64)) & 1) != 0;
@@ -238,12 +247,15 @@ class Search {
     }
     passive_ = entry_.is_passive_unit();
     table_costs_ = !pose_ && markers_ == nullptr;
-    const std::uint64_t* interior = nullptr;
+    InteriorWords words;
     if (route_.terrain != nullptr && route_.terrain->width == width_ && route_.terrain->height == height_) {
-      if (const auto cells = route_.terrain->interior_cells()) interior = interior_words(cells, width_, height_);
+      if (const auto cells = route_.terrain->interior_cells()) words = interior_words(cells, width_, height_);
     }
+    const std::uint64_t* const interior = words.interior;
     const bool has_tubes = route_.terrain != nullptr && !route_.terrain->tube_facts.empty();
-    const bool plain_route = !has_bridges_ && route_.corridor == nullptr && table_costs_;
+    // The interior cells off the grid's edge when the plain case can hold.
+    const std::uint64_t* const plain_cells =
+        !has_bridges_ && route_.corridor == nullptr && table_costs_ ? words.inner : nullptr;
     sqrt_table_ = util::native_x87::sqrt_approx_table().data();
     const std::uint64_t row_magic = quotient_magic(width_);
     const std::uint32_t w_ = width_;
@@ -268,9 +280,7 @@ class Search {
       const std::uint32_t here = current_index;
       if (here == goal_.index && current.height == goal_height_) return finish(w, current, steps);
       open_cells_->clear_staged();
-      const bool here_interior = interior != nullptr && ((interior[here / 64] >> (here % 64)) & 1) != 0;
-      const bool all_inside = cx - 1 < inner_width && cy - 1 < inner_height;
-      if (all_inside && here_interior && plain_route) {
+      if (plain_cells != nullptr && ((plain_cells[here / 64] >> (here % 64)) & 1) != 0) {
         // Every neighbour is a ground cell of the grid and the plain case
         // holds: a candidate other than the goal needs only the entry's
         // code, its step cost and its descriptor. Candidates first (an
@@ -283,7 +293,6 @@ class Search {
         const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
         const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
         if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
-        SearchStep step{0, 0, 0, current.height, current.x, current.y, false};
         const std::uint32_t goal_index = goal_.index;
         const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
         while (candidates != 0) {
@@ -293,15 +302,11 @@ class Search {
           const auto x = static_cast<std::uint16_t>(cx + kDx[d]);
           const auto y = static_cast<std::uint16_t>(cy + kDy[d]);
           if (n == goal_index) {
-            const Outcome outcome =
-                evaluate_apart(w, current, step, here, true, x, y, n, false, static_cast<std::uint8_t>(d));
+            const Outcome outcome = evaluate_goal(w, current, here, x, y, static_cast<std::uint8_t>(d));
             if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
             continue;
           }
-          step.x = x;
-          step.y = y;
-          step.direction = static_cast<std::uint8_t>(d);
-          step.layer = false;
+          const SearchStep step{x, y, static_cast<std::uint8_t>(d), current.height, current.x, current.y, false};
           const auto code = entry_.classify_interior_step(here, n, step);
           if (!code) {
             failure_ = code.error();
@@ -325,11 +330,12 @@ class Search {
           open_cells_->offer(f, n);
         }
       } else {
-        const Outcome outcome = expand(w, current, here, here_interior, all_inside, offsets);
+        const bool all_inside = cx - 1 < inner_width && cy - 1 < inner_height;
+        const Outcome outcome = expand(w, current, here, is_interior(interior, here), all_inside, offsets);
         if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
       }
       if (has_tubes) {
-        const Outcome outcome = expand_tube(w, current, here, here_interior);
+        const Outcome outcome = expand_tube(w, current, here, is_interior(interior, here));
         if (outcome != Outcome::GoOn) return ending(w, outcome, current, steps);
       }
       ++steps;
@@ -413,10 +419,11 @@ class Search {
     return evaluate(w, current, step, here, here_interior, exit->x, exit->y, exit->index, layer, 8);
   }
 
-  [[gnu::noinline]] Outcome evaluate_apart(PathfindWorkspace& w, const AStarNode& current, SearchStep& step,
-                                           std::uint32_t here, bool here_interior, std::uint16_t x, std::uint16_t y,
-                                           std::uint32_t n, bool layer, std::uint8_t d) {
-    return evaluate(w, current, step, here, here_interior, x, y, n, layer, d);
+  // The goal as a ground neighbour of an interior cell.
+  [[gnu::noinline]] Outcome evaluate_goal(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here,
+                                          std::uint16_t x, std::uint16_t y, std::uint8_t d) {
+    SearchStep step{0, 0, 0, current.height, current.x, current.y, false};
+    return evaluate(w, current, step, here, true, x, y, goal_.index, false, d);
   }
 
   // The exit of the tube whose entrance is (x, y): the cell's tube number
