@@ -38,6 +38,8 @@ thread_local bool t_borrowed = false;
 thread_local std::uint64_t t_search_steps = 0;
 // The search's open list, beside the workspace and borrowed with it.
 thread_local StagedLookaheadHeap<std::uint32_t> t_open_cells;
+// A path's steps from its end, as reconstruct_path_dual walks them.
+thread_local std::vector<LayeredPathStep> t_path_from_end;
 
 // The interior cells of the terrain this thread searched last, one bit per
 // cell: a search tests its cell with one load instead of a call. The source
@@ -145,32 +147,27 @@ std::vector<LayeredPathStep> reconstruct_path_dual(const Table& ground, const Ta
                                                    bool start_layer, std::uint32_t end_index, bool end_layer,
                                                    std::uint16_t width) {
   if (width == 0) util::invariant_failed("path reconstruction reached a cell this search never closed");
-  // Counted first, then filled from the back: one allocation.
-  const auto walk = [&](auto&& visit) {
-    std::uint32_t index = end_index;
-    bool layer = end_layer;
-    for (;;) {
-      const PathDescriptor* d = (layer ? bridge : ground).get(index);
-      if (d == nullptr) util::invariant_failed("path reconstruction reached a cell this search never closed");
-      visit(index, layer, *d);
-      if (index == start_index && layer == start_layer) return;
-      if (d->parent == kNoParent) util::invariant_failed("path reconstruction reached a cell this search never closed");
-      layer = (d->parent & kBridgeLayerBit) != 0;
-      index = d->parent & ~kBridgeLayerBit;
-    }
-  };
-  std::size_t length = 0;
-  walk([&](std::uint32_t, bool, const PathDescriptor&) { ++length; });
-  std::vector<LayeredPathStep> path(length);
-  std::size_t at = length;
+  // Walked once into this thread's list, end first, then copied start
+  // first: one allocation once the list is warm.
+  std::vector<LayeredPathStep>& back = t_path_from_end;
+  back.clear();
   const std::uint64_t row_magic = quotient_magic(width);
-  walk([&](std::uint32_t index, bool layer, const PathDescriptor& d) {
+  std::uint32_t index = end_index;
+  bool layer = end_layer;
+  for (;;) {
+    const PathDescriptor* d = (layer ? bridge : ground).get(index);
+    if (d == nullptr) util::invariant_failed("path reconstruction reached a cell this search never closed");
     const std::uint32_t row = index < kBridgeLayerBit
                                   ? static_cast<std::uint32_t>((std::uint64_t{index} * row_magic) >> kQuotientShift)
                                   : index / width;
-    path[--at] = {static_cast<std::uint16_t>(index - row * width), static_cast<std::uint16_t>(row), d.height, layer};
-  });
-  return path;
+    back.push_back(
+        {static_cast<std::uint16_t>(index - row * width), static_cast<std::uint16_t>(row), d->height, layer});
+    if (index == start_index && layer == start_layer) break;
+    if (d->parent == kNoParent) util::invariant_failed("path reconstruction reached a cell this search never closed");
+    layer = (d->parent & kBridgeLayerBit) != 0;
+    index = d->parent & ~kBridgeLayerBit;
+  }
+  return std::vector<LayeredPathStep>(back.rbegin(), back.rend());
 }
 
 std::expected<std::vector<LayeredPathStep>, PathSearchFailure> astar_search_along_route(
