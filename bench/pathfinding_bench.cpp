@@ -2,8 +2,8 @@
 // A* queries between cells of one zone (the zoned search refuses the others
 // before any A*), reported as microseconds per query at the median and the
 // 99th percentile, with the expansions per query (mean and median) and the
-// allocations per query once warm; and the base zone topology build of the
-// same map.
+// allocations per query once warm, with the entry called directly and
+// through its interface; and the base zone topology build of the same map.
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +31,8 @@ using bench_terrain::Lcg;
 using bench_terrain::OpenGroundEntry;
 using bench_terrain::terrain;
 
-void BM_AStarRandomQueries(benchmark::State& state) {
+template <class Entry>
+void random_queries(benchmark::State& state) {
   const auto& land = terrain();
   const auto grid = core::PathGrid::from_resolved_terrain_with_bridges(land, nullptr);
   const auto topology = zone_build::build_base_zone_topology(grid, land, {}, kSide, kSide, std::nullopt);
@@ -43,7 +44,7 @@ void BM_AStarRandomQueries(benchmark::State& state) {
     const std::uint32_t a = rng.next(kSide * kSide), b = rng.next(kSide * kSide);
     if (a != b && zones[a] != 0 && zones[a] == zones[b]) queries.emplace_back(a, b);
   }
-  const OpenGroundEntry entry(grid);
+  const Entry entry(grid);
   std::vector<double> micros;
   std::vector<std::uint64_t> expansions;
   std::size_t found = 0;
@@ -92,7 +93,11 @@ void BM_AStarRandomQueries(benchmark::State& state) {
       warm_queries == 0 ? -1.0 : static_cast<double>(warm_allocations) / static_cast<double>(warm_queries);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
+// The entry called directly, and the same entry called through its interface.
+void BM_AStarRandomQueries(benchmark::State& state) { random_queries<bench_terrain::DirectGroundEntry>(state); }
 BENCHMARK(BM_AStarRandomQueries)->Unit(benchmark::kMillisecond);
+void BM_AStarRandomQueriesThroughInterface(benchmark::State& state) { random_queries<OpenGroundEntry>(state); }
+BENCHMARK(BM_AStarRandomQueriesThroughInterface)->Unit(benchmark::kMillisecond);
 
 void BM_BaseZoneTopologyBuild(benchmark::State& state) {
   const auto& land = terrain();

@@ -12,6 +12,8 @@
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/terrain_cell.h"
 #include "sim/pathfinding/core.h"
+#include "sim/pathfinding/direct_search_entry.h"
+#include "sim/pathfinding/search_loop.h"
 
 namespace bench_terrain {
 
@@ -72,8 +74,9 @@ inline const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain() {
   return grid;
 }
 
-// A mover that may step on every open cell of the path grid.
-class OpenGroundEntry final : public sim::pathfinding::core::SearchFootEntry {
+// A mover that may step on every open cell of the path grid, called
+// through the entry interface.
+class OpenGroundEntry : public sim::pathfinding::core::SearchFootEntry {
  public:
   explicit OpenGroundEntry(const sim::pathfinding::core::PathGrid& grid) : grid_(grid) {}
   std::optional<sim::pathfinding::core::TrainPose> train_pose() const override { return std::nullopt; }
@@ -98,6 +101,19 @@ class OpenGroundEntry final : public sim::pathfinding::core::SearchFootEntry {
 
  private:
   const sim::pathfinding::core::PathGrid& grid_;
+};
+
+// The same mover with its searches calling it directly.
+class DirectGroundEntry final : public OpenGroundEntry, public sim::pathfinding::core::DirectSearchEntry {
+ public:
+  using OpenGroundEntry::OpenGroundEntry;
+  std::expected<std::vector<sim::pathfinding::core::LayeredPathStep>, sim::pathfinding::core::PathSearchFailure>
+  search_along_route(const sim::pathfinding::core::PathGrid& grid, std::int16_t start_x, std::int16_t start_y,
+                     std::uint8_t start_layer, std::int16_t goal_x, std::int16_t goal_y,
+                     const sim::pathfinding::core::SearchRoute& route) const override {
+    return sim::pathfinding::core::search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route,
+                                                           *this);
+  }
 };
 
 }  // namespace bench_terrain

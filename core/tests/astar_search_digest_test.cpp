@@ -14,6 +14,8 @@
 
 #include "path_grid_support.h"
 #include "sim/pathfinding/core.h"
+#include "sim/pathfinding/direct_search_entry.h"
+#include "sim/pathfinding/search_loop.h"
 
 namespace {
 
@@ -120,7 +122,7 @@ ResolvedTerrainGrid generated_map(const MapShape& shape) {
 
 // Codes from a hash of the cell, 7 on closed cells, and one cell whose
 // classification fails.
-class HashedEntry final : public SearchFootEntry {
+class HashedEntry : public SearchFootEntry {
  public:
   explicit HashedEntry(const PathGrid& grid) : grid_(grid) {}
 
@@ -177,6 +179,17 @@ class HashedEntry final : public SearchFootEntry {
   const PathGrid& grid_;
 };
 
+// The same entry with its searches calling it directly.
+class DirectHashedEntry final : public HashedEntry, public DirectSearchEntry {
+ public:
+  using HashedEntry::HashedEntry;
+  std::expected<std::vector<LayeredPathStep>, PathSearchFailure> search_along_route(
+      const PathGrid& grid, std::int16_t start_x, std::int16_t start_y, std::uint8_t start_layer, std::int16_t goal_x,
+      std::int16_t goal_y, const SearchRoute& route) const override {
+    return search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route, *this);
+  }
+};
+
 struct Digests {
   std::uint64_t searches = 0;  // paths, failures, expansions, entry calls, route progress
   std::uint64_t costs = 0;     // the recorded cost of every step of every found path
@@ -186,6 +199,7 @@ struct Digests {
 // `count` seeded queries between coordinates from -1 to the side, with and
 // without terrain, markers, corridor, train pose, passive and stopping
 // movers mixed in.
+template <class Entry>
 Digests run_queries(const ResolvedTerrainGrid& terrain, const PathGrid& grid, std::uint32_t seed, int count) {
   const std::uint16_t side = grid.width();
   BridgeMarkerSearch markers;
@@ -204,7 +218,7 @@ Digests run_queries(const ResolvedTerrainGrid& terrain, const PathGrid& grid, st
   Digest costs;
   int found = 0;
   for (int q = 0; q < count; ++q) {
-    HashedEntry entry(grid);
+    Entry entry(grid);
     const auto coordinate = [&] {
       return static_cast<std::int16_t>(static_cast<std::int32_t>(rng.next(side + 2)) - 1);
     };
@@ -295,12 +309,15 @@ TEST(AStarSearchDigest, SeededQueriesOnGeneratedMaps) {
     const ResolvedTerrainGrid terrain = generated_map(c.shape);
     const PathGrid grid = PathGrid::from_resolved_terrain_with_bridges(terrain, nullptr);
     ASSERT_EQ(grid.bridge_count() != 0, c.shape.bridges);
-    const Digests digests = run_queries(terrain, grid, c.seed, c.queries);
-    // The map must give a mix of found paths and failures.
-    EXPECT_GT(digests.found, c.queries / 4);
-    EXPECT_LT(digests.found, c.queries * 7 / 8);
-    EXPECT_EQ(digests.searches, c.searches);
-    EXPECT_EQ(digests.costs, c.costs);
+    // Called through the entry interface and called directly alike.
+    for (const Digests& digests : {run_queries<HashedEntry>(terrain, grid, c.seed, c.queries),
+                                   run_queries<DirectHashedEntry>(terrain, grid, c.seed, c.queries)}) {
+      // The map must give a mix of found paths and failures.
+      EXPECT_GT(digests.found, c.queries / 4);
+      EXPECT_LT(digests.found, c.queries * 7 / 8);
+      EXPECT_EQ(digests.searches, c.searches);
+      EXPECT_EQ(digests.costs, c.costs);
+    }
   }
 }
 
