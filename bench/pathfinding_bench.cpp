@@ -2,12 +2,15 @@
 // A* queries between cells of one zone (the zoned search refuses the others
 // before any A*), reported as microseconds per query at the median and the
 // 99th percentile, with the expansions per query (mean and median) and the
-// allocations per query once warm, with the entry called directly and
-// through its interface; and the base zone topology build of the same map.
+// allocations per query once warm, with the entry called directly, through
+// its interface, and as the movement's foot search entry over a receiver of
+// the same open ground; and the base zone topology build of the same map.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <expected>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -15,8 +18,10 @@
 #include "allocation_count.h"
 #include "map/resolved_terrain/grid.h"
 #include "rock_terrain.h"
+#include "sim/movement/foot_path.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_build.h"
+#include "util/error.h"
 
 namespace {
 
@@ -30,8 +35,67 @@ constexpr std::size_t kQueries = 1000;
 using bench_terrain::Lcg;
 using bench_terrain::OpenGroundEntry;
 using bench_terrain::terrain;
+namespace foot_path = sim::movement::foot_path;
 
+// Answers a foot search as OpenGroundEntry does: 0 on an open cell, 7 on
+// any other.
+class OpenGroundReceiver final : public foot_path::FootEntryReceiver {
+ public:
+  explicit OpenGroundReceiver(const core::PathGrid& grid) : grid_(grid) {}
+  util::Result<std::uint8_t> classify_foot_entry_step(foot_path::NativeCellIdentity, foot_path::NativeCellIdentity,
+                                                      const core::SearchStep& step) const override {
+    return code(std::size_t{step.y} * grid_.width() + step.x);
+  }
+  util::Result<std::uint8_t> full_foot_entry(bool, std::uint32_t to_index, const core::SearchStep&) const override {
+    return code(to_index);
+  }
+  util::Result<std::int32_t> hierarchy_house_threat(std::int32_t, foot_path::NativeF64Bits) const override { return 0; }
+  util::Result<std::int32_t> house_threat_at_cell(std::uint16_t, std::uint16_t) const override { return 0; }
+  foot_path::EntryFactSwitches fact_switches() const override { return {}; }
+
+ private:
+  std::uint8_t code(std::size_t index) const { return grid_.at(index).open ? 0 : 7; }
+  const core::PathGrid& grid_;
+};
+
+// A search through a bench entry built once.
 template <class Entry>
+struct EntrySearch {
+  explicit EntrySearch(const core::PathGrid& grid, const ResolvedTerrainGrid&) : entry(grid) {}
+  std::expected<std::vector<core::LayeredPathStep>, core::PathSearchFailure> operator()(const core::PathGrid& grid,
+                                                                                        const ResolvedTerrainGrid& land,
+                                                                                        std::uint32_t a,
+                                                                                        std::uint32_t b) const {
+    return core::find_layered_path_marker(grid, static_cast<std::int16_t>(a % kSide),
+                                          static_cast<std::int16_t>(a / kSide), 0, static_cast<std::int16_t>(b % kSide),
+                                          static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
+  }
+  const Entry entry;
+};
+
+// A search through a foot search entry built for it, as the movement's
+// core search builds one: a passive mover (as OpenGroundEntry), no cell
+// facts, chains, markers or threat.
+struct FootSearch {
+  explicit FootSearch(const core::PathGrid& grid, const ResolvedTerrainGrid&) : receiver(grid) {}
+  std::expected<std::vector<core::LayeredPathStep>, core::PathSearchFailure> operator()(const core::PathGrid& grid,
+                                                                                        const ResolvedTerrainGrid& land,
+                                                                                        std::uint32_t a,
+                                                                                        std::uint32_t b) const {
+    const auto x = static_cast<std::int16_t>(a % kSide), y = static_cast<std::int16_t>(a / kSide);
+    foot_path::FootSearchEntrySettings settings;
+    settings.cell_x = x;
+    settings.cell_y = y;
+    settings.passive_unit = true;
+    const foot_path::FootSearchEntry entry(util::Result<const foot_path::FootEntryReceiver*>(&receiver), &land, nullptr,
+                                           {}, std::move(settings));
+    return core::find_layered_path_marker(grid, x, y, 0, static_cast<std::int16_t>(b % kSide),
+                                          static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
+  }
+  const OpenGroundReceiver receiver;
+};
+
+template <class Search>
 void random_queries(benchmark::State& state) {
   const auto& land = terrain();
   const auto grid = core::PathGrid::from_resolved_terrain_with_bridges(land, nullptr);
@@ -44,7 +108,7 @@ void random_queries(benchmark::State& state) {
     const std::uint32_t a = rng.next(kSide * kSide), b = rng.next(kSide * kSide);
     if (a != b && zones[a] != 0 && zones[a] == zones[b]) queries.emplace_back(a, b);
   }
-  const Entry entry(grid);
+  const Search search(grid, land);
   std::vector<double> micros;
   std::vector<std::uint64_t> expansions;
   std::size_t found = 0;
@@ -61,10 +125,7 @@ void random_queries(benchmark::State& state) {
       const std::uint64_t steps_at = core::search_steps();
       const std::uint64_t allocations_at = bench_alloc::count();
       const auto begin = std::chrono::steady_clock::now();
-      const auto path =
-          core::find_layered_path_marker(grid, static_cast<std::int16_t>(a % kSide),
-                                         static_cast<std::int16_t>(a / kSide), 0, static_cast<std::int16_t>(b % kSide),
-                                         static_cast<std::int16_t>(b / kSide), nullptr, &land, entry, nullptr, 0);
+      const auto path = search(grid, land, a, b);
       const auto end = std::chrono::steady_clock::now();
       if (warm) {
         // Less the one vector the caller receives.
@@ -93,11 +154,18 @@ void random_queries(benchmark::State& state) {
       warm_queries == 0 ? -1.0 : static_cast<double>(warm_allocations) / static_cast<double>(warm_queries);
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-// The entry called directly, and the same entry called through its interface.
-void BM_AStarRandomQueries(benchmark::State& state) { random_queries<bench_terrain::DirectGroundEntry>(state); }
+// The entry called directly, the same entry called through its interface,
+// and the movement's foot search entry over the same ground.
+void BM_AStarRandomQueries(benchmark::State& state) {
+  random_queries<EntrySearch<bench_terrain::DirectGroundEntry>>(state);
+}
 BENCHMARK(BM_AStarRandomQueries)->Unit(benchmark::kMillisecond);
-void BM_AStarRandomQueriesThroughInterface(benchmark::State& state) { random_queries<OpenGroundEntry>(state); }
+void BM_AStarRandomQueriesThroughInterface(benchmark::State& state) {
+  random_queries<EntrySearch<OpenGroundEntry>>(state);
+}
 BENCHMARK(BM_AStarRandomQueriesThroughInterface)->Unit(benchmark::kMillisecond);
+void BM_AStarRandomQueriesThroughFootEntry(benchmark::State& state) { random_queries<FootSearch>(state); }
+BENCHMARK(BM_AStarRandomQueriesThroughFootEntry)->Unit(benchmark::kMillisecond);
 
 void BM_BaseZoneTopologyBuild(benchmark::State& state) {
   const auto& land = terrain();

@@ -12,6 +12,7 @@
 #include "sim/movement/path_batch.h"
 #include "sim/movement/path_finishing.h"
 #include "sim/pathfinding/native_zone.h"
+#include "sim/pathfinding/search_loop.h"
 #include "sim/pathfinding/zone_build.h"
 #include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"
@@ -148,6 +149,12 @@ FootSearchEntry::FootSearchEntry(util::Result<const FootEntryReceiver*> receiver
     }
     watched_ = watched;
   }
+}
+
+std::expected<std::vector<pathfinding::core::LayeredPathStep>, PathSearchFailure> FootSearchEntry::search_along_route(
+    const pathfinding::core::PathGrid& grid, std::int16_t start_x, std::int16_t start_y, std::uint8_t start_layer,
+    std::int16_t goal_x, std::int16_t goal_y, const pathfinding::core::SearchRoute& route) const {
+  return pathfinding::core::search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route, *this);
 }
 
 NativeCellIdentity FootSearchEntry::identity(std::uint16_t x, std::uint16_t y) const {

@@ -22,6 +22,7 @@
 #include "sim/movement/path_markers.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/core.h"
+#include "sim/pathfinding/direct_search_entry.h"
 #include "sim/pathfinding/path_entry.h"
 #include "sim/pathfinding/reachability_precheck.h"
 #include "sim/pathfinding/zone_grid.h"
@@ -185,6 +186,7 @@ struct FootSearchEntrySettings {
 
 // The mover behind one foot search; lives for that search only.
 class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
+                              public pathfinding::core::DirectSearchEntry,
                               public pathfinding::path_entry::ZonedSearchThreat {
  public:
   // The receiver, or the error that kept one from being built: every
@@ -192,6 +194,9 @@ class FootSearchEntry final : public pathfinding::core::SearchFootEntry,
   FootSearchEntry(util::Result<const FootEntryReceiver*> receiver, const ResolvedTerrainGrid* terrain,
                   const SearchEntryFacts* facts, Code2ChainQuery chains, FootSearchEntrySettings settings);
 
+  std::expected<std::vector<pathfinding::core::LayeredPathStep>, PathSearchFailure> search_along_route(
+      const pathfinding::core::PathGrid& grid, std::int16_t start_x, std::int16_t start_y, std::uint8_t start_layer,
+      std::int16_t goal_x, std::int16_t goal_y, const pathfinding::core::SearchRoute& route) const override;
   std::optional<pathfinding::core::TrainPose> train_pose() const override { return settings_.train_pose; }
   std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const override;
   std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t from_index,
