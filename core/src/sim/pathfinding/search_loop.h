@@ -286,13 +286,7 @@ class Search {
         // code, its step cost and its descriptor. Candidates first (an
         // evaluation writes only its own cell), then their evaluation in
         // direction order.
-        const std::uint32_t held = kRowAboveDirections[w.ground.holds_three(here - w_ - 1)] |
-                                   kRowDirections[w.ground.holds_three(here - 1)] |
-                                   kRowBelowDirections[w.ground.holds_three(here + w_ - 1)];
-        std::uint32_t candidates = ~held & 0xFFu;
-        const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
-        const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
-        if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
+        std::uint32_t candidates = open_directions(w, here, w_, cx, cy);
         const std::uint32_t goal_index = goal_.index;
         const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
         while (candidates != 0) {
@@ -364,6 +358,21 @@ class Search {
     return std::unexpected(std::move(failure_));
   }
 
+  // The directions of a cell whose neighbours are all ground cells of the
+  // grid that no blocker holds, and the goal's direction when it is a
+  // neighbour.
+  [[gnu::always_inline]] std::uint32_t open_directions(const PathfindWorkspace& w, std::uint32_t here,
+                                                       std::uint32_t width, std::uint32_t cx, std::uint32_t cy) const {
+    const std::uint32_t held = kRowAboveDirections[w.ground.holds_three(here - width - 1)] |
+                               kRowDirections[w.ground.holds_three(here - 1)] |
+                               kRowBelowDirections[w.ground.holds_three(here + width - 1)];
+    std::uint32_t candidates = ~held & 0xFFu;
+    const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
+    const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
+    if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
+    return candidates;
+  }
+
   // The expansion of a cell outside the plain case, in direction order;
   // apart from the search loop, which keeps only the plain case's values.
   [[gnu::noinline]] Outcome expand(PathfindWorkspace& w, const AStarNode& current, std::uint32_t here,
@@ -373,13 +382,7 @@ class Search {
     SearchStep step{0, 0, 0, current.height, current.x, current.y, false};
     if (all_inside && !has_bridges_) {
       // Every neighbour is a ground cell of the grid.
-      const std::uint32_t held = kRowAboveDirections[w.ground.holds_three(here - width_ - 1)] |
-                                 kRowDirections[w.ground.holds_three(here - 1)] |
-                                 kRowBelowDirections[w.ground.holds_three(here + width_ - 1)];
-      std::uint32_t candidates = ~held & 0xFFu;
-      const std::uint32_t goal_dx = std::uint32_t{goal_.x} + 1 - cx;
-      const std::uint32_t goal_dy = std::uint32_t{goal_.y} + 1 - cy;
-      if (goal_dx < 3 && goal_dy < 3) candidates |= kOffsetDirection[goal_dx + 3 * goal_dy];
+      std::uint32_t candidates = open_directions(w, here, width_, cx, cy);
       while (candidates != 0) {
         const auto d = static_cast<std::uint32_t>(std::countr_zero(candidates));
         candidates &= candidates - 1;
