@@ -59,16 +59,8 @@
 
 namespace sim::match::open_questions {
 
-using world::Simulation;
-namespace building_infiltration = world::building_infiltration;
-namespace dropped_objects = world::dropped_objects;
-namespace foot_cell_process = world::foot_cell_process;
-namespace infantry_arrival = world::infantry_arrival;
-namespace infantry_turn = world::infantry_turn;
 namespace movement_wiring = world::movement_wiring;
 namespace path_searches = world::path_searches;
-namespace track_marks = world::track_marks;
-namespace world_scatter = world::world_scatter;
 
 // --- the world's movement wiring ---
 class WorldMovementHosts : public virtual roles::MovementHosts {

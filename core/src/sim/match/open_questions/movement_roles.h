@@ -72,21 +72,14 @@
 
 namespace sim::match::open_questions {
 
-using components::DriveCoord;
-using components::NavTargetRef;
-using world::Simulation;
-using world::frame_hosts::StepResult;
-using world::frame_inputs::FrameInputs;
 namespace aircraft_destination = world::aircraft_destination;
 namespace aircraft_fire_location = world::aircraft_fire_location;
 namespace active_locomotor = world::active_locomotor;
 namespace crash = world::crash;
 namespace fly_process = world::fly_process;
-namespace foot_cell_process = world::foot_cell_process;
 namespace rocket_flight = world::rocket_flight;
 namespace sim_combat_commit = world::sim_combat_commit;
 namespace track_arming = world::track_arming;
-namespace track_marks = world::track_marks;
 namespace underground_travel = world::underground_travel;
 namespace world_null_destination = world::world_null_destination;
 
