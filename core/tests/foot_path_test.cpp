@@ -11,6 +11,7 @@
 #include "sim/movement/movement_tick.h"
 #include "sim/movement/path_batch.h"
 #include "sim/movement/path_finishing.h"
+#include "sim/pathfinding/search_loop.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "walk_test_support.h"
 
@@ -236,9 +237,13 @@ class FakeReceiver final : public FootEntryReceiver {
     ++threat_lookups;
     return 40;
   }
-  EntryFactSwitches fact_switches() const override { return switches; }
+  EntryFactSwitches fact_switches() const override {
+    ++switch_reads;
+    return switches;
+  }
 
   EntryFactSwitches switches{true, false, false, false, 0};
+  mutable int switch_reads = 0;
   mutable int classified = 0;
   mutable int full = 0;
   mutable int threat_lookups = 0;
@@ -379,6 +384,53 @@ TEST(FootSearchEntry, InteriorStepFastPath) {
   deck.layer = true;
   EXPECT_EQ(scene.entry().classify_interior_step(10, 11, deck), 5);
   EXPECT_EQ(scene.entry().classify_interior_step(10, 11, SearchStep{3, 1, 8, 0, 2, 1}), 5);
+}
+
+// A search over the entry reads the receiver's switches once and takes the
+// steps, path and watched mark that reading them at every step gives: a
+// wall of team-blocked cells with one team-allowed gap on an 8 x 5 map whose
+// other cells take the full evaluation.
+TEST(FootSearchEntry, ASearchReadsTheSwitchesOnceAndStepsAsEveryStepWould) {
+  namespace core = sim::pathfinding::core;
+  constexpr std::uint32_t kPlainCell = 1u << 29 | 1u << 30;
+  constexpr std::uint32_t kTeamBit = 1u << 11;     // team bit 3
+  constexpr std::uint32_t kTeamAllows = 1u << 19;  // (3 mod 32) xor 16
+  for (const bool marks : {false, true}) {
+    EntryScene scene;
+    scene.terrain = path_grid_support::grid_from_rows({"........", "........", "........", "........", "........"});
+    scene.receiver.switches = {true, false, false, true, 3};
+    for (std::uint32_t y = 0; y < 5; ++y) {
+      for (std::uint32_t x = 0; x < 8; ++x) {
+        std::uint32_t facts = kPlainCell;
+        if (x == 4) facts |= y == 3 ? kTeamBit | kTeamAllows : kTeamBit;
+        scene.facts.facts[y * 8 + x] = facts;
+      }
+    }
+    scene.settings.cell_x = 3;
+    scene.settings.cell_y = 3;
+    scene.settings.marks_in_place = marks;
+    const auto grid = core::PathGrid::from_resolved_terrain_with_bridges(scene.terrain, nullptr);
+    const auto read_once = scene.entry();
+    const auto found =
+        core::find_layered_path_marker(grid, 1, 2, 0, 6, 2, nullptr, &scene.terrain, read_once, nullptr, 0);
+    ASSERT_TRUE(found.has_value()) << found.error().message();
+    EXPECT_EQ(scene.receiver.switch_reads, 1);
+    const int full_once = scene.receiver.full;
+
+    scene.receiver.switch_reads = 0;
+    scene.receiver.full = 0;
+    const auto every_step = scene.entry();
+    const core::SearchRoute route{&every_step, nullptr, 0, nullptr, &scene.terrain};
+    const auto expected = core::search_loop::run_search(grid, 1, 2, 0, 6, 2, route,
+                                                        static_cast<const core::SearchFootEntry&>(every_step));
+    ASSERT_TRUE(expected.has_value()) << expected.error().message();
+    EXPECT_GT(scene.receiver.switch_reads, 1);
+    EXPECT_EQ(*found, *expected);
+    EXPECT_EQ(full_once, scene.receiver.full);
+    EXPECT_EQ(read_once.watched_cell_reached(), every_step.watched_cell_reached());
+    EXPECT_EQ(read_once.watched_cell_reached(), marks);
+    EXPECT_TRUE(std::ranges::any_of(*found, [](const core::LayeredPathStep& s) { return s.x == 4 && s.y == 3; }));
+  }
 }
 
 TEST(FootSearchEntry, ChainsAreMemoizedPerCellAndLayer) {

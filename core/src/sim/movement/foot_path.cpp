@@ -41,6 +41,86 @@ bool is_zero(NativeF64Bits value) { return (value.bits() & ~kSignBit) == 0; }
 
 PathSearchFailure failure(std::string text) { return PathSearchFailure::with_message(std::move(text)); }
 
+// A failed answer of the receiver, apart from the steps that succeed.
+[[gnu::cold, gnu::noinline]] std::unexpected<PathSearchFailure> receiver_failure(const util::Error& error) {
+  return std::unexpected(failure(error.message()));
+}
+
+// What the entry code of an interior step reads of its foot search entry
+// and its receiver's switches.
+struct InteriorStepState {
+  const FootEntryReceiver* receiver = nullptr;
+  const SearchEntryFacts* facts = nullptr;  // none unless the switches let the fast path read facts
+  std::optional<std::uint32_t> watched_index;
+  bool* watched_reached = nullptr;
+  EntryFactSwitches switches;
+};
+
+InteriorStepState interior_step_state(const FootEntryReceiver& receiver, const SearchEntryFacts* facts,
+                                      const std::optional<WatchedCell>& watched, bool& watched_reached) {
+  const EntryFactSwitches switches = receiver.fact_switches();
+  return InteriorStepState{&receiver, switches.facts ? facts : nullptr, watched ? watched->regular_index : std::nullopt,
+                           &watched_reached, switches};
+}
+
+// The fast path on the cell-entry facts when the switches allow it, else
+// the receiver's full evaluation.
+[[gnu::always_inline]] inline std::expected<std::uint8_t, PathSearchFailure> interior_step_code(
+    const InteriorStepState& state, std::uint32_t from_index, std::uint32_t to_index, const SearchStep& step) {
+  if (state.watched_index && !step.layer && to_index == *state.watched_index) *state.watched_reached = true;
+  const SearchEntryFacts* const facts = state.facts;
+  if (facts != nullptr && step.direction < 8 && step.height != -1 && !step.layer) {
+    const EntryFactSwitches& switches = state.switches;
+    const std::uint32_t to_facts = facts->plain(to_index);
+    const bool level_matches = static_cast<std::int8_t>(to_facts & 0xFF) == step.height;
+    if ((to_facts >> 29 & 1) != 0 && level_matches && (to_facts >> 28 & 1) == 0 &&
+        (facts->plain(from_index) >> 30 & 1) != 0) {
+      if (switches.plain_first && switches.plain_second) return std::uint8_t{0};
+      if (switches.team_bit) {
+        const std::uint32_t g = switches.team_bit_number;
+        if ((to_facts >> ((g + 8) % 32) & 1) != 0) {
+          return (to_facts >> ((g % 32) ^ 16) & 1) != 0 ? std::uint8_t{0} : std::uint8_t{7};
+        }
+      }
+    }
+  }
+  const auto code = state.receiver->full_foot_entry(step.layer, to_index, step);
+  if (!code) [[unlikely]]
+    return receiver_failure(code.error());
+  return *code;
+}
+
+// A foot search entry whose receiver's switches were read once, when its
+// search started: the receiver's answers do not change within a search, so
+// every step sees the switches a read per step would. The search runs over
+// this type, so the entry code of an interior step is inlined into it.
+class SwitchesReadOnce {
+ public:
+  SwitchesReadOnce(const FootSearchEntry& entry, const InteriorStepState& state) : entry_(entry), state_(state) {}
+
+  std::optional<pathfinding::core::TrainPose> train_pose() const { return entry_.train_pose(); }
+  std::expected<pathfinding::core::PreparedMarkers, PathSearchFailure> prepare_search_markers() const {
+    return entry_.prepare_search_markers();
+  }
+  bool is_passive_unit() const { return entry_.is_passive_unit(); }
+  bool keeps_searching() const { return entry_.keeps_searching(); }
+  std::expected<std::uint8_t, PathSearchFailure> classify(const SearchStep& step) const {
+    return entry_.classify(step);
+  }
+  std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t x, std::uint16_t y, bool layer) const {
+    return entry_.code2_chain_jams(x, y, layer);
+  }
+  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t from_index,
+                                                                        std::uint32_t to_index,
+                                                                        const SearchStep& step) const {
+    return interior_step_code(state_, from_index, to_index, step);
+  }
+
+ private:
+  const FootSearchEntry& entry_;
+  const InteriorStepState state_;
+};
+
 // The first occupant of a layer, the skipped requester passed over; a pass
 // over it makes the answer depend on who asked.
 const occupancy::CellOccupant* first_occupant(const Code2ChainQuery& query, std::uint16_t x, std::uint16_t y,
@@ -154,7 +234,13 @@ FootSearchEntry::FootSearchEntry(util::Result<const FootEntryReceiver*> receiver
 std::expected<std::vector<pathfinding::core::LayeredPathStep>, PathSearchFailure> FootSearchEntry::search_along_route(
     const pathfinding::core::PathGrid& grid, std::int16_t start_x, std::int16_t start_y, std::uint8_t start_layer,
     std::int16_t goal_x, std::int16_t goal_y, const pathfinding::core::SearchRoute& route) const {
-  return pathfinding::core::search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route, *this);
+  if (!receiver_) {
+    // Every step answers the receiver's error: the interface road.
+    return pathfinding::core::search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route,
+                                                      static_cast<const pathfinding::core::SearchFootEntry&>(*this));
+  }
+  const SwitchesReadOnce entry(*this, interior_step_state(**receiver_, facts_, watched_, watched_reached_));
+  return pathfinding::core::search_loop::run_search(grid, start_x, start_y, start_layer, goal_x, goal_y, route, entry);
 }
 
 NativeCellIdentity FootSearchEntry::identity(std::uint16_t x, std::uint16_t y) const {
@@ -184,30 +270,9 @@ std::expected<std::uint8_t, PathSearchFailure> FootSearchEntry::classify(const S
 std::expected<std::uint8_t, PathSearchFailure> FootSearchEntry::classify_interior_step(std::uint32_t from_index,
                                                                                        std::uint32_t to_index,
                                                                                        const SearchStep& step) const {
-  if (!receiver_) return std::unexpected(failure(receiver_.error().message()));
-  if (watched_ && watched_->regular_index && !step.layer && to_index == *watched_->regular_index) {
-    watched_reached_ = true;
-  }
-  const FootEntryReceiver& receiver = **receiver_;
-  const EntryFactSwitches switches = receiver.fact_switches();
-  const bool fast = step.direction < 8 && step.height != -1 && !step.layer && facts_ != nullptr && switches.facts;
-  if (fast) {
-    const std::uint32_t to_facts = facts_->plain(to_index);
-    const bool level_matches = static_cast<std::int8_t>(to_facts & 0xFF) == step.height;
-    if ((to_facts >> 29 & 1) != 0 && level_matches && (to_facts >> 28 & 1) == 0 &&
-        (facts_->plain(from_index) >> 30 & 1) != 0) {
-      if (switches.plain_first && switches.plain_second) return std::uint8_t{0};
-      if (switches.team_bit) {
-        const std::uint32_t g = switches.team_bit_number;
-        if ((to_facts >> ((g + 8) % 32) & 1) != 0) {
-          return (to_facts >> ((g % 32) ^ 16) & 1) != 0 ? std::uint8_t{0} : std::uint8_t{7};
-        }
-      }
-    }
-  }
-  const auto code = receiver.full_foot_entry(step.layer, to_index, step);
-  if (!code) return std::unexpected(failure(code.error().message()));
-  return *code;
+  if (!receiver_) return receiver_failure(receiver_.error());
+  return interior_step_code(interior_step_state(**receiver_, facts_, watched_, watched_reached_), from_index, to_index,
+                            step);
 }
 
 std::expected<bool, PathSearchFailure> FootSearchEntry::code2_chain_jams(std::uint16_t x, std::uint16_t y,
