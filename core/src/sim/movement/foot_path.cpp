@@ -110,9 +110,8 @@ class SwitchesReadOnce {
   std::expected<bool, PathSearchFailure> code2_chain_jams(std::uint16_t x, std::uint16_t y, bool layer) const {
     return entry_.code2_chain_jams(x, y, layer);
   }
-  std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(std::uint32_t from_index,
-                                                                        std::uint32_t to_index,
-                                                                        const SearchStep& step) const {
+  [[gnu::always_inline]] std::expected<std::uint8_t, PathSearchFailure> classify_interior_step(
+      std::uint32_t from_index, std::uint32_t to_index, const SearchStep& step) const {
     return interior_step_code(state_, from_index, to_index, step);
   }
 
