@@ -68,21 +68,23 @@ bool alive(const Simulation& world, std::uint64_t id) {
 // Stores the progress in the selected runtime (down the piggyback stash when
 // another kind is in force). A closed point is stored in an active runtime
 // of the kind only while that runtime has a destination.
-void store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
+// Answers whether the progress was stored.
+bool store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
                     bool closing = false) {
   // An absent id records no write.
   GameEntity* e = world.substrate.store.get_mut(id);
-  if (e == nullptr) return;
+  if (e == nullptr) return false;
   if (!e->locomotor) util::invariant_failed("a track's progress is stored in an installed locomotor");
   auto& loco = *e->locomotor;
   const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
   // The destination is read from the runtime the progress goes to.
   const auto selected = loco.selected_track_runtime(ship);
-  if (!selected) return;
-  std::visit(
+  if (!selected) return false;
+  return std::visit(
       [&](auto* s) {
-        if (closing && loco.kind == kind && !s->destination) return;
+        if (closing && loco.kind == kind && !s->destination) return false;
         s->track = progress;
+        return true;
       },
       *selected);
 }
@@ -327,8 +329,11 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
   bool chained = false;
   auto& store = world.substrate.store;
 
+  // The state each round starts from: nothing is written between the first
+  // read and the first round, nor after a round's closing store, so the
+  // known state stands in for a fresh read.
+  std::optional<track_marks::TrackState> state = start;
   for (;;) {
-    const auto state = track_state(world, mover.id, mover.ship);
     if (!state) return report;
     // Without a raw track a budget of 8 or more pays no point and ends the
     // run; a smaller one takes the residual step.
@@ -406,8 +411,13 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     auto closing = written ? track_state(world, mover.id, mover.ship) : after;
     if (!closing) return report;
     ++closing->progress.cursor;
-    store_progress(world, mover.id, mover.ship, closing->progress, true);
-    // The next round's read returns the report when the track state is gone.
+    // A stored close is what the next read would see; a refused one is read
+    // again (the report returns there when the track state is gone).
+    if (store_progress(world, mover.id, mover.ship, closing->progress, true)) {
+      state = closing;
+    } else {
+      state = track_state(world, mover.id, mover.ship);
+    }
   }
 }
 
@@ -421,11 +431,19 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
   const std::int32_t cx = cell_of(at.x);
   const std::int32_t cy = cell_of(at.y);
   const bool new_cell = cx != e->position.rx || cy != e->position.ry;
-  auto marks = mark_world(world, services);
-  bool map_cell = false;
+  const auto put_height = [&] {
+    GameEntity* w = store.get_mut(id);
+    w->position.set_height(w->on_bridge.value, 0, map, services.bridges());
+  };
+  // Within the cell no mark moves.
   if (!new_cell) {
     set_location_unmarked(world, id, at);
-  } else {
+    if (set_height) put_height();
+    return;
+  }
+  auto marks = mark_world(world, services);
+  bool map_cell = false;
+  {
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
     store.get_mut(id)->position.put_location({at.x, at.y, at.z});
     if (layer_hint == kDrivePoint && map != nullptr) {
@@ -462,11 +480,7 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
       if (!alive(world, id)) return;
     }
   }
-  if (set_height) {
-    GameEntity* w = store.get_mut(id);
-    w->position.set_height(w->on_bridge.value, 0, map, services.bridges());
-  }
-  if (!new_cell) return;
+  if (set_height) put_height();
   if (!store.get(id)->lifecycle.in_limbo) {
     store.get_mut(id)->lifecycle.cell_marked = true;
     movement::foot_mark::techno_mark_after_object(marks, id);
