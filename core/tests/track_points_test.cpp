@@ -172,6 +172,31 @@ TEST(TrackPoints, TheBudgetBuysPointsAtSevenEachAndLeavesTheRestForTheResidualSt
   }
 }
 
+// Points and the residual step within one cell write the unit through few
+// write accesses; every write is still recorded: the unit wakes and is
+// listed once in each touch log.
+TEST(TrackPoints, ARunWithinOneCellWakesTheUnitAndListsItOnce) {
+  Runner r;
+  r.add_unit({kHead.x, kHead.y + 256, 0}, 0, 0);
+  auto& store = r.world.substrate.store;
+  store.touch_logs()[0].take();
+  store.touch_logs()[1].take();
+  store.advance_pass_epoch();
+  store.mark_quiet(kUnit);
+  const auto report = r.run(15);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->points, 2u);
+  EXPECT_EQ(r.progress().residual, 1);
+  EXPECT_EQ(r.unit().position.ry, 6);
+  for (std::size_t log = 0; log < 2; ++log) {
+    const auto touched = store.touch_logs()[log].take();
+    ASSERT_NE(touched.listed(), nullptr) << log;
+    EXPECT_EQ(*touched.listed(), std::vector<std::uint64_t>{kUnit}) << log;
+  }
+  EXPECT_EQ(store.sleep_cell(0).quiet, 0);
+  EXPECT_EQ(store.sleep_cell(0).write_stamp, store.pass_epoch());
+}
+
 TEST(TrackPoints, AClosedPointMovesTheCursorOnlyWhileTheTrackHasADestination) {
   for (const bool destination : {true, false}) {
     Runner r;

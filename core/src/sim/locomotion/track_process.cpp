@@ -57,9 +57,10 @@ constexpr std::array<util::native_x87::X87Value, TrackProcess::kPointCost + 1> k
 
 // interpolate({0, 0, 0}, delta, t): the origin's products are zeros, which
 // the sums return the other term for, so each coordinate is the truncated
-// product of its difference and t.
-TrackProgress::Xyz step_from_origin(const TrackProgress::Xyz& delta, const util::native_x87::X87Value& t) {
-  TrackProgress::Xyz out{};
+// product of its difference and t. Only X and Y are worked out: the step
+// keeps the height, so its Z is never read.
+std::array<std::int32_t, 2> step_from_origin(const TrackProgress::Xyz& delta, const util::native_x87::X87Value& t) {
+  std::array<std::int32_t, 2> out{};
   for (std::size_t k = 0; k < out.size(); ++k) {
     const auto v = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(delta[k]), t));
     if (!v) util::invariant_failed("finite signed-coordinate interpolation fits i64");
@@ -90,7 +91,7 @@ std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
                                 kShortResidualFactors[static_cast<std::size_t>(residual)])
                           : residual_factor(residual);
   if (!factor) util::invariant_failed("a residual factor fits a single");
-  const Xyz step = step_from_origin(delta, *factor);
+  const auto step = step_from_origin(delta, *factor);
   return ResidualStep{
       .current = current,
       .target = target,

@@ -58,11 +58,16 @@ std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id,
   // One walk down the stash chain finds the runtime both fields come from.
   const auto selected = e->locomotor->selected_track_runtime(ship);
   if (!selected) return std::nullopt;
-  return std::visit(
+  // Filled in place: the answer is returned without a copy.
+  std::optional<TrackState> state(std::in_place);
+  std::visit(
       [&](const auto* s) {
-        return TrackState{s->track, s->head_to.value_or(DriveCoord{}), coord_of(*e)};
+        state->progress = s->track;
+        if (s->head_to) state->head = *s->head_to;
       },
       *selected);
+  state->position = coord_of(*e);
+  return state;
 }
 
 std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,

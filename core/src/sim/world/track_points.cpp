@@ -65,26 +65,45 @@ bool alive(const Simulation& world, std::uint64_t id) {
   return e != nullptr && e->lifecycle.object_alive;
 }
 
+// The object a run holds for writing: its last store act was a recorded
+// write of it and nothing has touched the store since, so another write
+// access would record nothing new. Null when none is held.
+using Writable = GameEntity*;
+
+// The object for writing: the held one, else through the store (which
+// records the write).
+GameEntity* writable_of(Simulation& world, std::uint64_t id, Writable held) {
+  return held != nullptr ? held : world.substrate.store.get_mut(id);
+}
+
+struct StoredProgress {
+  // The object written to, null for an absent id.
+  Writable entity = nullptr;
+  bool stored = false;
+};
+
 // Stores the progress in the selected runtime (down the piggyback stash when
 // another kind is in force). A closed point is stored in an active runtime
 // of the kind only while that runtime has a destination.
-void store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
-                    bool closing = false) {
+StoredProgress store_progress(Simulation& world, std::uint64_t id, bool ship, const TrackProgress& progress,
+                              bool closing = false, Writable held = nullptr) {
   // An absent id records no write.
-  GameEntity* e = world.substrate.store.get_mut(id);
-  if (e == nullptr) return;
+  GameEntity* e = writable_of(world, id, held);
+  if (e == nullptr) return {};
   if (!e->locomotor) util::invariant_failed("a track's progress is stored in an installed locomotor");
   auto& loco = *e->locomotor;
   const LocomotorKind kind = ship ? LocomotorKind::Ship : LocomotorKind::Drive;
   // The destination is read from the runtime the progress goes to.
   const auto selected = loco.selected_track_runtime(ship);
-  if (!selected) return;
-  std::visit(
+  if (!selected) return {e, false};
+  const bool stored = std::visit(
       [&](auto* s) {
-        if (closing && loco.kind == kind && !s->destination) return;
+        if (closing && loco.kind == kind && !s->destination) return false;
         s->track = progress;
+        return true;
       },
       *selected);
+  return {e, stored};
 }
 
 void clear_head(Simulation& world, std::uint64_t id, bool ship, bool valid) {
@@ -98,14 +117,19 @@ void count_point(TrackRunReport& report) {
 
 // Sets the location with the cell-marked bit held clear, so no mark moves;
 // one recorded write covers the three changes.
-void set_location_unmarked(Simulation& world, std::uint64_t id, const DriveCoord& at) {
-  GameEntity* e = world.substrate.store.get_mut(id);
+void set_location_unmarked(GameEntity* e, const DriveCoord& at) {
   if (e == nullptr) util::invariant_failed("marked Foot exists");
   const bool marked = e->lifecycle.cell_marked;
   e->lifecycle.cell_marked = false;
   e->position.put_location({at.x, at.y, at.z});
   e->lifecycle.cell_marked = marked;
 }
+
+// track_place with the object held when the caller holds it; answers the
+// object still held when the place stayed within its cell, else null.
+Writable place(Simulation& world, TrackPointsServices& services, std::uint64_t id, const DriveCoord& at,
+               std::int32_t old_cell_x, std::int32_t old_cell_y, bool set_height, std::uint8_t layer_hint,
+               FrameInputs& inputs, Writable held);
 
 // The same cell: the native identity with a map, else the coordinates.
 bool same_cell(const Simulation& world, std::int32_t ax, std::int32_t ay, std::int32_t bx, std::int32_t by) {
@@ -128,11 +152,12 @@ bool same_cell(const Simulation& world, std::int32_t ax, std::int32_t ay, std::i
 // the track state when the caller read it with no write since.
 void residual_step(Simulation& world, TrackPointsServices& services, const TrackMover& mover,
                    const TrackProcess& process, FrameInputs& inputs,
-                   const std::optional<track_marks::TrackState>& read = std::nullopt) {
+                   const std::optional<track_marks::TrackState>& read = std::nullopt, Writable held = nullptr) {
   auto state = read ? read : track_state(world, mover.id, mover.ship);
   if (!state) return;
   state->progress.residual = process.budget;
-  store_progress(world, mover.id, mover.ship, state->progress);
+  // Nothing below writes the store before the place.
+  held = store_progress(world, mover.id, mover.ship, state->progress, false, held).entity;
   const DriveCoord& here = state->position;
   const auto step = state->progress.residual_step(mover.ship, {here.x, here.y, here.z}, {state->head.x, state->head.y});
   if (!step) return;
@@ -142,7 +167,7 @@ void residual_step(Simulation& world, TrackPointsServices& services, const Track
     // The partial position would land in a third cell.
     to = process.budget >= kHopResidual ? DriveCoord{step->target[0], step->target[1], step->target[2]} : here;
   }
-  track_place(world, services, mover.id, to, cell_of(here.x), cell_of(here.y), false, kNoTrackPoint, inputs);
+  place(world, services, mover.id, to, cell_of(here.x), cell_of(here.y), false, kNoTrackPoint, inputs, held);
 }
 
 // The terminal point: the unit is put on the head-to coordinate and its
@@ -300,7 +325,7 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
   const auto start = track_state(world, mover.id, mover.ship);
   if (!start) return report;
   const bool onyx = inputs.rules.reads_onyx_way;
-  const track_marks::MarkPlace place = mark_place(world, services, onyx);
+  const track_marks::MarkPlace marks_at = mark_place(world, services, onyx);
 
   TrackProcess process;
   process.budget =
@@ -327,14 +352,19 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
   bool chained = false;
   auto& store = world.substrate.store;
 
+  // The state each round starts from: nothing is written between the first
+  // read and the first round, nor after a round's closing store, so the
+  // known state stands in for a fresh read.
+  std::optional<track_marks::TrackState> state = start;
+  // The object held from the last round's closing store.
+  Writable held = nullptr;
   for (;;) {
-    const auto state = track_state(world, mover.id, mover.ship);
     if (!state) return report;
     // Without a raw track a budget of 8 or more pays no point and ends the
     // run; a smaller one takes the residual step.
     const PaidPoint paid = process.pay_current(state->progress);
     if (paid.outcome == tp::kShortOfBudget) {
-      residual_step(world, services, mover, process, inputs, state);
+      residual_step(world, services, mover, process, inputs, state, held);
       return report;
     }
     if (paid.outcome == tp::kNoPoint) return report;
@@ -343,10 +373,11 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     // Nothing is written between the two reads unless the mark is lifted.
     std::optional<track_marks::TrackState> now = state;
     if (th::track_occupation_enabled(store, mover.id)) {
-      track_marks::track_raw_mark(world, services, place, mover.id, false);
+      track_marks::track_raw_mark(world, services, marks_at, mover.id, false);
       store.suspend_foot_occupation(mover.id);
       services.clear_at_rest(world, mover.id);
       now = track_state(world, mover.id, mover.ship);
+      held = nullptr;
     }
     if (!now) return report;
     const TrackProgress& progress = now->progress;
@@ -363,15 +394,16 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     const dt::TrackPoint moved = dt::transform_track_point(paid.x, paid.y, paid.facing, row.flags);
     const DriveCoord at{util::wrapping::add(now->head.x, moved.x), util::wrapping::add(now->head.y, moved.y),
                         mover.ship ? 0 : now->position.z};
-    track_place(world, services, mover.id, at, cell_of(old_at.x), cell_of(old_at.y), false,
-                mover.ship ? kShipPoint : kDrivePoint, inputs);
+    held = place(world, services, mover.id, at, cell_of(old_at.x), cell_of(old_at.y), false,
+                 mover.ship ? kShipPoint : kDrivePoint, inputs, held);
     count_point(report);
 
     if (!alive(world, mover.id)) return report;
     {
       // The height is set with the cell mark lifted, then the mark put
       // back; one recorded write covers the three changes.
-      GameEntity* e = store.get_mut(mover.id);
+      GameEntity* e = writable_of(world, mover.id, held);
+      held = e;
       const bool marked = e->lifecycle.cell_marked;
       e->lifecycle.cell_marked = false;
       e->position.set_height(e->on_bridge.value, 0, world.resolved_terrain_grid(), services.bridges());
@@ -388,13 +420,15 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     bool written = false;
     if (after && process.track &&
         after->progress.cursor == static_cast<std::uint32_t>(dt::kTrackSpans[*process.track].handoff)) {
-      track_marks::track_raw_mark(world, services, place, mover.id, false);
+      held = nullptr;
+      track_marks::track_raw_mark(world, services, marks_at, mover.id, false);
       written = true;
     }
 
     if (!chained && turns_after && process.track && after &&
         after->progress.cursor == static_cast<std::uint32_t>(dt::kTrackSpans[*process.track].chain_check)) {
       written = true;
+      held = nullptr;
       const auto chain = try_chain(world, services, mover, process, *next_direction, report, inputs, overlays);
       if (!chain) return std::unexpected(chain.error());
       if (*chain == ChainEnd::RunEnds) return report;
@@ -406,26 +440,49 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
     auto closing = written ? track_state(world, mover.id, mover.ship) : after;
     if (!closing) return report;
     ++closing->progress.cursor;
-    store_progress(world, mover.id, mover.ship, closing->progress, true);
-    // The next round's read returns the report when the track state is gone.
+    // A stored close is what the next read would see; a refused one is read
+    // again (the report returns there when the track state is gone).
+    const StoredProgress closed = store_progress(world, mover.id, mover.ship, closing->progress, true, held);
+    held = closed.entity;
+    if (closed.stored) {
+      state = closing;
+    } else {
+      state = track_state(world, mover.id, mover.ship);
+    }
   }
 }
 
 void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t id, const DriveCoord& at,
                  std::int32_t old_cell_x, std::int32_t old_cell_y, bool set_height, std::uint8_t layer_hint,
                  FrameInputs& inputs) {
+  place(world, services, id, at, old_cell_x, old_cell_y, set_height, layer_hint, inputs, nullptr);
+}
+
+namespace {
+
+Writable place(Simulation& world, TrackPointsServices& services, std::uint64_t id, const DriveCoord& at,
+               std::int32_t old_cell_x, std::int32_t old_cell_y, bool set_height, std::uint8_t layer_hint,
+               FrameInputs& inputs, Writable held) {
   auto& store = world.substrate.store;
-  const GameEntity* e = store.get(id);
-  if (e == nullptr) return;
+  const GameEntity* e = held != nullptr ? held : store.get(id);
+  if (e == nullptr) return nullptr;
   const auto* map = world.resolved_terrain_grid();
   const std::int32_t cx = cell_of(at.x);
   const std::int32_t cy = cell_of(at.y);
   const bool new_cell = cx != e->position.rx || cy != e->position.ry;
+  const auto put_height = [&](GameEntity* w) {
+    w->position.set_height(w->on_bridge.value, 0, map, services.bridges());
+  };
+  // Within the cell no mark moves, and the object stays held.
+  if (!new_cell) {
+    GameEntity* w = writable_of(world, id, held);
+    set_location_unmarked(w, at);
+    if (set_height) put_height(w);
+    return w;
+  }
   auto marks = mark_world(world, services);
   bool map_cell = false;
-  if (!new_cell) {
-    set_location_unmarked(world, id, at);
-  } else {
+  {
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
     store.get_mut(id)->position.put_location({at.x, at.y, at.z});
     if (layer_hint == kDrivePoint && map != nullptr) {
@@ -459,14 +516,10 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
     if (layer_hint != kNoTrackPoint) {
       track_marks::track_train_smash(world, services, mark_place(world, services, false), id,
                                      static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy), inputs.rules);
-      if (!alive(world, id)) return;
+      if (!alive(world, id)) return nullptr;
     }
   }
-  if (set_height) {
-    GameEntity* w = store.get_mut(id);
-    w->position.set_height(w->on_bridge.value, 0, map, services.bridges());
-  }
-  if (!new_cell) return;
+  if (set_height) put_height(store.get_mut(id));
   if (!store.get(id)->lifecycle.in_limbo) {
     store.get_mut(id)->lifecycle.cell_marked = true;
     movement::foot_mark::techno_mark_after_object(marks, id);
@@ -474,13 +527,13 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
   }
   // Crushing on entry.
   const GameEntity* now = store.get(id);
-  if (!map_cell || now == nullptr || !now->locomotor) return;
+  if (!map_cell || now == nullptr || !now->locomotor) return nullptr;
   if (!now->locomotor->track_destination(false).value_or(std::nullopt) ||
       !now->locomotor->drive_straight().value_or(false)) {
-    return;
+    return nullptr;
   }
   const auto* type = world_reads::object_type_of(world, inputs.rules, *now);
-  if (type == nullptr) return;
+  if (type == nullptr) return nullptr;
   const auto x = static_cast<std::uint16_t>(cx);
   const auto y = static_cast<std::uint16_t>(cy);
   const bool wall = services.cell_overlay_is_wall(world, x, y);
@@ -495,6 +548,9 @@ void track_place(Simulation& world, TrackPointsServices& services, std::uint64_t
   } else if (type->movement.tilts_when_crushes && wall && services.is_crusher(world, id)) {
     services.tilt_forward(world, id);
   }
+  return nullptr;
 }
+
+}  // namespace
 
 }  // namespace sim::world::track_points
