@@ -11,7 +11,6 @@
 #include "path_grid_support.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/open_cell_heap.h"
-#include "sim/pathfinding/search_loop.h"
 #include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
 
@@ -494,40 +493,6 @@ TEST(AStarSearch, HeuristicIsTheTableRoot) {
   }
   EXPECT_EQ(heuristic(4, 4, 4, 4), 0.0F);
   EXPECT_EQ(heuristic(-32768, 0, 32767, 0), heuristic(32767, 0, -32768, 0));
-}
-
-// Every index of the root table (both exponent parities, every top 13
-// fraction bits) at every exponent a squared distance's single can have,
-// with the fraction bits past the index empty, full and mixed; then the
-// search's heuristic against the table's over distances near and far.
-TEST(AStarSearch, ComputedRootIsTheTableRootAtEveryIndex) {
-  const auto& table = util::native_x87::sqrt_approx_table();
-  for (std::uint32_t e = 0; e < 32; ++e) {
-    for (std::uint32_t fraction = 0; fraction < 8192; ++fraction) {
-      const std::uint32_t expected = table[(e & 1) << 13 | fraction] + ((e >> 1) << 23) + 0x3F800000u;
-      for (const std::uint32_t low : {0u, 0x3FFu, (fraction * 0x9E37u) & 0x3FFu}) {
-        const std::uint32_t bits = (e + 127) << 23 | fraction << 10 | low;
-        ASSERT_EQ(search_loop::computed_root_bits(bits), expected) << std::hex << bits;
-      }
-    }
-  }
-  for (std::int32_t dx = -300; dx <= 300; ++dx) {
-    for (std::int32_t dy = -300; dy <= 300; ++dy) {
-      ASSERT_EQ(
-          std::bit_cast<std::uint32_t>(search_loop::root_heuristic(dx, dy, 0, 0)),
-          std::bit_cast<std::uint32_t>(heuristic(static_cast<std::int16_t>(dx), static_cast<std::int16_t>(dy), 0, 0)))
-          << dx << "," << dy;
-    }
-  }
-  struct Far {
-    std::int16_t x1, y1, x2, y2;
-  };
-  for (const Far c : {Far{-32768, 0, 32767, 0}, Far{-32768, -32768, 32767, 32767}, Far{4096, -4096, -4096, 4096},
-                      Far{12000, 3, -9000, 7}}) {
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(search_loop::root_heuristic(c.x1, c.y1, c.x2, c.y2)),
-              std::bit_cast<std::uint32_t>(heuristic(c.x1, c.y1, c.x2, c.y2)))
-        << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2;
-  }
 }
 
 TEST(AStarSearch, ClosedCandidateRetried) {

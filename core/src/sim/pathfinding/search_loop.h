@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <expected>
@@ -90,30 +89,6 @@ struct Resolved {
   const std::uint32_t e = ((bits >> 23) & 0xFF) - 127;  // s >= 1, so e >= 0
   const std::uint32_t index = ((bits & 0x7FFC00) | ((e & 1) << 23)) >> 10;
   return std::bit_cast<float>(table[index] + ((e >> 1) << 23) + 0x3F800000);
-}
-
-// The table root of a positive normal single, computed. The table's entry
-// is the correctly rounded double root of the single cut to its top 13
-// fraction bits and scaled by a power of 4 into [1, 4), then cut to 23
-// fraction bits; the scale is exact, so the double root of the cut single
-// itself, cut to a single, has the same bits.
-inline constexpr std::uint32_t kRootIndexBits = 0xFFFFFC00u;  // sign, exponent, top 13 fraction bits
-
-[[gnu::always_inline]] inline std::uint32_t computed_root_bits(std::uint32_t bits) {
-  const double root = std::sqrt(static_cast<double>(std::bit_cast<float>(bits & kRootIndexBits)));
-  return static_cast<std::uint32_t>((std::bit_cast<std::uint64_t>(root) >> 29) - (std::uint64_t{1023 - 127} << 23));
-}
-
-// table_heuristic without the table.
-[[gnu::always_inline]] inline float root_heuristic(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
-  const auto dx = static_cast<std::uint32_t>(x1 - x2);
-  const auto dy = static_cast<std::uint32_t>(y1 - y2);
-  std::uint32_t s = dx * dx + dy * dy;  // wrapping signed 32-bit
-  if (static_cast<std::int32_t>(s) < 0) s = 0u - s;
-  const std::uint32_t bits = s < (1u << 24) ? std::bit_cast<std::uint32_t>(static_cast<float>(s))
-                                            : X87Chop53::store_positive_u32_as_f32_bits(s);
-  if (bits == 0) return 0.0F;
-  return std::bit_cast<float>(computed_root_bits(bits));
 }
 
 // util::native_x87::chop_sum_f32. A positive double sum in the normal
@@ -281,6 +256,7 @@ class Search {
     // The interior cells off the grid's edge when the plain case can hold.
     const std::uint64_t* const plain_cells =
         !has_bridges_ && route_.corridor == nullptr && table_costs_ ? words.inner : nullptr;
+    sqrt_table_ = util::native_x87::sqrt_approx_table().data();
     const std::uint64_t row_magic = quotient_magic(width_);
     const std::uint32_t w_ = width_;
     // cx - 1 < width - 2 holds for 0 < cx < width - 1, and for no cx when
@@ -343,7 +319,7 @@ class Search {
             cost = *costed;
           }
           const float g = chop_sum(cost, current.cost);
-          const float f = chop_sum(root_heuristic(x, y, goal_x_, goal_y_), g);
+          const float f = chop_sum(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
           w.ground.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(levels_[n])});
           open_cells_->offer(f, n);
         }
@@ -563,7 +539,7 @@ class Search {
     }
     const std::int32_t height = has_bridges_ ? candidate_height(current, here, x, y, n) : levels_[n];
     const float g = chop_sum(cost, current.cost);
-    const float f = chop_sum(root_heuristic(x, y, goal_x_, goal_y_), g);
+    const float f = chop_sum(table_heuristic(sqrt_table_, x, y, goal_x_, goal_y_), g);
     const std::uint32_t parent = here | (current.layer ? kBridgeLayerBit : 0);
     layer_table.put(n, PathDescriptor{parent, g, static_cast<std::int16_t>(height)});
     open_cells_->offer(f, n | (layer ? kBridgeLayerBit : 0));
@@ -588,6 +564,7 @@ class Search {
   const std::int8_t* levels_ = nullptr;
   const std::uint64_t* bridge_words_ = nullptr;
   bool has_bridges_ = false;
+  const std::uint32_t* sqrt_table_ = nullptr;
   StagedLookaheadHeap<std::uint32_t>* open_cells_ = nullptr;
   Resolved start_;
   Resolved goal_;
