@@ -24,6 +24,7 @@
 #include "sim/scenario_session.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/instances.h"
 #include "util/save_codec/native_float_forms.h"
 #include "util/save_codec/previous_layout.h"
 
@@ -232,3 +233,6 @@ struct util::save_codec::ProxyForm<sim::scenario_session::ScenarioSession> {
     return sim::session::from_form(saved, std::move(form));
   }
 };
+
+// The form's codec, compiled once per family (scenario_session_saved_<family>.cpp).
+TILMARK_SAVE_CODEC_EXTERN(sim::session::ScenarioSessionForm);

@@ -16,6 +16,7 @@
 #include "sim/miner.h"
 #include "sim/slave_manager.h"
 #include "sim/spawn_manager.h"
+#include "util/save_codec/instances.h"
 
 namespace sim::entity_store {
 class EntityStore;
@@ -58,3 +59,6 @@ struct ManagerStores {
 };
 
 }  // namespace sim::snapshot::manager_stores
+
+// The record's codec, compiled once per family (snapshot_parts_saved_<family>.cpp).
+TILMARK_SAVE_CODEC_EXTERN(sim::snapshot::manager_stores::ManagerStores);

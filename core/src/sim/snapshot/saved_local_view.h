@@ -18,6 +18,7 @@
 #include "map/lighting.h"
 #include "sim/snapshot/saved_radar.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/instances.h"
 
 namespace sim::snapshot::saved_local_view {
 
@@ -134,3 +135,6 @@ struct util::save_codec::VariantForm<sim::snapshot::saved_local_view::SavedTarge
   static constexpr std::array<VariantInfo, 2> kVariants = {
       {{"BuildingPlacement", VariantKind::Struct}, {"SuperWeapon", VariantKind::Newtype}}};
 };
+
+// The record's codec, compiled once per family (snapshot_parts_saved_<family>.cpp).
+TILMARK_SAVE_CODEC_EXTERN(sim::snapshot::saved_local_view::SavedLocalView);

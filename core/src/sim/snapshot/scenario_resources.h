@@ -29,6 +29,7 @@
 #include "util/error.h"
 #include "util/save_codec/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/instances.h"
 
 namespace rules::art_data {
 struct ArtRegistry;
@@ -172,3 +173,6 @@ struct util::save_codec::ProxyForm<sim::snapshot::scenario_resources::SavedMapSo
   static std::expected<void, sim::snapshot::scenario_resources::MapSourceRefusal> from_proxy(
       sim::snapshot::scenario_resources::SavedMapSource& source, Proxy&& text);
 };
+
+// The record's codec, compiled once per family (snapshot_parts_saved_<family>.cpp).
+TILMARK_SAVE_CODEC_EXTERN(sim::snapshot::scenario_resources::SavedScenarioResources);

@@ -23,6 +23,7 @@
 #include "map/playfield.h"
 #include "rules/sound_reference_saved.h"
 #include "sim/entity_store/saved.h"
+#include "sim/game_entity/saved_codec.h"
 #include "sim/house/alliances.h"
 #include "sim/house/houses.h"
 #include "sim/house/power_system.h"
@@ -51,6 +52,7 @@
 #include "sim/world/world_map.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/instances.h"
 #include "util/save_codec/proxy_refusal.h"
 
 namespace rules::ruleset {
@@ -201,3 +203,22 @@ struct util::save_codec::ProxyForm<sim::world::Simulation> {
   }
   static util::Result<> from_proxy(sim::world::Simulation& world, Proxy&& saved);
 };
+
+// The world record's byte writer, byte reader and layout, each compiled once
+// (simulation_saved_<family>.cpp). Its JSON forms are compiled where used.
+#define TILMARK_SIMULATION_SAVED_EXTERN(T)                \
+  TILMARK_SAVE_CODEC_WRITE_FUNCTIONS(extern template, T); \
+  TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, T);  \
+  TILMARK_SAVE_CODEC_LAYOUT_FUNCTIONS(extern template, T)
+
+TILMARK_SIMULATION_SAVED_EXTERN(sim::snapshot::simulation_saved::SimulationSaved);
+
+// The byte readers of its largest parts, compiled on their own
+// (simulation_saved_substrate_read.cpp, simulation_saved_houses_read.cpp,
+// simulation_saved_objects_read.cpp).
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::snapshot::simulation_saved::SavedSubstrate);
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::house::Houses);
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::projectile::ProjectileStore);
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::terrain_object::TerrainObjectStore);
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::wave::WaveStore);
+TILMARK_SAVE_CODEC_READ_FUNCTIONS(extern template, sim::movement::path_batch::PathBatch);

@@ -29,6 +29,7 @@
 #include "sim/smudge_grid.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
+#include "util/save_codec/instances.h"
 
 namespace sim::world {
 class Simulation;
@@ -165,3 +166,6 @@ WorldMap capture(const Simulation& world);
 util::Result<> restore(Simulation& world, WorldMap record);
 
 }  // namespace sim::world::world_map
+
+// The record's codec, compiled once per family (world_map_saved_<family>.cpp).
+TILMARK_SAVE_CODEC_EXTERN(sim::world::world_map::WorldMap);

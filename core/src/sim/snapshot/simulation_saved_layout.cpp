@@ -1,0 +1,6 @@
+// The layout describer of the world's saved record, compiled once.
+
+#include "sim/snapshot/simulation_saved.h"
+#include "util/save_codec/save_codec.h"
+
+TILMARK_SAVE_CODEC_LAYOUT(sim::snapshot::simulation_saved::SimulationSaved);

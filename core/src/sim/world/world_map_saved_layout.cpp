@@ -1,0 +1,6 @@
+// The layout describer of the live map's saved form, compiled once.
+
+#include "sim/world/world_map.h"
+#include "util/save_codec/save_codec.h"
+
+TILMARK_SAVE_CODEC_LAYOUT(sim::world::world_map::WorldMap);
