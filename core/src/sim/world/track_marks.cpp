@@ -70,6 +70,8 @@ std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id,
   return state;
 }
 
+DriveCoord track_position(const GameEntity& unit) { return coord_of(unit); }
+
 std::optional<RawCellOccupation> track_raw_mark_at(Simulation& world, TrackMarksServices&, const MarkPlace& place,
                                                    std::uint64_t id, const DriveCoord& at, bool mark) {
   // The bits are written whether or not the object is stored; only the

@@ -101,6 +101,8 @@ struct TrackState {
   DriveCoord position;
 };
 std::optional<TrackState> track_state(const Simulation& world, std::uint64_t id, bool ship);
+// The unit's coordinate as its track state gives it.
+DriveCoord track_position(const game_entity::GameEntity& unit);
 
 // Where a vehicle's raw mark goes.
 using movement::track_raw_mark::MarkPlace;

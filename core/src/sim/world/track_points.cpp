@@ -396,6 +396,8 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
                         mover.ship ? 0 : now->position.z};
     held = place(world, services, mover.id, at, cell_of(old_at.x), cell_of(old_at.y), false,
                  mover.ship ? kShipPoint : kDrivePoint, inputs, held);
+    // Within the cell the place writes only the position.
+    const bool within_cell = held != nullptr;
     count_point(report);
 
     if (!alive(world, mover.id)) return report;
@@ -412,7 +414,15 @@ StepResult<TrackRunReport> try_run_track_points_observed(Simulation& world, Trac
                           static_cast<std::int32_t>(world.session.binary_frame));
     }
 
-    const auto after = track_state(world, mover.id, mover.ship);
+    // Within the cell the place, the height and the turn wrote only the
+    // position and facings, so the round's state holds with the new position.
+    std::optional<track_marks::TrackState> after;
+    if (within_cell) {
+      after = now;
+      after->position = track_marks::track_position(*held);
+    } else {
+      after = track_state(world, mover.id, mover.ship);
+    }
     if (process.phase != ProcessPhase::PointCallbacks)
       util::invariant_failed("the jump point is tested on a paid point");
     // The closing read sees what `after` saw unless the handoff mark or the
