@@ -1,6 +1,8 @@
 #include "sim/movement/parallel_pass.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "map/resolved_terrain/grid.h"
@@ -168,7 +170,12 @@ void compute_movement_batch(const ParallelMoveView& view, std::span<const Moveme
   sim::parallel::for_each_mut(plans, [&](MovePlan& plan) {
     const auto i = static_cast<std::size_t>(&plan - first);
     if (i + kComputeLookahead < jobs.size()) warm_at<0>(view.store, jobs[i + kComputeLookahead]);
-    plan = compute_dummy_checked(view, jobs[i]);
+    MovePlan made = compute_dummy_checked(view, jobs[i]);
+    // The old plan goes and the new one is moved into its place, which
+    // costs less than assigning across the kinds and cannot fail halfway.
+    static_assert(std::is_nothrow_move_constructible_v<MovePlan>);
+    std::destroy_at(&plan);
+    std::construct_at(&plan, std::move(made));
   });
 }
 
