@@ -318,6 +318,8 @@ void BM_MovementPass(benchmark::State& state) {
   std::size_t track_waits = 0;
   std::uint32_t frame = 0;
   double t_compute = 0, t_apply = 0;
+  // Kept from pass to pass, as the object pass keeps it.
+  std::vector<pp::MovePlan> plans;
   for (auto _ : state) {
     state.PauseTiming();
     // The walkers start each pass from their first point, so every pass
@@ -383,7 +385,7 @@ void BM_MovementPass(benchmark::State& state) {
     view.path_delay = 15;
     view.track_entry = &track_entry;
     const auto t0 = std::chrono::steady_clock::now();
-    const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    pp::compute_movement_batch(view, jobs, plans);
     const auto t1 = std::chrono::steady_clock::now();
     pp::MoveWorld world{store, slope_samples, frame, &occupancy};
     world.raw = &raw;

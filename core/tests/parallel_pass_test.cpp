@@ -385,8 +385,13 @@ TEST(MovementBatch, PlansDoNotDependOnTheNumberOfWorkers) {
     ASSERT_TRUE(pool.has_value());
     sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
     runs.push_back(pp::compute_movement_batch(view, jobs));
+    // A kept buffer, longer or shorter than the batch and holding another
+    // pass's plans, ends with the same plans.
+    std::vector<pp::MovePlan> kept(threads == 1 ? 350 : 10, pp::MovePlan{pp::plan::Serial{true}});
+    pp::compute_movement_batch(view, jobs, kept);
+    runs.push_back(std::move(kept));
   }
-  EXPECT_EQ(runs[0], runs[1]);
+  for (std::size_t run = 1; run < runs.size(); ++run) EXPECT_EQ(runs[0], runs[run]) << "run " << run;
   // Spot checks: a stamping frozen mover runs serially, a quiet frozen one is
   // a no-op.
   EXPECT_EQ(kind_name(runs[0][14]), "Serial");

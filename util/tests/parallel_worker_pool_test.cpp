@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -123,6 +124,31 @@ TEST(WorkerPool, AWaitingWorkerRunsQueuedJobsInsteadOfBlocking) {
   });
   outer.wait();
   EXPECT_EQ(inner.load(), 4);
+}
+
+TEST(WorkerPool, WorkersThatParkedAfterTheirJobsTakeTheNextRoundsJobs) {
+  // Each round's jobs enlist a job of their own, as a pass's helpers do;
+  // the gaps let the workers watch the queue, park, or be woken mid-watch.
+  auto pool = sim::parallel::WorkerPool::build({3, 0, false});
+  ASSERT_TRUE(pool);
+  for (const auto gap :
+       {std::chrono::microseconds{0}, std::chrono::microseconds{150}, std::chrono::microseconds{3000}}) {
+    for (int round = 0; round < 12; ++round) {
+      std::atomic<int> on_workers{0};
+      sim::parallel::Scope scope(**pool);
+      for (int i = 0; i < 3; ++i) {
+        scope.spawn([&] {
+          if (sim::parallel::WorkerPool::of_current_thread() == pool->get()) on_workers.fetch_add(1);
+          scope.spawn([&] {
+            if (sim::parallel::WorkerPool::of_current_thread() == pool->get()) on_workers.fetch_add(1);
+          });
+        });
+      }
+      scope.wait();
+      EXPECT_EQ(on_workers.load(), 6) << "gap " << gap.count() << " us, round " << round;
+      std::this_thread::sleep_for(gap);
+    }
+  }
 }
 
 TEST(Takes, ChunkSizesFollowThePoolThreadCount) {

@@ -1,6 +1,8 @@
 #include "sim/movement/parallel_pass.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "map/resolved_terrain/grid.h"
@@ -136,21 +138,44 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
   return walk_plan::compute_walk(view, job, *e, steady);
 }
 
+namespace {
+
+// The job's plan with its run's dummy cell detached.
+MovePlan compute_dummy_checked(const ParallelMoveView& view, const MovementJob& job) {
+  const map::resolved_terrain::native_cell::DetachedRun run = view.dummy.detach();
+  MovePlan plan = compute_one_mover(view, job);
+  // The gate's Skip and Serial read no cell; only a pure plan is replaced.
+  if (run.stamped() && is_pure(plan)) {
+    const GameEntity* e = view.store.get_slot(EntitySlot{job.generation, job.slot});
+    const std::uint8_t flags = e != nullptr && job.visit_flags_apply ? view.store.sleep_cell(job.slot).quiet : 0;
+    return plan::Serial{(flags & kVisitSteady) != 0};
+  }
+  return plan;
+}
+
+}  // namespace
+
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
-  return sim::parallel::map_indices(jobs.size(), [&](std::size_t i) -> MovePlan {
+  std::vector<MovePlan> plans;
+  compute_movement_batch(view, jobs, plans);
+  return plans;
+}
+
+void compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs,
+                            std::vector<MovePlan>& plans) {
+  // Sized first, on the calling thread; the plans themselves are written by
+  // whichever taker computes them, so a kept buffer is never made twice.
+  plans.resize(jobs.size());
+  MovePlan* const first = plans.data();
+  sim::parallel::for_each_mut(plans, [&](MovePlan& plan) {
+    const auto i = static_cast<std::size_t>(&plan - first);
     if (i + kComputeLookahead < jobs.size()) warm_at<0>(view.store, jobs[i + kComputeLookahead]);
-    // The plan is built in the result's place: a plan is moved only into
-    // its slot.
-    const map::resolved_terrain::native_cell::DetachedRun run = view.dummy.detach();
-    MovePlan plan = compute_one_mover(view, jobs[i]);
-    // The gate's Skip and Serial read no cell; only a pure plan is replaced.
-    if (run.stamped() && is_pure(plan)) {
-      const GameEntity* e = view.store.get_slot(EntitySlot{jobs[i].generation, jobs[i].slot});
-      const std::uint8_t flags =
-          e != nullptr && jobs[i].visit_flags_apply ? view.store.sleep_cell(jobs[i].slot).quiet : 0;
-      return plan::Serial{(flags & kVisitSteady) != 0};
-    }
-    return plan;
+    MovePlan made = compute_dummy_checked(view, jobs[i]);
+    // The old plan goes and the new one is moved into its place, which
+    // costs less than assigning across the kinds and cannot fail halfway.
+    static_assert(std::is_nothrow_move_constructible_v<MovePlan>);
+    std::destroy_at(&plan);
+    std::construct_at(&plan, std::move(made));
   });
 }
 

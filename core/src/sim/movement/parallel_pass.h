@@ -555,6 +555,11 @@ MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job)
 // dummy cell detached; a pure plan whose run stamped the dummy with another
 // coordinate becomes Serial, so the dummy is stamped in job order.
 std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs);
+// As above, into `plans`, which ends with one plan per job. Plans already
+// there are overwritten in place: a buffer kept from pass to pass is not
+// made again, so the workers write their plans from the first job on.
+void compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs,
+                            std::vector<MovePlan>& plans);
 
 // The guard of the track kinds that stay in their cell: true when the new
 // turn latch is not 0, when the mover is not at its slot, or when no other

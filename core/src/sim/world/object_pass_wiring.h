@@ -333,6 +333,9 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   // The path requests of the batch's applied plans not yet filed, and the
   // batch's candidate ids.
   movement::parallel_pass::HeldPathRequests held_requests_;
+  // The batch's plans, kept from pass to pass so that the workers write
+  // into plans already made.
+  std::vector<movement::parallel_pass::MovePlan> plans_;
   std::vector<std::uint64_t> batch_ids_;
   std::size_t batch_cursor_ = 0;
 

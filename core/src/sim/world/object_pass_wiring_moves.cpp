@@ -193,7 +193,8 @@ frame_hosts::MovementApplied WorldObjectPass::run_movement_batch(
   view.blockage_path_delay = rules.general.blockage_path_delay;
   view.path_delay = rules.general.path_delay_ticks();
   view.track_entry = &track_entry;
-  const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+  pp::compute_movement_batch(view, jobs, plans_);
+  const std::vector<pp::MovePlan>& plans = plans_;
 
   pp::MoveWorld parts{world.substrate.store, world.slope_samples, world.session.binary_frame,
                       &world.substrate.occupancy};

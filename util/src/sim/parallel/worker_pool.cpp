@@ -114,21 +114,33 @@ void WorkerPool::work(std::size_t index, bool named) {
   std::unique_lock lock(mutex_);
   ++started_;
   scope_done_.notify_all();
+  // Set once the thread has run a job, until it is woken again.
+  bool ran = false;
   for (;;) {
-    if (queue_.empty() && !stop_ && core_count() > 1) {
-      // Parallel passes tend to follow each other closely: watching the queue
-      // a little while is cheaper than being woken for the next one. On one
-      // processor the watch would only hold up the thread that queues.
+    if (!queue_.empty()) {
+      run_front(queue_, queued_, lock);
+      ran = true;
+      continue;
+    }
+    if (stop_) return;
+    if (!ran && core_count() > 1) {
+      // Woken with nothing left to take: the helpers of a pass enlist each
+      // other, so the job meant for this thread is likely on its way, and
+      // watching the queue a little while is cheaper than being woken
+      // again. A thread that has just run its job parks at once: its pass
+      // is ending, and the caller's serial stage after it needs the
+      // processors. On one processor the watch would only hold up the
+      // thread that queues.
       lock.unlock();
       const auto until = std::chrono::steady_clock::now() + kIdleSpin;
       do {
         for (int round = 0; round < 64 && queued_.load(std::memory_order_relaxed) == 0; ++round) spin_pause();
       } while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until);
       lock.lock();
+      if (!queue_.empty() || stop_) continue;
     }
-    work_ready_.wait(lock, [&] { return !queue_.empty() || stop_; });
-    if (queue_.empty()) return;
-    run_front(queue_, queued_, lock);
+    work_ready_.wait(lock);
+    ran = false;
   }
 }
 
