@@ -13,6 +13,7 @@
 #include "mixed_crowd_support.h"
 #include "sim/snapshot/game_snapshot.h"
 #include "sim/snapshot/simulation_saved.h"
+#include "sim/snapshot/world_snapshot.h"
 #include "util/save_codec/entry_points.h"
 #include "wall_field_support.h"
 
