@@ -58,19 +58,8 @@ struct Stream {
     u64(n);
     for (std::size_t i = 0; i < n; ++i) u64(0);
   }
-  // The default spawn manager, the mind-control link and the AI-frozen flag.
-  void spawn_defaults_and_frozen_flag() {
-    u32(0);
-    u64(0);
-    u32(0);
-    u32(0);
-    u32(0);
-    u64(0);
-    timer(-1, 0);
-    timer(-1, 0);
-    u64(0);
-    u64(0);
-    u8(0);
+  // No mind-control link; the AI-frozen flag clear.
+  void frozen_flag() {
     u32(624);
     u8(0);
   }
@@ -286,6 +275,7 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   role.occupants = {.ids = {519}, .fire_index = 1};
   hot.airstrike_tint = {.timer = CdTimer{1, 2}, .tint_timer = CdTimer{3, 4}, .tint_stage = 5};
   s.type_facts.spawned_non_missile_aircraft = true;
+  e.spawn_manager.emplace();
   e.temporal.write().head = 520;
   bombs[77].planter = 521;
   bombs[77].planter_house = InternedId{4};
@@ -706,7 +696,19 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   x.u8(5);
   x.tag("spawned-non-missile-aircraft");
   x.u8(1);
-  x.spawn_defaults_and_frozen_flag();
+  x.u8(1);  // the spawn manager at its defaults
+  x.u32(0);
+  x.u64(0);
+  x.u32(0);
+  x.u32(0);
+  x.u32(0);
+  x.u64(0);
+  x.timer(-1, 0);
+  x.timer(-1, 0);
+  x.u64(0);
+  x.u64(0);
+  x.u64(0);
+  x.frozen_flag();
   x.u32(628);
   x.u64(0);
   x.id(520);
@@ -931,7 +933,7 @@ TEST(ObjectDigestSections, AVehicleAtItsDefaultsFoldsTheAlwaysWrittenSections) {
   x.u8(0);
   x.u8(0);  // no miner
   x.u8(0);  // no passenger role
-  x.spawn_defaults_and_frozen_flag();
+  x.frozen_flag();
   x.u8(0);
   x.u8(0);  // no barrel facing
   x.u8(0);  // no rocking

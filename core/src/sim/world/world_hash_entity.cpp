@@ -867,18 +867,24 @@ void fold_managers_and_mission(const GameEntity& o, const HotRow& hot, const bom
     write_literal_tag<"spawned-non-missile-aircraft">(h);
     h.write_u8(1);
   }
-  // The spawn manager holds nothing yet: its fields at their defaults.
-  h.write_u32(0);
-  h.write_u64(0);
-  h.write_u32(0);
-  h.write_u32(0);
-  h.write_u32(0);
-  h.write_u64(0);
-  fold_timer(h, timer::CdTimer{});
-  fold_timer(h, timer::CdTimer{});
-  fold_target(h, std::nullopt);
-  fold_target(h, std::nullopt);
-  h.write_u8(0);
+  // An object without a spawn manager folds nothing for it; the manager's
+  // record holds no values yet, so one that is present folds its marker and
+  // its defaults: no spawn type or missile family, no rates, no slots,
+  // stopped timers, no targets, idle.
+  if (o.spawn_manager) {
+    h.write_u8(1);
+    h.write_u32(0);
+    h.write_i64(0);
+    h.write_u32(0);
+    h.write_u32(0);
+    h.write_u32(0);
+    h.write_u64(0);
+    fold_timer(h, timer::CdTimer{});
+    fold_timer(h, timer::CdTimer{});
+    h.write_i64(0);
+    h.write_i64(0);
+    h.write_i64(0);
+  }
   // The mind-control link and the AI-frozen flag are not held: no link, and
   // the clear flag's section.
   h.write_u32(624);
