@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "sim/house/house_hash.h"
+#include "sim/house/houses.h"
 #include "sim/onyx_tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/substrate.h"
@@ -120,6 +122,68 @@ TEST(WorldStoreFolds, OwnerDigestsOfEmptyStoresFoldTheirEmptyForms) {
     ASSERT_NE(owner, owners.end()) << name;
     EXPECT_EQ(owner->digest, hash_of(fold)) << name;
   }
+}
+
+TEST(WorldStoreFolds, AFreshHouseFoldsItsAlwaysWrittenValues) {
+  sim::world::Simulation world = sim::world::Simulation::construct({});
+  const sim::intern::InternedId name = world.interner.intern("ALPHA");
+  ASSERT_TRUE(sim::house::add_house(world, sim::house::HouseState::fresh(name, 1, std::nullopt, true, 500, 7)));
+  const sim::house::HouseState& house = world.houses.at_mut(name);
+
+  StateHasher x;
+  x.write_u32(name.value);
+  x.write_i32(500);  // credits, spent credits, score
+  x.write_i32(0);
+  x.write_i32(0);
+  x.write_i32(1);  // side, human, left the game (not a network game), tech level
+  x.write_u8(1);
+  x.write_u8(0);
+  x.write_i32(7);
+  x.write_u64(0);  // the double and the byte after the bench handicap
+  x.write_u8(0);
+  x.write_u8(0);  // won, lost, no outcome, map clear, spy satellite
+  x.write_u8(0);
+  x.write_u64(0);
+  x.write_u8(0);
+  x.write_u8(0);
+  write_tag(x, "house-initial-sight-refresh-v1");
+  house.tracking.hash_defeat_counters(x);
+  write_tag(x, "house-tech-recheck-v1");
+  x.write_i32(0);  // the current IQ, three bytes, the authored IQ
+  x.write_u8(1);
+  x.write_u8(0);
+  x.write_u8(0);
+  x.write_i32(0);
+  x.write_i32(0);  // the emergency state at its defaults
+  x.write_u8(0);
+  x.write_i32(0);
+  x.write_i32(-1);
+  x.write_u64(0);  // no grudges, no enemy, no base centre, the alternate centre
+  x.write_u64(0);
+  x.write_u8(0);
+  x.write_u16(0);
+  x.write_u16(0);
+  x.write_i32(0);  // the base projection, plan and reservation, empty
+  x.write_u64(0);
+  x.write_u16(0);
+  x.write_u16(0);
+  for (int i = 0; i < 4; ++i) x.write_i32(0);
+  x.write_u64(0);
+  x.write(std::span<const std::uint8_t>{});
+  x.write_u8(0);
+  x.write_u8(0);
+  x.write_u64(0);
+  x.write_i32(0);
+  x.write_u8(0);
+  x.write_u64(0);  // after the superweapon targets
+  x.write_u8(0);
+  x.write_u64(0);
+  x.write_i32(0);
+  house.tracking.hash_ai_team_counters(x);
+
+  StateHasher houses;
+  sim::house::hash_houses(houses, world.session, world.houses);
+  EXPECT_EQ(houses.finish(), x.finish());
 }
 
 }  // namespace
