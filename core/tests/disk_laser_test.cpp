@@ -238,10 +238,13 @@ TEST(DiskLaser, TheStoreHashesSavesAndReportsItsShotsInIdOrder) {
   const std::uint64_t before = world.state_hash();
   world.disk_lasers = lasers;
   EXPECT_NE(world.state_hash(), before);
-  // The effects' digest: the waves (none here), then the disk lasers.
+  // The effects' digest: the waves (none here), then the disk lasers, the
+  // empty animation store, no voxel animations and no particle systems.
   util::state_hasher::StateHasher effects;
   sim::world::world_hash::hash_waves(effects, world.map_stores->active_wave_links, world.map_stores->waves);
   lasers.hash_state(effects);
+  effects.write_u64(0);
+  effects.write_u64(0);
   EXPECT_EQ(world.state_hash_owners()[29].digest, effects.finish());
 }
 

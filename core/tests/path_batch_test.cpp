@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <vector>
@@ -341,15 +342,15 @@ TEST(PathBatch, StateHashSection) {
        std::vector<std::tuple<std::uint64_t, std::uint8_t, std::uint8_t>>{{7, 1, 2}, {8, 0, 0}}) {
     manual.write_usize(id);
     manual.write_usize(2);
-    manual.write_u8(kind);
-    manual.write_u8(payload);
+    const std::array<std::uint8_t, 2> request = {kind, payload};
+    manual.write(request);
   }
   manual.write_usize(1);
   manual.write_usize(5);
   manual.write_u8(1);
   manual.write_usize(2);
-  manual.write_u64(0);
-  manual.write_u64(9);
+  const std::array<std::uint8_t, 16> cursors = {0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0};
+  manual.write(cursors);
   EXPECT_EQ(full.finish(), manual.finish());
 }
 

@@ -64,7 +64,11 @@ ProjectileStore busy_store() {
   return store;
 }
 
-TEST(ProjectileStore, EmptyStoreFoldsNothing) { EXPECT_EQ(hash_of(ProjectileStore{}), StateHasher().finish()); }
+TEST(ProjectileStore, EmptyStoreFoldsTheCountZero) {
+  StateHasher zero;
+  zero.write_u64(0);
+  EXPECT_EQ(hash_of(ProjectileStore{}), zero.finish());
+}
 
 TEST(ProjectileStore, OptionalPartsFoldOnlyWhenTheyDifferFromTheirDefault) {
   ProjectileStore plain;

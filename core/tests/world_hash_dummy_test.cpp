@@ -25,7 +25,7 @@ namespace world_hash = sim::world::world_hash;
 
 std::uint64_t fold_of(const SharedCellDummy& dummy, bool retained = false) {
   StateHasher h;
-  world_hash::hash_shared_cell_dummy(nullptr, dummy, retained, h);
+  world_hash::hash_shared_cell_dummy(sim::projectile::ProjectileStore{}, nullptr, dummy, retained, h);
   return h.finish();
 }
 
@@ -84,7 +84,8 @@ TEST(SharedDummyFold, TheCoordinateCountsOnlyWhileRetained) {
   // A dummy anchored on itself is retained without any search.
   dummy.set_native_anchor(NativeCellIdentity::dummy());
   stamped.set_native_anchor(NativeCellIdentity::dummy());
-  EXPECT_TRUE(world_hash::dummy_retained_beyond_cells_and_entities(nullptr, stamped));
+  EXPECT_TRUE(
+      world_hash::dummy_retained_beyond_cells_and_entities(sim::projectile::ProjectileStore{}, nullptr, stamped));
   EXPECT_NE(fold_of(dummy), fold_of(stamped));
 }
 
@@ -123,6 +124,14 @@ TEST(SharedDummyFold, CellsAndObjectsRetainTheDummy) {
          w.substrate.store.get_mut(1)->navigation.nav_com = sim::components::NavTargetRef::object(99);
        },
        false},
+      {"projectile aimed at the dummy",
+       [](Simulation& w) { w.substrate.projectiles.construct(40, 1, 0, 0, sim::projectile::DummyCellTarget{}, {}); },
+       true},
+      {"projectile aimed at a cell",
+       [](Simulation& w) {
+         w.substrate.projectiles.construct(40, 1, 0, 0, sim::projectile::CellTarget{1, 1}, {});
+       },
+       false},
       {"cell anchored on the dummy",
        [](Simulation& w) {
          w.resolved_terrain->cells.at_mut(5).bridge_facts.native_anchor = NativeCellIdentity::dummy();
@@ -154,7 +163,9 @@ TEST(SharedDummyFold, CellsAndObjectsRetainTheDummy) {
     Simulation world = mapped_world();
     c.change(world);
     const auto* terrain = world.resolved_terrain_grid();
-    EXPECT_EQ(world_hash::shared_cell_dummy_retained(world.entities(), terrain, world.shared_cell_dummy), c.retained)
+    EXPECT_EQ(world_hash::shared_cell_dummy_retained(world.entities(), world.substrate.projectiles, terrain,
+                                                     world.shared_cell_dummy),
+              c.retained)
         << c.what;
     // The whole-world fold and its owner digest agree with the test.
     const std::uint64_t hash = world.state_hash();

@@ -13,6 +13,7 @@
 #include "sim/world/world_hash.h"
 #include "sim/world/world_hash_dummy.h"
 #include "sim/world/world_hash_map_stores.h"
+#include "sim/world/world_hash_stores.h"
 
 namespace {
 
@@ -87,14 +88,20 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
   world_hash::fold_fog_through_projectiles(
       by_hand, {.bridge_flags = world.real_cell_bridge_flags_0x1180, .dynamic_cells = world.dynamic_terrain_cells});
   world_hash::hash_overlay_grid(by_hand, world.overlay_grid());
+  world_hash::hash_crate_authority(by_hand);
   world_hash::hash_smudge_grid(by_hand, world.smudge_grid());
-  world_hash::hash_shared_cell_dummy(nullptr, world.shared_cell_dummy, false, by_hand);
+  by_hand.write_u64(0);  // radiation: the next site id
+  by_hand.write_u64(0);  // no projectiles
+  world_hash::hash_shared_cell_dummy(world.substrate.projectiles, nullptr, world.shared_cell_dummy, false, by_hand);
   world_hash::hash_waves(by_hand, world.map_stores->active_wave_links, world.map_stores->waves);
+  by_hand.write_u8(0);  // the superweapons: a fresh lightning storm
   const auto objects = world_hash::stored_objects(world.substrate.store);
   for (const std::uint64_t each :
        world_hash::entity_digests_serial(world.substrate.store, world.bombs, world.session, objects)) {
     by_hand.write_u64(each);
   }
+  by_hand.write_u64(0);  // no animations
+  by_hand.write_u64(0);  // no particle systems
   // The session's identity over no houses, then its pixel conversion bounds.
   world.session.fold_identity({}, by_hand);
   by_hand.write_i32(472);

@@ -12,6 +12,7 @@
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_map_stores.h"
+#include "sim/world/world_hash_stores.h"
 #include "world_map_support.h"
 
 namespace {
@@ -210,8 +211,12 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   sim::world::world_hash::fold_rng(by_hand, world.scenario_rng);
   by_hand.write_u64(0);
   world.voxel_type_damage.hash_state(by_hand);
-  by_hand.write_u64(1);  // a new substrate's next air tracker order
+  by_hand.write_u64(1);  // a new substrate's next stable object id
+  by_hand.write_u64(1);  // and its next air tracker order
+  sim::world::world_hash::hash_trigger_runtime(by_hand);
+  sim::world::world_hash::hash_team_script_vm(by_hand);
   sim::world::world_hash::hash_logic_order(by_hand, {});
+  by_hand.write_u64(0);  // no deferred deletions
   sim::world::world_hash::write_tag(by_hand, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(by_hand);
   substrate.fold_hidden_occupation(by_hand);
@@ -219,6 +224,7 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   substrate.fold_base_reservations(by_hand);
   substrate.occupancy.hash_memberships(by_hand);
   world.session.fold_game_options(by_hand);
+  by_hand.write_u64(0);  // the production's next enqueue order
   sim::world::world_hash::hash_ore_growth(by_hand, world.map_stores->ore_growth_config,
                                           world.map_stores->ore_growth_state);
   sim::world::world_hash::hash_terrain_objects(by_hand, world.map_stores->terrain_objects);
@@ -280,13 +286,18 @@ TEST(WorldHash, TypeTechLevelsFoldAfterTheUniqueIdCursorOnlyWhileALevelIsSet) {
   section(by_hand);
   world.voxel_type_damage.hash_state(by_hand);
   by_hand.write_u64(1);
+  by_hand.write_u64(1);
+  sim::world::world_hash::hash_trigger_runtime(by_hand);
+  sim::world::world_hash::hash_team_script_vm(by_hand);
   sim::world::world_hash::hash_logic_order(by_hand, {});
+  by_hand.write_u64(0);
   world.substrate.fold_raw_cell_occupation(by_hand);
   world.substrate.fold_hidden_occupation(by_hand);
   world.substrate.fold_air_slots(by_hand);
   world.substrate.fold_base_reservations(by_hand);
   world.substrate.occupancy.hash_memberships(by_hand);
   world.session.fold_game_options(by_hand);
+  by_hand.write_u64(0);
   sim::world::world_hash::hash_ore_growth(by_hand, world.map_stores->ore_growth_config,
                                           world.map_stores->ore_growth_state);
   sim::world::world_hash::hash_terrain_objects(by_hand, world.map_stores->terrain_objects);
@@ -387,6 +398,7 @@ TEST(WorldHash, MapSectionsFoldInTheirOrder) {
 
   StateHasher by_hand;
   using sim::world::world_hash::write_tag;
+  by_hand.write_u8(0);  // no bridge state
   write_tag(by_hand, "retained-navigation-history-v1");
   by_hand.write_u16(2);
   by_hand.write_u16(2);
@@ -405,12 +417,13 @@ TEST(WorldHash, MapSectionsFoldInTheirOrder) {
 
   const std::uint64_t digest = folded.finish();
   EXPECT_EQ(digest, by_hand.finish());
-  EXPECT_EQ(digest, 0x4EFF2DC447B90E13ull);
+  EXPECT_EQ(digest, 0xB040FEE0F7344EC0ull);
 }
 
 TEST(WorldHash, WithoutAZoneGridNoHistoryIsFolded) {
   Simulation world = Simulation::construct({});
   StateHasher empty_sections;
+  empty_sections.write_u8(0);  // no bridge state
   sim::world::world_hash::write_tag(empty_sections, "real-cell-bridge-flags-v2");
   empty_sections.write_u16(0);
   empty_sections.write_u16(0);

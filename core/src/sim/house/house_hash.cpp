@@ -114,7 +114,11 @@ void hash_one(StateHasher& h, const scenario_session::ScenarioSession& session, 
   h.write_u8(house.is_human);
   h.write_u8(scenario_session::is_network_mode(session.game_mode) ? house.player_control : house.left_game);
   h.write_i32(house.tech_level);
-  // Not held yet: the commander, the bench handicap and the multipliers.
+  // Not held yet: the commander and the bench handicap, which fold nothing
+  // while absent and at zero, and the double and the byte that follow them,
+  // which fold as 0.
+  h.write_u64(0);
+  h.write_u8(0);
   flag_tag(h, "house-flag-to-die-v1", house.to_die);
   flag_tag(h, "house-civilians-evacuated-v1", house.civilians_evacuated);
   h.write_u8(house.has_won);
@@ -136,7 +140,17 @@ void hash_one(StateHasher& h, const scenario_session::ScenarioSession& session, 
     h.write_i32(house.self_heal_units);
   }
   h.write_i32(house.current_iq);
+  h.write_u8(static_cast<std::uint8_t>(house.difficulty));
+  h.write_u8(house.multiplay_passive);
+  h.write_u8(house.is_defeated);
   h.write_i32(house.authored_iq);
+  // The strategy's emergency state is not held yet: its defaults (mode,
+  // all-to-hunt bias, last building attack frame, last attacker house), no
+  // fire-sale delay.
+  h.write_i32(0);
+  h.write_u8(0);
+  h.write_i32(0);
+  h.write_i32(-1);
   h.write_u64(house.grudge_scores.size());
   for (const auto& [id, score] : house.grudge_scores) {
     h.write_u32(id.value);
@@ -152,6 +166,21 @@ void hash_one(StateHasher& h, const scenario_session::ScenarioSession& session, 
   }
   h.write_u16(house.alternate_base_center.first);
   h.write_u16(house.alternate_base_center.second);
+  // Not held yet: the naval construction yards, the buildings and the
+  // factory plants, which fold nothing while empty; the base projection,
+  // plan and reservation, which fold their empty forms.
+  h.write_i32(0);
+  h.write_u64(0);
+  h.write_u16(0);
+  h.write_u16(0);
+  for (int i = 0; i < 4; ++i) h.write_i32(0);
+  h.write_u64(0);
+  h.write(std::span<const std::uint8_t>{});
+  h.write_u8(0);
+  h.write_u8(0);
+  h.write_u64(0);
+  h.write_i32(0);
+  h.write_u8(0);
   hash_event_notifications(h, house);
   bool produced = false;
   for (const auto& counts : house.produced_type_counts) produced = produced || !counts.empty();
@@ -178,6 +207,13 @@ void hash_one(StateHasher& h, const scenario_session::ScenarioSession& session, 
     h.write_i32(house.allow_win_timer.start_frame);
     h.write_i32(house.allow_win_timer.duration);
   }
+  // Not held yet: the superweapon targets, which fold nothing at their
+  // defaults, and the double, byte, variant and i32 after them, which fold
+  // as 0.
+  h.write_u64(0);
+  h.write_u8(0);
+  h.write_u64(0);
+  h.write_i32(0);
   const auto& force = house.tracking.force_values;
   if (force.infantry != 0 || force.vehicles != 0 || force.air != 0) {
     write_tag(h, "house-force-values-v1");

@@ -42,9 +42,10 @@ bool is_urgent(const WaitingRequest& request) {
 }
 
 void hash_request(util::state_hasher::StateHasher& hasher, const WaitingRequest& request) {
-  hasher.write_usize(2);
-  hasher.write_u8(request_kind(request));
-  hasher.write_u8(request_payload(request));
+  // Two plain bytes: their count, then one write.
+  const std::array<std::uint8_t, 2> bytes = {request_kind(request), request_payload(request)};
+  hasher.write_usize(bytes.size());
+  hasher.write(bytes);
 }
 
 }  // namespace
@@ -322,9 +323,9 @@ void fold_path_batch(util::state_hasher::StateHasher& hasher, const std::optiona
   }
   if (batch->next_turn != 0) hasher.write_usize(batch->next_turn);
   if (batch->next_repath[0] != 0 || batch->next_repath[1] != 0) {
-    hasher.write_usize(2);
-    hasher.write_u64(batch->next_repath[0]);
-    hasher.write_u64(batch->next_repath[1]);
+    hasher.write_usize(batch->next_repath.size());
+    hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(batch->next_repath.data()),
+                           batch->next_repath.size() * sizeof(batch->next_repath[0])));
   }
 }
 

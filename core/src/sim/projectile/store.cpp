@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 
 #include "rules/projectile_type.h"
 #include "sim/intern.h"
@@ -254,11 +255,14 @@ bool ProjectileStore::remove(std::uint64_t id) { return projectiles_.erase(id) !
 
 void ProjectileStore::hash_state(util::state_hasher::StateHasher& hasher,
                                  const intern::StringInterner& interner) const {
-  if (is_empty()) return;
+  // An empty store folds the count 0 alone.
   if (!scalable_members_.empty() || !scaled_spawn_delays_.empty()) {
     util::state_hasher::write_tag(hasher, "bullet-scalable-runtime-v1");
+    // The members are plain words: their count, then their bytes in one
+    // write.
     hasher.write_u64(scalable_members_.size());
-    for (const std::uint64_t id : scalable_members_) hasher.write_u64(id);
+    hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(scalable_members_.data()),
+                           scalable_members_.size() * sizeof(std::uint64_t)));
     hasher.write_u64(scaled_spawn_delays_.size());
     for (const auto& [type, delay] : scaled_spawn_delays_) {
       hasher.write_u32(type.value);

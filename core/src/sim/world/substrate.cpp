@@ -2,6 +2,9 @@
 
 #include "sim/world/substrate.h"
 
+#include <span>
+#include <string_view>
+
 #include "sim/world/world_hash.h"
 #include "util/panic.h"
 
@@ -75,11 +78,16 @@ void ObjectSubstrate::fold_air_slots(StateHasher& hasher) const {
 }
 
 void ObjectSubstrate::fold_pending_delete(StateHasher& hasher) const {
-  if (pending_delete.empty()) return;
-  write_tag(hasher, "pending-delete-v1");
+  // The count, also when empty; an object ticket is its id, any other the
+  // text "AbstractDeferredTicket", its kind and its id.
+  static constexpr std::string_view kAbstract = "AbstractDeferredTicket";
   hasher.write_u64(pending_delete.size());
   for (const auto& ticket : pending_delete.tickets()) {
-    hasher.write_u8(static_cast<std::uint8_t>(ticket.kind));
+    if (ticket.kind != lifecycle::DeferredDeleteKind::Object) {
+      hasher.write(std::span(reinterpret_cast<const std::uint8_t*>(kAbstract.data()), kAbstract.size()));
+      hasher.write_u8(0xFF);
+      hasher.write_i64(static_cast<std::int64_t>(ticket.kind));
+    }
     hasher.write_u64(ticket.payload);
   }
 }

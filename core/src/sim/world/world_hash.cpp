@@ -1,5 +1,6 @@
 #include "sim/world/world_hash.h"
 
+#include <algorithm>
 #include <span>
 #include <variant>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "map/resolved_terrain/bridge_flags.h"
 #include "sim/house/house_hash.h"
 #include "sim/movement/path_batch.h"
+#include "sim/onyx_tunnel.h"
 #include "sim/parallel/operations.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/map_stores.h"
@@ -14,6 +16,7 @@
 #include "sim/world/world_hash_dummy.h"
 #include "sim/world/world_hash_entity.h"
 #include "sim/world/world_hash_map_stores.h"
+#include "sim/world/world_hash_stores.h"
 
 namespace sim::world {
 
@@ -80,8 +83,9 @@ void hash_real_cell_bridge_flags(StateHasher& hasher,
 }
 
 void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
-  // Not held yet: the fog and the bridge state and collapses.
+  // Not held yet: the fog and the pending bridge collapses.
   if (map.alliances != nullptr) map.alliances->hash_state(hasher);
+  hash_bridge_state(hasher);
   hash_navigation_history(hasher, map.zone_grid);
   write_tag(hasher, "real-cell-bridge-flags-v2");
   hash_real_cell_bridge_flags(hasher, map.bridge_flags);
@@ -97,6 +101,97 @@ void hash_logic_order(StateHasher& hasher, std::span<const std::uint64_t> ids) {
   hasher.write_u64(ids.size());
   for (const std::uint64_t id : ids) hasher.write_u64(id);
 }
+
+// The trigger runtime holds no variables, definitions or live triggers yet:
+// each part folds its empty form.
+void hash_trigger_globals(StateHasher& hasher) { hasher.write_u64(0); }
+
+void hash_trigger_locals(StateHasher& hasher) { hasher.write_u64(0); }
+
+void hash_trigger_definitions(StateHasher& hasher) {
+  // Team types, team tags, trigger types, tag types.
+  for (int i = 0; i < 4; ++i) hasher.write_u64(0);
+}
+
+void hash_trigger_live(StateHasher& hasher) {
+  // Tags, triggers, the four orders, house tags, attachments, cell tags.
+  for (int i = 0; i < 9; ++i) hasher.write_u64(0);
+  // The four dirty flags, clear.
+  hasher.write_u64(4);
+  for (int i = 0; i < 4; ++i) hasher.write_u8(0);
+  // The logic and map cursors, the prepared and classified flags; no
+  // module triggers.
+  hasher.write_i32(0);
+  hasher.write_i32(0);
+  hasher.write_u8(0);
+  hasher.write_u8(0);
+}
+
+void hash_trigger_runtime(StateHasher& hasher) {
+  hash_trigger_globals(hasher);
+  hash_trigger_locals(hasher);
+  hash_trigger_definitions(hasher);
+  hash_trigger_live(hasher);
+}
+
+// No live teams, no retargets, rejoins or AI trigger records yet.
+void hash_team_script_vm(StateHasher& hasher) { hasher.write_u64(0); }
+
+// No bridge state is held yet: absent.
+void hash_bridge_state(StateHasher& hasher) { hasher.write_u8(0); }
+
+// No crate is placed yet: every slot stopped, empty and at cell (0, 0).
+void hash_crate_authority(StateHasher& hasher) {
+  write_tag(hasher, "crate-authority-v1");
+  for (std::size_t slot = 0; slot < kCrateSlots; ++slot) {
+    hasher.write_i32(-1);
+    hasher.write_u32(0);
+    hasher.write_i32(0);
+    hasher.write_i16(0);
+    hasher.write_i16(0);
+  }
+}
+
+// No radiation is held yet: no cells, no site cells, the next site id 0 and
+// no sites.
+void hash_radiation(StateHasher& hasher) { hasher.write_u64(0); }
+
+void hash_production(StateHasher& hasher, const ore_growth::OreGrowthConfig& config,
+                     const ore_growth::OreGrowthState& state, const terrain_object::TerrainObjectStore& objects) {
+  // No primary factories, factories or live production rules are held yet;
+  // the next enqueue order is 0.
+  hasher.write_u64(0);
+  hash_ore_growth(hasher, config, state);
+  hash_terrain_objects(hasher, objects);
+}
+
+void hash_onyx_tunnels(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels) {
+  const auto occupied = [](const onyx_tunnel::TunnelNetwork& network) { return !network.members.empty(); };
+  if (std::ranges::none_of(tunnels.networks, occupied)) return;
+  write_tag(hasher, "onyx-tunnels-v1");
+  for (const onyx_tunnel::TunnelNetwork& network : tunnels.networks) {
+    if (!occupied(network)) continue;
+    hasher.write_u32(network.house.value);
+    hasher.write_u64(network.tunnel);
+    write_words(hasher, network.members);
+  }
+}
+
+void hash_super_weapons(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels) {
+  // No unit deliveries, chrono warps, firestorm houses or superweapon
+  // instances are held yet: they fold nothing.
+  hash_onyx_tunnels(hasher, tunnels);
+  // The lightning storm as freshly made; the psychic dominator at its
+  // defaults folds nothing.
+  hasher.write_u8(0);
+}
+
+// No effect animations are held yet: the empty store's count.
+void hash_anims(StateHasher& hasher) { hasher.write_u64(0); }
+
+// No particle systems are held yet: the count 0, no gas cloud, no detached
+// particles.
+void hash_particle_systems(StateHasher& hasher) { hasher.write_u64(0); }
 
 }  // namespace world_hash
 
@@ -152,11 +247,12 @@ world_hash::MapParts map_parts_of(const Simulation& world) {
           .alliances = &world.house_alliances};
 }
 
-// The overlay grid, crate authority, smudge grid and radiation; the crate
-// authority and the radiation are not held yet.
+// The overlay grid, crate authority, smudge grid and radiation.
 void fold_map_objects(StateHasher& hasher, const Simulation& world) {
   world_hash::hash_overlay_grid(hasher, world.overlay_grid());
+  world_hash::hash_crate_authority(hasher);
   world_hash::hash_smudge_grid(hasher, world.smudge_grid());
+  world_hash::hash_radiation(hasher);
 }
 
 // Whether the dummy's digest keeps its fields: some cell anchors it or some
@@ -200,13 +296,18 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   fold_native_unique_ids(hasher, *this);
   type_tech_levels.hash_state(hasher);
   voxel_type_damage.hash_state(hasher);
-  // Not held yet: the building upgrade art names and the substrate's next
-  // stable object id, which comes before the air tracker's order.
+  // Not held yet: the building upgrade art names.
+  hasher.write_u64(substrate.next_stable_object_id);
   hasher.write_u64(substrate.next_air_tracker_order);
-  // Not held yet: the trigger runtime and the extension modules.
+  world_hash::hash_trigger_runtime(hasher);
+  // Not held yet: the extension modules, which fold nothing while none is
+  // loaded.
   fold_object_custom_sounds(hasher, *this);
+  world_hash::hash_team_script_vm(hasher);
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
+  // Not held yet: the display layers.
+  substrate.fold_pending_delete(hasher);
   map_stores->load_objects.hash_state(hasher);
   movement::path_batch::fold_path_batch(hasher, path_batch.slot());
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
@@ -214,14 +315,13 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.fold_hidden_occupation(hasher);
   substrate.fold_air_slots(hasher);
   substrate.fold_base_reservations(hasher);
-  substrate.fold_pending_delete(hasher);
   substrate.occupancy.hash_memberships(hasher);
   session.fold_game_options(hasher);
   house::hash_houses(hasher, session, houses);
-  // Not held yet: the terminal score and the production's factories and
-  // rules; of the production fold only its ore growth and terrain objects.
-  world_hash::hash_ore_growth(hasher, map_stores->ore_growth_config, map_stores->ore_growth_state);
-  world_hash::hash_terrain_objects(hasher, map_stores->terrain_objects);
+  // Not held yet: the terminal score snapshot, which folds nothing while
+  // absent.
+  world_hash::hash_production(hasher, map_stores->ore_growth_config, map_stores->ore_growth_state,
+                              map_stores->terrain_objects);
   power_states.hash_state(hasher);
 }
 
@@ -245,15 +345,16 @@ void Simulation::fold_state(StateHasher& hasher) const {
   // The per-object digests and the dummy's cell and object searches are
   // computed beside the sections from the fog to the projectiles.
   parallel::alongside(objects_part, sections_part);
-  world_hash::hash_shared_cell_dummy(terrain, shared_cell_dummy, retained, hasher);
+  world_hash::hash_shared_cell_dummy(substrate.projectiles, terrain, shared_cell_dummy, retained, hasher);
   world_hash::hash_waves(hasher, map_stores->active_wave_links, map_stores->waves);
   disk_lasers.hash_state(hasher);
-  // Not held yet: superweapons.
+  world_hash::hash_super_weapons(hasher, map_stores->onyx_tunnels);
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
-  // Not held yet: animations.
+  world_hash::hash_anims(hasher);
   substrate.voxel_anims.hash_state(hasher);
-  // Not held yet: spotlights, particle systems.
+  // Not held yet: the spotlights.
+  world_hash::hash_particle_systems(hasher);
   fold_scenario_identity(hasher, *this);
 }
 
@@ -313,8 +414,12 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[8].digest = digest([this](StateHasher& h) {
     if (zone_grid) zone_grid->fold_navigation_history(h);
   });
-  owners[25].digest =
-      digest([this](StateHasher& h) { world_hash::hash_real_cell_bridge_flags(h, real_cell_bridge_flags_0x1180); });
+  // The bridge state, the pending collapses (not held yet) and the real-cell
+  // bridge flags without their tag.
+  owners[25].digest = digest([this](StateHasher& h) {
+    world_hash::hash_bridge_state(h);
+    world_hash::hash_real_cell_bridge_flags(h, real_cell_bridge_flags_0x1180);
+  });
   owners[26].digest = digest([this](StateHasher& h) { dynamic_terrain_cells.hash_simulation(h); });
   owners[17].digest = digest([this](StateHasher& h) { substrate.projectiles.hash_state(h, interner); });
   owners[18].digest = digest([this](StateHasher& h) { world_hash::fold_rng(h, scenario_rng); });
@@ -326,16 +431,24 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[23].digest = digest([this](StateHasher& h) { world_hash::write_words(h, logic.ids()); });
   owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
   owners[31].digest = digest([this](StateHasher& h) {
-    world_hash::hash_shared_cell_dummy(resolved_terrain_grid(), shared_cell_dummy, dummy_retained(*this), h);
+    world_hash::hash_shared_cell_dummy(substrate.projectiles, resolved_terrain_grid(), shared_cell_dummy,
+                                       dummy_retained(*this), h);
   });
   owners[28].digest = digest([this](StateHasher& h) { fold_map_objects(h, *this); });
-  // Of the effects only the waves, the disk lasers and the voxel animations
-  // are held so far.
+  // Of the effects the kamikaze tracker and the spotlights are not held yet.
   owners[29].digest = digest([this](StateHasher& h) {
     world_hash::hash_waves(h, map_stores->active_wave_links, map_stores->waves);
     disk_lasers.hash_state(h);
+    world_hash::hash_anims(h);
     substrate.voxel_anims.hash_state(h);
+    world_hash::hash_particle_systems(h);
   });
+  owners[9].digest = digest([](StateHasher& h) { world_hash::hash_trigger_globals(h); });
+  owners[10].digest = digest([](StateHasher& h) { world_hash::hash_trigger_locals(h); });
+  owners[11].digest = digest([](StateHasher& h) { world_hash::hash_trigger_definitions(h); });
+  owners[12].digest = digest([](StateHasher& h) { world_hash::hash_trigger_live(h); });
+  owners[13].digest = digest([](StateHasher& h) { world_hash::hash_team_script_vm(h); });
+  owners[30].digest = digest([this](StateHasher& h) { world_hash::hash_super_weapons(h, map_stores->onyx_tunnels); });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }

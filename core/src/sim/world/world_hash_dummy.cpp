@@ -1,6 +1,8 @@
 #include "sim/world/world_hash_dummy.h"
 
+#include <algorithm>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "sim/game_entity.h"
@@ -27,8 +29,8 @@ bool off_the_cells(const ResolvedTerrainGrid& terrain, std::uint16_t x, std::uin
 
 }  // namespace
 
-void hash_shared_cell_dummy(const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored, bool retained,
-                            StateHasher& h) {
+void hash_shared_cell_dummy(const projectile::ProjectileStore& projectiles, const ResolvedTerrainGrid* terrain,
+                            const SharedCellDummy& stored, bool retained, StateHasher& h) {
   const SharedCellDummy& dummy = dummy_in_use(terrain, stored);
   const std::uint32_t published = dummy.raw_flags() & ~kUnpublishedBridgeFlags;
   const std::optional<::map::cell_grid::NativeCellIdentity> anchor = dummy.native_anchor();
@@ -65,22 +67,25 @@ void hash_shared_cell_dummy(const ResolvedTerrainGrid* terrain, const SharedCell
   write_tag(h, "shared-cell-dummy-overlay-v1");
   h.write_i32(overlay_type);
   h.write_u8(overlay_data);
-  if (retained || dummy_retained_beyond_cells_and_entities(terrain, stored)) {
+  if (retained || dummy_retained_beyond_cells_and_entities(projectiles, terrain, stored)) {
     write_tag(h, "shared-cell-dummy-target-v3");
     h.write_i32(snapshot.x);
     h.write_i32(snapshot.y);
   }
 }
 
-bool dummy_retained_beyond_cells_and_entities(const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored) {
-  const auto anchor = dummy_in_use(terrain, stored).native_anchor();
-  return anchor && anchor->is_dummy();
+bool dummy_retained_beyond_cells_and_entities(const projectile::ProjectileStore& projectiles,
+                                              const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored) {
+  if (const auto anchor = dummy_in_use(terrain, stored).native_anchor(); anchor && anchor->is_dummy()) return true;
+  return std::ranges::any_of(projectiles.iter(), [](const auto& entry) {
+    return std::holds_alternative<projectile::DummyCellTarget>(entry.second.target);
+  });
 }
 
-bool shared_cell_dummy_retained(const entity_store::EntityStore& store, const ResolvedTerrainGrid* terrain,
-                                const SharedCellDummy& stored) {
+bool shared_cell_dummy_retained(const entity_store::EntityStore& store, const projectile::ProjectileStore& projectiles,
+                                const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored) {
   if (terrain != nullptr && (cells_anchor_dummy(*terrain) || entities_target_dummy(store, *terrain))) return true;
-  return dummy_retained_beyond_cells_and_entities(terrain, stored);
+  return dummy_retained_beyond_cells_and_entities(projectiles, terrain, stored);
 }
 
 bool cells_anchor_dummy(const ResolvedTerrainGrid& terrain) {

@@ -6,10 +6,11 @@
 // nothing reads is not state.
 //
 // Not held yet by the world, so not searched: the team script machine's
-// cell list and the projectiles' targets.
+// cell list.
 
 #include "map/resolved_terrain/grid.h"
 #include "sim/entity_store.h"
+#include "sim/projectile/store.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::world_hash {
@@ -20,13 +21,15 @@ using ::map::resolved_terrain::native_cell::SharedCellDummy;
 // The dummy in use: the terrain's when there is a grid, otherwise the map's
 // stored handle. `retained` is the result of the cell and object searches
 // (only with a terrain grid).
-void hash_shared_cell_dummy(const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored, bool retained,
-                            util::state_hasher::StateHasher& hasher);
+void hash_shared_cell_dummy(const projectile::ProjectileStore& projectiles, const ResolvedTerrainGrid* terrain,
+                            const SharedCellDummy& stored, bool retained, util::state_hasher::StateHasher& hasher);
 
-bool shared_cell_dummy_retained(const entity_store::EntityStore& store, const ResolvedTerrainGrid* terrain,
-                                const SharedCellDummy& stored);
-// The retained test without its cell and object searches.
-bool dummy_retained_beyond_cells_and_entities(const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored);
+bool shared_cell_dummy_retained(const entity_store::EntityStore& store, const projectile::ProjectileStore& projectiles,
+                                const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored);
+// The retained test without its cell and object searches: the dummy anchors
+// itself, or a projectile is aimed at it.
+bool dummy_retained_beyond_cells_and_entities(const projectile::ProjectileStore& projectiles,
+                                              const ResolvedTerrainGrid* terrain, const SharedCellDummy& stored);
 
 // Whether an allocated cell of the grid has the dummy as its anchor.
 bool cells_anchor_dummy(const ResolvedTerrainGrid& terrain);
