@@ -31,3 +31,37 @@ struct Regions {
 };
 
 }  // namespace map::rmg::regions
+
+namespace map::rmg::grid {
+class RmgGrid;
+class RmgScratch;
+}  // namespace map::rmg::grid
+namespace map::rmg::tiles {
+struct TileIds;
+}
+namespace map::rmg::rng {
+struct RmgRng;
+}
+
+namespace map::rmg::regions {
+
+struct RegionsContext {
+  grid::RmgGrid& grid;
+  grid::RmgScratch& scratch;
+  const tiles::TileIds& tiles;
+  rng::RmgRng& rng;
+  std::int32_t map_type = 0;
+  std::uint8_t base_level = 4;
+};
+
+// Water regions first, widened over the flat clear ground around them and
+// along river beds, then the land in scan order; land pockets of 74 cells or
+// fewer merge into a neighbour.
+Regions run(RegionsContext& context);
+
+// The border cells of a region in the allocated-cell walk order.
+std::vector<std::pair<std::int32_t, std::int32_t>> boundary(const grid::RmgScratch& scratch, std::int32_t id);
+// The same cells row by row.
+std::vector<std::pair<std::int32_t, std::int32_t>> border_cells_of(const grid::RmgScratch& scratch, std::int32_t id);
+
+}  // namespace map::rmg::regions
