@@ -39,6 +39,20 @@ class Builder {
     return std::move(out_);
   }
 
+  // Every cell numbered again in scan order, water and land alike.
+  Regions reform() {
+    for (grid::ScratchCell& cell : c_.scratch.cells) {
+      cell.region = -1;
+      cell.start_owner = -1;
+    }
+    const std::uint64_t side = c_.scratch.side();
+    for (std::uint64_t j = 0; j < side * side; ++j) {
+      const grid::ScratchCell& cell = c_.scratch.cells[j];
+      if (cell.region == -1 && in_map_cell(cell)) flood_fill(cell.x, cell.y);
+    }
+    return std::move(out_);
+  }
+
  private:
   static bool in_map_cell(const grid::ScratchCell& cell) { return cell.x != 0 || cell.y != 0; }
   bool in_map(std::int32_t x, std::int32_t y) const { return c_.grid.contains(x, y); }
@@ -206,6 +220,8 @@ bool is_border(const grid::RmgScratch& scratch, std::int32_t x, std::int32_t y, 
 }  // namespace
 
 Regions run(RegionsContext& context) { return Builder(context).run(); }
+
+Regions reform(RegionsContext& context) { return Builder(context).reform(); }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> boundary(const grid::RmgScratch& scratch, std::int32_t id) {
   std::vector<Point> cells;

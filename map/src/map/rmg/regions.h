@@ -58,6 +58,9 @@ struct RegionsContext {
 // along river beds, then the land in scan order; land pockets of 74 cells or
 // fewer merge into a neighbour.
 Regions run(RegionsContext& context);
+// Numbers every cell again in scan order from scratch (no water margins, no
+// river absorption), with the same pocket merging.
+Regions reform(RegionsContext& context);
 
 // The border cells of a region in the allocated-cell walk order.
 std::vector<std::pair<std::int32_t, std::int32_t>> boundary(const grid::RmgScratch& scratch, std::int32_t id);
