@@ -18,6 +18,8 @@ struct RmgConstructionEntry {
   std::optional<std::pair<std::uint16_t, std::uint16_t>> cell;
   std::uint64_t entity_index = 0;
   std::uint64_t ordinal = 0;
+  // 0 a bridge-deck hut, 1 a tech building, 2 a town, embellishment or slider object.
+  std::uint8_t source = 0;
   friend bool operator==(const RmgConstructionEntry&, const RmgConstructionEntry&) = default;
 };
 

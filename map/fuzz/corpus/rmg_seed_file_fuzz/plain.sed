@@ -1,0 +1,10 @@
+[RandomMap]
+Description=4c,61,6b,65,
+Width=2
+Height=3
+NumPlayers=4
+Seed=77
+MapType=3
+Theater=1
+Time=2
+Tiberium=40
