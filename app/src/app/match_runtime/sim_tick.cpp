@@ -1,0 +1,251 @@
+#include "app/match_runtime/sim_tick.h"
+
+#include <algorithm>
+#include <variant>
+
+#include "sim/command/command.h"
+#include "sim/match/match.h"
+#include "sim/replay/replay_log.h"
+#include "sim/session/game_options.h"
+#include "sim/world/simulation.h"
+#include "util/log.h"
+#include "util/panic.h"
+
+namespace app::match_runtime::sim_tick {
+namespace {
+
+constexpr std::string_view kTarget = "tilmark::app::match_runtime::sim_tick";
+
+using sim::scenario_session::ScenarioGameMode;
+using Clock = std::chrono::steady_clock;
+
+// The state hash is folded this often in a match without a live session.
+constexpr std::uint64_t kOfflineHashInterval = 300;
+
+std::vector<sim::world::CommandEnvelope> carried(const std::vector<sim::command::CommandEnvelope>& commands) {
+  std::vector<sim::world::CommandEnvelope> out;
+  out.reserve(commands.size());
+  for (const auto& c : commands) out.push_back({sim::command::encode(c)});
+  return out;
+}
+
+// The replay log keeps the frames that fold a hash or admitted commands.
+void record_replay_tick(frame_loop::FrameLoop& loop, sim::world::SimFrameOutput& output) {
+  if (!loop.replay_log || !output.master.advanced) return;
+  auto admitted = output.take_admitted_commands();
+  if (!output.master.state_hash && admitted.empty()) return;
+  std::vector<sim::command::CommandEnvelope> commands;
+  commands.reserve(admitted.size());
+  for (const auto& envelope : admitted) {
+    auto decoded = sim::command::decode(envelope.bytes);
+    if (!decoded) {
+      util::log::warn(kTarget, "A command admitted at tick {} does not read back for the replay log: {}",
+                      output.master.frame, decoded.error().message());
+      continue;
+    }
+    commands.push_back(std::move(*decoded));
+  }
+  loop.replay_log->record_tick(output.master.frame, std::move(commands), output.master.state_hash);
+}
+
+bool networked(ScenarioGameMode mode) { return sim::scenario_session::is_network_mode(mode); }
+
+std::uint32_t finish_completed(frame_loop::FrameLoop& loop, sim::world::SimFrameOutput& output,
+                               const frame_loop::FrameFinish& finish, std::chrono::nanoseconds cost) {
+  loop.match.frame_cost = cost;
+  ++loop.match.frame_costs;
+  record_replay_tick(loop, output);
+  return loop.finished->finish_simulation_frame(output, finish);
+}
+
+}  // namespace
+
+DecisionOutput decide_runtime_pass(const DecisionInput& in) {
+  if (in.exact && !in.wait_present) {
+    return {.run = true,
+            .paused_frame = false,
+            .admitted = false,
+            .zoom = true,
+            .mouse = true,
+            .scroll_steps = true,
+            .scroll_run = true,
+            .sidebar_visits = true};
+  }
+  const bool net = networked(in.game_mode);
+  const bool hold =
+      in.scenario_paused && (in.game_mode == ScenarioGameMode::Campaign || in.game_mode == ScenarioGameMode::Skirmish);
+  const bool gate = in.menu ? net : !in.paused;
+  const bool admission = gate && in.admits;
+  const bool allowed = in.unblocked && !hold && !in.freeze && !in.wait_present;
+  const bool view = (in.menu ? net : true) && in.focused && in.unblocked && !in.still_waiting;
+  DecisionOutput out;
+  out.run = allowed && (in.step || admission);
+  out.paused_frame = in.paused && net;
+  out.admitted = out.run && !in.step && admission;
+  out.zoom = (in.menu ? net : true) && !(in.still_waiting && !view);
+  out.mouse = view && (out.run || (in.paused && !in.menu) || net);
+  out.scroll_steps = view && (!hold || (in.paused && !in.menu) || net);
+  out.scroll_run = allowed && !in.paused;
+  out.sidebar_visits = !hold && !in.freeze && !in.menu && in.unblocked && !(in.still_waiting && !view);
+  return out;
+}
+
+frame_pacer::LocalPacingInputs local_pacing_inputs(const frame_loop::FrameLoop& loop) {
+  frame_pacer::LocalPacingInputs inputs;
+  const sim::world::Simulation* world = loop.host.sim();
+  if (!world) {
+    inputs.game_speed = sim::session::clamp_game_speed(loop.match.launch_game_speed);
+    return inputs;
+  }
+  inputs.game_speed = sim::session::clamp_game_speed(world->session.game_options.game_speed);
+  if (world->session.network_command_timing)
+    inputs.fixed_rate = world->session.network_command_timing->frames_per_second;
+  return inputs;
+}
+
+ScenarioGameMode game_mode(const frame_loop::FrameLoop& loop) {
+  if (loop.match.game_mode_override) return *loop.match.game_mode_override;
+  const sim::world::Simulation* world = loop.host.sim();
+  return world ? world->session.game_mode : ScenarioGameMode::Skirmish;
+}
+
+bool frame_blocked(const sim::world::Simulation& world) {
+  if (world.pending_outcome_wait() || world.pending_network_failure() || world.pending_network_interruption() ||
+      world.pending_network_wait()) {
+    return true;
+  }
+  return world.frame_continuation &&
+         std::holds_alternative<sim::world::frame_completion::TriggerMovieContinuation>(*world.frame_continuation);
+}
+
+void stop_failed_frame(frame_loop::FrameLoop& loop, bool is_networked, const sim::world::FrameAdvanceError& error) {
+  if (is_networked) {
+    util::log::error(kTarget, "Network match stopped by an error, not a desync: {}", error.message());
+  } else {
+    util::log::error(kTarget, "Match stopped by a simulation error: {}", error.message());
+  }
+  loop.match.stopped = true;
+}
+
+std::unique_ptr<ThreadedTick> take_threaded_tick(frame_loop::FrameLoop& loop) {
+  loop.host.reclaim(0);
+  std::unique_ptr<sim_host::JobValue> value = loop.host.take_last_output();
+  if (!value) return nullptr;
+  auto* tick = dynamic_cast<ThreadedTick*>(value.get());
+  util::check_invariant(tick != nullptr, "the simulation thread runs only frame ticks");
+  value.release();
+  return std::unique_ptr<ThreadedTick>(tick);
+}
+
+std::uint32_t finish_threaded_output(frame_loop::FrameLoop& loop, ThreadedTick& tick) {
+  if (!tick.output) {
+    stop_failed_frame(loop, networked(game_mode(loop)), tick.output.error());
+    return 0;
+  }
+  loop.pacer.record_worker_cost(tick.cost);
+  return finish_completed(loop, *tick.output, tick.finish, tick.cost);
+}
+
+std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool paused, bool keep_on_main) {
+  std::uint32_t result = 0;
+  if (auto tick = take_threaded_tick(loop)) result |= finish_threaded_output(loop, *tick);
+  const sim::world::Simulation* readable = loop.host.sim();
+  if (!readable || loop.match.stopped || frame_blocked(*readable)) return result;
+
+  const ScenarioGameMode mode = game_mode(loop);
+  const bool lend = !paused && !keep_on_main && !networked(mode);
+  loop.host.reclaim(1);
+  if (!lend) loop.host.forget_frame();
+  if (!loop.host.installed()) return result;
+  sim::match::Match& match = *loop.host.home();
+  sim::world::Simulation& world = match.world();
+  const frame_loop::FrameFinish finish{.pacing_stamp = world.session.binary_frame, .lent = lend};
+  world.hash_state_every(kOfflineHashInterval);
+
+  if (lend) {
+    auto commands = carried(loop.match.take_due_commands());
+    const bool lent = loop.host.lend([commands = std::move(commands), finish,
+                                      paused](sim::match::Match& lent_match) -> std::unique_ptr<sim_host::JobValue> {
+      auto tick = std::make_unique<ThreadedTick>();
+      tick->finish = finish;
+      tick->start_ms = frame_pacer::wall_clock_ms();
+      const auto started = Clock::now();
+      // No owner shows a trigger movie yet, so the frame never holds for one.
+      auto effects = sim::world::frame_effects::FrameEffects::for_client(&lent_match.client());
+      tick->output = lent_match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
+      tick->cost = Clock::now() - started;
+      tick->end_ms = frame_pacer::wall_clock_ms();
+      return tick;
+    });
+    (void)lent;
+    return result;
+  }
+
+  const auto commands = carried(loop.match.take_due_commands());
+  const auto started = Clock::now();
+  auto effects = sim::world::frame_effects::FrameEffects::for_client(&match.client());
+  auto output = match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
+  const auto cost = Clock::now() - started;
+  if (!output) {
+    stop_failed_frame(loop, networked(mode), output.error());
+    return 0;
+  }
+  loop.pacer.record_main_cost(cost);
+  return result | finish_completed(loop, *output, finish, cost);
+}
+
+std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
+  if (loop.match.stopped) return 0;
+  const sim::world::Simulation* readable = loop.host.sim();
+  if (!readable || frame_blocked(*readable)) return 0;
+
+  const std::uint64_t now_ms = loop.clocks->wall_ms();
+  const frame_pacer::LocalPacingInputs inputs = local_pacing_inputs(loop);
+  const bool admits = loop.pacer.should_admit(now_ms, inputs, false);
+  const std::uint32_t start = loop.pacer.admitted_frame_start_ms(now_ms, inputs);
+  const ScenarioGameMode mode = game_mode(loop);
+  const bool step = loop.match.step_request;
+  const DecisionOutput decision = decide_runtime_pass({.exact = false,
+                                                       .focused = loop.focused,
+                                                       .freeze = false,
+                                                       .unblocked = true,
+                                                       .step = step,
+                                                       .paused = loop.match.paused,
+                                                       .scenario_paused = false,
+                                                       .menu = false,
+                                                       .admits = admits,
+                                                       .wait_present = false,
+                                                       .still_waiting = false,
+                                                       .game_mode = mode});
+  if (step) {
+    loop.match.step_request = false;
+    loop.pacer.anchor(start);
+  }
+  if (!decision.run) return 0;
+  if (decision.admitted) loop.pacer.anchor(start);
+
+  // A frame is kept on the main thread when lending it would cost as much as
+  // the frame, or when another pass follows before any hand-over was timed.
+  const bool hashes_next = readable->next_frame_hashes_state();
+  bool keep_on_main = false;
+  if (step) {
+    keep_on_main = true;
+  } else if (auto cost = loop.host.handover_cost(); cost && !hashes_next) {
+    keep_on_main = *cost >= loop.pacer.expected_frame_cost();
+  } else if (loop.pacer.another_pass_follows(loop.clocks->now(), loop.clocks->wall_ms(), inputs)) {
+    keep_on_main = !loop.host.handover_cost() && !hashes_next;
+  }
+
+  const int extra =
+      mode == ScenarioGameMode::Skirmish && !step ? std::max(0, static_cast<int>(loop.pacer.frames_per_turn()) - 1) : 0;
+  std::uint32_t result = advance_one_simulation_frame(loop, decision.paused_frame, keep_on_main || extra > 0);
+  for (int i = 0; i < extra; ++i) {
+    const sim::world::Simulation* world = loop.host.sim();
+    if (loop.match.stopped || !world || frame_blocked(*world)) break;
+    result |= advance_one_simulation_frame(loop, decision.paused_frame, i + 1 < extra || keep_on_main);
+  }
+  if (!loop.host.lent()) ++loop.match.frames;
+  return result;
+}
+
+}  // namespace app::match_runtime::sim_tick
