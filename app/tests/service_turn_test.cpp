@@ -75,7 +75,7 @@ TEST(ServiceTurn, TheDemoMatchThroughTheSimulationThreadMatchesItsReplay) {
 
   auto run = demo_loop();
   FrameLoop& loop = *run->loop;
-  loop.replay_log.emplace(demo.replay->header);
+  loop.diagnostics.replay().emplace(demo.replay->header);
   std::uint64_t staged_for = 0;
   for (int turn = 0; turn < 5000 && started_frames(loop) < demo.replay->ticks.size(); ++turn) {
     const std::uint64_t next = started_frames(loop);
@@ -112,7 +112,7 @@ TEST(ServiceTurn, TheDemoMatchThroughTheSimulationThreadMatchesItsReplay) {
   EXPECT_GT(hashed, 0u);
   // The match's own replay log kept every frame that folded a hash or
   // admitted commands, with the commands the recording gave.
-  for (const auto& t : loop.replay_log->ticks) {
+  for (const auto& t : loop.diagnostics.replay()->ticks) {
     const auto& original = demo.replay->ticks.at(t.tick - 1);
     EXPECT_EQ(t.commands, original.commands) << "at tick " << t.tick;
     if (t.state_hash) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/match_diagnostics.h"
 #include "app/match_runtime/frame_pacer.h"
 #include "app/match_runtime/sim_host.h"
 #include "app/match_runtime/state.h"
@@ -63,8 +64,9 @@ struct FrameLoop {
   sim_host::SimHost host;
   frame_pacer::LocalFramePacer pacer;
   state::MatchState match;
-  // The log of the match being recorded, when one is kept.
-  std::optional<sim::replay::replay_log::ReplayLog> replay_log;
+  // The replay log of the running match and its segment files.
+  match_diagnostics::MatchDiagnosticsState diagnostics;
+  std::filesystem::path replay_folder{match_diagnostics::kReplayFolder};
   std::unique_ptr<Clocks> clocks;
   std::unique_ptr<FinishedFrames> finished;
   // The window has focus.

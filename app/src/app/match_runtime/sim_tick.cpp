@@ -29,13 +29,16 @@ std::vector<sim::world::CommandEnvelope> carried(const std::vector<sim::command:
   return out;
 }
 
-// The replay log keeps the frames that fold a hash or admitted commands.
-void record_replay_tick(frame_loop::FrameLoop& loop, sim::world::SimFrameOutput& output) {
-  if (!loop.replay_log || !output.master.advanced) return;
+// The replay log keeps the frames that fold a hash or take commands: those
+// handed to the frame from the stage, then those the frame admitted itself.
+void record_replay_tick(frame_loop::FrameLoop& loop, sim::world::SimFrameOutput& output,
+                        std::vector<sim::command::CommandEnvelope> handed) {
+  auto& log = loop.diagnostics.replay();
+  if (!log || !output.master.advanced) return;
   auto admitted = output.take_admitted_commands();
-  if (!output.master.state_hash && admitted.empty()) return;
-  std::vector<sim::command::CommandEnvelope> commands;
-  commands.reserve(admitted.size());
+  if (!output.master.state_hash && admitted.empty() && handed.empty()) return;
+  std::vector<sim::command::CommandEnvelope> commands = std::move(handed);
+  commands.reserve(commands.size() + admitted.size());
   for (const auto& envelope : admitted) {
     auto decoded = sim::command::decode(envelope.bytes);
     if (!decoded) {
@@ -45,7 +48,7 @@ void record_replay_tick(frame_loop::FrameLoop& loop, sim::world::SimFrameOutput&
     }
     commands.push_back(std::move(*decoded));
   }
-  loop.replay_log->record_tick(output.master.frame, std::move(commands), output.master.state_hash);
+  log->record_tick(output.master.frame, std::move(commands), output.master.state_hash);
 }
 
 bool networked(ScenarioGameMode mode) { return sim::scenario_session::is_network_mode(mode); }
@@ -54,7 +57,6 @@ std::uint32_t finish_completed(frame_loop::FrameLoop& loop, sim::world::SimFrame
                                const frame_loop::FrameFinish& finish, std::chrono::nanoseconds cost) {
   loop.match.frame_cost = cost;
   ++loop.match.frame_costs;
-  record_replay_tick(loop, output);
   return loop.finished->finish_simulation_frame(output, finish);
 }
 
@@ -134,7 +136,9 @@ std::unique_ptr<ThreadedTick> take_threaded_tick(frame_loop::FrameLoop& loop) {
   auto* tick = dynamic_cast<ThreadedTick*>(value.get());
   util::check_invariant(tick != nullptr, "the simulation thread runs only frame ticks");
   value.release();
-  return std::unique_ptr<ThreadedTick>(tick);
+  std::unique_ptr<ThreadedTick> owned(tick);
+  if (owned->output) record_replay_tick(loop, *owned->output, std::move(owned->handed));
+  return owned;
 }
 
 std::uint32_t finish_threaded_output(frame_loop::FrameLoop& loop, ThreadedTick& tick) {
@@ -159,15 +163,18 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   if (!loop.host.installed()) return result;
   sim::match::Match& match = *loop.host.home();
   sim::world::Simulation& world = match.world();
+  prepare_replay_recording(loop);
   const frame_loop::FrameFinish finish{.pacing_stamp = world.session.binary_frame, .lent = lend};
   world.hash_state_every(kOfflineHashInterval);
 
   if (lend) {
-    auto commands = carried(loop.match.take_due_commands());
-    const bool lent = loop.host.lend([commands = std::move(commands), finish,
+    auto handed = loop.match.take_due_commands();
+    auto commands = carried(handed);
+    const bool lent = loop.host.lend([commands = std::move(commands), handed = std::move(handed), finish,
                                       paused](sim::match::Match& lent_match) -> std::unique_ptr<sim_host::JobValue> {
       auto tick = std::make_unique<ThreadedTick>();
       tick->finish = finish;
+      tick->handed = handed;
       tick->start_ms = frame_pacer::wall_clock_ms();
       const auto started = Clock::now();
       // No owner shows a trigger movie yet, so the frame never holds for one.
@@ -181,9 +188,11 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
     return result;
   }
 
-  const auto commands = carried(loop.match.take_due_commands());
+  auto handed = loop.match.take_due_commands();
+  const auto commands = carried(handed);
   const auto started = Clock::now();
   auto effects = sim::world::frame_effects::FrameEffects::for_client(&match.client());
+  // A paused frame (a network game's pause) takes no session commands.
   auto output = match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
   const auto cost = Clock::now() - started;
   if (!output) {
@@ -191,7 +200,73 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
     return 0;
   }
   loop.pacer.record_main_cost(cost);
+  record_replay_tick(loop, *output, std::move(handed));
   return result | finish_completed(loop, *output, finish, cost);
+}
+
+void prepare_replay_recording(frame_loop::FrameLoop& loop) {
+  if (sim::match::Match* match = loop.host.home()) loop.diagnostics.get_or_begin_replay(match->world(), match->rules());
+}
+
+std::optional<std::filesystem::path> write_replay_log(frame_loop::FrameLoop& loop, std::optional<std::uint64_t> tick) {
+  auto written = loop.diagnostics.flush_to(loop.replay_folder, tick.value_or(0), match_diagnostics::write_stamp());
+  if (!written) {
+    util::log::error(kTarget, "Diagnostic-log flush failed: {}", written.error().message());
+    return std::nullopt;
+  }
+  if (!*written) return std::nullopt;
+  util::log::info(kTarget, "Deterministic diagnostic log flushed: {} ticks -> {}", (*written)->ticks,
+                  (*written)->path.string());
+  return (*written)->path;
+}
+
+namespace {
+
+// Finishes the log with the world at home unless the match stopped on an
+// error; the world's tick, or nothing without a world.
+std::optional<std::uint64_t> finish_log(frame_loop::FrameLoop& loop, bool failed_frame) {
+  sim::match::Match* match = loop.host.home();
+  if (!match) return std::nullopt;
+  auto& log = loop.diagnostics.replay();
+  if (log && !loop.match.stopped && !failed_frame) log->finish(match->world());
+  return match->world().session.tick;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> flush_replay_log(frame_loop::FrameLoop& loop) {
+  bool failed_frame = false;
+  if (auto tick = take_threaded_tick(loop)) {
+    if (tick->output) {
+      // The world already holds the frame and the log recorded it, so the
+      // log's ending still matches the frames it kept; only the frame's
+      // effects on the application are dropped.
+      util::log::warn(kTarget,
+                      "Replay flush: the frame of tick {} from the simulation thread is kept in the log; its "
+                      "effects are dropped",
+                      tick->output->master.frame);
+    } else {
+      failed_frame = true;
+    }
+  }
+  return write_replay_log(loop, finish_log(loop, failed_frame));
+}
+
+void close_replay_segment_for_new_timeline(frame_loop::FrameLoop& loop) {
+  if (auto tick = take_threaded_tick(loop)) finish_threaded_output(loop, *tick);
+  const std::uint64_t at = finish_log(loop, false).value_or(0);
+  auto written = loop.diagnostics.flush_to(loop.replay_folder, at, match_diagnostics::write_stamp());
+  if (!written) {
+    // Kept for the next flush: a segment is never discarded.
+    loop.diagnostics.set_aside_replay();
+    util::log::error(kTarget, "Diagnostic-log close failed at timeline boundary; segment kept for the next flush: {}",
+                     written.error().message());
+    return;
+  }
+  if (*written) {
+    util::log::info(kTarget, "Deterministic diagnostic log flushed: {} ticks -> {}", (*written)->ticks,
+                    (*written)->path.string());
+  }
 }
 
 std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {

@@ -13,10 +13,13 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/match_runtime/frame_loop.h"
 #include "app/match_runtime/frame_pacer.h"
+#include "sim/command/command.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/frame_error.h"
 
@@ -27,6 +30,8 @@ class ThreadedTick final : public sim_host::JobValue {
  public:
   std::expected<sim::world::SimFrameOutput, sim::world::FrameAdvanceError> output;
   frame_loop::FrameFinish finish;
+  // The staged commands handed to the frame.
+  std::vector<sim::command::CommandEnvelope> handed;
   std::chrono::nanoseconds cost{};
   std::uint64_t start_ms = 0;
   std::uint64_t end_ms = 0;
@@ -81,6 +86,18 @@ std::uint32_t finish_threaded_output(frame_loop::FrameLoop& loop, ThreadedTick& 
 
 // Logs the failure and stops the match.
 void stop_failed_frame(frame_loop::FrameLoop& loop, bool networked, const sim::world::FrameAdvanceError& error);
+
+// Begins the replay log of the world at home unless one runs.
+void prepare_replay_recording(frame_loop::FrameLoop& loop);
+// Writes the log as a segment file at the tick; its path, or nothing when
+// nothing was recorded or the write failed (logged).
+std::optional<std::filesystem::path> write_replay_log(frame_loop::FrameLoop& loop, std::optional<std::uint64_t> tick);
+// At a match's end or the exit: collects a lent frame (recorded, its effects
+// dropped), finishes the log with the world and writes it.
+std::optional<std::filesystem::path> flush_replay_log(frame_loop::FrameLoop& loop);
+// Before the world's timeline is replaced: collects and applies a lent
+// frame, finishes the log and writes it; the next frame begins a new one.
+void close_replay_segment_for_new_timeline(frame_loop::FrameLoop& loop);
 
 // A world that no frame may advance now: it waits on something no owner
 // answers yet, or it holds a network failure.
