@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <deque>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <SDL.h>
@@ -10,6 +12,7 @@
 #include "app/platform/event_loop.h"
 #include "match_runtime_support.h"
 #include "sim/world/simulation.h"
+#include "test_support/temp_dir.h"
 
 namespace {
 
@@ -204,6 +207,38 @@ TEST(AppLoop, TheSdlWindowOpensAndClosesUnderTheOffscreenDriver) {
   EXPECT_FALSE(app.state()->window.is_headless());
   EXPECT_EQ(app.state()->window.outer_size(), (loop::Size{1024, 768}));
   EXPECT_EQ(*app.finish_run(), 0);
+}
+
+TEST(AppLoop, ASpawnLaunchThatCannotStartLeavesItsResultFile) {
+  test_support::TempDir temp;
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(temp.path());
+  ::setenv("DU2_QUICKPLAY", "1", 1);
+  auto quick = App::new_spawn({});
+  ::unsetenv("DU2_QUICKPLAY");
+  auto missing = App::new_spawn({});
+  std::filesystem::current_path(home);
+  ASSERT_FALSE(quick);
+  EXPECT_EQ(quick.error().message(), "-SPAWN cannot be combined with DU2_QUICKPLAY");
+  ASSERT_FALSE(missing);
+  std::ifstream in(temp.path() / "spawn_result.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), fmt::format(R"({{
+  "result": "failed",
+  "exit_code": 1,
+  "mode": "single",
+  "match_id": null,
+  "source_index": null,
+  "frames": 0,
+  "duration_seconds": 0.0,
+  "opponents_left": false,
+  "reason": "{}",
+  "network_quality": null
+}}
+)",
+                                    missing.error().message()));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / fmt::format("spawn_result.json.{}.tmp", ::getpid())));
 }
 
 }  // namespace

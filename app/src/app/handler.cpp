@@ -6,6 +6,7 @@
 
 #include "app/match_runtime/service_turn.h"
 #include "app/match_runtime/sim_tick.h"
+#include "app/nethub/external_launch_report.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 
@@ -31,9 +32,12 @@ util::Result<std::unique_ptr<App>> App::new_spawn(const launch::retail_switches:
   util::Error error = std::getenv("DU2_QUICKPLAY") != nullptr
                           ? util::Error("-SPAWN cannot be combined with DU2_QUICKPLAY")
                           : util::Error("reading spawn.ini is not built yet");
-  // The outside client's result file waits for the external-launch report.
-  util::log::error(kNethub, "Could not write {}: the external launch report is not built yet", result_file.string());
   (void)options;
+  // The outside client learns why the launch did not start.
+  const auto report = nethub::external_launch_report::failed(error.message());
+  if (auto written = nethub::external_launch_report::write_spawn_result(result_file, report); !written) {
+    util::log::error(kNethub, "Could not write {}: {}", result_file.string(), written.error().message());
+  }
   return std::unexpected(std::move(error));
 }
 
@@ -49,8 +53,9 @@ util::Result<std::uint8_t> App::finish_run() {
   return std::exchange(state_->exit_code, 255);
 }
 
-void App::close_game() {
+void App::close_game(platform::event_loop::ActiveEventLoop& loop) {
   if (state_) state_->exit_code = 0;
+  loop.exit();
   request_quit();
 }
 
@@ -75,10 +80,10 @@ void App::resumed(platform::event_loop::ActiveEventLoop& loop) {
   if (proxy_) state_->frames.host.set_wake(std::make_shared<std::function<void()>>(proxy_));
 }
 
-void App::window_event(platform::event_loop::ActiveEventLoop&, platform::event_loop::WindowId,
+void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::event_loop::WindowId,
                        const platform::event_loop::WindowEvent& event) {
   if (std::holds_alternative<platform::event_loop::CloseRequested>(event)) {
-    close_game();
+    close_game(loop);
     return;
   }
   if (!state_) return;
@@ -112,7 +117,9 @@ void App::about_to_wait(platform::event_loop::ActiveEventLoop& loop) {
 }
 
 void App::exited(platform::event_loop::ActiveEventLoop&) {
-  if (state_) state_->frames.host.reclaim(0);
+  // The run is over: a quit asked for on the way out is answered by it.
+  (void)take_quit();
+  if (state_) (void)match_runtime::sim_tick::flush_replay_log(state_->frames);
   util::log::flush();
 }
 

@@ -65,8 +65,9 @@ class App final : public platform::event_loop::ApplicationHandler {
   // The run's status: an error when the launch failed, else the state's
   // exit code (reset to 255); 255 without a state.
   util::Result<std::uint8_t> finish_run();
-  // Quits: the state's exit code becomes 0 and the quit flag is set.
-  void close_game();
+  // Quits: the state's exit code becomes 0, the loop is asked to exit and
+  // the quit flag is set.
+  void close_game(platform::event_loop::ActiveEventLoop& loop);
 
   AppState* state() { return state_.get(); }
   const launch::retail_switches::RetailStartupOptions& startup_options() const { return startup_options_; }
