@@ -3,7 +3,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <map>
+#include <mutex>
 
 #include "app/platform/event_loop.h"
 
@@ -51,9 +54,27 @@ class SdlWindow final : public ShellWindow {
   SDL_Window* window_;
 };
 
+// Without a driver that blocks in its wait (offscreen, dummy), SDL's own
+// wait polls every millisecond; the source then sleeps on its own wake-up
+// and looks at SDL's queue this often.
+constexpr std::chrono::milliseconds kQueueLook{50};
+
+bool driver_blocks_in_wait() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+// Shared with the proxies, which may outlive the source.
+struct Wakeup {
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool pending = false;
+};
+
 class SdlSource final : public EventSource {
  public:
-  explicit SdlSource(Uint32 wake_event) : wake_event_(wake_event) {}
+  explicit SdlSource(Uint32 wake_event)
+      : wake_event_(wake_event), blocking_(driver_blocks_in_wait()), wakeup_(std::make_shared<Wakeup>()) {}
   ~SdlSource() override {
     windows_.clear();
     SDL_Quit();
@@ -80,6 +101,14 @@ class SdlSource final : public EventSource {
       int got = 0;
       if (std::holds_alternative<Poll>(flow)) {
         got = SDL_PollEvent(&event);
+      } else if (!blocking_) {
+        got = SDL_PollEvent(&event);
+        if (!got) {
+          const auto* until = std::get_if<WaitUntil>(&flow);
+          if (until && until->deadline <= Instant::clock::now()) return std::nullopt;
+          sleep_until_woken(until ? std::optional<Instant>(until->deadline) : std::nullopt);
+          continue;
+        }
       } else if (const auto* until = std::get_if<WaitUntil>(&flow)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until->deadline - Instant::clock::now());
         if (left.count() <= 0) return std::nullopt;
@@ -103,14 +132,28 @@ class SdlSource final : public EventSource {
 
   std::function<void()> proxy() override {
     const Uint32 type = wake_event_;
-    return [type] {
+    std::shared_ptr<Wakeup> wakeup = wakeup_;
+    return [type, wakeup] {
       SDL_Event event{};
       event.type = type;
       SDL_PushEvent(&event);
+      {
+        std::lock_guard lock(wakeup->mutex);
+        wakeup->pending = true;
+      }
+      wakeup->woken.notify_one();
     };
   }
 
  private:
+  void sleep_until_woken(std::optional<Instant> deadline) {
+    Instant until = Instant::clock::now() + kQueueLook;
+    if (deadline && *deadline < until) until = *deadline;
+    std::unique_lock lock(wakeup_->mutex);
+    wakeup_->woken.wait_until(lock, until, [&] { return wakeup_->pending; });
+    wakeup_->pending = false;
+  }
+
   std::optional<ShellEvent> take_redraw() {
     for (auto& [id, window] : windows_) {
       if (auto held = window.lock(); held && held->redraw_requested) {
@@ -154,6 +197,8 @@ class SdlSource final : public EventSource {
   }
 
   Uint32 wake_event_;
+  bool blocking_;
+  std::shared_ptr<Wakeup> wakeup_;
   std::map<WindowId, std::weak_ptr<SdlWindow>> windows_;
 };
 
