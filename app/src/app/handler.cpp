@@ -7,6 +7,7 @@
 #include "app/match_runtime/service_turn.h"
 #include "app/match_runtime/sim_tick.h"
 #include "app/nethub/external_launch_report.h"
+#include "app/system_dialog.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 
@@ -53,6 +54,12 @@ util::Result<std::uint8_t> App::finish_run() {
   return std::exchange(state_->exit_code, 255);
 }
 
+void App::save_replay_after_panic() {
+  if (!state_) return;
+  const sim::world::Simulation* world = state_->frames.host.sim();
+  (void)match_runtime::sim_tick::write_replay_log(state_->frames, world ? world->session.tick : std::uint64_t{0});
+}
+
 void App::close_game(platform::event_loop::ActiveEventLoop& loop) {
   if (state_) state_->exit_code = 0;
   loop.exit();
@@ -70,6 +77,7 @@ void App::resumed(platform::event_loop::ActiveEventLoop& loop) {
     auto window = loop.create_window(attributes);
     if (!window) {
       util::log::error(kTarget, "Start-up failed: {}", window.error().message());
+      system_dialog::report_startup_failure(window.error());
       launch_failure_ = window.error().message();
       loop.exit();
       return;

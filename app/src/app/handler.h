@@ -69,6 +69,9 @@ class App final : public platform::event_loop::ApplicationHandler {
   // the quit flag is set.
   void close_game(platform::event_loop::ActiveEventLoop& loop);
 
+  // Writes the replay log at the world's tick; a failure is ignored.
+  void save_replay_after_panic();
+
   AppState* state() { return state_.get(); }
   const launch::retail_switches::RetailStartupOptions& startup_options() const { return startup_options_; }
 

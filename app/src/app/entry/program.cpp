@@ -7,6 +7,7 @@
 
 #include "app/build_identity.h"
 #include "app/handler.h"
+#include "app/system_dialog.h"
 #include "i18n/selection.h"
 #include "sim/parallel/worker_pool.h"
 #include "util/android_memory.h"
@@ -54,9 +55,7 @@ std::optional<fs::path> init_logging(std::string_view stem) {
     to_stderr(fmt::format("Failed to initialize file logger: {}\n", path.error().message()));
     (void)util::logging::init_stderr_logger("info");
   }
-  // The crash report waits for the system dialogs; the hook writes the
-  // panic record.
-  util::logging::install_panic_hook(log_file, [](const util::PanicInfo&) {});
+  util::logging::install_panic_hook(log_file, system_dialog::report_panic);
   return log_file;
 }
 
@@ -79,7 +78,10 @@ util::Result<int> run_with(const launch_mode::LaunchChoice& choice, platform::ev
   using launch_mode::LaunchKind;
   sim::parallel::start_worker_pool();
   const LaunchKind kind = choice.mode.kind;
-  if (kind == LaunchKind::Normal) (void)i18n::init(std::nullopt, std::nullopt);
+  if (kind == LaunchKind::Normal) {
+    system_dialog::enable_fatal_messages();
+    (void)i18n::init(std::nullopt, std::nullopt);
+  }
   if (kind == LaunchKind::Exit) {
     launch_mode::print_exit(choice.mode.invalid_switch, std::cout);
     return 1;
@@ -109,7 +111,15 @@ util::Result<int> run_with(const launch_mode::LaunchChoice& choice, platform::ev
   }
   app->set_mod_switch(choice.mod);
   app->set_proxy(source.proxy());
-  platform::event_loop::run(source, *app);
+  try {
+    platform::event_loop::run(source, *app);
+  } catch (const std::exception& failure) {
+    // A failure raised again from the simulation thread: keep what the
+    // replay recorded, tell the player, and let it go on.
+    app->save_replay_after_panic();
+    system_dialog::report_reraised_panic(failure.what());
+    throw;
+  }
   auto status = app->finish_run();
   if (!status) return std::unexpected(std::move(status.error()));
   return static_cast<int>(*status);
