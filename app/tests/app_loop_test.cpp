@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
 #include <SDL.h>
 
 #include "app/handler.h"
+#include "app/match_runtime/sim_tick.h"
 #include "app/platform/event_loop.h"
 #include "match_runtime_support.h"
 #include "sim/world/simulation.h"
@@ -207,6 +209,90 @@ TEST(AppLoop, TheSdlWindowOpensAndClosesUnderTheOffscreenDriver) {
   EXPECT_FALSE(app.state()->window.is_headless());
   EXPECT_EQ(app.state()->window.outer_size(), (loop::Size{1024, 768}));
   EXPECT_EQ(*app.finish_run(), 0);
+}
+
+class FakeActive final : public loop::ActiveEventLoop {
+ public:
+  util::Result<std::shared_ptr<loop::ShellWindow>> create_window(const loop::WindowAttributes&) override {
+    return util::fail("no windows here");
+  }
+  void set_control_flow(loop::ControlFlow f) override { flow = f; }
+  loop::ControlFlow control_flow() const override { return flow; }
+  void exit() override { exiting_ = true; }
+  bool exiting() const override { return exiting_; }
+  loop::ControlFlow flow = loop::Wait{};
+  bool exiting_ = false;
+};
+
+// Lends the match a job that runs one frame once the gate opens.
+std::shared_ptr<std::promise<void>> lend_gated(App& app) {
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> gate = release->get_future().share();
+  const bool lent = app.state()->frames.host.lend(
+      [gate](sim::match::Match& match) -> std::unique_ptr<app::match_runtime::sim_host::JobValue> {
+        gate.wait();
+        auto tick = std::make_unique<app::match_runtime::sim_tick::ThreadedTick>();
+        tick->output = match.advance();
+        return tick;
+      });
+  EXPECT_TRUE(lent);
+  return release;
+}
+
+void wait_for_worker(App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!app.state()->frames.host.pass_may_run(false) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+TEST(AppLoop, EventsWaitBehindALentFrameAndComeBackInOrder) {
+  FakeActive active;
+  App app({});
+  app.set_headless({800, 600});
+  app.resumed(active);
+  app.state()->frames.host.install(match_runtime_support::demo_match());
+  auto release = lend_gated(app);
+
+  app.window_event(active, 0, loop::CursorMoved{1, 2});
+  EXPECT_EQ(app.held_events(), 0u) << "a lone cursor move goes on at once";
+  EXPECT_TRUE(app.state()->pointer_moved);
+  app.window_event(active, 0, loop::Focused{false});
+  app.window_event(active, 0, loop::CursorMoved{3, 4});
+  EXPECT_EQ(app.held_events(), 2u) << "a cursor move waits behind a held event";
+  EXPECT_TRUE(app.state()->held_input);
+  EXPECT_TRUE(app.state()->frames.focused);
+  // A redraw is never held; while the frame runs nothing is released.
+  app.window_event(active, 0, loop::RedrawRequested{});
+  EXPECT_EQ(app.held_events(), 2u);
+
+  release->set_value();
+  wait_for_worker(app);
+  app.window_event(active, 0, loop::RedrawRequested{});
+  EXPECT_EQ(app.held_events(), 0u);
+  EXPECT_FALSE(app.state()->held_input);
+  EXPECT_FALSE(app.state()->frames.focused);
+  EXPECT_FALSE(app.state()->frames.host.lent());
+  EXPECT_EQ(app.state()->frames.host.sim()->session.tick, 1u);
+}
+
+TEST(AppLoop, AClosePressedWhileAFrameIsLentEndsTheRunAfterIt) {
+  FakeActive active;
+  App app({});
+  app.set_headless({800, 600});
+  app.resumed(active);
+  app.state()->frames.host.install(match_runtime_support::demo_match());
+  auto release = lend_gated(app);
+  app.window_event(active, 0, loop::CloseRequested{});
+  EXPECT_FALSE(active.exiting());
+  EXPECT_EQ(app.held_events(), 1u);
+  release->set_value();
+  wait_for_worker(app);
+  app.about_to_wait(active);
+  EXPECT_TRUE(active.exiting());
+  app.exited(active);
+  EXPECT_EQ(*app.finish_run(), 0);
+  EXPECT_FALSE(app::handler::take_quit());
 }
 
 TEST(AppLoop, ASpawnLaunchThatCannotStartLeavesItsResultFile) {

@@ -88,9 +88,31 @@ void App::resumed(platform::event_loop::ActiveEventLoop& loop) {
   if (proxy_) state_->frames.host.set_wake(std::make_shared<std::function<void()>>(proxy_));
 }
 
-void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::event_loop::WindowId,
+void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::event_loop::WindowId window,
                        const platform::event_loop::WindowEvent& event) {
+  namespace el = platform::event_loop;
+  if (state_) {
+    const bool redraw = std::holds_alternative<el::RedrawRequested>(event);
+    const bool cursor = std::holds_alternative<el::CursorMoved>(event);
+    if (cursor) {
+      state_->pointer_moved = true;
+    } else if (!redraw) {
+      state_->input_seen = true;
+    }
+    // Nothing that could change the world reaches it while the frame runs
+    // on the simulation thread; a lone cursor move goes on at once.
+    if (state_->frames.host.lent() && !redraw && !(cursor && held_while_lent_.empty())) {
+      held_while_lent_.emplace_back(window, event);
+      state_->held_input = true;
+      return;
+    }
+    if (redraw) {
+      release_held_events(loop);
+      return;
+    }
+  }
   if (std::holds_alternative<platform::event_loop::CloseRequested>(event)) {
+    util::log::info(kTarget, "Close requested");
     close_game(loop);
     return;
   }
@@ -108,7 +130,24 @@ platform::event_loop::ControlFlow match_control_flow(const match_runtime::frame_
   return platform::event_loop::WaitUntil{now + to_bucket};
 }
 
+void App::suspended(platform::event_loop::ActiveEventLoop&) { util::log::info(kTarget, "Application suspended"); }
+
+void App::release_held_events(platform::event_loop::ActiveEventLoop& loop) {
+  if (held_while_lent_.empty() || !state_ || !state_->frames.host.pass_may_run(false)) return;
+  if (auto tick = match_runtime::sim_tick::take_threaded_tick(state_->frames)) {
+    match_runtime::sim_tick::finish_threaded_output(state_->frames, *tick);
+  }
+  state_->held_input = false;
+  auto held = std::exchange(held_while_lent_, {});
+  for (const auto& [window, event] : held) window_event(loop, window, event);
+}
+
 void App::about_to_wait(platform::event_loop::ActiveEventLoop& loop) {
+  if (take_quit()) {
+    loop.exit();
+    return;
+  }
+  release_held_events(loop);
   if (take_quit()) {
     loop.exit();
     return;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/launch/mod_switch.h"
 #include "app/launch/retail_switches.h"
@@ -44,6 +46,11 @@ struct AppState {
   match_runtime::frame_loop::FrameLoop frames;
   // 255 until a clean quit sets 0.
   std::uint8_t exit_code = 255;
+  // Set while window events are held behind a lent frame.
+  bool held_input = false;
+  // Input seen and pointer moved since the last frame.
+  bool input_seen = false;
+  bool pointer_moved = false;
   std::optional<std::string> external_launch_failure;
 };
 
@@ -79,6 +86,12 @@ class App final : public platform::event_loop::ApplicationHandler {
   void window_event(platform::event_loop::ActiveEventLoop& loop, platform::event_loop::WindowId window,
                     const platform::event_loop::WindowEvent& event) override;
   void about_to_wait(platform::event_loop::ActiveEventLoop& loop) override;
+  void suspended(platform::event_loop::ActiveEventLoop& loop) override;
+
+  // Feeds the events held behind a lent frame back in arrival order once
+  // the frame came back (collecting it first); nothing while it runs.
+  void release_held_events(platform::event_loop::ActiveEventLoop& loop);
+  std::size_t held_events() const { return held_while_lent_.size(); }
   void exited(platform::event_loop::ActiveEventLoop& loop) override;
 
  private:
@@ -88,6 +101,7 @@ class App final : public platform::event_loop::ApplicationHandler {
   std::optional<platform::event_loop::Size> headless_;
   std::optional<std::string> launch_failure_;
   std::unique_ptr<AppState> state_;
+  std::vector<std::pair<platform::event_loop::WindowId, platform::event_loop::WindowEvent>> held_while_lent_;
 };
 
 // The control flow after a before-wait turn: wait for the worker's wake-up

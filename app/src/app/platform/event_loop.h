@@ -65,7 +65,11 @@ struct Occluded {
   bool occluded = false;
 };
 struct RedrawRequested {};
-using WindowEvent = std::variant<CloseRequested, Resized, Focused, Occluded, RedrawRequested>;
+struct CursorMoved {
+  double x = 0;
+  double y = 0;
+};
+using WindowEvent = std::variant<CloseRequested, Resized, Focused, Occluded, RedrawRequested, CursorMoved>;
 
 struct Poll {};
 struct Wait {};

@@ -171,6 +171,10 @@ class SdlSource final : public EventSource {
       const WindowId id = windows_.empty() ? 0 : windows_.begin()->first;
       return WindowEventFor{id, CloseRequested{}};
     }
+    if (event.type == SDL_MOUSEMOTION) {
+      return WindowEventFor{event.motion.windowID,
+                            CursorMoved{static_cast<double>(event.motion.x), static_cast<double>(event.motion.y)}};
+    }
     if (event.type != SDL_WINDOWEVENT) return std::nullopt;
     const WindowId id = event.window.windowID;
     switch (event.window.event) {
