@@ -94,7 +94,7 @@ void BM_PausedLoopCpu(benchmark::State& state) {
       void resumed(app::platform::event_loop::ActiveEventLoop& l) override {
         inner.resumed(l);
         inner.state()->frames.host.install(std::move(match));
-        inner.state()->frames.match.paused = true;
+        inner.state()->frames.match.debug_pause = true;
       }
       void window_event(app::platform::event_loop::ActiveEventLoop& l, app::platform::event_loop::WindowId id,
                         const app::platform::event_loop::WindowEvent& e) override {

@@ -142,7 +142,7 @@ TEST(AppLoop, ARunningMatchIsPacedAndAPausedOneSleeps) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     if (++waits == 1) app.state()->frames.host.install(match_runtime_support::demo_match());
-    if (waits == 40) app.state()->frames.match.paused = true;
+    if (waits == 40) app.state()->frames.match.debug_pause = true;
     if (waits == 41) {
       // Let a lent frame come back before the pause is looked at.
       app.state()->frames.host.reclaim(0);

@@ -144,7 +144,7 @@ TEST(ServiceTurn, ATurnThatLendsAFrameRunsNoFurtherPass) {
 TEST(ServiceTurn, AStepRequestRunsItsFrameOnTheMainThread) {
   auto run = demo_loop();
   FrameLoop& loop = *run->loop;
-  loop.match.paused = true;
+  loop.match.debug_pause = true;
   auto report = service_match_runtime(loop, true, false, false);
   EXPECT_FALSE(report.ran) << "paused";
   loop.match.step_request = true;

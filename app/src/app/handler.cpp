@@ -123,7 +123,7 @@ void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::ev
 platform::event_loop::ControlFlow match_control_flow(const match_runtime::frame_loop::FrameLoop& frames,
                                                      platform::event_loop::Instant now, std::uint64_t now_ms) {
   if (frames.host.lent() || !frames.host.installed() || frames.match.stopped) return platform::event_loop::Wait{};
-  if (frames.match.paused && !frames.match.step_request) return platform::event_loop::Wait{};
+  if (frames.match.paused(frames.host.sim()) && !frames.match.step_request) return platform::event_loop::Wait{};
   const auto inputs = match_runtime::sim_tick::local_pacing_inputs(frames);
   if (inputs.game_speed == 0 && !inputs.fixed_rate) return platform::event_loop::Poll{};
   const auto to_bucket = std::chrono::milliseconds(16 - now_ms % 16);

@@ -270,6 +270,7 @@ void close_replay_segment_for_new_timeline(frame_loop::FrameLoop& loop) {
 }
 
 std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
+  loop.match.sync_multiplayer_pause_clock(loop.clocks->wall_ms(), loop.host.sim());
   if (loop.match.stopped) return 0;
   const sim::world::Simulation* readable = loop.host.sim();
   if (!readable || frame_blocked(*readable)) return 0;
@@ -285,9 +286,9 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
                                                        .freeze = false,
                                                        .unblocked = true,
                                                        .step = step,
-                                                       .paused = loop.match.paused,
-                                                       .scenario_paused = false,
-                                                       .menu = false,
+                                                       .paused = loop.match.paused(readable),
+                                                       .scenario_paused = readable->session.services.scenario_paused(),
+                                                       .menu = loop.match.menu_open,
                                                        .admits = admits,
                                                        .wait_present = false,
                                                        .still_waiting = false,
@@ -320,6 +321,7 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
     result |= advance_one_simulation_frame(loop, decision.paused_frame, i + 1 < extra || keep_on_main);
   }
   if (!loop.host.lent()) ++loop.match.frames;
+  loop.match.sync_multiplayer_pause_clock(loop.clocks->wall_ms(), loop.host.sim());
   return result;
 }
 
