@@ -157,6 +157,40 @@ TEST(ServiceTurn, AStepRequestRunsItsFrameOnTheMainThread) {
   EXPECT_FALSE(run->finished.front().lent);
 }
 
+TEST(ExactStep, AdvancesExactlyOneFrameThroughAPauseAndGivesItsReceipt) {
+  using app::match_runtime::sim_tick::advance_in_game_runtime_exact_step;
+  auto run = demo_loop();
+  FrameLoop& loop = *run->loop;
+  auto refused = advance_in_game_runtime_exact_step(loop);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(),
+            "exact tactical step requires an accepted match, installed campaign or committed saved world");
+  loop.match.admitted_world = true;
+  refused = advance_in_game_runtime_exact_step(loop);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message(), "exact tactical step requires the InGame screen");
+  loop.match.screen = app::match_runtime::state::GameScreen::InGame;
+
+  loop.match.menu_open = true;
+  loop.match.debug_pause = true;
+  const std::uint32_t binary = loop.host.sim()->session.binary_frame;
+  auto receipt = advance_in_game_runtime_exact_step(loop);
+  ASSERT_TRUE(receipt) << receipt.error().message();
+  EXPECT_EQ(receipt->tick_before, 0u);
+  EXPECT_EQ(receipt->tick_after, 1u);
+  EXPECT_EQ(receipt->binary_frame_after, binary + 1);
+  EXPECT_EQ(receipt->to_json(),
+            fmt::format(R"({{"tick_before":0,"tick_after":1,"binary_frame_before":{},"binary_frame_after":{}}})",
+                        binary, binary + 1));
+  EXPECT_FALSE(loop.host.lent()) << "the exact step runs on the main thread";
+  ASSERT_EQ(run->finished.size(), 1u);
+  EXPECT_FALSE(run->finished.front().lent);
+
+  const app::match_runtime::sim_tick::ExactStepError two{app::match_runtime::sim_tick::ExactStepError::Kind::TickDelta,
+                                                         2};
+  EXPECT_EQ(two.message(), "exact tactical step advanced 2 ticks instead of exactly one");
+}
+
 TEST(ServiceTurn, AStoppedMatchRunsNoFrame) {
   auto run = demo_loop();
   FrameLoop& loop = *run->loop;

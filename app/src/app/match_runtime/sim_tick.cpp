@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <variant>
 
+#include <fmt/format.h>
+
 #include "sim/command/command.h"
 #include "sim/match/match.h"
 #include "sim/replay/replay_log.h"
@@ -269,7 +271,9 @@ void close_replay_segment_for_new_timeline(frame_loop::FrameLoop& loop) {
   }
 }
 
-std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
+std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) { return advance_in_game_runtime_mode(loop, false); }
+
+std::uint32_t advance_in_game_runtime_mode(frame_loop::FrameLoop& loop, bool exact) {
   loop.match.sync_multiplayer_pause_clock(loop.clocks->wall_ms(), loop.host.sim());
   if (loop.match.stopped) return 0;
   const sim::world::Simulation* readable = loop.host.sim();
@@ -277,11 +281,12 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
 
   const std::uint64_t now_ms = loop.clocks->wall_ms();
   const frame_pacer::LocalPacingInputs inputs = local_pacing_inputs(loop);
-  const bool admits = loop.pacer.should_admit(now_ms, inputs, false);
-  const std::uint32_t start = loop.pacer.admitted_frame_start_ms(now_ms, inputs);
+  const bool admits = !exact && loop.pacer.should_admit(now_ms, inputs, false);
+  const std::uint32_t start =
+      exact ? static_cast<std::uint32_t>(now_ms) : loop.pacer.admitted_frame_start_ms(now_ms, inputs);
   const ScenarioGameMode mode = game_mode(loop);
-  const bool step = loop.match.step_request;
-  const DecisionOutput decision = decide_runtime_pass({.exact = false,
+  const bool step = !exact && loop.match.step_request;
+  const DecisionOutput decision = decide_runtime_pass({.exact = exact,
                                                        .focused = loop.focused,
                                                        .freeze = false,
                                                        .unblocked = true,
@@ -304,7 +309,7 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
   // the frame, or when another pass follows before any hand-over was timed.
   const bool hashes_next = readable->next_frame_hashes_state();
   bool keep_on_main = false;
-  if (step) {
+  if (exact || step) {
     keep_on_main = true;
   } else if (auto cost = loop.host.handover_cost(); cost && !hashes_next) {
     keep_on_main = *cost >= loop.pacer.expected_frame_cost();
@@ -312,8 +317,9 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
     keep_on_main = !loop.host.handover_cost() && !hashes_next;
   }
 
-  const int extra =
-      mode == ScenarioGameMode::Skirmish && !step ? std::max(0, static_cast<int>(loop.pacer.frames_per_turn()) - 1) : 0;
+  const int extra = mode == ScenarioGameMode::Skirmish && !step && !exact
+                        ? std::max(0, static_cast<int>(loop.pacer.frames_per_turn()) - 1)
+                        : 0;
   std::uint32_t result = advance_one_simulation_frame(loop, decision.paused_frame, keep_on_main || extra > 0);
   for (int i = 0; i < extra; ++i) {
     const sim::world::Simulation* world = loop.host.sim();
@@ -323,6 +329,56 @@ std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop) {
   if (!loop.host.lent()) ++loop.match.frames;
   loop.match.sync_multiplayer_pause_clock(loop.clocks->wall_ms(), loop.host.sim());
   return result;
+}
+
+}  // namespace app::match_runtime::sim_tick
+
+namespace app::match_runtime::sim_tick {
+
+std::string ExactStepReceipt::to_json() const {
+  return fmt::format(R"({{"tick_before":{},"tick_after":{},"binary_frame_before":{},"binary_frame_after":{}}})",
+                     tick_before, tick_after, binary_frame_before, binary_frame_after);
+}
+
+std::string ExactStepError::message() const {
+  switch (kind) {
+    case Kind::MissingAdmittedWorld:
+      return "exact tactical step requires an accepted match, installed campaign or committed saved world";
+    case Kind::ScreenNotInGame:
+      return "exact tactical step requires the InGame screen";
+    case Kind::SimulationMissing:
+      return "exact tactical step requires a live simulation";
+    case Kind::TickDelta:
+      return fmt::format("exact tactical step advanced {} ticks instead of exactly one", actual);
+    case Kind::FrameDelta:
+      return fmt::format("exact tactical step advanced gameplay frame by {} instead of exactly one", actual);
+  }
+  return {};
+}
+
+std::expected<ExactStepReceipt, ExactStepError> advance_in_game_runtime_exact_step(frame_loop::FrameLoop& loop) {
+  using Kind = ExactStepError::Kind;
+  if (!loop.match.admitted_world) return std::unexpected(ExactStepError{Kind::MissingAdmittedWorld, 0});
+  if (loop.match.screen != state::GameScreen::InGame) return std::unexpected(ExactStepError{Kind::ScreenNotInGame, 0});
+  if (auto tick = take_threaded_tick(loop)) finish_threaded_output(loop, *tick);
+  const sim::world::Simulation* before = loop.host.sim();
+  if (!before) return std::unexpected(ExactStepError{Kind::SimulationMissing, 0});
+  ExactStepReceipt receipt{.tick_before = before->session.tick,
+                           .tick_after = 0,
+                           .binary_frame_before = before->session.binary_frame,
+                           .binary_frame_after = 0};
+  advance_in_game_runtime_mode(loop, true);
+  loop.pacer.anchor(static_cast<std::uint32_t>(loop.clocks->wall_ms()));
+  const sim::world::Simulation* after = loop.host.sim();
+  if (!after) return std::unexpected(ExactStepError{Kind::SimulationMissing, 0});
+  receipt.tick_after = after->session.tick;
+  receipt.binary_frame_after = after->session.binary_frame;
+  const std::uint64_t ticks = receipt.tick_after > receipt.tick_before ? receipt.tick_after - receipt.tick_before : 0;
+  if (ticks != 1) return std::unexpected(ExactStepError{Kind::TickDelta, static_cast<std::int64_t>(ticks)});
+  const std::int64_t frames =
+      static_cast<std::int64_t>(receipt.binary_frame_after) - static_cast<std::int64_t>(receipt.binary_frame_before);
+  if (frames != 1) return std::unexpected(ExactStepError{Kind::FrameDelta, frames});
+  return receipt;
 }
 
 }  // namespace app::match_runtime::sim_tick

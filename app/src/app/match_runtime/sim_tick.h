@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/match_runtime/frame_loop.h"
 #include "app/match_runtime/frame_pacer.h"
@@ -76,6 +77,30 @@ sim::scenario_session::ScenarioGameMode game_mode(const frame_loop::FrameLoop& l
 
 // The in-game frames of one pass; pass result flags.
 std::uint32_t advance_in_game_runtime(frame_loop::FrameLoop& loop);
+// The same; an exact step admits no paced frame, runs its one frame on the
+// main thread and ignores the step request.
+std::uint32_t advance_in_game_runtime_mode(frame_loop::FrameLoop& loop, bool exact);
+
+struct ExactStepReceipt {
+  std::uint64_t tick_before = 0;
+  std::uint64_t tick_after = 0;
+  std::uint32_t binary_frame_before = 0;
+  std::uint32_t binary_frame_after = 0;
+  // {"tick_before":…,"tick_after":…,"binary_frame_before":…,"binary_frame_after":…}
+  std::string to_json() const;
+  friend bool operator==(const ExactStepReceipt&, const ExactStepReceipt&) = default;
+};
+
+struct ExactStepError {
+  enum class Kind : std::uint8_t { MissingAdmittedWorld, ScreenNotInGame, SimulationMissing, TickDelta, FrameDelta };
+  Kind kind = Kind::SimulationMissing;
+  std::int64_t actual = 0;
+  std::string message() const;
+};
+
+// Advances the running match by exactly one frame (the capture harness's
+// step), whatever the pacer says.
+std::expected<ExactStepReceipt, ExactStepError> advance_in_game_runtime_exact_step(frame_loop::FrameLoop& loop);
 
 // One frame: lent when it may be, else on the main thread.
 std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool paused, bool keep_on_main);

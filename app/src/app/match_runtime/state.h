@@ -63,6 +63,11 @@ struct MatchState {
   bool radar_movie_pause = false;
   bool verdict_hold = false;
 
+  // An accepted match, an installed campaign or a committed saved game is
+  // running (set by the ways into a match).
+  bool admitted_world = false;
+  GameScreen screen = GameScreen::MainMenu;
+
   // The speed paced by when no world can be read.
   std::int32_t launch_game_speed = 0;
   // The game mode the match session recorded, before the world's.
