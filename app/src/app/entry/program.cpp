@@ -122,6 +122,7 @@ util::Result<int> run_with(const launch_mode::LaunchChoice& choice, platform::ev
   }
   auto status = app->finish_run();
   if (!status) return std::unexpected(std::move(status.error()));
+  util::log::info("tilmark::app::handler", "TILMARK shut down cleanly");
   return static_cast<int>(*status);
 }
 
