@@ -7,8 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "app/entry/program.h"
 #include "app/frontend/command_line_tools.h"
 #include "sim/parallel/worker_pool.h"
+#include "util/du2_launch.h"
+#include "util/launch_ticket.h"
 
 namespace {
 
@@ -22,11 +25,17 @@ int report_error(const util::Error& error) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  util::launch_ticket::take_from_env();
   sim::parallel::start_worker_pool();
+  util::du2_launch::configure(args);
 
   if (auto answer = app::frontend::run_one_shot_tools(args, std::cout)) {
     if (!*answer) return report_error(answer->error());
     return **answer;
   }
-  return report_error(util::Error("the launch modes are not built yet"));
+  auto status = app::entry::program::run_after_tools(args);
+  if (!status) return report_error(status.error());
+  if (*status < 0 || *status > 255)
+    return report_error(util::Error(fmt::format("exit code {} is not a process status", *status)));
+  return *status;
 }
