@@ -1,0 +1,721 @@
+// The GPU layer over Vulkan 1.3 (dynamic rendering, timeline semaphores).
+
+#include "render/gpu/vulkan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "util/log.h"
+
+namespace render::gpu {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "render::gpu";
+constexpr std::string_view kNoAdapter = "No suitable GPU adapter found — is a GPU available?";
+
+std::string vk_result_name(VkResult result) {
+  switch (result) {
+    case VK_SUCCESS:
+      return "VK_SUCCESS";
+    case VK_TIMEOUT:
+      return "VK_TIMEOUT";
+    case VK_ERROR_OUT_OF_HOST_MEMORY:
+      return "VK_ERROR_OUT_OF_HOST_MEMORY";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY:
+      return "VK_ERROR_OUT_OF_DEVICE_MEMORY";
+    case VK_ERROR_INITIALIZATION_FAILED:
+      return "VK_ERROR_INITIALIZATION_FAILED";
+    case VK_ERROR_DEVICE_LOST:
+      return "VK_ERROR_DEVICE_LOST";
+    case VK_ERROR_INCOMPATIBLE_DRIVER:
+      return "VK_ERROR_INCOMPATIBLE_DRIVER";
+    case VK_ERROR_FEATURE_NOT_PRESENT:
+      return "VK_ERROR_FEATURE_NOT_PRESENT";
+    case VK_ERROR_EXTENSION_NOT_PRESENT:
+      return "VK_ERROR_EXTENSION_NOT_PRESENT";
+    case VK_ERROR_LAYER_NOT_PRESENT:
+      return "VK_ERROR_LAYER_NOT_PRESENT";
+    default:
+      return fmt::format("VkResult {}", static_cast<int>(result));
+  }
+}
+
+util::Error vk_error(std::string_view what, VkResult result) {
+  return util::Error(fmt::format("{} failed with {}", what, vk_result_name(result)));
+}
+
+VkFormat vk_format(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::R8Unorm:
+      return VK_FORMAT_R8_UNORM;
+    case TextureFormat::R8Snorm:
+      return VK_FORMAT_R8_SNORM;
+    case TextureFormat::R8Uint:
+      return VK_FORMAT_R8_UINT;
+    case TextureFormat::R8Sint:
+      return VK_FORMAT_R8_SINT;
+    case TextureFormat::R16Uint:
+      return VK_FORMAT_R16_UINT;
+    case TextureFormat::Stencil8:
+      return VK_FORMAT_S8_UINT;
+    case TextureFormat::Rgba8Unorm:
+      return VK_FORMAT_R8G8B8A8_UNORM;
+    case TextureFormat::Rgba8UnormSrgb:
+      return VK_FORMAT_R8G8B8A8_SRGB;
+    case TextureFormat::Bgra8Unorm:
+      return VK_FORMAT_B8G8R8A8_UNORM;
+    case TextureFormat::Bgra8UnormSrgb:
+      return VK_FORMAT_B8G8R8A8_SRGB;
+    case TextureFormat::Depth32Float:
+      return VK_FORMAT_D32_SFLOAT;
+  }
+  return VK_FORMAT_UNDEFINED;
+}
+
+VkImageAspectFlags aspect_of(TextureFormat format) {
+  if (format == TextureFormat::Depth32Float) return VK_IMAGE_ASPECT_DEPTH_BIT;
+  if (format == TextureFormat::Stencil8) return VK_IMAGE_ASPECT_STENCIL_BIT;
+  return VK_IMAGE_ASPECT_COLOR_BIT;
+}
+
+DeviceType device_type_of(VkPhysicalDeviceType type) {
+  switch (type) {
+    case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+      return DeviceType::IntegratedGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+      return DeviceType::DiscreteGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+      return DeviceType::VirtualGpu;
+    case VK_PHYSICAL_DEVICE_TYPE_CPU:
+      return DeviceType::Cpu;
+    default:
+      return DeviceType::Other;
+  }
+}
+
+// Rank under the high-performance preference: lower is preferred.
+int performance_rank(DeviceType type) {
+  switch (type) {
+    case DeviceType::DiscreteGpu:
+      return 0;
+    case DeviceType::IntegratedGpu:
+      return 1;
+    case DeviceType::VirtualGpu:
+      return 2;
+    case DeviceType::Cpu:
+      return 3;
+    case DeviceType::Other:
+      return 4;
+  }
+  return 4;
+}
+
+std::uint32_t clamp32(std::uint64_t value) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+Limits limits_of(const VkPhysicalDeviceLimits& v, std::uint64_t max_buffer_size) {
+  Limits l;
+  l.max_texture_dimension_1d = v.maxImageDimension1D;
+  l.max_texture_dimension_2d = v.maxImageDimension2D;
+  l.max_texture_dimension_3d = v.maxImageDimension3D;
+  l.max_texture_array_layers = v.maxImageArrayLayers;
+  l.max_bind_groups = v.maxBoundDescriptorSets;
+  l.max_dynamic_uniform_buffers_per_pipeline_layout = v.maxDescriptorSetUniformBuffersDynamic;
+  l.max_dynamic_storage_buffers_per_pipeline_layout = v.maxDescriptorSetStorageBuffersDynamic;
+  l.max_sampled_textures_per_shader_stage = v.maxPerStageDescriptorSampledImages;
+  l.max_samplers_per_shader_stage = v.maxPerStageDescriptorSamplers;
+  l.max_storage_buffers_per_shader_stage = v.maxPerStageDescriptorStorageBuffers;
+  l.max_storage_textures_per_shader_stage = v.maxPerStageDescriptorStorageImages;
+  l.max_uniform_buffers_per_shader_stage = v.maxPerStageDescriptorUniformBuffers;
+  l.max_uniform_buffer_binding_size = v.maxUniformBufferRange;
+  l.max_storage_buffer_binding_size = v.maxStorageBufferRange;
+  l.max_vertex_buffers = v.maxVertexInputBindings;
+  l.max_buffer_size = max_buffer_size;
+  l.max_vertex_attributes = v.maxVertexInputAttributes;
+  l.max_vertex_buffer_array_stride = v.maxVertexInputBindingStride;
+  l.min_uniform_buffer_offset_alignment = clamp32(v.minUniformBufferOffsetAlignment);
+  l.min_storage_buffer_offset_alignment = clamp32(v.minStorageBufferOffsetAlignment);
+  l.max_inter_stage_shader_variables = v.maxVertexOutputComponents / 4;
+  l.max_color_attachments = v.maxColorAttachments;
+  l.max_compute_workgroup_storage_size = v.maxComputeSharedMemorySize;
+  l.max_compute_invocations_per_workgroup = v.maxComputeWorkGroupInvocations;
+  l.max_compute_workgroup_size_x = v.maxComputeWorkGroupSize[0];
+  l.max_compute_workgroup_size_y = v.maxComputeWorkGroupSize[1];
+  l.max_compute_workgroup_size_z = v.maxComputeWorkGroupSize[2];
+  l.max_compute_workgroups_per_dimension =
+      std::min({v.maxComputeWorkGroupCount[0], v.maxComputeWorkGroupCount[1], v.maxComputeWorkGroupCount[2]});
+  return l;
+}
+
+std::optional<std::uint32_t> memory_type(const VkPhysicalDeviceMemoryProperties& memory, std::uint32_t type_bits,
+                                         VkMemoryPropertyFlags wanted) {
+  for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+    if ((type_bits & (1u << i)) != 0 && (memory.memoryTypes[i].propertyFlags & wanted) == wanted) return i;
+  }
+  return std::nullopt;
+}
+
+struct Candidate {
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  std::uint32_t queue_family = 0;
+  AdapterInfo info;
+  Limits limits;
+};
+
+std::vector<Candidate> candidates(VkInstance instance) {
+  std::uint32_t count = 0;
+  vkEnumeratePhysicalDevices(instance, &count, nullptr);
+  std::vector<VkPhysicalDevice> devices(count);
+  vkEnumeratePhysicalDevices(instance, &count, devices.data());
+  std::vector<Candidate> found;
+  for (VkPhysicalDevice physical : devices) {
+    VkPhysicalDeviceDriverProperties driver{};
+    driver.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_DRIVER_PROPERTIES;
+    VkPhysicalDeviceMaintenance4Properties maintenance4{};
+    maintenance4.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MAINTENANCE_4_PROPERTIES;
+    maintenance4.pNext = &driver;
+    VkPhysicalDeviceProperties2 properties{};
+    properties.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2;
+    properties.pNext = &maintenance4;
+    vkGetPhysicalDeviceProperties2(physical, &properties);
+    if (properties.properties.apiVersion < VK_API_VERSION_1_3) continue;
+
+    VkPhysicalDeviceVulkan13Features features13{};
+    features13.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES;
+    VkPhysicalDeviceVulkan12Features features12{};
+    features12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
+    features12.pNext = &features13;
+    VkPhysicalDeviceFeatures2 features{};
+    features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
+    features.pNext = &features12;
+    vkGetPhysicalDeviceFeatures2(physical, &features);
+    if (features12.timelineSemaphore != VK_TRUE || features13.dynamicRendering != VK_TRUE) continue;
+
+    std::uint32_t family_count = 0;
+    vkGetPhysicalDeviceQueueFamilyProperties(physical, &family_count, nullptr);
+    std::vector<VkQueueFamilyProperties> families(family_count);
+    vkGetPhysicalDeviceQueueFamilyProperties(physical, &family_count, families.data());
+    auto family = std::ranges::find_if(families, [](const VkQueueFamilyProperties& f) {
+      return (f.queueFlags & VK_QUEUE_GRAPHICS_BIT) != 0 && f.queueCount > 0;
+    });
+    if (family == families.end()) continue;
+
+    Candidate c;
+    c.physical = physical;
+    c.queue_family = static_cast<std::uint32_t>(family - families.begin());
+    c.info.name = properties.properties.deviceName;
+    c.info.vendor = properties.properties.vendorID;
+    c.info.device = properties.properties.deviceID;
+    c.info.device_type = device_type_of(properties.properties.deviceType);
+    c.info.driver = driver.driverName;
+    c.info.driver_info = driver.driverInfo;
+    c.info.backend = Backend::Vulkan;
+    c.limits = limits_of(properties.properties.limits, maintenance4.maxBufferSize);
+    found.push_back(std::move(c));
+  }
+  return found;
+}
+
+void image_barrier(VkCommandBuffer commands, Texture::State& texture, VkImageLayout to) {
+  VkImageMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+  barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+  barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  barrier.oldLayout = texture.layout;
+  barrier.newLayout = to;
+  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.image = texture.image;
+  barrier.subresourceRange = {aspect_of(texture.descriptor.format), 0, 1, 0, 1};
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                       nullptr, 0, nullptr, 1, &barrier);
+  texture.layout = to;
+}
+
+}  // namespace
+
+Device::State::~State() {
+  if (device != VK_NULL_HANDLE) {
+    vkDeviceWaitIdle(device);
+    in_flight.clear();
+    if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, pool, nullptr);
+    if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
+    vkDestroyDevice(device, nullptr);
+  }
+  if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
+}
+
+std::uint64_t Device::State::completed_index() {
+  std::uint64_t value = 0;
+  if (vkGetSemaphoreCounterValue(device, timeline, &value) == VK_ERROR_DEVICE_LOST) lost = true;
+  return value;
+}
+
+void Device::State::collect_locked() {
+  std::uint64_t done = completed_index();
+  std::erase_if(in_flight, [&](InFlight& f) {
+    if (f.index > done) return false;
+    vkFreeCommandBuffers(device, pool, 1, &f.commands);
+    return true;
+  });
+}
+
+Texture::State::~State() {
+  if (view != VK_NULL_HANDLE) vkDestroyImageView(device->device, view, nullptr);
+  if (image != VK_NULL_HANDLE) vkDestroyImage(device->device, image, nullptr);
+  if (memory != VK_NULL_HANDLE) vkFreeMemory(device->device, memory, nullptr);
+}
+
+Buffer::State::~State() {
+  if (buffer != VK_NULL_HANDLE) vkDestroyBuffer(device->device, buffer, nullptr);
+  if (memory != VK_NULL_HANDLE) vkFreeMemory(device->device, memory, nullptr);
+}
+
+CommandEncoder::State::~State() {
+  if (commands != VK_NULL_HANDLE) {
+    std::scoped_lock lock(device->mutex);
+    vkFreeCommandBuffers(device->device, device->pool, 1, &commands);
+  }
+}
+
+const TextureDescriptor& Texture::descriptor() const { return state_->descriptor; }
+const BufferDescriptor& Buffer::descriptor() const { return state_->descriptor; }
+const AdapterInfo& Device::adapter() const { return state_->adapter; }
+const Limits& Device::limits() const { return state_->limits; }
+bool Device::lost() const { return state_->lost.load(); }
+
+CommandEncoder::CommandEncoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
+CommandEncoder::CommandEncoder(CommandEncoder&&) noexcept = default;
+CommandEncoder& CommandEncoder::operator=(CommandEncoder&&) noexcept = default;
+CommandEncoder::~CommandEncoder() = default;
+
+util::Result<std::span<const std::uint8_t>> Buffer::mapped_read() const {
+  if (state_->mapped == nullptr) {
+    return util::fail("buffer \"{}\" was not created for map-read", state_->descriptor.label);
+  }
+  if (state_->last_use > state_->device->completed_index()) {
+    return util::fail("buffer \"{}\" is still in use by submission {}", state_->descriptor.label, state_->last_use);
+  }
+  return std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(state_->mapped),
+                                       static_cast<std::size_t>(state_->descriptor.size));
+}
+
+util::Result<Texture> Device::create_texture(const TextureDescriptor& d) const {
+  auto refuse = [&](std::string why) {
+    return util::fail("cannot create texture \"{}\" ({}x{} {}): {}", d.label, d.width, d.height,
+                      texture_format_name(d.format), why);
+  };
+  if (d.width == 0 || d.height == 0) return refuse("zero size");
+  std::uint32_t max_dim = state_->limits.max_texture_dimension_2d;
+  if (d.width > max_dim || d.height > max_dim) return refuse(fmt::format("above the device's size limit {}", max_dim));
+  if (d.usage == 0) return refuse("no usage");
+
+  VkImageUsageFlags usage = 0;
+  VkFormatFeatureFlags needed = 0;
+  if ((d.usage & texture_usage::kCopySrc) != 0) {
+    usage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
+    needed |= VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
+  }
+  if ((d.usage & texture_usage::kCopyDst) != 0) {
+    usage |= VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    needed |= VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+  }
+  if ((d.usage & texture_usage::kTextureBinding) != 0) {
+    usage |= VK_IMAGE_USAGE_SAMPLED_BIT;
+    needed |= VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT;
+  }
+  if ((d.usage & texture_usage::kRenderAttachment) != 0) {
+    bool depth_stencil = aspect_of(d.format) != VK_IMAGE_ASPECT_COLOR_BIT;
+    usage |= depth_stencil ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    needed |= depth_stencil ? VK_FORMAT_FEATURE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT;
+  }
+  VkFormat format = vk_format(d.format);
+  VkFormatProperties properties{};
+  vkGetPhysicalDeviceFormatProperties(state_->physical, format, &properties);
+  if ((properties.optimalTilingFeatures & needed) != needed) return refuse("the device does not offer these usages");
+
+  auto texture = std::make_shared<Texture::State>();
+  texture->device = state_;
+  texture->descriptor = d;
+  texture->format = format;
+  VkImageCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+  info.imageType = VK_IMAGE_TYPE_2D;
+  info.format = format;
+  info.extent = {d.width, d.height, 1};
+  info.mipLevels = 1;
+  info.arrayLayers = 1;
+  info.samples = VK_SAMPLE_COUNT_1_BIT;
+  info.tiling = VK_IMAGE_TILING_OPTIMAL;
+  info.usage = usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  if (VkResult r = vkCreateImage(state_->device, &info, nullptr, &texture->image); r != VK_SUCCESS) {
+    return refuse(vk_error("vkCreateImage", r).message());
+  }
+  VkMemoryRequirements requirements{};
+  vkGetImageMemoryRequirements(state_->device, texture->image, &requirements);
+  auto type = memory_type(state_->memory, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  if (!type) type = memory_type(state_->memory, requirements.memoryTypeBits, 0);
+  if (!type) return refuse("no memory type fits");
+  VkMemoryAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  allocate.allocationSize = requirements.size;
+  allocate.memoryTypeIndex = *type;
+  if (VkResult r = vkAllocateMemory(state_->device, &allocate, nullptr, &texture->memory); r != VK_SUCCESS) {
+    return refuse(vk_error("vkAllocateMemory", r).message());
+  }
+  vkBindImageMemory(state_->device, texture->image, texture->memory, 0);
+  if ((d.usage & (texture_usage::kRenderAttachment | texture_usage::kTextureBinding)) != 0) {
+    VkImageViewCreateInfo view{};
+    view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    view.image = texture->image;
+    view.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    view.format = format;
+    view.subresourceRange = {aspect_of(d.format), 0, 1, 0, 1};
+    if (VkResult r = vkCreateImageView(state_->device, &view, nullptr, &texture->view); r != VK_SUCCESS) {
+      return refuse(vk_error("vkCreateImageView", r).message());
+    }
+  }
+  return Texture(std::move(texture));
+}
+
+util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
+  auto refuse = [&](std::string why) {
+    return util::fail("cannot create buffer \"{}\" of {} bytes: {}", d.label, d.size, why);
+  };
+  if (d.size == 0) return refuse("zero size");
+  if (d.size > state_->limits.max_buffer_size) {
+    return refuse(fmt::format("above the device's buffer size limit {}", state_->limits.max_buffer_size));
+  }
+  if (d.usage == 0) return refuse("no usage");
+  if ((d.usage & buffer_usage::kMapRead) != 0 && (d.usage & ~(buffer_usage::kMapRead | buffer_usage::kCopyDst)) != 0) {
+    return refuse("map-read buffers may only be copy destinations besides");
+  }
+  VkBufferUsageFlags usage = 0;
+  if ((d.usage & buffer_usage::kCopyDst) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  if ((d.usage & buffer_usage::kCopySrc) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+  if (usage == 0) usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+
+  auto buffer = std::make_shared<Buffer::State>();
+  buffer->device = state_;
+  buffer->descriptor = d;
+  VkBufferCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  info.size = d.size;
+  info.usage = usage;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  if (VkResult r = vkCreateBuffer(state_->device, &info, nullptr, &buffer->buffer); r != VK_SUCCESS) {
+    return refuse(vk_error("vkCreateBuffer", r).message());
+  }
+  VkMemoryRequirements requirements{};
+  vkGetBufferMemoryRequirements(state_->device, buffer->buffer, &requirements);
+  bool host = (d.usage & buffer_usage::kMapRead) != 0;
+  VkMemoryPropertyFlags wanted =
+      host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
+  auto type = memory_type(state_->memory, requirements.memoryTypeBits, wanted);
+  if (!type) return refuse("no memory type fits");
+  VkMemoryAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  allocate.allocationSize = requirements.size;
+  allocate.memoryTypeIndex = *type;
+  if (VkResult r = vkAllocateMemory(state_->device, &allocate, nullptr, &buffer->memory); r != VK_SUCCESS) {
+    return refuse(vk_error("vkAllocateMemory", r).message());
+  }
+  vkBindBufferMemory(state_->device, buffer->buffer, buffer->memory, 0);
+  if (host) {
+    if (VkResult r = vkMapMemory(state_->device, buffer->memory, 0, VK_WHOLE_SIZE, 0, &buffer->mapped);
+        r != VK_SUCCESS) {
+      return refuse(vk_error("vkMapMemory", r).message());
+    }
+  }
+  return Buffer(std::move(buffer));
+}
+
+util::Result<CommandEncoder> Device::create_command_encoder(std::string_view label) const {
+  auto encoder = std::make_unique<CommandEncoder::State>();
+  encoder->device = state_;
+  encoder->label = std::string(label);
+  {
+    std::scoped_lock lock(state_->mutex);
+    state_->collect_locked();
+    VkCommandBufferAllocateInfo allocate{};
+    allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocate.commandPool = state_->pool;
+    allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocate.commandBufferCount = 1;
+    if (VkResult r = vkAllocateCommandBuffers(state_->device, &allocate, &encoder->commands); r != VK_SUCCESS) {
+      return std::unexpected(vk_error("vkAllocateCommandBuffers", r).context(fmt::format("encoder \"{}\"", label)));
+    }
+  }
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  if (VkResult r = vkBeginCommandBuffer(encoder->commands, &begin); r != VK_SUCCESS) {
+    return std::unexpected(vk_error("vkBeginCommandBuffer", r).context(fmt::format("encoder \"{}\"", label)));
+  }
+  return CommandEncoder(std::move(encoder));
+}
+
+util::Result<> CommandEncoder::clear_pass(std::string_view label, const Texture& target, Color clear) {
+  Texture::State& t = *target.state();
+  if (t.device != state_->device) return util::fail("render pass \"{}\": the target belongs to another device", label);
+  if ((t.descriptor.usage & texture_usage::kRenderAttachment) == 0) {
+    return util::fail("render pass \"{}\": texture \"{}\" lacks the render-attachment usage", label,
+                      t.descriptor.label);
+  }
+  if (aspect_of(t.descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+    return util::fail("render pass \"{}\": {} is not a colour format", label, texture_format_name(t.descriptor.format));
+  }
+  image_barrier(state_->commands, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  VkRenderingAttachmentInfo attachment{};
+  attachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+  attachment.imageView = t.view;
+  attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  attachment.clearValue.color.float32[0] = static_cast<float>(clear.r);
+  attachment.clearValue.color.float32[1] = static_cast<float>(clear.g);
+  attachment.clearValue.color.float32[2] = static_cast<float>(clear.b);
+  attachment.clearValue.color.float32[3] = static_cast<float>(clear.a);
+  VkRenderingInfo rendering{};
+  rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+  rendering.renderArea = {{0, 0}, {t.descriptor.width, t.descriptor.height}};
+  rendering.layerCount = 1;
+  rendering.colorAttachmentCount = 1;
+  rendering.pColorAttachments = &attachment;
+  vkCmdBeginRendering(state_->commands, &rendering);
+  vkCmdEndRendering(state_->commands);
+  state_->resources.push_back(target.state());
+  return {};
+}
+
+util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std::uint32_t x, std::uint32_t y,
+                                                      std::uint32_t width, std::uint32_t height,
+                                                      const Buffer& destination, std::uint32_t bytes_per_row) {
+  Texture::State& t = *source.state();
+  Buffer::State& b = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("copy of texture \"{}\" into buffer \"{}\": {}", t.descriptor.label, b.descriptor.label, why);
+  };
+  if (t.device != state_->device || b.device != state_->device) return refuse("the objects belong to another device");
+  if ((t.descriptor.usage & texture_usage::kCopySrc) == 0) return refuse("the texture lacks the copy-source usage");
+  if ((b.descriptor.usage & buffer_usage::kCopyDst) == 0) return refuse("the buffer lacks the copy-destination usage");
+  if (width == 0 || height == 0) return refuse("empty region");
+  if (std::uint64_t{x} + width > t.descriptor.width || std::uint64_t{y} + height > t.descriptor.height) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} texture", x, y, width, height,
+                              t.descriptor.width, t.descriptor.height));
+  }
+  std::uint32_t texel = bytes_per_texel(t.descriptor.format);
+  if (bytes_per_row % kCopyBytesPerRowAlignment != 0) {
+    return refuse(fmt::format("{} bytes per row is not a multiple of {}", bytes_per_row, kCopyBytesPerRowAlignment));
+  }
+  if (std::uint64_t{width} * texel > bytes_per_row) {
+    return refuse(fmt::format("{} bytes per row hold fewer than {} texels", bytes_per_row, width));
+  }
+  std::uint64_t needed = std::uint64_t{bytes_per_row} * (height - 1) + std::uint64_t{width} * texel;
+  if (needed > b.descriptor.size) {
+    return refuse(fmt::format("the copy needs {} bytes, the buffer has {}", needed, b.descriptor.size));
+  }
+  image_barrier(state_->commands, t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  VkBufferImageCopy region{};
+  region.bufferOffset = 0;
+  region.bufferRowLength = bytes_per_row / texel;
+  region.bufferImageHeight = height;
+  region.imageSubresource = {aspect_of(t.descriptor.format), 0, 0, 1};
+  region.imageOffset = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
+  region.imageExtent = {width, height, 1};
+  vkCmdCopyImageToBuffer(state_->commands, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b.buffer, 1, &region);
+  VkBufferMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+  barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.buffer = b.buffer;
+  barrier.offset = 0;
+  barrier.size = VK_WHOLE_SIZE;
+  vkCmdPipelineBarrier(state_->commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                       &barrier, 0, nullptr);
+  state_->resources.push_back(source.state());
+  state_->resources.push_back(destination.state());
+  state_->written_buffers.push_back(destination.state());
+  return {};
+}
+
+util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
+  CommandEncoder::State& e = encoder.state();
+  if (e.device != state_) return util::fail("encoder \"{}\" belongs to another device", e.label);
+  if (state_->lost) return util::fail("encoder \"{}\": the device is lost", e.label);
+  if (VkResult r = vkEndCommandBuffer(e.commands); r != VK_SUCCESS) {
+    return std::unexpected(vk_error("vkEndCommandBuffer", r).context(fmt::format("encoder \"{}\"", e.label)));
+  }
+  std::scoped_lock lock(state_->mutex);
+  std::uint64_t index = state_->next_index + 1;
+  VkTimelineSemaphoreSubmitInfo timeline{};
+  timeline.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
+  timeline.signalSemaphoreValueCount = 1;
+  timeline.pSignalSemaphoreValues = &index;
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  submit.pNext = &timeline;
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &e.commands;
+  submit.signalSemaphoreCount = 1;
+  submit.pSignalSemaphores = &state_->timeline;
+  if (VkResult r = vkQueueSubmit(state_->queue, 1, &submit, VK_NULL_HANDLE); r != VK_SUCCESS) {
+    if (r == VK_ERROR_DEVICE_LOST) state_->lost = true;
+    return std::unexpected(vk_error("vkQueueSubmit", r).context(fmt::format("encoder \"{}\"", e.label)));
+  }
+  state_->next_index = index;
+  for (auto& buffer : e.written_buffers) buffer->last_use = index;
+  state_->in_flight.push_back({index, e.commands, std::move(e.resources)});
+  e.commands = VK_NULL_HANDLE;
+  return SubmissionIndex{index};
+}
+
+util::Result<> Device::wait(SubmissionIndex index, std::chrono::nanoseconds timeout) const {
+  {
+    std::scoped_lock lock(state_->mutex);
+    if (index.value == 0 || index.value > state_->next_index) {
+      return util::fail("submission {} was never made", index.value);
+    }
+  }
+  VkSemaphoreWaitInfo wait{};
+  wait.sType = VK_STRUCTURE_TYPE_SEMAPHORE_WAIT_INFO;
+  wait.semaphoreCount = 1;
+  wait.pSemaphores = &state_->timeline;
+  wait.pValues = &index.value;
+  auto nanoseconds = static_cast<std::uint64_t>(std::max<std::chrono::nanoseconds::rep>(timeout.count(), 0));
+  VkResult r = vkWaitSemaphores(state_->device, &wait, nanoseconds);
+  if (r == VK_TIMEOUT) {
+    return util::fail("submission {} did not complete within {} ms", index.value,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count());
+  }
+  if (r != VK_SUCCESS) {
+    if (r == VK_ERROR_DEVICE_LOST) state_->lost = true;
+    return std::unexpected(vk_error("vkWaitSemaphores", r));
+  }
+  std::scoped_lock lock(state_->mutex);
+  state_->collect_locked();
+  return {};
+}
+
+namespace {
+
+util::Result<Device> open_device(Backends backends) {
+  if ((backends & backend_bit(Backend::Vulkan)) == 0) {
+    return std::unexpected(
+        util::Error("the GPU layer offers only Vulkan here, and Vulkan is not among the allowed back ends")
+            .context(std::string(kNoAdapter)));
+  }
+  auto state = std::make_shared<Device::State>();
+  VkApplicationInfo app{};
+  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
+  app.pApplicationName = "Tilmark";
+  app.pEngineName = "Tilmark";
+  app.apiVersion = VK_API_VERSION_1_3;
+  VkInstanceCreateInfo instance{};
+  instance.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
+  instance.pApplicationInfo = &app;
+  if (VkResult r = vkCreateInstance(&instance, nullptr, &state->instance); r != VK_SUCCESS) {
+    state->instance = VK_NULL_HANDLE;
+    return std::unexpected(vk_error("vkCreateInstance", r).context(std::string(kNoAdapter)));
+  }
+  std::vector<Candidate> found = candidates(state->instance);
+  if (found.empty()) {
+    return std::unexpected(
+        util::Error("no Vulkan 1.3 device with a graphics queue, timeline semaphores and dynamic rendering")
+            .context(std::string(kNoAdapter)));
+  }
+  std::ranges::stable_sort(found, {}, [](const Candidate& c) { return performance_rank(c.info.device_type); });
+  Candidate chosen = std::move(found.front());
+  const AdapterInfo& a = chosen.info;
+  util::log::info(kLogTarget, "Using GPU adapter (offscreen): {} ({}, driver {} {})", a.name, backend_name(a.backend),
+                  a.driver, a.driver_info);
+  store_device_identity(a);
+
+  std::uint32_t adapter_max = chosen.limits.max_texture_dimension_2d;
+  std::uint32_t requested = requested_texture_dim(a.backend, a.device_type, adapter_max);
+  util::log::info(kLogTarget, "GPU limits: max_texture_dimension_2d={} (requesting {}{})", adapter_max, requested,
+                  shared_memory_cap_applies(adapter_max, requested) ? ", the shared-memory graphics cap" : "");
+  util::log::info(kLogTarget, "Requesting the graphics device");
+  Limits limits = standard_request_limits(chosen.limits, requested);
+  if (auto unmet = unmet_limit(limits, chosen.limits)) {
+    return std::unexpected(util::Error(fmt::format("the adapter cannot meet the requested limits: {}", *unmet))
+                               .context("creating the graphics device \"DU2 Device\" failed"));
+  }
+
+  float priority = 1.0f;
+  VkDeviceQueueCreateInfo queue{};
+  queue.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
+  queue.queueFamilyIndex = chosen.queue_family;
+  queue.queueCount = 1;
+  queue.pQueuePriorities = &priority;
+  VkPhysicalDeviceVulkan13Features features13{};
+  features13.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES;
+  features13.dynamicRendering = VK_TRUE;
+  VkPhysicalDeviceVulkan12Features features12{};
+  features12.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES;
+  features12.pNext = &features13;
+  features12.timelineSemaphore = VK_TRUE;
+  VkDeviceCreateInfo device{};
+  device.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
+  device.pNext = &features12;
+  device.queueCreateInfoCount = 1;
+  device.pQueueCreateInfos = &queue;
+  if (VkResult r = vkCreateDevice(chosen.physical, &device, nullptr, &state->device); r != VK_SUCCESS) {
+    state->device = VK_NULL_HANDLE;
+    return std::unexpected(vk_error("vkCreateDevice", r).context("creating the graphics device \"DU2 Device\" failed"));
+  }
+  state->physical = chosen.physical;
+  state->queue_family = chosen.queue_family;
+  state->adapter = a;
+  state->limits = limits;
+  vkGetDeviceQueue(state->device, chosen.queue_family, 0, &state->queue);
+  vkGetPhysicalDeviceMemoryProperties(chosen.physical, &state->memory);
+
+  VkCommandPoolCreateInfo pool{};
+  pool.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+  pool.queueFamilyIndex = chosen.queue_family;
+  if (VkResult r = vkCreateCommandPool(state->device, &pool, nullptr, &state->pool); r != VK_SUCCESS) {
+    return std::unexpected(vk_error("vkCreateCommandPool", r).context("creating the graphics device failed"));
+  }
+  VkSemaphoreTypeCreateInfo timeline{};
+  timeline.sType = VK_STRUCTURE_TYPE_SEMAPHORE_TYPE_CREATE_INFO;
+  timeline.semaphoreType = VK_SEMAPHORE_TYPE_TIMELINE;
+  timeline.initialValue = 0;
+  VkSemaphoreCreateInfo semaphore{};
+  semaphore.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+  semaphore.pNext = &timeline;
+  if (VkResult r = vkCreateSemaphore(state->device, &semaphore, nullptr, &state->timeline); r != VK_SUCCESS) {
+    return std::unexpected(vk_error("vkCreateSemaphore", r).context("creating the graphics device failed"));
+  }
+  return Device(std::move(state));
+}
+
+}  // namespace
+
+util::Result<GpuContext> GpuContext::new_offscreen(std::uint32_t width, std::uint32_t height, Backends backends) {
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  auto device = open_device(backends);
+  if (!device) return std::unexpected(std::move(device.error()).context(std::string(kGraphicsUnavailable)));
+  SurfaceConfiguration config;
+  config.usage = texture_usage::kRenderAttachment | texture_usage::kCopySrc | texture_usage::kCopyDst;
+  config.format = TextureFormat::Rgba8UnormSrgb;
+  config.width = width;
+  config.height = height;
+  config.maximum_frame_latency = 2;
+  auto capture = device->create_texture({"Hidden Capture Frame", width, height, config.format, config.usage});
+  if (!capture) return std::unexpected(std::move(capture.error()).context(std::string(kGraphicsUnavailable)));
+  return GpuContext(std::move(*device), config, TextureFormat::Rgba8UnormSrgb, std::move(*capture));
+}
+
+}  // namespace render::gpu

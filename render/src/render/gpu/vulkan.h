@@ -1,0 +1,82 @@
+#pragma once
+
+// The Vulkan objects behind the handles of render/gpu.h. Included only by the
+// layer's own sources; nothing outside render/src/render/gpu* sees Vulkan.
+
+#include <vulkan/vulkan.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "render/gpu.h"
+
+namespace render::gpu {
+
+struct Device::State {
+  VkInstance instance = VK_NULL_HANDLE;
+  VkPhysicalDevice physical = VK_NULL_HANDLE;
+  VkDevice device = VK_NULL_HANDLE;
+  VkQueue queue = VK_NULL_HANDLE;
+  std::uint32_t queue_family = 0;
+  VkPhysicalDeviceMemoryProperties memory{};
+  VkCommandPool pool = VK_NULL_HANDLE;
+  // Signalled with each submission's index when it completes.
+  VkSemaphore timeline = VK_NULL_HANDLE;
+  AdapterInfo adapter;
+  Limits limits;
+  std::atomic<bool> lost{false};
+
+  struct InFlight {
+    std::uint64_t index = 0;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    std::vector<std::shared_ptr<void>> resources;  // kept alive until done
+  };
+  std::mutex mutex;  // guards the pool, the queue, next_index and in_flight
+  std::uint64_t next_index = 0;
+  std::vector<InFlight> in_flight;
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State();
+
+  std::uint64_t completed_index();
+  // Frees the command buffers of finished submissions (mutex held).
+  void collect_locked();
+};
+
+struct Texture::State {
+  std::shared_ptr<Device::State> device;
+  TextureDescriptor descriptor;
+  VkFormat format = VK_FORMAT_UNDEFINED;
+  VkImage image = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  VkImageView view = VK_NULL_HANDLE;
+  // The layout after the last recorded use; encoders are submitted in the
+  // order they were recorded.
+  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
+  ~State();
+};
+
+struct Buffer::State {
+  std::shared_ptr<Device::State> device;
+  BufferDescriptor descriptor;
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  void* mapped = nullptr;  // map-read buffers stay mapped
+  std::uint64_t last_use = 0;
+  ~State();
+};
+
+struct CommandEncoder::State {
+  std::shared_ptr<Device::State> device;
+  std::string label;
+  VkCommandBuffer commands = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> resources;
+  std::vector<std::shared_ptr<Buffer::State>> written_buffers;
+  ~State();
+};
+
+}  // namespace render::gpu
