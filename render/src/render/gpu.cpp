@@ -228,3 +228,99 @@ bool GpuContext::shared_memory_graphics() const {
 }
 
 }  // namespace render::gpu
+
+namespace render::gpu {
+
+namespace {
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view kind_name(ShaderMessage::Kind kind) {
+  switch (kind) {
+    case ShaderMessage::Kind::Error:
+      return "error";
+    case ShaderMessage::Kind::Warning:
+      return "warning";
+    case ShaderMessage::Kind::Info:
+      return "info";
+  }
+  return "error";
+}
+}  // namespace
+
+std::string format_shader_refusal(std::string_view error, std::span<const ShaderMessage> messages) {
+  if (messages.empty()) return std::string(error);
+  std::string out = fmt::format("{}; shader compilation info: ", error);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const ShaderMessage& m = messages[i];
+    if (i > 0) out += " | ";
+    if (m.line) {
+      out += fmt::format("{} at {}:{}: {}", kind_name(m.kind), *m.line, m.column, trimmed(m.text));
+    } else {
+      out += fmt::format("{}: {}", kind_name(m.kind), trimmed(m.text));
+    }
+  }
+  return out;
+}
+
+std::vector<ShaderMessage> parse_compiler_log(std::string_view log) {
+  std::vector<ShaderMessage> messages;
+  while (!log.empty()) {
+    std::size_t end = log.find('\n');
+    std::string_view line = trimmed(log.substr(0, end));
+    log = end == std::string_view::npos ? std::string_view{} : log.substr(end + 1);
+    if (line.empty() || line.ends_with(" generated.")) continue;
+    ShaderMessage message;
+    message.text = std::string(line);
+    // "<name>:<line>: <kind>: <text>"
+    for (auto [tag, kind] : {std::pair{": error: ", ShaderMessage::Kind::Error},
+                             std::pair{": warning: ", ShaderMessage::Kind::Warning},
+                             std::pair{": info: ", ShaderMessage::Kind::Info}}) {
+      std::size_t at = line.find(tag);
+      if (at == std::string_view::npos) continue;
+      message.kind = kind;
+      message.text = std::string(line.substr(at + std::string_view(tag).size()));
+      std::string_view head = line.substr(0, at);
+      std::size_t colon = head.rfind(':');
+      if (colon != std::string_view::npos) {
+        std::string_view digits = head.substr(colon + 1);
+        std::uint32_t number = 0;
+        bool all_digits = !digits.empty() && digits.size() < 10;
+        for (char c : digits) {
+          if (c < '0' || c > '9') {
+            all_digits = false;
+            break;
+          }
+          number = number * 10 + static_cast<std::uint32_t>(c - '0');
+        }
+        if (all_digits) message.line = number;
+      }
+      break;
+    }
+    messages.push_back(std::move(message));
+  }
+  return messages;
+}
+
+std::uint32_t vertex_format_size(VertexFormat format) {
+  switch (format) {
+    case VertexFormat::Uint32:
+    case VertexFormat::Sint32:
+    case VertexFormat::Float32:
+      return 4;
+    case VertexFormat::Uint32x2:
+    case VertexFormat::Sint32x2:
+    case VertexFormat::Float32x2:
+      return 8;
+    case VertexFormat::Uint32x4:
+    case VertexFormat::Sint32x4:
+    case VertexFormat::Float32x4:
+      return 16;
+  }
+  return 4;
+}
+
+}  // namespace render::gpu

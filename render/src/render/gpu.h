@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/error.h"
 
@@ -153,6 +154,8 @@ namespace buffer_usage {
 inline constexpr BufferUsages kMapRead = 1;
 inline constexpr BufferUsages kCopyDst = 2;
 inline constexpr BufferUsages kCopySrc = 4;
+// Vertex buffers are host-visible: `Device::write_buffer` fills them.
+inline constexpr BufferUsages kVertex = 8;
 }  // namespace buffer_usage
 
 // Byte alignment of buffer rows in texture-to-buffer copies.
@@ -180,6 +183,64 @@ struct Color {
 struct SubmissionIndex {
   std::uint64_t value = 0;
   friend bool operator==(const SubmissionIndex&, const SubmissionIndex&) = default;
+};
+
+// Shader compilation: the program's own GLSL, compiled to SPIR-V by the layer.
+enum class ShaderStage : std::uint8_t { Vertex, Fragment };
+
+struct ShaderMessage {
+  enum class Kind : std::uint8_t { Error, Warning, Info };
+  Kind kind = Kind::Error;
+  // The compiler reports lines only; the column is then 0.
+  std::optional<std::uint32_t> line;
+  std::uint32_t column = 0;
+  std::string text;
+  friend bool operator==(const ShaderMessage&, const ShaderMessage&) = default;
+};
+
+// "{error}" alone without messages, else "{error}; shader compilation info:
+// {messages joined by " | "}", each "{kind} at {line}:{column}: {text}" with a
+// location and "{kind}: {text}" without (text trimmed).
+std::string format_shader_refusal(std::string_view error, std::span<const ShaderMessage> messages);
+
+// Splits the compiler's log ("<name>:<line>: error: <text>" lines) into messages.
+std::vector<ShaderMessage> parse_compiler_log(std::string_view log);
+
+enum class PrimitiveTopology : std::uint8_t { TriangleList, PointList };
+enum class CompareFunction : std::uint8_t { Never, Less, Equal, LessEqual, Greater, NotEqual, GreaterEqual, Always };
+// Replace writes the source; AlphaOver is colour = src * src.a + dst * (1 - src.a),
+// alpha = src + dst * (1 - src.a).
+enum class BlendMode : std::uint8_t { Replace, AlphaOver };
+enum class VertexFormat : std::uint8_t {
+  Uint32,
+  Uint32x2,
+  Uint32x4,
+  Sint32,
+  Sint32x2,
+  Sint32x4,
+  Float32,
+  Float32x2,
+  Float32x4,
+};
+std::uint32_t vertex_format_size(VertexFormat format);
+enum class VertexStepMode : std::uint8_t { Vertex, Instance };
+
+struct VertexAttribute {
+  VertexFormat format = VertexFormat::Uint32;
+  std::uint32_t offset = 0;
+  std::uint32_t location = 0;
+};
+
+struct VertexBufferLayout {
+  std::uint32_t stride = 0;
+  VertexStepMode step_mode = VertexStepMode::Instance;
+  std::vector<VertexAttribute> attributes;
+};
+
+struct DepthState {
+  TextureFormat format = TextureFormat::Depth32Float;
+  bool write = false;
+  CompareFunction compare = CompareFunction::Always;
 };
 
 class Device;
@@ -217,6 +278,82 @@ class Buffer {
   std::shared_ptr<State> state_;
 };
 
+class ShaderModule {
+ public:
+  const std::string& label() const;
+  ShaderStage stage() const;
+  struct State;
+  explicit ShaderModule(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+struct RenderPipelineDescriptor {
+  std::string label;
+  const ShaderModule* vertex = nullptr;
+  const ShaderModule* fragment = nullptr;
+  PrimitiveTopology topology = PrimitiveTopology::TriangleList;
+  // At most one vertex buffer (slot 0).
+  std::optional<VertexBufferLayout> vertex_buffer;
+  TextureFormat color_format = TextureFormat::Rgba8UnormSrgb;
+  BlendMode blend = BlendMode::AlphaOver;
+  std::optional<DepthState> depth;
+};
+
+class RenderPipeline {
+ public:
+  const RenderPipelineDescriptor& descriptor() const;
+  struct State;
+  explicit RenderPipeline(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+struct ScissorRect {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+class CommandEncoder;
+
+// One render pass over a colour attachment and an optional depth attachment.
+// Draws are validated (pipeline set, formats matching, vertex and instance
+// ranges inside the bound buffer) before they are recorded. Ends when
+// destroyed or at `end`.
+class RenderPass {
+ public:
+  RenderPass(RenderPass&&) noexcept;
+  RenderPass& operator=(RenderPass&&) = delete;
+  ~RenderPass();
+
+  util::Result<> set_pipeline(const RenderPipeline& pipeline);
+  util::Result<> set_vertex_buffer(const Buffer& buffer, std::uint64_t offset);
+  // The rectangle must lie inside the attachment.
+  util::Result<> set_scissor(ScissorRect rect);
+  util::Result<> draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex = 0,
+                      std::uint32_t first_instance = 0);
+  void end();
+
+  struct State;
+  explicit RenderPass(std::unique_ptr<State> state);
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+struct ColorAttachment {
+  const Texture* target = nullptr;
+  std::optional<Color> clear;  // load the existing contents when absent
+};
+
+struct DepthAttachment {
+  const Texture* target = nullptr;
+  std::optional<float> clear;
+};
+
 // Records GPU work; consumed by `Device::submit`.
 class CommandEncoder {
  public:
@@ -227,6 +364,11 @@ class CommandEncoder {
   // A render pass over one colour attachment that clears it and stores the
   // result (no draws yet).
   util::Result<> clear_pass(std::string_view label, const Texture& target, Color clear);
+
+  // The encoder must outlive the pass; no other command is recorded while a
+  // pass is open.
+  util::Result<RenderPass> begin_render_pass(std::string_view label, ColorAttachment color,
+                                             std::optional<DepthAttachment> depth = std::nullopt);
 
   // Copies the region (x, y, width, height) of the texture's mip 0 into the
   // buffer at offset 0, `bytes_per_row` apart (a multiple of 256).
@@ -250,6 +392,12 @@ class Device {
   util::Result<Texture> create_texture(const TextureDescriptor& descriptor) const;
   util::Result<Buffer> create_buffer(const BufferDescriptor& descriptor) const;
   util::Result<CommandEncoder> create_command_encoder(std::string_view label) const;
+  // Compiles GLSL; a refusal carries the compiler's messages.
+  util::Result<ShaderModule> create_shader_module(std::string_view label, ShaderStage stage,
+                                                  std::string_view glsl) const;
+  util::Result<RenderPipeline> create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
+  // Writes into a vertex buffer that no unfinished submission uses.
+  util::Result<> write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
 
   // Submits the encoder's work and returns its submission index.
   util::Result<SubmissionIndex> submit(CommandEncoder encoder) const;

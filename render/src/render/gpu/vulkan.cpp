@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include <shaderc/shaderc.h>
+
 #include "util/log.h"
 
 namespace render::gpu {
@@ -296,7 +298,7 @@ CommandEncoder& CommandEncoder::operator=(CommandEncoder&&) noexcept = default;
 CommandEncoder::~CommandEncoder() = default;
 
 util::Result<std::span<const std::uint8_t>> Buffer::mapped_read() const {
-  if (state_->mapped == nullptr) {
+  if ((state_->descriptor.usage & buffer_usage::kMapRead) == 0 || state_->mapped == nullptr) {
     return util::fail("buffer \"{}\" was not created for map-read", state_->descriptor.label);
   }
   if (state_->last_use > state_->device->completed_index()) {
@@ -401,6 +403,7 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
   VkBufferUsageFlags usage = 0;
   if ((d.usage & buffer_usage::kCopyDst) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   if ((d.usage & buffer_usage::kCopySrc) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+  if ((d.usage & buffer_usage::kVertex) != 0) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
   if (usage == 0) usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
 
   auto buffer = std::make_shared<Buffer::State>();
@@ -416,7 +419,7 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
   }
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(state_->device, buffer->buffer, &requirements);
-  bool host = (d.usage & buffer_usage::kMapRead) != 0;
+  bool host = (d.usage & (buffer_usage::kMapRead | buffer_usage::kVertex)) != 0;
   VkMemoryPropertyFlags wanted =
       host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
   auto type = memory_type(state_->memory, requirements.memoryTypeBits, wanted);
@@ -464,6 +467,7 @@ util::Result<CommandEncoder> Device::create_command_encoder(std::string_view lab
 }
 
 util::Result<> CommandEncoder::clear_pass(std::string_view label, const Texture& target, Color clear) {
+  if (state_->pass_open) return util::fail("render pass \"{}\": another pass is open", label);
   Texture::State& t = *target.state();
   if (t.device != state_->device) return util::fail("render pass \"{}\": the target belongs to another device", label);
   if ((t.descriptor.usage & texture_usage::kRenderAttachment) == 0) {
@@ -504,6 +508,7 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   auto refuse = [&](std::string why) {
     return util::fail("copy of texture \"{}\" into buffer \"{}\": {}", t.descriptor.label, b.descriptor.label, why);
   };
+  if (state_->pass_open) return refuse("a render pass is open");
   if (t.device != state_->device || b.device != state_->device) return refuse("the objects belong to another device");
   if ((t.descriptor.usage & texture_usage::kCopySrc) == 0) return refuse("the texture lacks the copy-source usage");
   if ((b.descriptor.usage & buffer_usage::kCopyDst) == 0) return refuse("the buffer lacks the copy-destination usage");
@@ -545,7 +550,7 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
                        &barrier, 0, nullptr);
   state_->resources.push_back(source.state());
   state_->resources.push_back(destination.state());
-  state_->written_buffers.push_back(destination.state());
+  state_->used_buffers.push_back(destination.state());
   return {};
 }
 
@@ -553,6 +558,7 @@ util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
   CommandEncoder::State& e = encoder.state();
   if (e.device != state_) return util::fail("encoder \"{}\" belongs to another device", e.label);
   if (state_->lost) return util::fail("encoder \"{}\": the device is lost", e.label);
+  if (e.pass_open) return util::fail("encoder \"{}\": a render pass is still open", e.label);
   if (VkResult r = vkEndCommandBuffer(e.commands); r != VK_SUCCESS) {
     return std::unexpected(vk_error("vkEndCommandBuffer", r).context(fmt::format("encoder \"{}\"", e.label)));
   }
@@ -574,7 +580,7 @@ util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
     return std::unexpected(vk_error("vkQueueSubmit", r).context(fmt::format("encoder \"{}\"", e.label)));
   }
   state_->next_index = index;
-  for (auto& buffer : e.written_buffers) buffer->last_use = index;
+  for (auto& buffer : e.used_buffers) buffer->last_use = index;
   state_->in_flight.push_back({index, e.commands, std::move(e.resources)});
   e.commands = VK_NULL_HANDLE;
   return SubmissionIndex{index};
@@ -716,6 +722,449 @@ util::Result<GpuContext> GpuContext::new_offscreen(std::uint32_t width, std::uin
   auto capture = device->create_texture({"Hidden Capture Frame", width, height, config.format, config.usage});
   if (!capture) return std::unexpected(std::move(capture.error()).context(std::string(kGraphicsUnavailable)));
   return GpuContext(std::move(*device), config, TextureFormat::Rgba8UnormSrgb, std::move(*capture));
+}
+
+
+// Shader modules, pipelines and render passes.
+
+namespace {
+
+VkCompareOp vk_compare(CompareFunction compare) {
+  switch (compare) {
+    case CompareFunction::Never:
+      return VK_COMPARE_OP_NEVER;
+    case CompareFunction::Less:
+      return VK_COMPARE_OP_LESS;
+    case CompareFunction::Equal:
+      return VK_COMPARE_OP_EQUAL;
+    case CompareFunction::LessEqual:
+      return VK_COMPARE_OP_LESS_OR_EQUAL;
+    case CompareFunction::Greater:
+      return VK_COMPARE_OP_GREATER;
+    case CompareFunction::NotEqual:
+      return VK_COMPARE_OP_NOT_EQUAL;
+    case CompareFunction::GreaterEqual:
+      return VK_COMPARE_OP_GREATER_OR_EQUAL;
+    case CompareFunction::Always:
+      return VK_COMPARE_OP_ALWAYS;
+  }
+  return VK_COMPARE_OP_ALWAYS;
+}
+
+VkFormat vk_vertex_format(VertexFormat format) {
+  switch (format) {
+    case VertexFormat::Uint32:
+      return VK_FORMAT_R32_UINT;
+    case VertexFormat::Uint32x2:
+      return VK_FORMAT_R32G32_UINT;
+    case VertexFormat::Uint32x4:
+      return VK_FORMAT_R32G32B32A32_UINT;
+    case VertexFormat::Sint32:
+      return VK_FORMAT_R32_SINT;
+    case VertexFormat::Sint32x2:
+      return VK_FORMAT_R32G32_SINT;
+    case VertexFormat::Sint32x4:
+      return VK_FORMAT_R32G32B32A32_SINT;
+    case VertexFormat::Float32:
+      return VK_FORMAT_R32_SFLOAT;
+    case VertexFormat::Float32x2:
+      return VK_FORMAT_R32G32_SFLOAT;
+    case VertexFormat::Float32x4:
+      return VK_FORMAT_R32G32B32A32_SFLOAT;
+  }
+  return VK_FORMAT_R32_UINT;
+}
+
+}  // namespace
+
+ShaderModule::State::~State() {
+  if (module != VK_NULL_HANDLE) vkDestroyShaderModule(device->device, module, nullptr);
+}
+
+RenderPipeline::State::~State() {
+  if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device->device, pipeline, nullptr);
+  if (layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device->device, layout, nullptr);
+}
+
+const std::string& ShaderModule::label() const { return state_->label; }
+ShaderStage ShaderModule::stage() const { return state_->stage; }
+const RenderPipelineDescriptor& RenderPipeline::descriptor() const { return state_->descriptor; }
+
+util::Result<ShaderModule> Device::create_shader_module(std::string_view label, ShaderStage stage,
+                                                        std::string_view glsl) const {
+  std::string name(label);
+  shaderc_compiler_t compiler = shaderc_compiler_initialize();
+  shaderc_compile_options_t options = shaderc_compile_options_initialize();
+  if (compiler == nullptr || options == nullptr) {
+    if (options != nullptr) shaderc_compile_options_release(options);
+    if (compiler != nullptr) shaderc_compiler_release(compiler);
+    return util::fail("shader module \"{}\": the shader compiler could not start", name);
+  }
+  shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
+  shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
+  shaderc_compilation_result_t result = shaderc_compile_into_spv(
+      compiler, glsl.data(), glsl.size(),
+      stage == ShaderStage::Vertex ? shaderc_glsl_vertex_shader : shaderc_glsl_fragment_shader, name.c_str(), "main",
+      options);
+  shaderc_compile_options_release(options);
+  shaderc_compiler_release(compiler);
+  if (result == nullptr) return util::fail("shader module \"{}\": the shader compiler gave no result", name);
+  auto release = [&] { shaderc_result_release(result); };
+  if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
+    std::vector<ShaderMessage> messages = parse_compiler_log(shaderc_result_get_error_message(result));
+    release();
+    return std::unexpected(util::Error(
+        format_shader_refusal(fmt::format("shader module \"{}\" failed to compile", name), messages)));
+  }
+  auto module = std::make_shared<ShaderModule::State>();
+  module->device = state_;
+  module->label = name;
+  module->stage = stage;
+  VkShaderModuleCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+  info.codeSize = shaderc_result_get_length(result);
+  info.pCode = reinterpret_cast<const std::uint32_t*>(shaderc_result_get_bytes(result));
+  VkResult r = vkCreateShaderModule(state_->device, &info, nullptr, &module->module);
+  release();
+  if (r != VK_SUCCESS) {
+    module->module = VK_NULL_HANDLE;
+    return std::unexpected(vk_error("vkCreateShaderModule", r).context(fmt::format("shader module \"{}\"", name)));
+  }
+  return ShaderModule(std::move(module));
+}
+
+util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipelineDescriptor& d) const {
+  auto refuse = [&](std::string why) { return util::fail("render pipeline \"{}\": {}", d.label, why); };
+  if (d.vertex == nullptr || d.fragment == nullptr) return refuse("a vertex and a fragment module are needed");
+  if (d.vertex->state()->device != state_ || d.fragment->state()->device != state_) {
+    return refuse("a module belongs to another device");
+  }
+  if (d.vertex->stage() != ShaderStage::Vertex) return refuse(fmt::format("\"{}\" is no vertex module", d.vertex->label()));
+  if (d.fragment->stage() != ShaderStage::Fragment) {
+    return refuse(fmt::format("\"{}\" is no fragment module", d.fragment->label()));
+  }
+  if (aspect_of(d.color_format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+    return refuse(fmt::format("{} is no colour format", texture_format_name(d.color_format)));
+  }
+  if (d.depth && d.depth->format != TextureFormat::Depth32Float) {
+    return refuse(fmt::format("{} is no depth format", texture_format_name(d.depth->format)));
+  }
+  std::vector<VkVertexInputAttributeDescription> attributes;
+  VkVertexInputBindingDescription binding{};
+  if (d.vertex_buffer) {
+    const VertexBufferLayout& layout = *d.vertex_buffer;
+    if (layout.stride == 0 || layout.stride > state_->limits.max_vertex_buffer_array_stride) {
+      return refuse(fmt::format("vertex stride {} outside 1..{}", layout.stride,
+                                state_->limits.max_vertex_buffer_array_stride));
+    }
+    if (layout.attributes.size() > state_->limits.max_vertex_attributes) {
+      return refuse(fmt::format("{} vertex attributes above the limit {}", layout.attributes.size(),
+                                state_->limits.max_vertex_attributes));
+    }
+    for (const VertexAttribute& a : layout.attributes) {
+      if (a.offset % 4 != 0 || std::uint64_t{a.offset} + vertex_format_size(a.format) > layout.stride) {
+        return refuse(fmt::format("attribute at location {} (offset {}) leaves the {}-byte stride", a.location,
+                                  a.offset, layout.stride));
+      }
+      if (a.location >= state_->limits.max_vertex_attributes) {
+        return refuse(fmt::format("attribute location {} above the limit", a.location));
+      }
+      if (std::ranges::count(layout.attributes, a.location, &VertexAttribute::location) > 1) {
+        return refuse(fmt::format("attribute location {} used twice", a.location));
+      }
+      attributes.push_back({a.location, 0, vk_vertex_format(a.format), a.offset});
+    }
+    binding.binding = 0;
+    binding.stride = layout.stride;
+    binding.inputRate =
+        layout.step_mode == VertexStepMode::Instance ? VK_VERTEX_INPUT_RATE_INSTANCE : VK_VERTEX_INPUT_RATE_VERTEX;
+  }
+
+  auto pipeline = std::make_shared<RenderPipeline::State>();
+  pipeline->device = state_;
+  pipeline->descriptor = d;
+  pipeline->descriptor.vertex = nullptr;
+  pipeline->descriptor.fragment = nullptr;
+  pipeline->vertex = d.vertex->state();
+  pipeline->fragment = d.fragment->state();
+
+  VkPipelineLayoutCreateInfo layout_info{};
+  layout_info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+  if (VkResult r = vkCreatePipelineLayout(state_->device, &layout_info, nullptr, &pipeline->layout);
+      r != VK_SUCCESS) {
+    pipeline->layout = VK_NULL_HANDLE;
+    return refuse(vk_error("vkCreatePipelineLayout", r).message());
+  }
+
+  std::array<VkPipelineShaderStageCreateInfo, 2> stages{};
+  stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+  stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
+  stages[0].module = pipeline->vertex->module;
+  stages[0].pName = "main";
+  stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+  stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
+  stages[1].module = pipeline->fragment->module;
+  stages[1].pName = "main";
+
+  VkPipelineVertexInputStateCreateInfo vertex_input{};
+  vertex_input.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
+  if (d.vertex_buffer) {
+    vertex_input.vertexBindingDescriptionCount = 1;
+    vertex_input.pVertexBindingDescriptions = &binding;
+    vertex_input.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(attributes.size());
+    vertex_input.pVertexAttributeDescriptions = attributes.data();
+  }
+  VkPipelineInputAssemblyStateCreateInfo assembly{};
+  assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
+  assembly.topology = d.topology == PrimitiveTopology::PointList ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST
+                                                                  : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+  VkPipelineViewportStateCreateInfo viewport{};
+  viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
+  viewport.viewportCount = 1;
+  viewport.scissorCount = 1;
+  VkPipelineRasterizationStateCreateInfo raster{};
+  raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
+  raster.polygonMode = VK_POLYGON_MODE_FILL;
+  raster.cullMode = VK_CULL_MODE_NONE;
+  raster.frontFace = VK_FRONT_FACE_COUNTER_CLOCKWISE;
+  raster.lineWidth = 1.0f;
+  VkPipelineMultisampleStateCreateInfo multisample{};
+  multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
+  multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
+  VkPipelineDepthStencilStateCreateInfo depth{};
+  depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
+  if (d.depth) {
+    depth.depthTestEnable = VK_TRUE;
+    depth.depthWriteEnable = d.depth->write ? VK_TRUE : VK_FALSE;
+    depth.depthCompareOp = vk_compare(d.depth->compare);
+    depth.front = depth.back = {VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS,
+                                0, 0, 0};
+  }
+  VkPipelineColorBlendAttachmentState blend{};
+  blend.colorWriteMask =
+      VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+  if (d.blend == BlendMode::AlphaOver) {
+    blend.blendEnable = VK_TRUE;
+    blend.srcColorBlendFactor = VK_BLEND_FACTOR_SRC_ALPHA;
+    blend.dstColorBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    blend.colorBlendOp = VK_BLEND_OP_ADD;
+    blend.srcAlphaBlendFactor = VK_BLEND_FACTOR_ONE;
+    blend.dstAlphaBlendFactor = VK_BLEND_FACTOR_ONE_MINUS_SRC_ALPHA;
+    blend.alphaBlendOp = VK_BLEND_OP_ADD;
+  }
+  VkPipelineColorBlendStateCreateInfo color_blend{};
+  color_blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
+  color_blend.attachmentCount = 1;
+  color_blend.pAttachments = &blend;
+  std::array<VkDynamicState, 2> dynamic_states{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
+  VkPipelineDynamicStateCreateInfo dynamic{};
+  dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
+  dynamic.dynamicStateCount = static_cast<std::uint32_t>(dynamic_states.size());
+  dynamic.pDynamicStates = dynamic_states.data();
+  VkFormat color_format = vk_format(d.color_format);
+  VkPipelineRenderingCreateInfo rendering{};
+  rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
+  rendering.colorAttachmentCount = 1;
+  rendering.pColorAttachmentFormats = &color_format;
+  rendering.depthAttachmentFormat = d.depth ? vk_format(d.depth->format) : VK_FORMAT_UNDEFINED;
+
+  VkGraphicsPipelineCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
+  info.pNext = &rendering;
+  info.stageCount = static_cast<std::uint32_t>(stages.size());
+  info.pStages = stages.data();
+  info.pVertexInputState = &vertex_input;
+  info.pInputAssemblyState = &assembly;
+  info.pViewportState = &viewport;
+  info.pRasterizationState = &raster;
+  info.pMultisampleState = &multisample;
+  info.pDepthStencilState = &depth;
+  info.pColorBlendState = &color_blend;
+  info.pDynamicState = &dynamic;
+  info.layout = pipeline->layout;
+  if (VkResult r = vkCreateGraphicsPipelines(state_->device, VK_NULL_HANDLE, 1, &info, nullptr, &pipeline->pipeline);
+      r != VK_SUCCESS) {
+    pipeline->pipeline = VK_NULL_HANDLE;
+    return refuse(vk_error("vkCreateGraphicsPipelines", r).message());
+  }
+  return RenderPipeline(std::move(pipeline));
+}
+
+util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
+                                    std::span<const std::uint8_t> bytes) const {
+  Buffer::State& b = *buffer.state();
+  auto refuse = [&](std::string why) { return util::fail("write into buffer \"{}\": {}", b.descriptor.label, why); };
+  if (b.device != state_) return refuse("the buffer belongs to another device");
+  if ((b.descriptor.usage & buffer_usage::kVertex) == 0 || b.mapped == nullptr) return refuse("not a vertex buffer");
+  if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
+    return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
+  }
+  if (b.last_use > state_->completed_index()) {
+    return refuse(fmt::format("submission {} still reads it", b.last_use));
+  }
+  if (!bytes.empty()) std::memcpy(static_cast<std::uint8_t*>(b.mapped) + offset, bytes.data(), bytes.size());
+  return {};
+}
+
+util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view label, ColorAttachment color,
+                                                           std::optional<DepthAttachment> depth) {
+  auto refuse = [&](std::string why) { return util::fail("render pass \"{}\": {}", label, why); };
+  if (state_->pass_open) return refuse("another pass is open");
+  if (color.target == nullptr) return refuse("no colour attachment");
+  Texture::State& c = *color.target->state();
+  if (c.device != state_->device) return refuse("the colour target belongs to another device");
+  if ((c.descriptor.usage & texture_usage::kRenderAttachment) == 0) {
+    return refuse(fmt::format("texture \"{}\" lacks the render-attachment usage", c.descriptor.label));
+  }
+  if (aspect_of(c.descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+    return refuse(fmt::format("{} is not a colour format", texture_format_name(c.descriptor.format)));
+  }
+  Texture::State* z = nullptr;
+  if (depth) {
+    if (depth->target == nullptr) return refuse("no depth texture");
+    z = depth->target->state().get();
+    if (z->device != state_->device) return refuse("the depth target belongs to another device");
+    if (z->descriptor.format != TextureFormat::Depth32Float ||
+        (z->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
+      return refuse(fmt::format("texture \"{}\" is no depth attachment", z->descriptor.label));
+    }
+    if (z->descriptor.width != c.descriptor.width || z->descriptor.height != c.descriptor.height) {
+      return refuse("the depth and colour attachments differ in size");
+    }
+  }
+  VkCommandBuffer commands = state_->commands;
+  VkImageLayout color_from = color.clear ? VK_IMAGE_LAYOUT_UNDEFINED : c.layout;
+  c.layout = color_from;
+  image_barrier(commands, c, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  VkRenderingAttachmentInfo color_info{};
+  color_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+  color_info.imageView = c.view;
+  color_info.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  color_info.loadOp = color.clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+  color_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  if (color.clear) {
+    color_info.clearValue.color.float32[0] = static_cast<float>(color.clear->r);
+    color_info.clearValue.color.float32[1] = static_cast<float>(color.clear->g);
+    color_info.clearValue.color.float32[2] = static_cast<float>(color.clear->b);
+    color_info.clearValue.color.float32[3] = static_cast<float>(color.clear->a);
+  }
+  VkRenderingAttachmentInfo depth_info{};
+  if (z != nullptr) {
+    if (depth->clear) z->layout = VK_IMAGE_LAYOUT_UNDEFINED;
+    image_barrier(commands, *z, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
+    depth_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
+    depth_info.imageView = z->view;
+    depth_info.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    depth_info.loadOp = depth->clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+    depth_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+    depth_info.clearValue.depthStencil.depth = depth->clear.value_or(1.0f);
+  }
+  VkRenderingInfo rendering{};
+  rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
+  rendering.renderArea = {{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  rendering.layerCount = 1;
+  rendering.colorAttachmentCount = 1;
+  rendering.pColorAttachments = &color_info;
+  rendering.pDepthAttachment = z != nullptr ? &depth_info : nullptr;
+  vkCmdBeginRendering(commands, &rendering);
+  VkViewport viewport{0, 0, static_cast<float>(c.descriptor.width), static_cast<float>(c.descriptor.height), 0, 1};
+  vkCmdSetViewport(commands, 0, 1, &viewport);
+  VkRect2D scissor{{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  vkCmdSetScissor(commands, 0, 1, &scissor);
+
+  auto pass = std::make_unique<RenderPass::State>();
+  pass->encoder = state_.get();
+  pass->label = std::string(label);
+  pass->color = color.target->state();
+  if (z != nullptr) pass->depth = depth->target->state();
+  state_->resources.push_back(pass->color);
+  if (pass->depth) state_->resources.push_back(pass->depth);
+  state_->pass_open = true;
+  return RenderPass(std::move(pass));
+}
+
+RenderPass::RenderPass(std::unique_ptr<State> state) : state_(std::move(state)) {}
+RenderPass::RenderPass(RenderPass&&) noexcept = default;
+RenderPass::~RenderPass() { end(); }
+
+void RenderPass::end() {
+  if (!state_ || !state_->open) return;
+  vkCmdEndRendering(state_->encoder->commands);
+  state_->open = false;
+  state_->encoder->pass_open = false;
+}
+
+util::Result<> RenderPass::set_pipeline(const RenderPipeline& pipeline) {
+  auto refuse = [&](std::string why) {
+    return util::fail("render pass \"{}\", pipeline \"{}\": {}", state_->label, pipeline.descriptor().label, why);
+  };
+  if (!state_->open) return refuse("the pass has ended");
+  const RenderPipeline::State& p = *pipeline.state();
+  if (p.device != state_->encoder->device) return refuse("the pipeline belongs to another device");
+  if (p.descriptor.color_format != state_->color->descriptor.format) {
+    return refuse(fmt::format("the pipeline targets {}, the pass {}", texture_format_name(p.descriptor.color_format),
+                              texture_format_name(state_->color->descriptor.format)));
+  }
+  if (p.descriptor.depth.has_value() != (state_->depth != nullptr)) {
+    return refuse(p.descriptor.depth ? "the pipeline needs a depth attachment" : "the pass has a depth attachment");
+  }
+  vkCmdBindPipeline(state_->encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, p.pipeline);
+  state_->pipeline = pipeline.state();
+  state_->encoder->resources.push_back(pipeline.state());
+  return {};
+}
+
+util::Result<> RenderPass::set_vertex_buffer(const Buffer& buffer, std::uint64_t offset) {
+  auto refuse = [&](std::string why) {
+    return util::fail("render pass \"{}\", vertex buffer \"{}\": {}", state_->label, buffer.descriptor().label, why);
+  };
+  if (!state_->open) return refuse("the pass has ended");
+  if (buffer.state()->device != state_->encoder->device) return refuse("the buffer belongs to another device");
+  if ((buffer.descriptor().usage & buffer_usage::kVertex) == 0) return refuse("not a vertex buffer");
+  if (offset > buffer.size()) return refuse(fmt::format("offset {} beyond its {} bytes", offset, buffer.size()));
+  VkBuffer handle = buffer.state()->buffer;
+  VkDeviceSize vk_offset = offset;
+  vkCmdBindVertexBuffers(state_->encoder->commands, 0, 1, &handle, &vk_offset);
+  state_->vertex_buffer = buffer.state();
+  state_->vertex_offset = offset;
+  state_->encoder->resources.push_back(buffer.state());
+  state_->encoder->used_buffers.push_back(buffer.state());
+  return {};
+}
+
+util::Result<> RenderPass::set_scissor(ScissorRect rect) {
+  const TextureDescriptor& target = state_->color->descriptor;
+  if (!state_->open) return util::fail("render pass \"{}\": the pass has ended", state_->label);
+  if (std::uint64_t{rect.x} + rect.width > target.width || std::uint64_t{rect.y} + rect.height > target.height) {
+    return util::fail("render pass \"{}\": scissor ({}, {}) {}x{} leaves the {}x{} attachment", state_->label, rect.x,
+                      rect.y, rect.width, rect.height, target.width, target.height);
+  }
+  VkRect2D scissor{{static_cast<std::int32_t>(rect.x), static_cast<std::int32_t>(rect.y)}, {rect.width, rect.height}};
+  vkCmdSetScissor(state_->encoder->commands, 0, 1, &scissor);
+  return {};
+}
+
+util::Result<> RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex,
+                                std::uint32_t first_instance) {
+  auto refuse = [&](std::string why) { return util::fail("render pass \"{}\", draw: {}", state_->label, why); };
+  if (!state_->open) return refuse("the pass has ended");
+  if (!state_->pipeline) return refuse("no pipeline set");
+  const auto& layout = state_->pipeline->descriptor.vertex_buffer;
+  if (layout) {
+    if (!state_->vertex_buffer) return refuse("the pipeline reads a vertex buffer and none is set");
+    bool per_instance = layout->step_mode == VertexStepMode::Instance;
+    std::uint64_t first = per_instance ? first_instance : first_vertex;
+    std::uint64_t count = per_instance ? instance_count : vertex_count;
+    std::uint64_t available = state_->vertex_buffer->descriptor.size - state_->vertex_offset;
+    std::uint64_t records = available / layout->stride;
+    if (count > 0 && first + count > records) {
+      return refuse(fmt::format("{} {}s from {} leave the buffer's {} records", count,
+                                per_instance ? "instance" : "vertex", first, records));
+    }
+  }
+  if (vertex_count == 0 || instance_count == 0) return {};
+  vkCmdDraw(state_->encoder->commands, vertex_count, instance_count, first_vertex, first_instance);
+  return {};
 }
 
 }  // namespace render::gpu

@@ -75,8 +75,38 @@ struct CommandEncoder::State {
   std::string label;
   VkCommandBuffer commands = VK_NULL_HANDLE;
   std::vector<std::shared_ptr<void>> resources;
-  std::vector<std::shared_ptr<Buffer::State>> written_buffers;
+  // Buffers the recorded commands read or write: busy until the submission ends.
+  std::vector<std::shared_ptr<Buffer::State>> used_buffers;
+  bool pass_open = false;
   ~State();
+};
+
+struct ShaderModule::State {
+  std::shared_ptr<Device::State> device;
+  std::string label;
+  ShaderStage stage = ShaderStage::Vertex;
+  VkShaderModule module = VK_NULL_HANDLE;
+  ~State();
+};
+
+struct RenderPipeline::State {
+  std::shared_ptr<Device::State> device;
+  RenderPipelineDescriptor descriptor;  // module pointers cleared
+  std::shared_ptr<ShaderModule::State> vertex, fragment;
+  VkPipelineLayout layout = VK_NULL_HANDLE;
+  VkPipeline pipeline = VK_NULL_HANDLE;
+  ~State();
+};
+
+struct RenderPass::State {
+  CommandEncoder::State* encoder = nullptr;
+  std::string label;
+  std::shared_ptr<Texture::State> color;
+  std::shared_ptr<Texture::State> depth;
+  std::shared_ptr<RenderPipeline::State> pipeline;
+  std::shared_ptr<Buffer::State> vertex_buffer;
+  std::uint64_t vertex_offset = 0;
+  bool open = true;
 };
 
 }  // namespace render::gpu
