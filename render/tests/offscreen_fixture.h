@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ inline constexpr std::chrono::seconds kTimeout{15};
 class Offscreen : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The driver's validation checks every call the layer makes (where the
+    // validation layer is installed; scripts/setup installs it).
+    setenv("TILMARK_GPU_VALIDATION", "1", 0);
     auto created = gpu::GpuContext::new_offscreen(0, 0, gpu::kPrimaryBackends);
     if (created) {
       context_.emplace(std::move(*created));
@@ -33,6 +37,13 @@ class Offscreen : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(context_.has_value())
         << "No Vulkan device could be opened (scripts/setup installs mesa-vulkan-drivers): " << failure_;
+  }
+
+  void TearDown() override {
+    if (!context_) return;
+    std::vector<std::string> messages = device().validation_messages();
+    for (std::size_t i = reported_; i < messages.size(); ++i) ADD_FAILURE() << "GPU validation: " << messages[i];
+    reported_ = messages.size();
   }
 
   static const gpu::Device& device() { return context_->device(); }
@@ -77,6 +88,7 @@ class Offscreen : public ::testing::Test {
 
   static inline std::optional<gpu::GpuContext> context_;
   static inline std::string failure_;
+  static inline std::size_t reported_ = 0;
 };
 
 

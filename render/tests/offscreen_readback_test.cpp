@@ -30,6 +30,8 @@ TEST_F(Offscreen, ContextIsOneByOneSrgbCaptureTargetAtLeast) {
   EXPECT_FALSE(gpu::webgl_fallback(device().limits()));
   EXPECT_LE(device().limits().max_texture_dimension_2d, 16384u);
 
+  EXPECT_TRUE(device().validating()) << "the validation layer (vulkan-validationlayers) is missing";
+
   auto identity = gpu::device_identity();
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(identity->adapter_name, device().adapter().name);

@@ -405,13 +405,22 @@ class Device {
   util::Result<> wait(SubmissionIndex index, std::chrono::nanoseconds timeout) const;
   // True once the driver reported the device lost.
   bool lost() const;
+  // Validation messages reported so far; the layer's validation runs only
+  // when the environment variable TILMARK_GPU_VALIDATION is set (not "0")
+  // and the validation layer is installed.
+  std::vector<std::string> validation_messages() const;
+  bool validating() const;
 
   struct State;
-  explicit Device(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  // `owner` ends the device's unfinished work when the last Device handle goes
+  // (the work keeps its resources, which keep the state, alive until then).
+  Device(std::shared_ptr<State> state, std::shared_ptr<void> owner)
+      : state_(std::move(state)), owner_(std::move(owner)) {}
   const std::shared_ptr<State>& state() const { return state_; }
 
  private:
   std::shared_ptr<State> state_;
+  std::shared_ptr<void> owner_;
 };
 
 struct SurfaceConfiguration {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -245,13 +246,36 @@ void image_barrier(VkCommandBuffer commands, Texture::State& texture, VkImageLay
 Device::State::~State() {
   if (device != VK_NULL_HANDLE) {
     vkDeviceWaitIdle(device);
+    for (InFlight& f : in_flight) vkFreeCommandBuffers(device, pool, 1, &f.commands);
     in_flight.clear();
     if (pool != VK_NULL_HANDLE) vkDestroyCommandPool(device, pool, nullptr);
     if (timeline != VK_NULL_HANDLE) vkDestroySemaphore(device, timeline, nullptr);
     vkDestroyDevice(device, nullptr);
   }
+  if (messenger != VK_NULL_HANDLE) {
+    auto destroy = reinterpret_cast<PFN_vkDestroyDebugUtilsMessengerEXT>(
+        vkGetInstanceProcAddr(instance, "vkDestroyDebugUtilsMessengerEXT"));
+    if (destroy != nullptr) destroy(instance, messenger, nullptr);
+  }
   if (instance != VK_NULL_HANDLE) vkDestroyInstance(instance, nullptr);
 }
+
+void Device::State::label(VkObjectType type, std::uint64_t handle, const std::string& name) const {
+  if (set_object_name == nullptr || device == VK_NULL_HANDLE) return;
+  VkDebugUtilsObjectNameInfoEXT info{};
+  info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_OBJECT_NAME_INFO_EXT;
+  info.objectType = type;
+  info.objectHandle = handle;
+  info.pObjectName = name.c_str();
+  set_object_name(device, &info);
+}
+
+std::vector<std::string> Device::validation_messages() const {
+  std::scoped_lock lock(state_->validation_mutex);
+  return state_->validation_messages;
+}
+
+bool Device::validating() const { return state_->messenger != VK_NULL_HANDLE; }
 
 std::uint64_t Device::State::completed_index() {
   std::uint64_t value = 0;
@@ -374,6 +398,7 @@ util::Result<Texture> Device::create_texture(const TextureDescriptor& d) const {
     return refuse(vk_error("vkAllocateMemory", r).message());
   }
   vkBindImageMemory(state_->device, texture->image, texture->memory, 0);
+  state_->label(VK_OBJECT_TYPE_IMAGE, reinterpret_cast<std::uint64_t>(texture->image), d.label);
   if ((d.usage & (texture_usage::kRenderAttachment | texture_usage::kTextureBinding)) != 0) {
     VkImageViewCreateInfo view{};
     view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
@@ -432,6 +457,7 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
     return refuse(vk_error("vkAllocateMemory", r).message());
   }
   vkBindBufferMemory(state_->device, buffer->buffer, buffer->memory, 0);
+  state_->label(VK_OBJECT_TYPE_BUFFER, reinterpret_cast<std::uint64_t>(buffer->buffer), d.label);
   if (host) {
     if (VkResult r = vkMapMemory(state_->device, buffer->memory, 0, VK_WHOLE_SIZE, 0, &buffer->mapped);
         r != VK_SUCCESS) {
@@ -615,6 +641,53 @@ util::Result<> Device::wait(SubmissionIndex index, std::chrono::nanoseconds time
 
 namespace {
 
+constexpr const char* kValidationLayer = "VK_LAYER_KHRONOS_validation";
+
+bool validation_requested() {
+  const char* value = std::getenv("TILMARK_GPU_VALIDATION");
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+bool validation_layer_installed() {
+  std::uint32_t count = 0;
+  vkEnumerateInstanceLayerProperties(&count, nullptr);
+  std::vector<VkLayerProperties> layers(count);
+  vkEnumerateInstanceLayerProperties(&count, layers.data());
+  return std::ranges::any_of(
+      layers, [](const VkLayerProperties& l) { return std::string_view(l.layerName) == kValidationLayer; });
+}
+
+VKAPI_ATTR VkBool32 VKAPI_CALL on_validation_message(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                     VkDebugUtilsMessageTypeFlagsEXT,
+                                                     const VkDebugUtilsMessengerCallbackDataEXT* data, void* user) {
+  auto* state = static_cast<Device::State*>(user);
+  std::string text = data != nullptr && data->pMessage != nullptr ? data->pMessage : "(no text)";
+  if ((severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) != 0) {
+    util::log::error(kLogTarget, "GPU validation: {}", text);
+  } else {
+    util::log::warn(kLogTarget, "GPU validation: {}", text);
+  }
+  std::scoped_lock lock(state->validation_mutex);
+  state->validation_messages.push_back(std::move(text));
+  return VK_FALSE;
+}
+
+void watch_validation(Device::State& state) {
+  auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
+      vkGetInstanceProcAddr(state.instance, "vkCreateDebugUtilsMessengerEXT"));
+  state.set_object_name = reinterpret_cast<PFN_vkSetDebugUtilsObjectNameEXT>(
+      vkGetInstanceProcAddr(state.instance, "vkSetDebugUtilsObjectNameEXT"));
+  if (create == nullptr) return;
+  VkDebugUtilsMessengerCreateInfoEXT info{};
+  info.sType = VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT;
+  info.messageSeverity =
+      VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+  info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT;
+  info.pfnUserCallback = on_validation_message;
+  info.pUserData = &state;
+  if (create(state.instance, &info, nullptr, &state.messenger) != VK_SUCCESS) state.messenger = VK_NULL_HANDLE;
+}
+
 util::Result<Device> open_device(Backends backends) {
   if ((backends & backend_bit(Backend::Vulkan)) == 0) {
     return std::unexpected(
@@ -630,10 +703,23 @@ util::Result<Device> open_device(Backends backends) {
   VkInstanceCreateInfo instance{};
   instance.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   instance.pApplicationInfo = &app;
+  const char* validation_layer = kValidationLayer;
+  const char* debug_utils = VK_EXT_DEBUG_UTILS_EXTENSION_NAME;
+  bool validate = validation_requested() && validation_layer_installed();
+  if (validation_requested() && !validate) {
+    util::log::warn(kLogTarget, "GPU validation asked for, but the layer {} is not installed", kValidationLayer);
+  }
+  if (validate) {
+    instance.enabledLayerCount = 1;
+    instance.ppEnabledLayerNames = &validation_layer;
+    instance.enabledExtensionCount = 1;
+    instance.ppEnabledExtensionNames = &debug_utils;
+  }
   if (VkResult r = vkCreateInstance(&instance, nullptr, &state->instance); r != VK_SUCCESS) {
     state->instance = VK_NULL_HANDLE;
     return std::unexpected(vk_error("vkCreateInstance", r).context(std::string(kNoAdapter)));
   }
+  if (validate) watch_validation(*state);
   std::vector<Candidate> found = candidates(state->instance);
   if (found.empty()) {
     return std::unexpected(
@@ -685,6 +771,7 @@ util::Result<Device> open_device(Backends backends) {
   state->adapter = a;
   state->limits = limits;
   vkGetDeviceQueue(state->device, chosen.queue_family, 0, &state->queue);
+  state->label(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(state->device), "DU2 Device");
   vkGetPhysicalDeviceMemoryProperties(chosen.physical, &state->memory);
 
   VkCommandPoolCreateInfo pool{};
@@ -703,7 +790,13 @@ util::Result<Device> open_device(Backends backends) {
   if (VkResult r = vkCreateSemaphore(state->device, &semaphore, nullptr, &state->timeline); r != VK_SUCCESS) {
     return std::unexpected(vk_error("vkCreateSemaphore", r).context("creating the graphics device failed"));
   }
-  return Device(std::move(state));
+  auto owner = std::shared_ptr<void>(nullptr, [state](void*) {
+    vkDeviceWaitIdle(state->device);
+    std::scoped_lock lock(state->mutex);
+    for (Device::State::InFlight& f : state->in_flight) vkFreeCommandBuffers(state->device, state->pool, 1, &f.commands);
+    state->in_flight.clear();
+  });
+  return Device(state, std::move(owner));
 }
 
 }  // namespace
@@ -830,6 +923,7 @@ util::Result<ShaderModule> Device::create_shader_module(std::string_view label, 
     module->module = VK_NULL_HANDLE;
     return std::unexpected(vk_error("vkCreateShaderModule", r).context(fmt::format("shader module \"{}\"", name)));
   }
+  state_->label(VK_OBJECT_TYPE_SHADER_MODULE, reinterpret_cast<std::uint64_t>(module->module), name);
   return ShaderModule(std::move(module));
 }
 
@@ -987,6 +1081,7 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
     pipeline->pipeline = VK_NULL_HANDLE;
     return refuse(vk_error("vkCreateGraphicsPipelines", r).message());
   }
+  state_->label(VK_OBJECT_TYPE_PIPELINE, reinterpret_cast<std::uint64_t>(pipeline->pipeline), d.label);
   return RenderPipeline(std::move(pipeline));
 }
 

@@ -28,6 +28,16 @@ struct Device::State {
   Limits limits;
   std::atomic<bool> lost{false};
 
+  // With the validation switch: the messenger and the messages it reported
+  // (the callback may run on any thread).
+  VkDebugUtilsMessengerEXT messenger = VK_NULL_HANDLE;
+  PFN_vkSetDebugUtilsObjectNameEXT set_object_name = nullptr;
+  std::mutex validation_mutex;
+  std::vector<std::string> validation_messages;
+
+  // Names the object after its label when the debug utilities are on.
+  void label(VkObjectType type, std::uint64_t handle, const std::string& name) const;
+
   struct InFlight {
     std::uint64_t index = 0;
     VkCommandBuffer commands = VK_NULL_HANDLE;
