@@ -73,8 +73,8 @@ TEST(UnmetLimit, NamesTheFirstLimitTheAdapterCannotMeet) {
 
 TEST(GraphicsCard, IsAnyAdapterThatIsNotACpu) {
   AdapterInfo adapter;
-  for (DeviceType type : {DeviceType::Other, DeviceType::IntegratedGpu, DeviceType::DiscreteGpu,
-                          DeviceType::VirtualGpu}) {
+  for (DeviceType type :
+       {DeviceType::Other, DeviceType::IntegratedGpu, DeviceType::DiscreteGpu, DeviceType::VirtualGpu}) {
     adapter.device_type = type;
     EXPECT_TRUE(graphics_card(adapter)) << device_type_name(type);
   }

@@ -91,5 +91,4 @@ class Offscreen : public ::testing::Test {
   static inline std::size_t reported_ = 0;
 };
 
-
 }  // namespace render

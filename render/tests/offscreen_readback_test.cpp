@@ -118,8 +118,7 @@ TEST_F(Offscreen, BadRequestsAreErrorValues) {
 
   auto outside = frame_readback::encode_rect(device(), *encoder, rgba, {2, 0}, {3, 1}, 4, true);
   ASSERT_FALSE(outside);
-  EXPECT_NE(outside.error().message().find("leaves the 4x4 texture"), std::string::npos)
-      << outside.error().message();
+  EXPECT_NE(outside.error().message().find("leaves the 4x4 texture"), std::string::npos) << outside.error().message();
 
   auto not_copyable = target(TextureFormat::Rgba8Unorm, 4, 4, gpu::texture_usage::kRenderAttachment);
   auto no_usage = frame_readback::encode(device(), *encoder, not_copyable, TextureFormat::Rgba8Unorm, 4, 4);
@@ -140,8 +139,8 @@ TEST_F(Offscreen, BadRequestsAreErrorValues) {
 TEST_F(Offscreen, FinishWithoutSubmissionReportsIt) {
   auto encoder = device().create_command_encoder("Frame");
   ASSERT_TRUE(encoder);
-  auto pending = frame_readback::encode(device(), *encoder, *context_->capture_target(),
-                                        TextureFormat::Rgba8UnormSrgb, 1, 1);
+  auto pending =
+      frame_readback::encode(device(), *encoder, *context_->capture_target(), TextureFormat::Rgba8UnormSrgb, 1, 1);
   ASSERT_TRUE(pending);
   auto bytes = frame_readback::finish(std::move(*pending), device(), std::nullopt, kTimeout);
   ASSERT_FALSE(bytes);

@@ -91,9 +91,9 @@ class Pipelines : public Offscreen {
 TEST_F(Pipelines, FullTargetTriangleIsLimitedByTheScissor) {
   gpu::ShaderModule vs = module("Full Target", gpu::ShaderStage::Vertex, kFullTargetVertex);
   gpu::ShaderModule fs = module("Constant", gpu::ShaderStage::Fragment, kConstantFragment);
-  auto pipeline = device().create_render_pipeline(
-      {"Scissored Fill", &vs, &fs, gpu::PrimitiveTopology::TriangleList, std::nullopt, TextureFormat::Rgba8Unorm,
-       gpu::BlendMode::Replace, std::nullopt});
+  auto pipeline =
+      device().create_render_pipeline({"Scissored Fill", &vs, &fs, gpu::PrimitiveTopology::TriangleList, std::nullopt,
+                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::Replace, std::nullopt});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
   gpu::Texture texture = target(TextureFormat::Rgba8Unorm, 8, 4);
   auto encoder = device().create_command_encoder("Frame");
@@ -110,8 +110,8 @@ TEST_F(Pipelines, FullTargetTriangleIsLimitedByTheScissor) {
   for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 8; ++x) {
       bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
-      std::array<std::uint8_t, 4> expected = inside ? std::array<std::uint8_t, 4>{0, 255, 0, 255}
-                                                    : std::array<std::uint8_t, 4>{0, 0, 0, 255};
+      std::array<std::uint8_t, 4> expected =
+          inside ? std::array<std::uint8_t, 4>{0, 255, 0, 255} : std::array<std::uint8_t, 4>{0, 0, 0, 255};
       EXPECT_EQ(pixel(bytes, x, y), expected) << x << "," << y;
     }
   }
@@ -120,9 +120,9 @@ TEST_F(Pipelines, FullTargetTriangleIsLimitedByTheScissor) {
 TEST_F(Pipelines, InstancedQuadsBlendSourceAlphaOver) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  auto pipeline = device().create_render_pipeline({"Blended Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList,
-                                                   quad_layout(), TextureFormat::Rgba8Unorm,
-                                                   gpu::BlendMode::AlphaOver, std::nullopt});
+  auto pipeline =
+      device().create_render_pipeline({"Blended Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
+                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::AlphaOver, std::nullopt});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
   // Opaque red at (1, 1) 3x2, then half-transparent blue at (2, 2) 3x2.
   gpu::Buffer buffer = quads({{1, 1, 3, 2, 0xFF0000FFu, 0.0f}, {2, 2, 3, 2, 0x80FF0000u, 0.0f}});
@@ -167,8 +167,8 @@ TEST_F(Pipelines, DepthTestKeepsTheNearerQuad) {
   auto encoder = device().create_command_encoder("Frame");
   ASSERT_TRUE(encoder);
   {
-    auto pass =
-        encoder->begin_render_pass("Main Pass", {&texture, gpu::Color{0, 0, 0, 1}}, gpu::DepthAttachment{&*depth, 1.0f});
+    auto pass = encoder->begin_render_pass("Main Pass", {&texture, gpu::Color{0, 0, 0, 1}},
+                                           gpu::DepthAttachment{&*depth, 1.0f});
     ASSERT_TRUE(pass) << pass.error().message();
     ASSERT_TRUE(pass->set_pipeline(*pipeline));
     ASSERT_TRUE(pass->set_vertex_buffer(buffer, 0));
@@ -186,13 +186,13 @@ TEST_F(Pipelines, DepthTestKeepsTheNearerQuad) {
 TEST_F(Pipelines, InvalidDrawsAreRefusedBeforeTheDevice) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  auto pipeline = device().create_render_pipeline({"Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList,
-                                                   quad_layout(), TextureFormat::Rgba8Unorm,
-                                                   gpu::BlendMode::AlphaOver, std::nullopt});
+  auto pipeline =
+      device().create_render_pipeline({"Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
+                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::AlphaOver, std::nullopt});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
-  auto srgb_pipeline = device().create_render_pipeline({"Quads sRGB", &vs, &fs, gpu::PrimitiveTopology::TriangleList,
-                                                        quad_layout(), TextureFormat::Rgba8UnormSrgb,
-                                                        gpu::BlendMode::AlphaOver, std::nullopt});
+  auto srgb_pipeline =
+      device().create_render_pipeline({"Quads sRGB", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
+                                       TextureFormat::Rgba8UnormSrgb, gpu::BlendMode::AlphaOver, std::nullopt});
   ASSERT_TRUE(srgb_pipeline);
   gpu::Buffer buffer = quads({{0, 0, 1, 1, 0xFFFFFFFFu, 0.0f}, {1, 1, 1, 1, 0xFFFFFFFFu, 0.0f}});
   gpu::Texture texture = target(TextureFormat::Rgba8Unorm, 8, 4);
@@ -232,8 +232,14 @@ TEST_F(Pipelines, InvalidDrawsAreRefusedBeforeTheDevice) {
 TEST_F(Pipelines, PipelineDescriptionsAreChecked) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  gpu::RenderPipelineDescriptor d{"Bad", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
-                                  TextureFormat::Rgba8Unorm, gpu::BlendMode::AlphaOver, std::nullopt};
+  gpu::RenderPipelineDescriptor d{"Bad",
+                                  &vs,
+                                  &fs,
+                                  gpu::PrimitiveTopology::TriangleList,
+                                  quad_layout(),
+                                  TextureFormat::Rgba8Unorm,
+                                  gpu::BlendMode::AlphaOver,
+                                  std::nullopt};
   auto message = [](const util::Result<gpu::RenderPipeline>& r) {
     return r ? std::string("accepted") : r.error().message();
   };
@@ -246,7 +252,8 @@ TEST_F(Pipelines, PipelineDescriptionsAreChecked) {
             "render pipeline \"Bad\": attribute at location 3 (offset 24) leaves the 24-byte stride");
   gpu::RenderPipelineDescriptor twice = d;
   twice.vertex_buffer->attributes[3].location = 2;
-  EXPECT_EQ(message(device().create_render_pipeline(twice)), "render pipeline \"Bad\": attribute location 2 used twice");
+  EXPECT_EQ(message(device().create_render_pipeline(twice)),
+            "render pipeline \"Bad\": attribute location 2 used twice");
   gpu::RenderPipelineDescriptor depth_colour = d;
   depth_colour.color_format = TextureFormat::Depth32Float;
   EXPECT_EQ(message(device().create_render_pipeline(depth_colour)),

@@ -73,13 +73,13 @@ util::Result<PendingTextureReadback> encode_rect(const gpu::Device& device, gpu:
       !copied) {
     return std::unexpected(std::move(copied.error()));
   }
-  return PendingTextureReadback{std::move(*buffer),        size.width,   size.height, layout->row_bytes,
+  return PendingTextureReadback{std::move(*buffer),       size.width,   size.height, layout->row_bytes,
                                 layout->padded_row_bytes, swap_red_blue};
 }
 
 util::Result<PendingTextureReadback> encode(const gpu::Device& device, gpu::CommandEncoder& encoder,
-                                            const gpu::Texture& texture, gpu::TextureFormat format,
-                                            std::uint32_t width, std::uint32_t height) {
+                                            const gpu::Texture& texture, gpu::TextureFormat format, std::uint32_t width,
+                                            std::uint32_t height) {
   bool swap = false;
   switch (format) {
     case gpu::TextureFormat::Rgba8Unorm:

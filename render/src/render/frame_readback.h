@@ -91,8 +91,8 @@ util::Result<PendingTextureReadback> encode_rect(const gpu::Device& device, gpu:
 
 // Whole-texture colour readback: rgba8 and bgra8 formats (sRGB or not).
 util::Result<PendingTextureReadback> encode(const gpu::Device& device, gpu::CommandEncoder& encoder,
-                                            const gpu::Texture& texture, gpu::TextureFormat format,
-                                            std::uint32_t width, std::uint32_t height);
+                                            const gpu::Texture& texture, gpu::TextureFormat format, std::uint32_t width,
+                                            std::uint32_t height);
 
 // One-byte formats: r8 (any kind) and stencil8, judged by the texture's own format.
 util::Result<PendingTextureReadback> encode_r8(const gpu::Device& device, gpu::CommandEncoder& encoder,

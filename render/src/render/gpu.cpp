@@ -110,13 +110,13 @@ Limits no_storage_request_limits(const Limits& adapter, std::uint32_t requested_
 std::optional<std::string> unmet_limit(const Limits& requested, const Limits& offered) {
   // Maximum limits: the request must not exceed the offer. Alignments are
   // minimums: the request must not be finer than the offer.
-#define TILMARK_MAX_LIMIT(field)                                                                         \
-  if (requested.field > offered.field) {                                                                 \
-    return fmt::format("{} {} above the adapter's {}", #field, requested.field, offered.field);          \
+#define TILMARK_MAX_LIMIT(field)                                                                \
+  if (requested.field > offered.field) {                                                        \
+    return fmt::format("{} {} above the adapter's {}", #field, requested.field, offered.field); \
   }
-#define TILMARK_MIN_LIMIT(field)                                                                         \
-  if (requested.field < offered.field) {                                                                 \
-    return fmt::format("{} {} below the adapter's {}", #field, requested.field, offered.field);          \
+#define TILMARK_MIN_LIMIT(field)                                                                \
+  if (requested.field < offered.field) {                                                        \
+    return fmt::format("{} {} below the adapter's {}", #field, requested.field, offered.field); \
   }
   TILMARK_MAX_LIMIT(max_texture_dimension_1d)
   TILMARK_MAX_LIMIT(max_texture_dimension_2d)
@@ -276,9 +276,9 @@ std::vector<ShaderMessage> parse_compiler_log(std::string_view log) {
     ShaderMessage message;
     message.text = std::string(line);
     // "<name>:<line>: <kind>: <text>"
-    for (auto [tag, kind] : {std::pair{": error: ", ShaderMessage::Kind::Error},
-                             std::pair{": warning: ", ShaderMessage::Kind::Warning},
-                             std::pair{": info: ", ShaderMessage::Kind::Info}}) {
+    for (auto [tag, kind] :
+         {std::pair{": error: ", ShaderMessage::Kind::Error}, std::pair{": warning: ", ShaderMessage::Kind::Warning},
+          std::pair{": info: ", ShaderMessage::Kind::Info}}) {
       std::size_t at = line.find(tag);
       if (at == std::string_view::npos) continue;
       message.kind = kind;

@@ -236,8 +236,8 @@ void image_barrier(VkCommandBuffer commands, Texture::State& texture, VkImageLay
   barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.image = texture.image;
   barrier.subresourceRange = {aspect_of(texture.descriptor.format), 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
-                       nullptr, 0, nullptr, 1, &barrier);
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
+                       0, nullptr, 1, &barrier);
   texture.layout = to;
 }
 
@@ -445,8 +445,7 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(state_->device, buffer->buffer, &requirements);
   bool host = (d.usage & (buffer_usage::kMapRead | buffer_usage::kVertex)) != 0;
-  VkMemoryPropertyFlags wanted =
-      host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
+  VkMemoryPropertyFlags wanted = host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
   auto type = memory_type(state_->memory, requirements.memoryTypeBits, wanted);
   if (!type) return refuse("no memory type fits");
   VkMemoryAllocateInfo allocate{};
@@ -540,8 +539,8 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   if ((b.descriptor.usage & buffer_usage::kCopyDst) == 0) return refuse("the buffer lacks the copy-destination usage");
   if (width == 0 || height == 0) return refuse("empty region");
   if (std::uint64_t{x} + width > t.descriptor.width || std::uint64_t{y} + height > t.descriptor.height) {
-    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} texture", x, y, width, height,
-                              t.descriptor.width, t.descriptor.height));
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} texture", x, y, width, height, t.descriptor.width,
+                              t.descriptor.height));
   }
   std::uint32_t texel = bytes_per_texel(t.descriptor.format);
   if (bytes_per_row % kCopyBytesPerRowAlignment != 0) {
@@ -793,7 +792,8 @@ util::Result<Device> open_device(Backends backends) {
   auto owner = std::shared_ptr<void>(nullptr, [state](void*) {
     vkDeviceWaitIdle(state->device);
     std::scoped_lock lock(state->mutex);
-    for (Device::State::InFlight& f : state->in_flight) vkFreeCommandBuffers(state->device, state->pool, 1, &f.commands);
+    for (Device::State::InFlight& f : state->in_flight)
+      vkFreeCommandBuffers(state->device, state->pool, 1, &f.commands);
     state->in_flight.clear();
   });
   return Device(state, std::move(owner));
@@ -816,7 +816,6 @@ util::Result<GpuContext> GpuContext::new_offscreen(std::uint32_t width, std::uin
   if (!capture) return std::unexpected(std::move(capture.error()).context(std::string(kGraphicsUnavailable)));
   return GpuContext(std::move(*device), config, TextureFormat::Rgba8UnormSrgb, std::move(*capture));
 }
-
 
 // Shader modules, pipelines and render passes.
 
@@ -895,10 +894,10 @@ util::Result<ShaderModule> Device::create_shader_module(std::string_view label, 
   }
   shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
   shaderc_compile_options_set_optimization_level(options, shaderc_optimization_level_performance);
-  shaderc_compilation_result_t result = shaderc_compile_into_spv(
-      compiler, glsl.data(), glsl.size(),
-      stage == ShaderStage::Vertex ? shaderc_glsl_vertex_shader : shaderc_glsl_fragment_shader, name.c_str(), "main",
-      options);
+  shaderc_compilation_result_t result =
+      shaderc_compile_into_spv(compiler, glsl.data(), glsl.size(),
+                               stage == ShaderStage::Vertex ? shaderc_glsl_vertex_shader : shaderc_glsl_fragment_shader,
+                               name.c_str(), "main", options);
   shaderc_compile_options_release(options);
   shaderc_compiler_release(compiler);
   if (result == nullptr) return util::fail("shader module \"{}\": the shader compiler gave no result", name);
@@ -906,8 +905,8 @@ util::Result<ShaderModule> Device::create_shader_module(std::string_view label, 
   if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success) {
     std::vector<ShaderMessage> messages = parse_compiler_log(shaderc_result_get_error_message(result));
     release();
-    return std::unexpected(util::Error(
-        format_shader_refusal(fmt::format("shader module \"{}\" failed to compile", name), messages)));
+    return std::unexpected(
+        util::Error(format_shader_refusal(fmt::format("shader module \"{}\" failed to compile", name), messages)));
   }
   auto module = std::make_shared<ShaderModule::State>();
   module->device = state_;
@@ -933,7 +932,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   if (d.vertex->state()->device != state_ || d.fragment->state()->device != state_) {
     return refuse("a module belongs to another device");
   }
-  if (d.vertex->stage() != ShaderStage::Vertex) return refuse(fmt::format("\"{}\" is no vertex module", d.vertex->label()));
+  if (d.vertex->stage() != ShaderStage::Vertex)
+    return refuse(fmt::format("\"{}\" is no vertex module", d.vertex->label()));
   if (d.fragment->stage() != ShaderStage::Fragment) {
     return refuse(fmt::format("\"{}\" is no fragment module", d.fragment->label()));
   }
@@ -948,8 +948,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   if (d.vertex_buffer) {
     const VertexBufferLayout& layout = *d.vertex_buffer;
     if (layout.stride == 0 || layout.stride > state_->limits.max_vertex_buffer_array_stride) {
-      return refuse(fmt::format("vertex stride {} outside 1..{}", layout.stride,
-                                state_->limits.max_vertex_buffer_array_stride));
+      return refuse(
+          fmt::format("vertex stride {} outside 1..{}", layout.stride, state_->limits.max_vertex_buffer_array_stride));
     }
     if (layout.attributes.size() > state_->limits.max_vertex_attributes) {
       return refuse(fmt::format("{} vertex attributes above the limit {}", layout.attributes.size(),
@@ -984,8 +984,7 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
 
   VkPipelineLayoutCreateInfo layout_info{};
   layout_info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
-  if (VkResult r = vkCreatePipelineLayout(state_->device, &layout_info, nullptr, &pipeline->layout);
-      r != VK_SUCCESS) {
+  if (VkResult r = vkCreatePipelineLayout(state_->device, &layout_info, nullptr, &pipeline->layout); r != VK_SUCCESS) {
     pipeline->layout = VK_NULL_HANDLE;
     return refuse(vk_error("vkCreatePipelineLayout", r).message());
   }
@@ -1011,7 +1010,7 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   VkPipelineInputAssemblyStateCreateInfo assembly{};
   assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
   assembly.topology = d.topology == PrimitiveTopology::PointList ? VK_PRIMITIVE_TOPOLOGY_POINT_LIST
-                                                                  : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
+                                                                 : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
   VkPipelineViewportStateCreateInfo viewport{};
   viewport.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
   viewport.viewportCount = 1;
@@ -1031,8 +1030,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
     depth.depthTestEnable = VK_TRUE;
     depth.depthWriteEnable = d.depth->write ? VK_TRUE : VK_FALSE;
     depth.depthCompareOp = vk_compare(d.depth->compare);
-    depth.front = depth.back = {VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS,
-                                0, 0, 0};
+    depth.front =
+        depth.back = {VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_STENCIL_OP_KEEP, VK_COMPARE_OP_ALWAYS, 0, 0, 0};
   }
   VkPipelineColorBlendAttachmentState blend{};
   blend.colorWriteMask =
