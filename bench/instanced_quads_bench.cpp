@@ -55,9 +55,15 @@ void BM_InstancedQuads1280x720(benchmark::State& state) {
       sizeof(Quad),
       gpu::VertexStepMode::Instance,
       {{gpu::VertexFormat::Sint32x2, 0, 0}, {gpu::VertexFormat::Sint32x2, 8, 1}, {gpu::VertexFormat::Uint32, 16, 2}}};
-  auto pipeline =
-      device.create_render_pipeline({"Quads", &*vs, &*fs, gpu::PrimitiveTopology::TriangleList, layout,
-                                     gpu::TextureFormat::Rgba8UnormSrgb, gpu::BlendMode::AlphaOver, std::nullopt});
+  auto pipeline = device.create_render_pipeline({"Quads",
+                                                 &*vs,
+                                                 &*fs,
+                                                 gpu::PrimitiveTopology::TriangleList,
+                                                 layout,
+                                                 gpu::TextureFormat::Rgba8UnormSrgb,
+                                                 gpu::BlendMode::AlphaOver,
+                                                 std::nullopt,
+                                                 {}});
   if (!pipeline) {
     state.SkipWithError(pipeline.error().message().c_str());
     return;

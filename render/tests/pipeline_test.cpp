@@ -91,9 +91,15 @@ class Pipelines : public Offscreen {
 TEST_F(Pipelines, FullTargetTriangleIsLimitedByTheScissor) {
   gpu::ShaderModule vs = module("Full Target", gpu::ShaderStage::Vertex, kFullTargetVertex);
   gpu::ShaderModule fs = module("Constant", gpu::ShaderStage::Fragment, kConstantFragment);
-  auto pipeline =
-      device().create_render_pipeline({"Scissored Fill", &vs, &fs, gpu::PrimitiveTopology::TriangleList, std::nullopt,
-                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::Replace, std::nullopt});
+  auto pipeline = device().create_render_pipeline({"Scissored Fill",
+                                                   &vs,
+                                                   &fs,
+                                                   gpu::PrimitiveTopology::TriangleList,
+                                                   std::nullopt,
+                                                   TextureFormat::Rgba8Unorm,
+                                                   gpu::BlendMode::Replace,
+                                                   std::nullopt,
+                                                   {}});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
   gpu::Texture texture = target(TextureFormat::Rgba8Unorm, 8, 4);
   auto encoder = device().create_command_encoder("Frame");
@@ -120,9 +126,15 @@ TEST_F(Pipelines, FullTargetTriangleIsLimitedByTheScissor) {
 TEST_F(Pipelines, InstancedQuadsBlendSourceAlphaOver) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  auto pipeline =
-      device().create_render_pipeline({"Blended Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
-                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::AlphaOver, std::nullopt});
+  auto pipeline = device().create_render_pipeline({"Blended Quads",
+                                                   &vs,
+                                                   &fs,
+                                                   gpu::PrimitiveTopology::TriangleList,
+                                                   quad_layout(),
+                                                   TextureFormat::Rgba8Unorm,
+                                                   gpu::BlendMode::AlphaOver,
+                                                   std::nullopt,
+                                                   {}});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
   // Opaque red at (1, 1) 3x2, then half-transparent blue at (2, 2) 3x2.
   gpu::Buffer buffer = quads({{1, 1, 3, 2, 0xFF0000FFu, 0.0f}, {2, 2, 3, 2, 0x80FF0000u, 0.0f}});
@@ -153,9 +165,16 @@ TEST_F(Pipelines, InstancedQuadsBlendSourceAlphaOver) {
 TEST_F(Pipelines, DepthTestKeepsTheNearerQuad) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  auto pipeline = device().create_render_pipeline(
-      {"Depth Tested Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(), TextureFormat::Rgba8Unorm,
-       gpu::BlendMode::Replace, gpu::DepthState{TextureFormat::Depth32Float, true, gpu::CompareFunction::Less}});
+  auto pipeline =
+      device().create_render_pipeline({"Depth Tested Quads",
+                                       &vs,
+                                       &fs,
+                                       gpu::PrimitiveTopology::TriangleList,
+                                       quad_layout(),
+                                       TextureFormat::Rgba8Unorm,
+                                       gpu::BlendMode::Replace,
+                                       gpu::DepthState{TextureFormat::Depth32Float, true, gpu::CompareFunction::Less},
+                                       {}});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
   // Near red first, then far green over it, then near-equal blue (rejected by "less").
   gpu::Buffer buffer =
@@ -186,13 +205,25 @@ TEST_F(Pipelines, DepthTestKeepsTheNearerQuad) {
 TEST_F(Pipelines, InvalidDrawsAreRefusedBeforeTheDevice) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
-  auto pipeline =
-      device().create_render_pipeline({"Quads", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
-                                       TextureFormat::Rgba8Unorm, gpu::BlendMode::AlphaOver, std::nullopt});
+  auto pipeline = device().create_render_pipeline({"Quads",
+                                                   &vs,
+                                                   &fs,
+                                                   gpu::PrimitiveTopology::TriangleList,
+                                                   quad_layout(),
+                                                   TextureFormat::Rgba8Unorm,
+                                                   gpu::BlendMode::AlphaOver,
+                                                   std::nullopt,
+                                                   {}});
   ASSERT_TRUE(pipeline) << pipeline.error().message();
-  auto srgb_pipeline =
-      device().create_render_pipeline({"Quads sRGB", &vs, &fs, gpu::PrimitiveTopology::TriangleList, quad_layout(),
-                                       TextureFormat::Rgba8UnormSrgb, gpu::BlendMode::AlphaOver, std::nullopt});
+  auto srgb_pipeline = device().create_render_pipeline({"Quads sRGB",
+                                                        &vs,
+                                                        &fs,
+                                                        gpu::PrimitiveTopology::TriangleList,
+                                                        quad_layout(),
+                                                        TextureFormat::Rgba8UnormSrgb,
+                                                        gpu::BlendMode::AlphaOver,
+                                                        std::nullopt,
+                                                        {}});
   ASSERT_TRUE(srgb_pipeline);
   gpu::Buffer buffer = quads({{0, 0, 1, 1, 0xFFFFFFFFu, 0.0f}, {1, 1, 1, 1, 0xFFFFFFFFu, 0.0f}});
   gpu::Texture texture = target(TextureFormat::Rgba8Unorm, 8, 4);
@@ -239,7 +270,8 @@ TEST_F(Pipelines, PipelineDescriptionsAreChecked) {
                                   quad_layout(),
                                   TextureFormat::Rgba8Unorm,
                                   gpu::BlendMode::AlphaOver,
-                                  std::nullopt};
+                                  std::nullopt,
+                                  {}};
   auto message = [](const util::Result<gpu::RenderPipeline>& r) {
     return r ? std::string("accepted") : r.error().message();
   };

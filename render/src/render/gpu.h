@@ -156,6 +156,10 @@ inline constexpr BufferUsages kCopyDst = 2;
 inline constexpr BufferUsages kCopySrc = 4;
 // Vertex buffers are host-visible: `Device::write_buffer` fills them.
 inline constexpr BufferUsages kVertex = 8;
+// Uniform buffers are host-visible too.
+inline constexpr BufferUsages kUniform = 16;
+// Host-writable staging for uploads.
+inline constexpr BufferUsages kMapWrite = 32;
 }  // namespace buffer_usage
 
 // Byte alignment of buffer rows in texture-to-buffer copies.
@@ -290,6 +294,50 @@ class ShaderModule {
   std::shared_ptr<State> state_;
 };
 
+// Resources a shader reads, visible to the vertex and fragment stages.
+enum class BindingKind : std::uint8_t {
+  UniformBuffer,
+  FloatTexture,  // unorm, snorm, sRGB and depth formats
+  UintTexture,   // r8uint, r16uint
+  Sampler,       // nearest filtering, clamped to the edge
+};
+
+struct BindGroupLayoutEntry {
+  std::uint32_t binding = 0;
+  BindingKind kind = BindingKind::UniformBuffer;
+};
+
+class BindGroupLayout {
+ public:
+  const std::string& label() const;
+  struct State;
+  explicit BindGroupLayout(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// One entry per layout entry: a buffer range, a texture, or the sampler.
+struct BindGroupEntry {
+  std::uint32_t binding = 0;
+  const Buffer* buffer = nullptr;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  const Texture* texture = nullptr;
+};
+
+class BindGroup {
+ public:
+  const std::string& label() const;
+  struct State;
+  explicit BindGroup(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 struct RenderPipelineDescriptor {
   std::string label;
   const ShaderModule* vertex = nullptr;
@@ -300,6 +348,8 @@ struct RenderPipelineDescriptor {
   TextureFormat color_format = TextureFormat::Rgba8UnormSrgb;
   BlendMode blend = BlendMode::AlphaOver;
   std::optional<DepthState> depth;
+  // Group i of the shaders is the layout at index i.
+  std::vector<const BindGroupLayout*> bind_group_layouts;
 };
 
 class RenderPipeline {
@@ -331,6 +381,8 @@ class RenderPass {
 
   util::Result<> set_pipeline(const RenderPipeline& pipeline);
   util::Result<> set_vertex_buffer(const Buffer& buffer, std::uint64_t offset);
+  // The group must have been made with the pipeline's layout at `index`.
+  util::Result<> set_bind_group(std::uint32_t index, const BindGroup& group);
   // The rectangle must lie inside the attachment.
   util::Result<> set_scissor(ScissorRect rect);
   util::Result<> draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex = 0,
@@ -396,7 +448,16 @@ class Device {
   util::Result<ShaderModule> create_shader_module(std::string_view label, ShaderStage stage,
                                                   std::string_view glsl) const;
   util::Result<RenderPipeline> create_render_pipeline(const RenderPipelineDescriptor& descriptor) const;
-  // Writes into a vertex buffer that no unfinished submission uses.
+  util::Result<BindGroupLayout> create_bind_group_layout(std::string_view label,
+                                                         std::span<const BindGroupLayoutEntry> entries) const;
+  util::Result<BindGroup> create_bind_group(std::string_view label, const BindGroupLayout& layout,
+                                            std::span<const BindGroupEntry> entries) const;
+  // Uploads rows `bytes_per_row` apart into the region (x, y, width, height)
+  // of the texture's mip 0; submitted at once, ahead of later submissions.
+  util::Result<> write_texture(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                               std::uint32_t height, std::span<const std::uint8_t> bytes,
+                               std::uint32_t bytes_per_row) const;
+  // Writes into a vertex or uniform buffer that no unfinished submission uses.
   util::Result<> write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
 
   // Submits the encoder's work and returns its submission index.

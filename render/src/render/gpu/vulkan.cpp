@@ -225,20 +225,31 @@ std::vector<Candidate> candidates(VkInstance instance) {
   return found;
 }
 
-void image_barrier(VkCommandBuffer commands, Texture::State& texture, VkImageLayout to) {
-  VkImageMemoryBarrier barrier{};
-  barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+// Every texture rests in the general layout from its creation on, so no
+// command depends on the layout an earlier one left; a full barrier orders
+// each command after everything submitted or recorded before it.
+void full_barrier(VkCommandBuffer commands) {
+  VkMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
   barrier.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
   barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-  barrier.oldLayout = texture.layout;
-  barrier.newLayout = to;
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 1, &barrier,
+                       0, nullptr, 0, nullptr);
+}
+
+void to_general(VkCommandBuffer commands, const Texture::State& texture) {
+  VkImageMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+  barrier.srcAccessMask = 0;
+  barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  barrier.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+  barrier.newLayout = VK_IMAGE_LAYOUT_GENERAL;
   barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
   barrier.image = texture.image;
   barrier.subresourceRange = {aspect_of(texture.descriptor.format), 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0, nullptr,
                        0, nullptr, 1, &barrier);
-  texture.layout = to;
 }
 
 }  // namespace
@@ -281,6 +292,52 @@ std::uint64_t Device::State::completed_index() {
   std::uint64_t value = 0;
   if (vkGetSemaphoreCounterValue(device, timeline, &value) == VK_ERROR_DEVICE_LOST) lost = true;
   return value;
+}
+
+util::Result<std::uint64_t> Device::State::submit_now(const std::function<void(VkCommandBuffer)>& record,
+                                                      std::vector<std::shared_ptr<void>> resources) {
+  if (lost) return util::fail("the device is lost");
+  std::scoped_lock lock(mutex);
+  collect_locked();
+  VkCommandBuffer commands = VK_NULL_HANDLE;
+  VkCommandBufferAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+  allocate.commandPool = pool;
+  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+  allocate.commandBufferCount = 1;
+  if (VkResult r = vkAllocateCommandBuffers(device, &allocate, &commands); r != VK_SUCCESS) {
+    return std::unexpected(vk_error("vkAllocateCommandBuffers", r));
+  }
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+  vkBeginCommandBuffer(commands, &begin);
+  full_barrier(commands);
+  record(commands);
+  if (VkResult r = vkEndCommandBuffer(commands); r != VK_SUCCESS) {
+    vkFreeCommandBuffers(device, pool, 1, &commands);
+    return std::unexpected(vk_error("vkEndCommandBuffer", r));
+  }
+  std::uint64_t index = next_index + 1;
+  VkTimelineSemaphoreSubmitInfo values{};
+  values.sType = VK_STRUCTURE_TYPE_TIMELINE_SEMAPHORE_SUBMIT_INFO;
+  values.signalSemaphoreValueCount = 1;
+  values.pSignalSemaphoreValues = &index;
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+  submit.pNext = &values;
+  submit.commandBufferCount = 1;
+  submit.pCommandBuffers = &commands;
+  submit.signalSemaphoreCount = 1;
+  submit.pSignalSemaphores = &timeline;
+  if (VkResult r = vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE); r != VK_SUCCESS) {
+    if (r == VK_ERROR_DEVICE_LOST) lost = true;
+    vkFreeCommandBuffers(device, pool, 1, &commands);
+    return std::unexpected(vk_error("vkQueueSubmit", r));
+  }
+  next_index = index;
+  in_flight.push_back({index, commands, std::move(resources)});
+  return index;
 }
 
 void Device::State::collect_locked() {
@@ -410,6 +467,11 @@ util::Result<Texture> Device::create_texture(const TextureDescriptor& d) const {
       return refuse(vk_error("vkCreateImageView", r).message());
     }
   }
+  Texture::State* raw = texture.get();
+  if (auto first = state_->submit_now([raw](VkCommandBuffer commands) { to_general(commands, *raw); }, {texture});
+      !first) {
+    return refuse(first.error().message());
+  }
   return Texture(std::move(texture));
 }
 
@@ -425,10 +487,15 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
   if ((d.usage & buffer_usage::kMapRead) != 0 && (d.usage & ~(buffer_usage::kMapRead | buffer_usage::kCopyDst)) != 0) {
     return refuse("map-read buffers may only be copy destinations besides");
   }
+  if ((d.usage & buffer_usage::kMapWrite) != 0 &&
+      (d.usage & ~(buffer_usage::kMapWrite | buffer_usage::kCopySrc)) != 0) {
+    return refuse("map-write buffers may only be copy sources besides");
+  }
   VkBufferUsageFlags usage = 0;
   if ((d.usage & buffer_usage::kCopyDst) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
   if ((d.usage & buffer_usage::kCopySrc) != 0) usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
   if ((d.usage & buffer_usage::kVertex) != 0) usage |= VK_BUFFER_USAGE_VERTEX_BUFFER_BIT;
+  if ((d.usage & buffer_usage::kUniform) != 0) usage |= VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
   if (usage == 0) usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
 
   auto buffer = std::make_shared<Buffer::State>();
@@ -444,7 +511,9 @@ util::Result<Buffer> Device::create_buffer(const BufferDescriptor& d) const {
   }
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(state_->device, buffer->buffer, &requirements);
-  bool host = (d.usage & (buffer_usage::kMapRead | buffer_usage::kVertex)) != 0;
+  bool host =
+      (d.usage & (buffer_usage::kMapRead | buffer_usage::kMapWrite | buffer_usage::kVertex | buffer_usage::kUniform)) !=
+      0;
   VkMemoryPropertyFlags wanted = host ? VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT : 0;
   auto type = memory_type(state_->memory, requirements.memoryTypeBits, wanted);
   if (!type) return refuse("no memory type fits");
@@ -502,11 +571,11 @@ util::Result<> CommandEncoder::clear_pass(std::string_view label, const Texture&
   if (aspect_of(t.descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
     return util::fail("render pass \"{}\": {} is not a colour format", label, texture_format_name(t.descriptor.format));
   }
-  image_barrier(state_->commands, t, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  full_barrier(state_->commands);
   VkRenderingAttachmentInfo attachment{};
   attachment.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   attachment.imageView = t.view;
-  attachment.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  attachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
   attachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
   attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
   attachment.clearValue.color.float32[0] = static_cast<float>(clear.r);
@@ -553,7 +622,7 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   if (needed > b.descriptor.size) {
     return refuse(fmt::format("the copy needs {} bytes, the buffer has {}", needed, b.descriptor.size));
   }
-  image_barrier(state_->commands, t, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL);
+  full_barrier(state_->commands);
   VkBufferImageCopy region{};
   region.bufferOffset = 0;
   region.bufferRowLength = bytes_per_row / texel;
@@ -561,7 +630,7 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   region.imageSubresource = {aspect_of(t.descriptor.format), 0, 0, 1};
   region.imageOffset = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
   region.imageExtent = {width, height, 1};
-  vkCmdCopyImageToBuffer(state_->commands, t.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, b.buffer, 1, &region);
+  vkCmdCopyImageToBuffer(state_->commands, t.image, VK_IMAGE_LAYOUT_GENERAL, b.buffer, 1, &region);
   VkBufferMemoryBarrier barrier{};
   barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
   barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
@@ -982,8 +1051,21 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   pipeline->vertex = d.vertex->state();
   pipeline->fragment = d.fragment->state();
 
+  std::vector<VkDescriptorSetLayout> set_layouts;
+  for (const BindGroupLayout* group : d.bind_group_layouts) {
+    if (group == nullptr) return refuse("a bind group layout is missing");
+    if (group->state()->device != state_) return refuse("a bind group layout belongs to another device");
+    pipeline->group_layouts.push_back(group->state());
+    set_layouts.push_back(group->state()->layout);
+  }
+  if (set_layouts.size() > state_->limits.max_bind_groups) {
+    return refuse(fmt::format("{} bind groups above the limit {}", set_layouts.size(), state_->limits.max_bind_groups));
+  }
+  pipeline->descriptor.bind_group_layouts.clear();
   VkPipelineLayoutCreateInfo layout_info{};
   layout_info.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+  layout_info.setLayoutCount = static_cast<std::uint32_t>(set_layouts.size());
+  layout_info.pSetLayouts = set_layouts.data();
   if (VkResult r = vkCreatePipelineLayout(state_->device, &layout_info, nullptr, &pipeline->layout); r != VK_SUCCESS) {
     pipeline->layout = VK_NULL_HANDLE;
     return refuse(vk_error("vkCreatePipelineLayout", r).message());
@@ -1089,7 +1171,9 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   Buffer::State& b = *buffer.state();
   auto refuse = [&](std::string why) { return util::fail("write into buffer \"{}\": {}", b.descriptor.label, why); };
   if (b.device != state_) return refuse("the buffer belongs to another device");
-  if ((b.descriptor.usage & buffer_usage::kVertex) == 0 || b.mapped == nullptr) return refuse("not a vertex buffer");
+  if ((b.descriptor.usage & (buffer_usage::kVertex | buffer_usage::kUniform)) == 0 || b.mapped == nullptr) {
+    return refuse("not a vertex or uniform buffer");
+  }
   if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
     return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
   }
@@ -1127,13 +1211,11 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
     }
   }
   VkCommandBuffer commands = state_->commands;
-  VkImageLayout color_from = color.clear ? VK_IMAGE_LAYOUT_UNDEFINED : c.layout;
-  c.layout = color_from;
-  image_barrier(commands, c, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL);
+  full_barrier(commands);
   VkRenderingAttachmentInfo color_info{};
   color_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
   color_info.imageView = c.view;
-  color_info.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  color_info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
   color_info.loadOp = color.clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
   color_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
   if (color.clear) {
@@ -1144,11 +1226,9 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
   }
   VkRenderingAttachmentInfo depth_info{};
   if (z != nullptr) {
-    if (depth->clear) z->layout = VK_IMAGE_LAYOUT_UNDEFINED;
-    image_barrier(commands, *z, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL);
     depth_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
     depth_info.imageView = z->view;
-    depth_info.imageLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+    depth_info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
     depth_info.loadOp = depth->clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
     depth_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     depth_info.clearValue.depthStencil.depth = depth->clear.value_or(1.0f);
@@ -1203,6 +1283,13 @@ util::Result<> RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     return refuse(p.descriptor.depth ? "the pipeline needs a depth attachment" : "the pass has a depth attachment");
   }
   vkCmdBindPipeline(state_->encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, p.pipeline);
+  // Bound groups stay valid while every group layout up to theirs is shared.
+  std::size_t keep = 0;
+  if (state_->pipeline) {
+    const auto& before = state_->pipeline->group_layouts;
+    while (keep < before.size() && keep < p.group_layouts.size() && before[keep] == p.group_layouts[keep]) ++keep;
+  }
+  if (state_->groups.size() > keep) state_->groups.resize(keep);
   state_->pipeline = pipeline.state();
   state_->encoder->resources.push_back(pipeline.state());
   return {};
@@ -1243,6 +1330,12 @@ util::Result<> RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instan
   auto refuse = [&](std::string why) { return util::fail("render pass \"{}\", draw: {}", state_->label, why); };
   if (!state_->open) return refuse("the pass has ended");
   if (!state_->pipeline) return refuse("no pipeline set");
+  const auto& group_layouts = state_->pipeline->group_layouts;
+  for (std::size_t i = 0; i < group_layouts.size(); ++i) {
+    if (i >= state_->groups.size() || !state_->groups[i] || state_->groups[i]->layout != group_layouts[i]) {
+      return refuse(fmt::format("bind group {} (\"{}\") is not set", i, group_layouts[i]->label));
+    }
+  }
   const auto& layout = state_->pipeline->descriptor.vertex_buffer;
   if (layout) {
     if (!state_->vertex_buffer) return refuse("the pipeline reads a vertex buffer and none is set");
@@ -1258,6 +1351,282 @@ util::Result<> RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instan
   }
   if (vertex_count == 0 || instance_count == 0) return {};
   vkCmdDraw(state_->encoder->commands, vertex_count, instance_count, first_vertex, first_instance);
+  return {};
+}
+
+// Bind groups and uploads.
+
+namespace {
+
+VkDescriptorType descriptor_type(BindingKind kind) {
+  switch (kind) {
+    case BindingKind::UniformBuffer:
+      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    case BindingKind::FloatTexture:
+    case BindingKind::UintTexture:
+      return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+    case BindingKind::Sampler:
+      return VK_DESCRIPTOR_TYPE_SAMPLER;
+  }
+  return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+}
+
+bool uint_format(TextureFormat format) { return format == TextureFormat::R8Uint || format == TextureFormat::R16Uint; }
+
+bool float_format(TextureFormat format) {
+  return !uint_format(format) && format != TextureFormat::R8Sint && format != TextureFormat::Stencil8;
+}
+
+}  // namespace
+
+BindGroupLayout::State::~State() {
+  if (layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device->device, layout, nullptr);
+}
+
+BindGroup::State::~State() {
+  if (sampler != VK_NULL_HANDLE) vkDestroySampler(device->device, sampler, nullptr);
+  if (pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device->device, pool, nullptr);
+}
+
+const std::string& BindGroupLayout::label() const { return state_->label; }
+const std::string& BindGroup::label() const { return state_->label; }
+
+util::Result<BindGroupLayout> Device::create_bind_group_layout(std::string_view label,
+                                                               std::span<const BindGroupLayoutEntry> entries) const {
+  auto refuse = [&](std::string why) { return util::fail("bind group layout \"{}\": {}", label, why); };
+  std::vector<VkDescriptorSetLayoutBinding> bindings;
+  for (const BindGroupLayoutEntry& e : entries) {
+    if (std::ranges::count(entries, e.binding, &BindGroupLayoutEntry::binding) > 1) {
+      return refuse(fmt::format("binding {} used twice", e.binding));
+    }
+    if (e.binding >= 1000) return refuse(fmt::format("binding {} above the limit 999", e.binding));
+    VkDescriptorSetLayoutBinding b{};
+    b.binding = e.binding;
+    b.descriptorType = descriptor_type(e.kind);
+    b.descriptorCount = 1;
+    b.stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    bindings.push_back(b);
+  }
+  auto layout = std::make_shared<BindGroupLayout::State>();
+  layout->device = state_;
+  layout->label = std::string(label);
+  layout->entries.assign(entries.begin(), entries.end());
+  VkDescriptorSetLayoutCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+  info.bindingCount = static_cast<std::uint32_t>(bindings.size());
+  info.pBindings = bindings.data();
+  if (VkResult r = vkCreateDescriptorSetLayout(state_->device, &info, nullptr, &layout->layout); r != VK_SUCCESS) {
+    layout->layout = VK_NULL_HANDLE;
+    return refuse(vk_error("vkCreateDescriptorSetLayout", r).message());
+  }
+  state_->label(VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, reinterpret_cast<std::uint64_t>(layout->layout), layout->label);
+  return BindGroupLayout(std::move(layout));
+}
+
+util::Result<BindGroup> Device::create_bind_group(std::string_view label, const BindGroupLayout& layout,
+                                                  std::span<const BindGroupEntry> entries) const {
+  auto refuse = [&](std::string why) { return util::fail("bind group \"{}\": {}", label, why); };
+  const BindGroupLayout::State& l = *layout.state();
+  if (l.device != state_) return refuse("the layout belongs to another device");
+  if (entries.size() != l.entries.size()) {
+    return refuse(fmt::format("{} entries for a layout of {}", entries.size(), l.entries.size()));
+  }
+  auto group = std::make_shared<BindGroup::State>();
+  group->device = state_;
+  group->label = std::string(label);
+  group->layout = layout.state();
+  for (const BindGroupLayoutEntry& slot : l.entries) {
+    auto e = std::ranges::find(entries, slot.binding, &BindGroupEntry::binding);
+    if (e == entries.end()) return refuse(fmt::format("binding {} has no entry", slot.binding));
+    switch (slot.kind) {
+      case BindingKind::UniformBuffer: {
+        if (e->buffer == nullptr) return refuse(fmt::format("binding {} needs a uniform buffer", slot.binding));
+        const Buffer::State& b = *e->buffer->state();
+        if (b.device != state_)
+          return refuse(fmt::format("binding {}: the buffer belongs to another device", slot.binding));
+        if ((b.descriptor.usage & buffer_usage::kUniform) == 0) {
+          return refuse(
+              fmt::format("binding {}: buffer \"{}\" lacks the uniform usage", slot.binding, b.descriptor.label));
+        }
+        if (e->size == 0 || e->offset > b.descriptor.size || e->size > b.descriptor.size - e->offset) {
+          return refuse(fmt::format("binding {}: {} bytes at {} leave the {}-byte buffer", slot.binding, e->size,
+                                    e->offset, b.descriptor.size));
+        }
+        if (e->offset % state_->limits.min_uniform_buffer_offset_alignment != 0) {
+          return refuse(fmt::format("binding {}: offset {} is not a multiple of {}", slot.binding, e->offset,
+                                    state_->limits.min_uniform_buffer_offset_alignment));
+        }
+        if (e->size > state_->limits.max_uniform_buffer_binding_size) {
+          return refuse(fmt::format("binding {}: {} bytes above the uniform binding limit {}", slot.binding, e->size,
+                                    state_->limits.max_uniform_buffer_binding_size));
+        }
+        break;
+      }
+      case BindingKind::FloatTexture:
+      case BindingKind::UintTexture: {
+        if (e->texture == nullptr) return refuse(fmt::format("binding {} needs a texture", slot.binding));
+        const Texture::State& t = *e->texture->state();
+        if (t.device != state_)
+          return refuse(fmt::format("binding {}: the texture belongs to another device", slot.binding));
+        if ((t.descriptor.usage & texture_usage::kTextureBinding) == 0) {
+          return refuse(fmt::format("binding {}: texture \"{}\" lacks the texture-binding usage", slot.binding,
+                                    t.descriptor.label));
+        }
+        bool fits = slot.kind == BindingKind::UintTexture ? uint_format(t.descriptor.format)
+                                                          : float_format(t.descriptor.format);
+        if (!fits) {
+          return refuse(fmt::format("binding {}: {} does not fit a {} binding", slot.binding,
+                                    texture_format_name(t.descriptor.format),
+                                    slot.kind == BindingKind::UintTexture ? "unsigned-integer" : "float"));
+        }
+        break;
+      }
+      case BindingKind::Sampler:
+        if (e->buffer != nullptr || e->texture != nullptr) {
+          return refuse(fmt::format("binding {} is a sampler and takes no resource", slot.binding));
+        }
+        break;
+    }
+  }
+
+  std::array<VkDescriptorPoolSize, 3> sizes{
+      {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 0}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 0}, {VK_DESCRIPTOR_TYPE_SAMPLER, 0}}};
+  for (const BindGroupLayoutEntry& slot : l.entries) {
+    for (auto& size : sizes) {
+      if (size.type == descriptor_type(slot.kind)) ++size.descriptorCount;
+    }
+  }
+  std::vector<VkDescriptorPoolSize> used;
+  for (const auto& size : sizes) {
+    if (size.descriptorCount > 0) used.push_back(size);
+  }
+  VkDescriptorPoolCreateInfo pool{};
+  pool.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+  pool.maxSets = 1;
+  pool.poolSizeCount = static_cast<std::uint32_t>(used.size());
+  pool.pPoolSizes = used.data();
+  if (VkResult r = vkCreateDescriptorPool(state_->device, &pool, nullptr, &group->pool); r != VK_SUCCESS) {
+    group->pool = VK_NULL_HANDLE;
+    return refuse(vk_error("vkCreateDescriptorPool", r).message());
+  }
+  VkDescriptorSetAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+  allocate.descriptorPool = group->pool;
+  allocate.descriptorSetCount = 1;
+  allocate.pSetLayouts = &l.layout;
+  if (VkResult r = vkAllocateDescriptorSets(state_->device, &allocate, &group->set); r != VK_SUCCESS) {
+    return refuse(vk_error("vkAllocateDescriptorSets", r).message());
+  }
+  bool needs_sampler =
+      std::ranges::any_of(l.entries, [](const BindGroupLayoutEntry& e) { return e.kind == BindingKind::Sampler; });
+  if (needs_sampler) {
+    VkSamplerCreateInfo sampler{};
+    sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    sampler.magFilter = VK_FILTER_NEAREST;
+    sampler.minFilter = VK_FILTER_NEAREST;
+    sampler.mipmapMode = VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    sampler.addressModeU = sampler.addressModeV = sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
+    sampler.maxLod = 0.0f;
+    if (VkResult r = vkCreateSampler(state_->device, &sampler, nullptr, &group->sampler); r != VK_SUCCESS) {
+      group->sampler = VK_NULL_HANDLE;
+      return refuse(vk_error("vkCreateSampler", r).message());
+    }
+  }
+  std::vector<VkDescriptorBufferInfo> buffer_infos;
+  std::vector<VkDescriptorImageInfo> image_infos;
+  buffer_infos.reserve(l.entries.size());
+  image_infos.reserve(l.entries.size());
+  std::vector<VkWriteDescriptorSet> writes;
+  for (const BindGroupLayoutEntry& slot : l.entries) {
+    const BindGroupEntry& e = *std::ranges::find(entries, slot.binding, &BindGroupEntry::binding);
+    VkWriteDescriptorSet write{};
+    write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+    write.dstSet = group->set;
+    write.dstBinding = slot.binding;
+    write.descriptorCount = 1;
+    write.descriptorType = descriptor_type(slot.kind);
+    if (slot.kind == BindingKind::UniformBuffer) {
+      buffer_infos.push_back({e.buffer->state()->buffer, e.offset, e.size});
+      write.pBufferInfo = &buffer_infos.back();
+      group->resources.push_back(e.buffer->state());
+      group->buffers.push_back(e.buffer->state());
+    } else if (slot.kind == BindingKind::Sampler) {
+      image_infos.push_back({group->sampler, VK_NULL_HANDLE, VK_IMAGE_LAYOUT_UNDEFINED});
+      write.pImageInfo = &image_infos.back();
+    } else {
+      image_infos.push_back({VK_NULL_HANDLE, e.texture->state()->view, VK_IMAGE_LAYOUT_GENERAL});
+      write.pImageInfo = &image_infos.back();
+      group->resources.push_back(e.texture->state());
+    }
+    writes.push_back(write);
+  }
+  vkUpdateDescriptorSets(state_->device, static_cast<std::uint32_t>(writes.size()), writes.data(), 0, nullptr);
+  state_->label(VK_OBJECT_TYPE_DESCRIPTOR_SET, reinterpret_cast<std::uint64_t>(group->set), group->label);
+  return BindGroup(std::move(group));
+}
+
+util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) {
+  auto refuse = [&](std::string why) {
+    return util::fail("render pass \"{}\", bind group \"{}\": {}", state_->label, group.label(), why);
+  };
+  if (!state_->open) return refuse("the pass has ended");
+  if (!state_->pipeline) return refuse("no pipeline set");
+  const auto& layouts = state_->pipeline->group_layouts;
+  if (index >= layouts.size()) {
+    return refuse(fmt::format("the pipeline has {} groups, not group {}", layouts.size(), index));
+  }
+  if (group.state()->layout != layouts[index]) {
+    return refuse(fmt::format("made with layout \"{}\", the pipeline's group {} is \"{}\"",
+                              group.state()->layout->label, index, layouts[index]->label));
+  }
+  vkCmdBindDescriptorSets(state_->encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, state_->pipeline->layout, index,
+                          1, &group.state()->set, 0, nullptr);
+  if (state_->groups.size() < layouts.size()) state_->groups.resize(layouts.size());
+  state_->groups[index] = group.state();
+  state_->encoder->resources.push_back(group.state());
+  for (const auto& buffer : group.state()->buffers) state_->encoder->used_buffers.push_back(buffer);
+  return {};
+}
+
+util::Result<> Device::write_texture(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                                     std::uint32_t height, std::span<const std::uint8_t> bytes,
+                                     std::uint32_t bytes_per_row) const {
+  const Texture::State& t = *texture.state();
+  auto refuse = [&](std::string why) { return util::fail("write into texture \"{}\": {}", t.descriptor.label, why); };
+  if (t.device != state_) return refuse("the texture belongs to another device");
+  if ((t.descriptor.usage & texture_usage::kCopyDst) == 0)
+    return refuse("the texture lacks the copy-destination usage");
+  if (width == 0 || height == 0) return refuse("empty region");
+  if (std::uint64_t{x} + width > t.descriptor.width || std::uint64_t{y} + height > t.descriptor.height) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} texture", x, y, width, height, t.descriptor.width,
+                              t.descriptor.height));
+  }
+  std::uint32_t texel = bytes_per_texel(t.descriptor.format);
+  std::uint64_t row = std::uint64_t{width} * texel;
+  if (bytes_per_row < row || bytes_per_row % texel != 0) {
+    return refuse(fmt::format("{} bytes per row for rows of {} bytes", bytes_per_row, row));
+  }
+  std::uint64_t needed = std::uint64_t{bytes_per_row} * (height - 1) + row;
+  if (bytes.size() < needed) return refuse(fmt::format("{} bytes given, {} needed", bytes.size(), needed));
+
+  auto staging = create_buffer({"Texture Upload", needed, buffer_usage::kMapWrite | buffer_usage::kCopySrc});
+  if (!staging) return refuse(staging.error().message());
+  Buffer::State& s = *staging->state();
+  std::memcpy(s.mapped, bytes.data(), static_cast<std::size_t>(needed));
+  VkImage image = t.image;
+  VkBuffer staged = s.buffer;
+  VkBufferImageCopy region{};
+  region.bufferRowLength = bytes_per_row / texel;
+  region.bufferImageHeight = height;
+  region.imageSubresource = {aspect_of(t.descriptor.format), 0, 0, 1};
+  region.imageOffset = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
+  region.imageExtent = {width, height, 1};
+  auto submitted = state_->submit_now(
+      [&](VkCommandBuffer commands) {
+        vkCmdCopyBufferToImage(commands, staged, image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+      },
+      {staging->state(), texture.state()});
+  if (!submitted) return refuse(submitted.error().message());
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <vulkan/vulkan.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,10 @@ struct Device::State {
   ~State();
 
   std::uint64_t completed_index();
+  // Records and submits one command buffer at once (first layouts, uploads);
+  // the resources stay alive until it completes.
+  util::Result<std::uint64_t> submit_now(const std::function<void(VkCommandBuffer)>& record,
+                                         std::vector<std::shared_ptr<void>> resources);
   // Frees the command buffers of finished submissions (mutex held).
   void collect_locked();
 };
@@ -64,9 +69,6 @@ struct Texture::State {
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   VkImageView view = VK_NULL_HANDLE;
-  // The layout after the last recorded use; encoders are submitted in the
-  // order they were recorded.
-  VkImageLayout layout = VK_IMAGE_LAYOUT_UNDEFINED;
   ~State();
 };
 
@@ -99,10 +101,31 @@ struct ShaderModule::State {
   ~State();
 };
 
+struct BindGroupLayout::State {
+  std::shared_ptr<Device::State> device;
+  std::string label;
+  std::vector<BindGroupLayoutEntry> entries;
+  VkDescriptorSetLayout layout = VK_NULL_HANDLE;
+  ~State();
+};
+
+struct BindGroup::State {
+  std::shared_ptr<Device::State> device;
+  std::string label;
+  std::shared_ptr<BindGroupLayout::State> layout;
+  VkDescriptorPool pool = VK_NULL_HANDLE;
+  VkDescriptorSet set = VK_NULL_HANDLE;
+  VkSampler sampler = VK_NULL_HANDLE;
+  std::vector<std::shared_ptr<void>> resources;
+  std::vector<std::shared_ptr<Buffer::State>> buffers;
+  ~State();
+};
+
 struct RenderPipeline::State {
   std::shared_ptr<Device::State> device;
   RenderPipelineDescriptor descriptor;  // module pointers cleared
   std::shared_ptr<ShaderModule::State> vertex, fragment;
+  std::vector<std::shared_ptr<BindGroupLayout::State>> group_layouts;
   VkPipelineLayout layout = VK_NULL_HANDLE;
   VkPipeline pipeline = VK_NULL_HANDLE;
   ~State();
@@ -116,6 +139,7 @@ struct RenderPass::State {
   std::shared_ptr<RenderPipeline::State> pipeline;
   std::shared_ptr<Buffer::State> vertex_buffer;
   std::uint64_t vertex_offset = 0;
+  std::vector<std::shared_ptr<BindGroup::State>> groups;
   bool open = true;
 };
 
