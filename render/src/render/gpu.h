@@ -270,6 +270,8 @@ class Buffer {
  public:
   const BufferDescriptor& descriptor() const;
   std::uint64_t size() const { return descriptor().size; }
+  // True while a submitted command that uses the buffer has not completed.
+  bool in_use() const;
   // The whole buffer's bytes; only for map-read buffers whose last use was
   // waited for (an error otherwise).
   util::Result<std::span<const std::uint8_t>> mapped_read() const;
@@ -367,6 +369,19 @@ struct ScissorRect {
   std::uint32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// Timestamp queries, written between passes and copied into a buffer.
+class QuerySet {
+ public:
+  const std::string& label() const;
+  std::uint32_t count() const;
+  struct State;
+  explicit QuerySet(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  const std::shared_ptr<State>& state() const { return state_; }
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
 class CommandEncoder;
 
 // One render pass over a colour attachment and an optional depth attachment.
@@ -416,6 +431,12 @@ class CommandEncoder {
   // A render pass over one colour attachment that clears it and stores the
   // result (no draws yet).
   util::Result<> clear_pass(std::string_view label, const Texture& target, Color clear);
+
+  // Writes the GPU's time into the query once earlier commands completed.
+  util::Result<> write_timestamp(const QuerySet& queries, std::uint32_t index);
+  // Copies `count` queries from `first` as 64-bit ticks into the buffer.
+  util::Result<> resolve_timestamps(const QuerySet& queries, std::uint32_t first, std::uint32_t count,
+                                    const Buffer& destination, std::uint64_t offset);
 
   // The encoder must outlive the pass; no other command is recorded while a
   // pass is open.
@@ -471,6 +492,11 @@ class Device {
   // and the validation layer is installed.
   std::vector<std::string> validation_messages() const;
   bool validating() const;
+
+  // Whether the queue can write timestamps, and the nanoseconds of one tick.
+  bool supports_timestamps() const;
+  double timestamp_period() const;
+  util::Result<QuerySet> create_timestamp_queries(std::string_view label, std::uint32_t count) const;
 
   struct State;
   // `owner` ends the device's unfinished work when the last Device handle goes

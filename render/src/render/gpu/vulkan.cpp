@@ -169,6 +169,8 @@ struct Candidate {
   std::uint32_t queue_family = 0;
   AdapterInfo info;
   Limits limits;
+  bool timestamps = false;
+  double timestamp_period = 0;
 };
 
 std::vector<Candidate> candidates(VkInstance instance) {
@@ -212,6 +214,8 @@ std::vector<Candidate> candidates(VkInstance instance) {
     Candidate c;
     c.physical = physical;
     c.queue_family = static_cast<std::uint32_t>(family - families.begin());
+    c.timestamps = family->timestampValidBits > 0 && properties.properties.limits.timestampPeriod > 0;
+    c.timestamp_period = properties.properties.limits.timestampPeriod;
     c.info.name = properties.properties.deviceName;
     c.info.vendor = properties.properties.vendorID;
     c.info.device = properties.properties.deviceID;
@@ -361,6 +365,7 @@ Buffer::State::~State() {
 }
 
 CommandEncoder::State::~State() {
+  for (auto& buffer : used_buffers) --buffer->unsubmitted;
   if (commands != VK_NULL_HANDLE) {
     std::scoped_lock lock(device->mutex);
     vkFreeCommandBuffers(device->device, device->pool, 1, &commands);
@@ -368,6 +373,7 @@ CommandEncoder::State::~State() {
 }
 
 const TextureDescriptor& Texture::descriptor() const { return state_->descriptor; }
+bool Buffer::in_use() const { return state_->unsubmitted > 0 || state_->last_use > state_->device->completed_index(); }
 const BufferDescriptor& Buffer::descriptor() const { return state_->descriptor; }
 const AdapterInfo& Device::adapter() const { return state_->adapter; }
 const Limits& Device::limits() const { return state_->limits; }
@@ -381,6 +387,9 @@ CommandEncoder::~CommandEncoder() = default;
 util::Result<std::span<const std::uint8_t>> Buffer::mapped_read() const {
   if ((state_->descriptor.usage & buffer_usage::kMapRead) == 0 || state_->mapped == nullptr) {
     return util::fail("buffer \"{}\" was not created for map-read", state_->descriptor.label);
+  }
+  if (state_->unsubmitted > 0) {
+    return util::fail("buffer \"{}\" is used by commands not submitted yet", state_->descriptor.label);
   }
   if (state_->last_use > state_->device->completed_index()) {
     return util::fail("buffer \"{}\" is still in use by submission {}", state_->descriptor.label, state_->last_use);
@@ -644,7 +653,7 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
                        &barrier, 0, nullptr);
   state_->resources.push_back(source.state());
   state_->resources.push_back(destination.state());
-  state_->used_buffers.push_back(destination.state());
+  state_->use(destination.state());
   return {};
 }
 
@@ -674,7 +683,11 @@ util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
     return std::unexpected(vk_error("vkQueueSubmit", r).context(fmt::format("encoder \"{}\"", e.label)));
   }
   state_->next_index = index;
-  for (auto& buffer : e.used_buffers) buffer->last_use = index;
+  for (auto& buffer : e.used_buffers) {
+    buffer->last_use = index;
+    --buffer->unsubmitted;
+  }
+  e.used_buffers.clear();
   state_->in_flight.push_back({index, e.commands, std::move(e.resources)});
   e.commands = VK_NULL_HANDLE;
   return SubmissionIndex{index};
@@ -838,6 +851,8 @@ util::Result<Device> open_device(Backends backends) {
   state->queue_family = chosen.queue_family;
   state->adapter = a;
   state->limits = limits;
+  state->timestamps = chosen.timestamps;
+  state->timestamp_period = chosen.timestamp_period;
   vkGetDeviceQueue(state->device, chosen.queue_family, 0, &state->queue);
   state->label(VK_OBJECT_TYPE_DEVICE, reinterpret_cast<std::uint64_t>(state->device), "DU2 Device");
   vkGetPhysicalDeviceMemoryProperties(chosen.physical, &state->memory);
@@ -1177,6 +1192,7 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
     return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
   }
+  if (b.unsubmitted > 0) return refuse("commands not submitted yet use it");
   if (b.last_use > state_->completed_index()) {
     return refuse(fmt::format("submission {} still reads it", b.last_use));
   }
@@ -1309,7 +1325,7 @@ util::Result<> RenderPass::set_vertex_buffer(const Buffer& buffer, std::uint64_t
   state_->vertex_buffer = buffer.state();
   state_->vertex_offset = offset;
   state_->encoder->resources.push_back(buffer.state());
-  state_->encoder->used_buffers.push_back(buffer.state());
+  state_->encoder->use(buffer.state());
   return {};
 }
 
@@ -1584,7 +1600,7 @@ util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& 
   if (state_->groups.size() < layouts.size()) state_->groups.resize(layouts.size());
   state_->groups[index] = group.state();
   state_->encoder->resources.push_back(group.state());
-  for (const auto& buffer : group.state()->buffers) state_->encoder->used_buffers.push_back(buffer);
+  for (const auto& buffer : group.state()->buffers) state_->encoder->use(buffer);
   return {};
 }
 
@@ -1627,6 +1643,88 @@ util::Result<> Device::write_texture(const Texture& texture, std::uint32_t x, st
       },
       {staging->state(), texture.state()});
   if (!submitted) return refuse(submitted.error().message());
+  return {};
+}
+
+}  // namespace render::gpu
+
+// Timestamp queries.
+
+namespace render::gpu {
+
+QuerySet::State::~State() {
+  if (pool != VK_NULL_HANDLE) vkDestroyQueryPool(device->device, pool, nullptr);
+}
+
+const std::string& QuerySet::label() const { return state_->label; }
+std::uint32_t QuerySet::count() const { return state_->count; }
+bool Device::supports_timestamps() const { return state_->timestamps; }
+double Device::timestamp_period() const { return state_->timestamp_period; }
+
+util::Result<QuerySet> Device::create_timestamp_queries(std::string_view label, std::uint32_t count) const {
+  auto refuse = [&](std::string why) { return util::fail("query set \"{}\": {}", label, why); };
+  if (!state_->timestamps) return refuse("the queue writes no timestamps");
+  if (count == 0 || count > 4096) return refuse(fmt::format("{} queries outside 1..4096", count));
+  auto queries = std::make_shared<QuerySet::State>();
+  queries->device = state_;
+  queries->label = std::string(label);
+  queries->count = count;
+  VkQueryPoolCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_QUERY_POOL_CREATE_INFO;
+  info.queryType = VK_QUERY_TYPE_TIMESTAMP;
+  info.queryCount = count;
+  if (VkResult r = vkCreateQueryPool(state_->device, &info, nullptr, &queries->pool); r != VK_SUCCESS) {
+    queries->pool = VK_NULL_HANDLE;
+    return refuse(vk_error("vkCreateQueryPool", r).message());
+  }
+  state_->label(VK_OBJECT_TYPE_QUERY_POOL, reinterpret_cast<std::uint64_t>(queries->pool), queries->label);
+  return QuerySet(std::move(queries));
+}
+
+util::Result<> CommandEncoder::write_timestamp(const QuerySet& queries, std::uint32_t index) {
+  const QuerySet::State& q = *queries.state();
+  if (state_->pass_open) return util::fail("timestamp into \"{}\": a render pass is open", q.label);
+  if (q.device != state_->device) return util::fail("timestamp into \"{}\": another device's queries", q.label);
+  if (index >= q.count) return util::fail("timestamp into \"{}\": query {} of {}", q.label, index, q.count);
+  vkCmdResetQueryPool(state_->commands, q.pool, index, 1);
+  vkCmdWriteTimestamp(state_->commands, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, q.pool, index);
+  state_->resources.push_back(queries.state());
+  return {};
+}
+
+util::Result<> CommandEncoder::resolve_timestamps(const QuerySet& queries, std::uint32_t first, std::uint32_t count,
+                                                  const Buffer& destination, std::uint64_t offset) {
+  const QuerySet::State& q = *queries.state();
+  Buffer::State& b = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("timestamps of \"{}\" into \"{}\": {}", q.label, b.descriptor.label, why);
+  };
+  if (state_->pass_open) return refuse("a render pass is open");
+  if (q.device != state_->device || b.device != state_->device) return refuse("the objects belong to another device");
+  if (count == 0 || first > q.count || count > q.count - first) {
+    return refuse(fmt::format("{} queries from {} of {}", count, first, q.count));
+  }
+  if ((b.descriptor.usage & buffer_usage::kCopyDst) == 0) return refuse("the buffer lacks the copy-destination usage");
+  if (offset % 8 != 0 || offset > b.descriptor.size || std::uint64_t{count} * 8 > b.descriptor.size - offset) {
+    return refuse(
+        fmt::format("{} bytes at {} leave the {}-byte buffer", std::uint64_t{count} * 8, offset, b.descriptor.size));
+  }
+  full_barrier(state_->commands);
+  vkCmdCopyQueryPoolResults(state_->commands, q.pool, first, count, b.buffer, offset, 8,
+                            VK_QUERY_RESULT_64_BIT | VK_QUERY_RESULT_WAIT_BIT);
+  VkBufferMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+  barrier.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  barrier.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.buffer = b.buffer;
+  barrier.size = VK_WHOLE_SIZE;
+  vkCmdPipelineBarrier(state_->commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                       &barrier, 0, nullptr);
+  state_->resources.push_back(queries.state());
+  state_->resources.push_back(destination.state());
+  state_->use(destination.state());
   return {};
 }
 

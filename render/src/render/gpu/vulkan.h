@@ -28,6 +28,8 @@ struct Device::State {
   AdapterInfo adapter;
   Limits limits;
   std::atomic<bool> lost{false};
+  bool timestamps = false;
+  double timestamp_period = 0;
 
   // With the validation switch: the messenger and the messages it reported
   // (the callback may run on any thread).
@@ -77,8 +79,10 @@ struct Buffer::State {
   BufferDescriptor descriptor;
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
-  void* mapped = nullptr;  // map-read buffers stay mapped
+  void* mapped = nullptr;  // host-visible buffers stay mapped
   std::uint64_t last_use = 0;
+  // Encoders that recorded a use and are not submitted yet.
+  std::atomic<std::uint32_t> unsubmitted{0};
   ~State();
 };
 
@@ -90,6 +94,10 @@ struct CommandEncoder::State {
   // Buffers the recorded commands read or write: busy until the submission ends.
   std::vector<std::shared_ptr<Buffer::State>> used_buffers;
   bool pass_open = false;
+  void use(const std::shared_ptr<Buffer::State>& buffer) {
+    ++buffer->unsubmitted;
+    used_buffers.push_back(buffer);
+  }
   ~State();
 };
 
@@ -98,6 +106,14 @@ struct ShaderModule::State {
   std::string label;
   ShaderStage stage = ShaderStage::Vertex;
   VkShaderModule module = VK_NULL_HANDLE;
+  ~State();
+};
+
+struct QuerySet::State {
+  std::shared_ptr<Device::State> device;
+  std::string label;
+  std::uint32_t count = 0;
+  VkQueryPool pool = VK_NULL_HANDLE;
   ~State();
 };
 
