@@ -162,6 +162,42 @@ TEST_F(Pipelines, InstancedQuadsBlendSourceAlphaOver) {
   }
 }
 
+TEST_F(Pipelines, TheSameFrameDrawnTwiceGivesTheSameBytes) {
+  gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
+  gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
+  auto pipeline = device().create_render_pipeline({"Blended Quads",
+                                                   &vs,
+                                                   &fs,
+                                                   gpu::PrimitiveTopology::TriangleList,
+                                                   quad_layout(),
+                                                   TextureFormat::Rgba8UnormSrgb,
+                                                   gpu::BlendMode::AlphaOver,
+                                                   std::nullopt,
+                                                   {}});
+  ASSERT_TRUE(pipeline) << pipeline.error().message();
+  std::vector<Quad> records;
+  for (std::int32_t i = 0; i < 64; ++i) {
+    records.push_back(
+        {i % 7, i % 3, 1 + i % 4, 1 + i % 2, 0x40000000u | static_cast<std::uint32_t>(i) * 0x00030507u, 0.0f});
+  }
+  gpu::Buffer buffer = quads(records);
+  gpu::Texture texture = target(TextureFormat::Rgba8UnormSrgb, 8, 4);
+  auto draw = [&] {
+    auto encoder = device().create_command_encoder("Frame");
+    EXPECT_TRUE(encoder);
+    {
+      auto pass = encoder->begin_render_pass("Main Pass", {&texture, gpu::Color{0, 0, 0, 1}});
+      EXPECT_TRUE(pass && pass->set_pipeline(*pipeline) && pass->set_vertex_buffer(buffer, 0) &&
+                  pass->draw(6, static_cast<std::uint32_t>(records.size())));
+    }
+    return submit_and_read(std::move(*encoder), texture);
+  };
+  std::vector<std::uint8_t> first = draw();
+  ASSERT_EQ(first.size(), 8u * 4 * 4);
+  EXPECT_NE(first, std::vector<std::uint8_t>(first.size(), 0));
+  EXPECT_EQ(draw(), first);
+}
+
 TEST_F(Pipelines, DepthTestKeepsTheNearerQuad) {
   gpu::ShaderModule vs = module("Quads", gpu::ShaderStage::Vertex, kQuadVertex);
   gpu::ShaderModule fs = module("Flat", gpu::ShaderStage::Fragment, kFlatFragment);
