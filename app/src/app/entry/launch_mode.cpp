@@ -6,6 +6,7 @@
 
 #include "i18n/text.h"
 #include "util/log.h"
+#include "util/quoted.h"
 
 namespace app::entry::launch_mode {
 namespace {
@@ -33,41 +34,11 @@ util::Error not_built(std::string_view flag) { return util::Error(fmt::format("{
 util::Result<void> no_shell_capture(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return {};
   if (arguments.front() == "--shell-capture") return std::unexpected(not_built("--shell-capture"));
-  return util::fail("unknown argument {}; ordinary TILMARK launch takes no arguments", debug_quoted(arguments.front()));
+  return util::fail("unknown argument {}; ordinary TILMARK launch takes no arguments",
+                    util::quoted::debug(arguments.front()));
 }
 
 }  // namespace
-
-std::string debug_quoted(const std::string& argument) {
-  const std::string text = i18n::to_utf8_lossy(argument);
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 util::Result<LaunchChoice> choose_launch_mode(std::vector<std::string> arguments) {
   auto mod = launch::mod_switch::take_switch(arguments);

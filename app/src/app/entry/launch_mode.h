@@ -38,7 +38,4 @@ util::Result<LaunchChoice> choose_launch_mode(std::vector<std::string> arguments
 // Prints the usage or the invalid-switch message on `out`.
 void print_exit(bool invalid_switch, std::ostream& out);
 
-// An argument in quoted debug form: "\"-x\"".
-std::string debug_quoted(const std::string& argument);
-
 }  // namespace app::entry::launch_mode
