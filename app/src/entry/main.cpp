@@ -1,6 +1,7 @@
 // The tilmark executable's entry.
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -18,15 +19,26 @@ int report_error(const util::Error& error) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  sim::parallel::start_worker_pool();
-
+int run(const std::vector<std::string>& args) {
   if (auto answer = app::frontend::run_one_shot_tools(args, std::cout)) {
     if (!*answer) return report_error(answer->error());
     return **answer;
   }
   return report_error(util::Error("the launch modes are not built yet"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  sim::parallel::start_worker_pool();
+  // The last guard: errors are values everywhere below, so an exception
+  // here is a fault; it ends the program with a message, not an abort.
+  try {
+    return run(args);
+  } catch (const std::exception& e) {
+    return report_error(util::Error(fmt::format("unexpected failure: {}", e.what())));
+  } catch (...) {
+    return report_error(util::Error("unexpected failure"));
+  }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,7 +24,7 @@ namespace util::json_dom {
 
 struct Limits {
   std::size_t max_depth = 1024;                          // open arrays and objects
-  std::optional<std::size_t> max_values = std::nullopt;  // values of every kind, keys not counted
+  std::optional<std::size_t> max_values = std::nullopt;  // values held at once, keys not counted
 };
 
 struct SyntaxError {
@@ -48,7 +49,14 @@ class Builder {
   using number_unsigned_t = typename Json::number_unsigned_t;
   using number_float_t = typename Json::number_float_t;
 
+  // An item handed out of the streamed array; false stops the parse.
+  using Stream = std::function<bool(Json&&)>;
+
   Builder(Json& root, const Limits& limits) : root_(root), limits_(limits) {}
+  // Each item of the array under `key` of the root object is handed to
+  // `stream` as soon as it is complete and never kept in the tree.
+  Builder(Json& root, const Limits& limits, std::string_view key, Stream stream)
+      : root_(root), limits_(limits), stream_key_(key), stream_(std::move(stream)) {}
 
   bool null() { return value(nullptr) != nullptr; }
   bool boolean(bool v) { return value(v) != nullptr; }
@@ -63,14 +71,16 @@ class Builder {
   bool end_object() {
     open_.pop_back();
     if constexpr (kOrdered) keys_.pop_back();
-    return true;
+    return closed();
   }
   bool end_array() {
+    if (!open_.empty() && open_.back() == streamed_) streamed_ = nullptr;
     open_.pop_back();
-    return true;
+    return closed();
   }
 
   bool key(string_t& k) {
+    stream_next_ = stream_ && open_.size() == 1 && k == stream_key_;
     auto& object = open_.back()->template get_ref<typename Json::object_t&>();
     if constexpr (kOrdered) {
       // The ordered object is a plain list: a set per open object finds a
@@ -94,6 +104,8 @@ class Builder {
   }
 
   std::optional<Error>& error() { return error_; }
+  // Whether the stream refused an item.
+  bool stopped() const { return stopped_; }
 
  private:
   static constexpr bool kOrdered =
@@ -106,41 +118,73 @@ class Builder {
   }
 
   // Places a value in the innermost open container (or as the root); null
-  // when a limit refuses it.
+  // when a limit refuses it. A scalar item of the streamed array is handed
+  // out at once (and the result then points at the emptied array).
   template <class V>
   Json* value(V&& v) {
     if (limits_.max_values && values_ == *limits_.max_values) {
       refuse(TooManyValues{});
       return nullptr;
     }
-    ++values_;
     if (open_.empty()) {
+      ++values_;
       root_ = Json(std::forward<V>(v));
       return &root_;
     }
     Json& parent = *open_.back();
     if (parent.is_array()) {
+      if (&parent == streamed_) item_values_ = values_;
+      ++values_;
       auto& list = parent.template get_ref<typename Json::array_t&>();
       list.emplace_back(std::forward<V>(v));
-      return &list.back();
+      if (&parent == streamed_ && !list.back().is_structured() && !hand_out()) return nullptr;
+      return list.empty() ? &parent : &list.back();
     }
+    ++values_;
     *member_ = Json(std::forward<V>(v));
     return member_;
   }
 
   bool open(typename Json::value_t kind) {
     if (open_.size() >= limits_.max_depth) return refuse(TooDeep{});
+    const bool streamed = std::exchange(stream_next_, false) && open_.size() == 1 && kind == Json::value_t::array;
     Json* container = value(kind);
     if (container == nullptr) return false;
     open_.push_back(container);
+    if (streamed) streamed_ = container;
     if constexpr (kOrdered) {
       if (kind == Json::value_t::object) keys_.emplace_back();
     }
     return true;
   }
 
+  // After a container closed: one that was an item of the streamed array
+  // is handed out.
+  bool closed() {
+    if (streamed_ == nullptr || open_.empty() || open_.back() != streamed_) return true;
+    return hand_out();
+  }
+
+  // Takes the last item out of the streamed array; the values it counted
+  // are no longer held.
+  bool hand_out() {
+    auto& list = streamed_->template get_ref<typename Json::array_t&>();
+    Json item = std::move(list.back());
+    list.pop_back();
+    values_ = item_values_;
+    if (stream_(std::move(item))) return true;
+    stopped_ = true;
+    return false;
+  }
+
   Json& root_;
   const Limits& limits_;
+  std::string_view stream_key_;
+  Stream stream_;
+  bool stream_next_ = false;     // the value the last key names opens the streamed array
+  Json* streamed_ = nullptr;     // the streamed array while it is open
+  std::size_t item_values_ = 0;  // the values held before the current item began
+  bool stopped_ = false;
   std::vector<Json*> open_;               // the open containers, innermost last; their parents do not grow meanwhile
   std::vector<std::set<string_t>> keys_;  // ordered documents: the keys of each open object
   Json* member_ = nullptr;                // the member the next value of an object fills
@@ -150,15 +194,48 @@ class Builder {
 
 }  // namespace detail
 
+// The JSON library's lexer takes a NUL byte for the end of the text, so
+// whatever follows one would pass unread: every reader of JSON text refuses
+// a text that holds one, with this message, before it parses.
+inline std::optional<std::string> nul_byte_refusal(std::string_view text) {
+  const std::size_t at = text.find('\0');
+  if (at == std::string_view::npos) return std::nullopt;
+  return "the JSON text holds a NUL byte at byte " + std::to_string(at);
+}
+
 // The document of `text` (one JSON value, nothing after it but white space),
 // or the first refusal met.
 template <class Json>
 std::expected<Json, Error> parse(std::string_view text, const Limits& limits) {
+  if (auto nul = nul_byte_refusal(text)) return std::unexpected(SyntaxError{std::move(*nul)});
   Json root;
   detail::Builder<Json> builder(root, limits);
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
   if (auto& error = builder.error()) return std::unexpected(std::move(*error));
   if (!ok) return std::unexpected(SyntaxError{"the JSON text ended unexpectedly"});
+  return root;
+}
+
+// The item refused by the stream of parse_streaming; the stream keeps its
+// own reason.
+struct StreamStopped {};
+
+// As parse, for a text whose root is an object: each item of the array
+// under `key` of the root is handed to `stream` as soon as it is read, and
+// the tree keeps that array empty, so the tree holds one item at a time
+// (max_values counts what is held at once). A false answer from `stream`
+// ends the parse with StreamStopped.
+template <class Json>
+std::expected<Json, std::variant<Error, StreamStopped>> parse_streaming(std::string_view text, const Limits& limits,
+                                                                        std::string_view key,
+                                                                        typename detail::Builder<Json>::Stream stream) {
+  if (auto nul = nul_byte_refusal(text)) return std::unexpected(Error(SyntaxError{std::move(*nul)}));
+  Json root;
+  detail::Builder<Json> builder(root, limits, key, std::move(stream));
+  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
+  if (builder.stopped()) return std::unexpected(StreamStopped{});
+  if (auto& error = builder.error()) return std::unexpected(Error(std::move(*error)));
+  if (!ok) return std::unexpected(Error(SyntaxError{"the JSON text ended unexpectedly"}));
   return root;
 }
 
