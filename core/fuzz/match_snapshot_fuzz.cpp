@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a saved game of the real world record
-// (GameSnapshot<Simulation>) over the demo's launched match: the whole load
+// (GameSnapshot<Simulation>) over a match on the demo's smallest crowd map
+// (the map of the seeds): the whole load
 // with its header, admission and resource checks, and a read world adopted
 // into a copy of the live match's world, as a restore does.
 
@@ -34,12 +35,12 @@ struct Live {
 const Live& live() {
   static const Live* const built = [] {
     const std::filesystem::path root = test_support::fuzz_folder::scratch() / "game";
-    if (!demo_game::write_game_folder(root)) std::abort();
+    if (!demo_game::write_game_folder(root) || !demo_game::write_crowd_map(root, 10, 1)) std::abort();
     auto data = runner::open_game_data(root);
     if (!data) std::abort();
-    auto map = runner::read_map(*data, demo_game::kMapName);
+    auto map = runner::read_map(*data, demo_game::kCrowdMapName);
     if (!map) std::abort();
-    auto match = runner::load_start(*data, *map, demo_game::launch());
+    auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
     if (!match) std::abort();
     return new Live{std::move(*data), std::move(*match)};
   }();

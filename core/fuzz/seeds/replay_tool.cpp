@@ -1,6 +1,7 @@
 // Seeds for the replay tool's targets, from the demo: its game folder with a
 // short recorded replay beside its map, its rules and art INIs, and saved
-// games of its launched match at frame zero and after a few scripted frames.
+// games of a match on its smallest crowd map at frame zero and a few frames
+// later.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +31,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Frames of the seed replay: enough for the first orders.
 constexpr std::uint32_t kSeedFrames = 12;
+// The side of the crowd map the saved games are taken on: the smallest one,
+// with a rover a house, so a save fits a seed.
+constexpr int kSnapshotSide = 10;
 
 Bytes read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,12 +83,12 @@ std::vector<Seed> game_rules_seeds() {
 
 std::vector<Seed> match_snapshot_seeds() {
   const fs::path& root = demo_folder();
-  if (root.empty()) return {};
+  if (root.empty() || !demo_game::write_crowd_map(root, kSnapshotSide, 1)) return {};
   auto data = runner::open_game_data(root);
   if (!data) return {};
-  auto map = runner::read_map(*data, demo_game::kMapName);
+  auto map = runner::read_map(*data, demo_game::kCrowdMapName);
   if (!map) return {};
-  auto match = runner::load_start(*data, *map, demo_game::launch());
+  auto match = runner::load_start(*data, *map, {.seed = demo_game::kSeed});
   if (!match) return {};
   std::vector<Seed> seeds;
   const auto save = [&](std::string name) {
@@ -97,9 +101,8 @@ std::vector<Seed> match_snapshot_seeds() {
     if (bytes) seeds.push_back({std::move(name), std::move(*bytes)});
   };
   save("frame-0.sav");
-  const auto script = demo_game::skirmish_script();
   for (std::uint32_t frame = 0; frame < kSeedFrames; ++frame) {
-    if (!runner::play_frame(**match, script((*match)->world()), sim::replay::replay_log::kTickMs)) return seeds;
+    if (!runner::play_frame(**match, {}, sim::replay::replay_log::kTickMs)) return seeds;
   }
   save("frame-12.sav");
   return seeds;
