@@ -49,14 +49,20 @@ class Builder {
   using number_unsigned_t = typename Json::number_unsigned_t;
   using number_float_t = typename Json::number_float_t;
 
-  // An item handed out of the streamed array; false stops the parse.
+  // An item handed out of a streamed array; false stops the parse.
   using Stream = std::function<bool(Json&&)>;
+  // A streamed array: the one under `key` of the root object (the first
+  // level), or of an item of the level before.
+  struct Level {
+    std::string_view key;
+    Stream stream;
+  };
 
   Builder(Json& root, const Limits& limits) : root_(root), limits_(limits) {}
-  // Each item of the array under `key` of the root object is handed to
-  // `stream` as soon as it is complete and never kept in the tree.
-  Builder(Json& root, const Limits& limits, std::string_view key, Stream stream)
-      : root_(root), limits_(limits), stream_key_(key), stream_(std::move(stream)) {}
+  // Each item of a streamed array is handed to its level's stream as soon
+  // as it is complete and never kept in the tree.
+  Builder(Json& root, const Limits& limits, std::vector<Level> levels)
+      : root_(root), limits_(limits), levels_(std::move(levels)) {}
 
   bool null() { return value(nullptr) != nullptr; }
   bool boolean(bool v) { return value(v) != nullptr; }
@@ -74,13 +80,17 @@ class Builder {
     return closed();
   }
   bool end_array() {
-    if (!open_.empty() && open_.back() == streamed_) streamed_ = nullptr;
+    if (!streamed_.empty() && open_.back() == streamed_.back()) streamed_.pop_back();
     open_.pop_back();
     return closed();
   }
 
   bool key(string_t& k) {
-    stream_next_ = stream_ && open_.size() == 1 && k == stream_key_;
+    // The next level streams under its key in the root object (first
+    // level) or in an item of the open streamed array.
+    const std::size_t level = streamed_.size();
+    stream_next_ = level < levels_.size() && k == levels_[level].key &&
+                   (level == 0 ? open_.size() == 1 : open_.size() >= 2 && open_[open_.size() - 2] == streamed_.back());
     auto& object = open_.back()->template get_ref<typename Json::object_t&>();
     if constexpr (kOrdered) {
       // The ordered object is a plain list: a set per open object finds a
@@ -122,6 +132,7 @@ class Builder {
   // out at once (and the result then points at the emptied array).
   template <class V>
   Json* value(V&& v) {
+    stream_next_ = false;
     if (limits_.max_values && values_ == *limits_.max_values) {
       refuse(TooManyValues{});
       return nullptr;
@@ -133,11 +144,12 @@ class Builder {
     }
     Json& parent = *open_.back();
     if (parent.is_array()) {
-      if (&parent == streamed_) item_values_ = values_;
+      const bool item = !streamed_.empty() && &parent == streamed_.back();
+      if (item) item_values_[streamed_.size() - 1] = values_;
       ++values_;
       auto& list = parent.template get_ref<typename Json::array_t&>();
       list.emplace_back(std::forward<V>(v));
-      if (&parent == streamed_ && !list.back().is_structured() && !hand_out()) return nullptr;
+      if (item && !list.back().is_structured() && !hand_out()) return nullptr;
       return list.empty() ? &parent : &list.back();
     }
     ++values_;
@@ -147,43 +159,46 @@ class Builder {
 
   bool open(typename Json::value_t kind) {
     if (open_.size() >= limits_.max_depth) return refuse(TooDeep{});
-    const bool streamed = std::exchange(stream_next_, false) && open_.size() == 1 && kind == Json::value_t::array;
+    const bool streamed = std::exchange(stream_next_, false) && kind == Json::value_t::array;
     Json* container = value(kind);
     if (container == nullptr) return false;
     open_.push_back(container);
-    if (streamed) streamed_ = container;
+    if (streamed) {
+      streamed_.push_back(container);
+      item_values_.resize(streamed_.size());
+    }
     if constexpr (kOrdered) {
       if (kind == Json::value_t::object) keys_.emplace_back();
     }
     return true;
   }
 
-  // After a container closed: one that was an item of the streamed array
-  // is handed out.
+  // After a container closed: one that was an item of the innermost open
+  // streamed array is handed out.
   bool closed() {
-    if (streamed_ == nullptr || open_.empty() || open_.back() != streamed_) return true;
+    if (streamed_.empty() || open_.empty() || open_.back() != streamed_.back()) return true;
     return hand_out();
   }
 
-  // Takes the last item out of the streamed array; the values it counted
-  // are no longer held.
+  // Takes the last item out of the innermost open streamed array; the
+  // values it counted are no longer held.
   bool hand_out() {
-    auto& list = streamed_->template get_ref<typename Json::array_t&>();
+    const std::size_t level = streamed_.size() - 1;
+    auto& list = streamed_.back()->template get_ref<typename Json::array_t&>();
     Json item = std::move(list.back());
     list.pop_back();
-    values_ = item_values_;
-    if (stream_(std::move(item))) return true;
+    values_ = item_values_[level];
+    if (levels_[level].stream(std::move(item))) return true;
     stopped_ = true;
     return false;
   }
 
   Json& root_;
   const Limits& limits_;
-  std::string_view stream_key_;
-  Stream stream_;
-  bool stream_next_ = false;     // the value the last key names opens the streamed array
-  Json* streamed_ = nullptr;     // the streamed array while it is open
-  std::size_t item_values_ = 0;  // the values held before the current item began
+  std::vector<Level> levels_;
+  bool stream_next_ = false;              // the value the last key names opens the next streamed array
+  std::vector<Json*> streamed_;           // the open streamed arrays, one a level
+  std::vector<std::size_t> item_values_;  // per open level: the values held before its current item began
   bool stopped_ = false;
   std::vector<Json*> open_;               // the open containers, innermost last; their parents do not grow meanwhile
   std::vector<std::set<string_t>> keys_;  // ordered documents: the keys of each open object
@@ -216,22 +231,27 @@ std::expected<Json, Error> parse(std::string_view text, const Limits& limits) {
   return root;
 }
 
-// The item refused by the stream of parse_streaming; the stream keeps its
+// The item refused by a stream of parse_streaming; the stream keeps its
 // own reason.
 struct StreamStopped {};
 
-// As parse, for a text whose root is an object: each item of the array
-// under `key` of the root is handed to `stream` as soon as it is read, and
-// the tree keeps that array empty, so the tree holds one item at a time
-// (max_values counts what is held at once). A false answer from `stream`
+template <class Json>
+using StreamLevel = typename detail::Builder<Json>::Level;
+
+// As parse, for a text whose root is an object, with streamed arrays: the
+// array under the first level's key in the root, and under each further
+// level's key in an item of the level before. Each item of a streamed
+// array is handed to its level's stream as soon as it is read (an inner
+// level's items before the item holding them), and the tree keeps those
+// arrays empty, so it never holds more than one item of each at a time
+// (max_values counts what is held at once). A false answer from a stream
 // ends the parse with StreamStopped.
 template <class Json>
 std::expected<Json, std::variant<Error, StreamStopped>> parse_streaming(std::string_view text, const Limits& limits,
-                                                                        std::string_view key,
-                                                                        typename detail::Builder<Json>::Stream stream) {
+                                                                        std::vector<StreamLevel<Json>> levels) {
   if (auto nul = nul_byte_refusal(text)) return std::unexpected(Error(SyntaxError{std::move(*nul)}));
   Json root;
-  detail::Builder<Json> builder(root, limits, key, std::move(stream));
+  detail::Builder<Json> builder(root, limits, std::move(levels));
   const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
   if (builder.stopped()) return std::unexpected(StreamStopped{});
   if (auto& error = builder.error()) return std::unexpected(Error(std::move(*error)));

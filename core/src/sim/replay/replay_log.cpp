@@ -230,19 +230,15 @@ util::Result<std::vector<ScenarioServiceInput>> read_services(const Json& j, std
   return out;
 }
 
-util::Result<ReplayTick> read_tick(const Json& j) {
+// A tick whose "commands" were streamed out of it and read into `commands`.
+util::Result<ReplayTick> read_tick(const Json& j, std::vector<command::CommandEnvelope> commands) {
   if (!j.is_object()) return util::fail("a tick is not an object");
   ReplayTick t;
   TRY_ASSIGN(t.tick, unsigned_at<std::uint64_t>(j, "tick"));
-  const Json* commands = nullptr;
-  TRY_ASSIGN(commands, required(j, "commands"));
-  if (!commands->is_array()) return util::fail("\"commands\" is not an array");
-  t.commands.reserve(commands->size());
-  for (const Json& c : *commands) {
-    auto envelope = command::command_json::read_envelope(c);
-    if (!envelope) return std::unexpected(std::move(envelope.error()).context(fmt::format("tick {}", t.tick)));
-    t.commands.push_back(std::move(*envelope));
-  }
+  const Json* listed = nullptr;
+  TRY_ASSIGN(listed, required(j, "commands"));
+  if (!listed->is_array()) return util::fail("\"commands\" is not an array");
+  t.commands = std::move(commands);
   if (const Json* hash = optional_member(j, "state_hash")) {
     TRY_ASSIGN(t.state_hash, read_unsigned(*hash, "state_hash", std::numeric_limits<std::uint64_t>::max()));
   }
@@ -265,18 +261,24 @@ util::Error json_error(const util::json_dom::Error& error) {
       error);
 }
 
-// The document with its "ticks" array left empty: each tick is handed to
-// `tick` as it is read, so no tree of the whole replay is ever held. An
-// error of `tick` stops the parse and is the result.
-util::Result<Json> parse_document(std::string_view text, const std::function<util::Result<void>(const Json&)>& tick) {
+// The document with its "ticks" array left empty, and each tick with its
+// "commands" array left empty: each command is handed to `command` as it
+// is read, then the tick holding them to `tick`, so no tree of the whole
+// replay, nor of a whole tick, is ever held. An error of either stops the
+// parse and is the result.
+util::Result<Json> parse_document(std::string_view text, const std::function<util::Result<void>(const Json&)>& tick,
+                                  const std::function<util::Result<void>(const Json&)>& command) {
   std::optional<util::Error> refused;
-  auto parsed = util::json_dom::parse_streaming<Json>(text, {.max_depth = 64, .max_values = kMaxReplayValues}, "ticks",
-                                                      [&](Json&& item) {
-                                                        auto read = tick(item);
-                                                        if (read) return true;
-                                                        refused = std::move(read.error());
-                                                        return false;
-                                                      });
+  const auto handing = [&](const std::function<util::Result<void>(const Json&)>& to) {
+    return [&refused, &to](Json&& item) {
+      auto read = to(item);
+      if (read) return true;
+      refused = std::move(read.error());
+      return false;
+    };
+  };
+  auto parsed = util::json_dom::parse_streaming<Json>(text, {.max_depth = 64, .max_values = kMaxReplayValues},
+                                                      {{"ticks", handing(tick)}, {"commands", handing(command)}});
   if (!parsed) {
     if (std::holds_alternative<util::json_dom::StreamStopped>(parsed.error())) return std::unexpected(*refused);
     return std::unexpected(json_error(std::get<util::json_dom::Error>(parsed.error())));
@@ -443,7 +445,8 @@ util::Result<const ReplayStartup*> ReplayLog::standalone_startup() const {
 
 util::Result<ReplayLog> ReplayLog::decode_json(std::string_view text) {
   // The pre-pass passes over the ticks without reading them.
-  auto doc = parse_document(text, [](const Json&) -> util::Result<void> { return {}; });
+  const auto skip = [](const Json&) -> util::Result<void> { return {}; };
+  auto doc = parse_document(text, skip, skip);
   if (!doc) return std::unexpected(std::move(doc.error()).context("Failed to read diagnostic JSON versions"));
   // The version pre-pass: a file of another version fails with the version
   // message, not with an error about keys that version lacks or adds.
@@ -472,12 +475,24 @@ util::Result<ReplayLog> ReplayLog::decode_json(std::string_view text) {
   }
   *doc = Json();
   std::vector<ReplayTick> ticks;
-  auto full = parse_document(text, [&](const Json& t) -> util::Result<void> {
-    auto tick = read_tick(t);
-    if (!tick) return std::unexpected(std::move(tick.error()));
-    ticks.push_back(std::move(*tick));
+  // The commands of the tick being read, which come before it is complete.
+  std::vector<command::CommandEnvelope> commands;
+  const auto tick = [&](const Json& t) -> util::Result<void> {
+    auto read = read_tick(t, std::exchange(commands, {}));
+    if (!read) return std::unexpected(std::move(read.error()));
+    ticks.push_back(std::move(*read));
     return {};
-  });
+  };
+  const auto command = [&](const Json& c) -> util::Result<void> {
+    auto envelope = command::command_json::read_envelope(c);
+    if (!envelope) {
+      return std::unexpected(std::move(envelope.error())
+                                 .context(fmt::format("command {} of tick record {}", commands.size(), ticks.size())));
+    }
+    commands.push_back(std::move(*envelope));
+    return {};
+  };
+  auto full = parse_document(text, tick, command);
   if (!full) return std::unexpected(std::move(full.error()).context("Failed to parse deterministic diagnostic JSON"));
   auto log = read_log(*full, std::move(ticks));
   if (!log) return std::unexpected(std::move(log.error()).context("Failed to parse deterministic diagnostic JSON"));
