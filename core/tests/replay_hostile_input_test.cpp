@@ -11,6 +11,9 @@
 #include <string>
 
 #include "demo_game.h"
+#include "rules/room_inis/json.h"
+#include "sim/command_queue/timing.h"
+#include "sim/house/score.h"
 #include "sim/match/match.h"
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
@@ -130,6 +133,24 @@ TEST_F(ReplayHostileInputTest, ANulByteAnywhereInTheReplayIsAnError) {
     EXPECT_NE(read.error().message().find("NUL byte at byte " + std::to_string(at)), std::string::npos)
         << read.error().message();
   }
+}
+
+TEST(JsonReaders, EveryReaderRefusesANulByte) {
+  // Each reads the text before the NUL as a whole document of its own.
+  const auto with_nul = [](std::string_view text) { return std::string(text) + std::string("\0 trailing", 10); };
+  const std::string score = sim::house::score::terminal_score_json(sim::house::score::TerminalScoreSnapshot{});
+  ASSERT_TRUE(sim::house::score::terminal_score_from_json(score));
+  EXPECT_FALSE(sim::house::score::terminal_score_from_json(with_nul(score)));
+  const std::string timing =
+      R"({"processing_millis":{"1":250},"host_house":1,"frame_send_rate":2,"frames_per_second":30,"max_max_ahead":15})";
+  ASSERT_TRUE(sim::command_queue::timing::timing_from_json(timing));
+  auto read = sim::command_queue::timing::timing_from_json(with_nul(timing));
+  ASSERT_FALSE(read);
+  EXPECT_NE(read.error().message().find("NUL byte"), std::string::npos) << read.error().message();
+  ASSERT_TRUE(rules::room_inis::json::parse("{\"a\":[1]}"));
+  auto value = rules::room_inis::json::parse(with_nul("{\"a\":[1]}"));
+  ASSERT_FALSE(value);
+  EXPECT_EQ(value.error().message(), "the JSON text holds a NUL byte at byte 9");
 }
 
 TEST_F(ReplayHostileInputTest, AMapBesideTheReplayThatCannotBeExaminedIsAnErrorNamingIt) {
