@@ -68,17 +68,17 @@ std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<
   return out;
 }
 
-// Calls `line` with each line of the text, its blanks at both ends cut.
+// Calls `line` with each line of the text (split at line feeds, as the INI
+// reader splits), every control byte and blank at its start cut; blank
+// lines are skipped.
 template <class Line>
 void each_line(std::string_view text, Line&& line) {
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     std::string_view piece = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    const std::size_t first = piece.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) continue;
-    piece = piece.substr(first, piece.find_last_not_of(" \t\r") - first + 1);
-    line(piece);
+    while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ') piece.remove_prefix(1);
+    if (!piece.empty()) line(piece);
   }
 }
 
