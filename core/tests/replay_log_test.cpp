@@ -7,7 +7,9 @@
 
 #include "sim/command/command.h"
 #include "sim/command/command_json.h"
+#include "sim/rng/sim_rng_saved.h"
 #include "sim/session/scenario_session_form.h"
+#include "util/save_codec/json.h"
 
 namespace {
 
@@ -22,11 +24,20 @@ std::string admitted_text() {
       {.seed = 9, .map_name = "field.map", .game_mode = sim::scenario_session::ScenarioGameMode::Skirmish});
 }
 
+// The three generators of a startup, each in its JSON form.
+std::string generators_text() {
+  std::string out;
+  for (const std::string_view key : {"scenario_rng", "main_rng", "mapgen_rng"}) {
+    out += ",\"" + std::string(key) + "\":" + *util::save_codec::to_json_text(sim::rng::SimRng(9));
+  }
+  return out;
+}
+
 std::string startup_text(std::string_view version = "6", std::string_view extra = "") {
   return std::string(R"({"version":)") + std::string(version) +
          R"(,"native_id_prefix":0,"tick_ms":22,"map_hash":3,"map_payload_len":10,"map_sha256":")" +
-         std::string(64, 'a') + R"(","blueprint":{"admitted":)" + admitted_text() +
-         R"(},"initial_hash":5,"every_frame_network":false)" + std::string(extra) + "}";
+         std::string(64, 'a') + R"(","blueprint":{"admitted":)" + admitted_text() + "}" + generators_text() +
+         R"(,"initial_hash":5,"every_frame_network":false)" + std::string(extra) + "}";
 }
 
 std::string doc(std::string_view ticks = "[]", std::string_view extra = "") {
@@ -69,7 +80,7 @@ std::string with_tick_ms(std::string_view value) {
 }
 // A key added to the blueprint after its admitted session.
 std::string with_blueprint_key(std::string_view key) {
-  return replaced(doc(), R"(},"initial_hash")", "," + std::string(key) + R"(},"initial_hash")");
+  return replaced(doc(), R"(},"scenario_rng")", "," + std::string(key) + R"(},"scenario_rng")");
 }
 
 TEST(ReplayLogTest, MalformedDocumentsAreRefusedWithTheirReason) {
@@ -120,7 +131,8 @@ TEST(ReplayLogTest, ADocumentOfTooManyValuesIsRefusedWhileItIsRead) {
   many += "]}";
   auto log = ReplayLog::decode_json(many);
   ASSERT_FALSE(log);
-  EXPECT_EQ(log.error().message(), "Failed to read diagnostic JSON versions: more than 4194304 JSON values");
+  EXPECT_EQ(log.error().message(),
+            "Failed to read diagnostic JSON versions: more than 4194304 JSON values held at once");
 }
 
 TEST(ReplayLogTest, TheStartupIsCheckedAgainstTheHeaderInOrder) {

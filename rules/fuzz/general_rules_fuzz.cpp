@@ -14,6 +14,7 @@
 #include "rules/ini_parser.h"
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/general.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
+// Characters as the readers count them: one per UTF-8 sequence, or per
+// byte that belongs to none.
+std::size_t characters(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += util::utf8::decode_at(text, i).length) ++count;
+  return count;
+}
+
 void check_ranges(const GeneralRules& r) {
   check(r.land_nearby >= 0 && r.land_nearby <= 8);
   check(r.lightning_storm_max_concurrent >= 1 && r.lightning_storm_max_concurrent <= 20);
@@ -31,7 +40,7 @@ void check_ranges(const GeneralRules& r) {
   check(r.condition_yellow_sparking_threshold <= 0x7FFFFFFFu);
   check(r.npatch <= 2 && r.onyx <= 2 && r.zavido <= 2 && r.helios <= 2);
   check(r.infantry_death_anim(5).has_value() || !r.infantry_death_anim(0).has_value());
-  for (std::string_view name : r.sound_names()) check(name.size() < 128);
+  for (std::string_view name : r.sound_names()) check(characters(name) < 128);
   (void)r.path_delay_ticks();
   (void)r.placement_delay_frames();
 }

@@ -159,6 +159,10 @@ TEST(IniValueText, TruncationCountsCharacters) {
   EXPECT_EQ(truncate_native_bytes("abcdef", 3), "abc");
   EXPECT_EQ(truncate_native_bytes("ab", 3), "ab");
   EXPECT_EQ(truncate_native_bytes("ab", 0), "");
+  // A byte that continues no sequence is a character of its own, so a run of
+  // them is cut like ASCII; a cut-off lead byte counts once.
+  EXPECT_EQ(truncate_native_bytes(std::string(200, '\xB3'), 127), std::string(127, '\xB3'));
+  EXPECT_EQ(truncate_native_bytes("\xC3\xA9\xB3\xB3\xC3z", 3), "\xC3\xA9\xB3\xB3");
 }
 
 TEST(IniValueFloats, LeadingTokenGrammar) {

@@ -1,6 +1,7 @@
 // The tilmark executable's entry.
 
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,14 +22,7 @@ int report_error(const util::Error& error) {
   return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  util::launch_ticket::take_from_env();
-  sim::parallel::start_worker_pool();
-  util::du2_launch::configure(args);
-
+int run(const std::vector<std::string>& args) {
   if (auto answer = app::frontend::run_one_shot_tools(args, std::cout)) {
     if (!*answer) return report_error(answer->error());
     return **answer;
@@ -38,4 +32,22 @@ int main(int argc, char** argv) {
   if (*status < 0 || *status > 255)
     return report_error(util::Error(fmt::format("exit code {} is not a process status", *status)));
   return *status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  util::launch_ticket::take_from_env();
+  sim::parallel::start_worker_pool();
+  util::du2_launch::configure(args);
+  // The last guard: errors are values everywhere below, so an exception
+  // here is a fault; it ends the program with a message, not an abort.
+  try {
+    return run(args);
+  } catch (const std::exception& e) {
+    return report_error(util::Error(fmt::format("unexpected failure: {}", e.what())));
+  } catch (...) {
+    return report_error(util::Error("unexpected failure"));
+  }
 }

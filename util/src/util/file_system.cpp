@@ -196,7 +196,9 @@ std::expected<std::vector<std::uint8_t>, IoError> read_capped(const File& file, 
   const std::uint64_t hint = file.size().value_or(0);
   std::vector<std::uint8_t> bytes;
   try {
-    bytes.reserve(static_cast<std::size_t>(std::min({hint, most, kMaxReservation})));
+    // One block past the size, so the read that finds the end needs no
+    // second, doubled buffer.
+    bytes.reserve(static_cast<std::size_t>(std::min({hint + 64 * 1024, most, kMaxReservation + 64 * 1024})));
     if (auto read = file.read_to_end(bytes, most); !read) return std::unexpected(std::move(read.error()));
   } catch (const std::bad_alloc&) {
     return std::unexpected(IoError::custom(IoErrorKind::OutOfMemory, "out of memory"));

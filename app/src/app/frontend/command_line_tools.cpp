@@ -52,7 +52,7 @@ ToolAnswer try_replay_verify(Args args, std::ostream& out) {
   if (!startup) return util::Result<int>(std::unexpected(std::move(startup.error())));
   std::filesystem::path folder = std::filesystem::path(args[1]).parent_path();
   if (folder.empty()) folder = ".";
-  auto verified = sim::replay::replay_runner::verify(args[3], *log, folder);
+  auto verified = sim::replay::replay_runner::verify(args[3], std::move(*log), folder);
   if (!verified) return util::Result<int>(std::unexpected(std::move(verified.error())));
   return print_line(out, verified->to_json());
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/command_queue/timing_form.h"
+#include "util/json_dom.h"
 #include "util/panic.h"
 #include "util/save_codec/layout.h"
 
@@ -71,6 +72,7 @@ util::Result<NetworkCommandTiming> timing_from_json(std::string_view text) {
     }
     return true;
   };
+  if (auto nul = util::json_dom::nul_byte_refusal(text)) return util::fail("network timing: {}", *nul);
   const Json json = Json::parse(text, watch, false);
   if (json.is_discarded()) return util::fail("network timing is not valid JSON");
   if (!json.is_object()) return util::fail("network timing is not a JSON object");

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/house/houses.h"
+#include "util/json_dom.h"
 
 namespace sim::house::score {
 
@@ -151,8 +152,9 @@ std::string terminal_score_json(const TerminalScore& snapshot) {
 }
 
 util::Result<TerminalScoreSnapshot> terminal_score_from_json(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) return util::fail("invalid JSON");
+  auto parsed = util::json_dom::parse<Json>(text, {});
+  if (!parsed) return util::fail("invalid JSON");
+  const Json j = std::move(*parsed);
   if (!j.is_object()) return util::fail("invalid type: expected struct TerminalScoreSnapshot");
   auto rows = j.find("rows");
   if (rows == j.end()) return util::fail("missing field `rows`");

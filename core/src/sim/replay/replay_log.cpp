@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "map/logical_name.h"
 #include "sim/command/command_json.h"
+#include "sim/rng/sim_rng_saved.h"
 #include "sim/world/simulation.h"
 #include "util/file_system.h"
 #include "util/gzip.h"
@@ -62,6 +64,12 @@ Json startup_json(const ReplayStartup& s) {
   auto start = blueprint::to_json(s.blueprint);
   if (!start) util::invariant_failed("a match start blueprint always has its replay form");
   j["blueprint"] = std::move(*start);
+  for (const auto& [key, rng] : {std::pair{"scenario_rng", &s.scenario_rng}, std::pair{"main_rng", &s.main_rng},
+                                 std::pair{"mapgen_rng", &s.mapgen_rng}}) {
+    auto written = util::save_codec::to_json(*rng);
+    if (!written) util::invariant_failed("a generator always has its JSON form");
+    j[key] = std::move(*written);
+  }
   j["initial_hash"] = s.initial_hash;
   j["every_frame_network"] = s.every_frame_network;
   return j;
@@ -193,6 +201,14 @@ util::Result<ReplayStartup> read_startup(const Json& j) {
   auto read = blueprint::from_json(*start);
   if (!read) return std::unexpected(std::move(read.error()).context("blueprint"));
   s.blueprint = std::move(*read);
+  for (const auto& [key, rng] : {std::pair{"scenario_rng", &s.scenario_rng}, std::pair{"main_rng", &s.main_rng},
+                                 std::pair{"mapgen_rng", &s.mapgen_rng}}) {
+    const Json* value = nullptr;
+    TRY_ASSIGN(value, required(j, key));
+    auto generator = util::save_codec::from_json<rng::SimRng>(*value);
+    if (!generator) return util::fail("\"{}\": {}", key, generator.error().message());
+    *rng = std::move(*generator);
+  }
   TRY_ASSIGN(s.initial_hash, unsigned_at<std::uint64_t>(j, "initial_hash"));
   TRY_ASSIGN(s.every_frame_network, bool_at(j, "every_frame_network"));
   return s;
@@ -214,19 +230,15 @@ util::Result<std::vector<ScenarioServiceInput>> read_services(const Json& j, std
   return out;
 }
 
-util::Result<ReplayTick> read_tick(const Json& j) {
+// A tick whose "commands" were streamed out of it and read into `commands`.
+util::Result<ReplayTick> read_tick(const Json& j, std::vector<command::CommandEnvelope> commands) {
   if (!j.is_object()) return util::fail("a tick is not an object");
   ReplayTick t;
   TRY_ASSIGN(t.tick, unsigned_at<std::uint64_t>(j, "tick"));
-  const Json* commands = nullptr;
-  TRY_ASSIGN(commands, required(j, "commands"));
-  if (!commands->is_array()) return util::fail("\"commands\" is not an array");
-  t.commands.reserve(commands->size());
-  for (const Json& c : *commands) {
-    auto envelope = command::command_json::read_envelope(c);
-    if (!envelope) return std::unexpected(std::move(envelope.error()).context(fmt::format("tick {}", t.tick)));
-    t.commands.push_back(std::move(*envelope));
-  }
+  const Json* listed = nullptr;
+  TRY_ASSIGN(listed, required(j, "commands"));
+  if (!listed->is_array()) return util::fail("\"commands\" is not an array");
+  t.commands = std::move(commands);
   if (const Json* hash = optional_member(j, "state_hash")) {
     TRY_ASSIGN(t.state_hash, read_unsigned(*hash, "state_hash", std::numeric_limits<std::uint64_t>::max()));
   }
@@ -236,25 +248,47 @@ util::Result<ReplayTick> read_tick(const Json& j) {
   return t;
 }
 
-util::Result<Json> parse_document(std::string_view text) {
-  auto parsed = util::json_dom::parse<Json>(text, {.max_depth = 64, .max_values = kMaxReplayValues});
+util::Error json_error(const util::json_dom::Error& error) {
+  return std::visit(
+      [](const auto& e) -> util::Error {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, util::json_dom::SyntaxError>) return util::Error(e.text);
+        if constexpr (std::is_same_v<E, util::json_dom::RepeatedKey>)
+          return util::Error(fmt::format("key \"{}\" given twice", e.key));
+        if constexpr (std::is_same_v<E, util::json_dom::TooDeep>) return util::Error("JSON nested too deep");
+        return util::Error(fmt::format("more than {} JSON values held at once", kMaxReplayValues));
+      },
+      error);
+}
+
+// The document with its "ticks" array left empty, and each tick with its
+// "commands" array left empty: each command is handed to `command` as it
+// is read, then the tick holding them to `tick`, so no tree of the whole
+// replay, nor of a whole tick, is ever held. An error of either stops the
+// parse and is the result.
+util::Result<Json> parse_document(std::string_view text, const std::function<util::Result<void>(const Json&)>& tick,
+                                  const std::function<util::Result<void>(const Json&)>& command) {
+  std::optional<util::Error> refused;
+  const auto handing = [&](const std::function<util::Result<void>(const Json&)>& to) {
+    return [&refused, &to](Json&& item) {
+      auto read = to(item);
+      if (read) return true;
+      refused = std::move(read.error());
+      return false;
+    };
+  };
+  auto parsed = util::json_dom::parse_streaming<Json>(text, {.max_depth = 64, .max_values = kMaxReplayValues},
+                                                      {{"ticks", handing(tick)}, {"commands", handing(command)}});
   if (!parsed) {
-    return std::visit(
-        [](const auto& e) -> util::Result<Json> {
-          using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, util::json_dom::SyntaxError>) return util::fail("{}", e.text);
-          if constexpr (std::is_same_v<E, util::json_dom::RepeatedKey>)
-            return util::fail("key \"{}\" given twice", e.key);
-          if constexpr (std::is_same_v<E, util::json_dom::TooDeep>) return util::fail("JSON nested too deep");
-          return util::fail("more than {} JSON values", kMaxReplayValues);
-        },
-        parsed.error());
+    if (std::holds_alternative<util::json_dom::StreamStopped>(parsed.error())) return std::unexpected(*refused);
+    return std::unexpected(json_error(std::get<util::json_dom::Error>(parsed.error())));
   }
   if (!parsed->is_object()) return util::fail("a replay is a JSON object");
   return std::move(*parsed);
 }
 
-util::Result<ReplayLog> read_log(const Json& doc) {
+// Everything of the document but its ticks, which `parse_document` read.
+util::Result<ReplayLog> read_log(const Json& doc, std::vector<ReplayTick> read_ticks) {
   const Json* header_value = nullptr;
   TRY_ASSIGN(header_value, required(doc, "header"));
   auto header = read_header(*header_value);
@@ -268,12 +302,7 @@ util::Result<ReplayLog> read_log(const Json& doc) {
   const Json* ticks = nullptr;
   TRY_ASSIGN(ticks, required(doc, "ticks"));
   if (!ticks->is_array()) return util::fail("\"ticks\" is not an array");
-  log.ticks.reserve(ticks->size());
-  for (const Json& t : *ticks) {
-    auto tick = read_tick(t);
-    if (!tick) return std::unexpected(std::move(tick.error()));
-    log.ticks.push_back(std::move(*tick));
-  }
+  log.ticks = std::move(read_ticks);
   if (const auto at = doc.find("initial_scenario_services"); at != doc.end()) {
     TRY_ASSIGN(log.initial_scenario_services, read_services(*at, "initial_scenario_services"));
   }
@@ -281,7 +310,12 @@ util::Result<ReplayLog> read_log(const Json& doc) {
     if (!ending->is_object()) return util::fail("\"ending\" is not an object");
     ReplayEnding e;
     TRY_ASSIGN(e.state_hash, unsigned_at<std::uint64_t>(*ending, "state_hash"));
-    log.ending = e;
+    if (const Json* score = optional_member(*ending, "terminal_score_snapshot")) {
+      auto read = house::score::terminal_score_from_json(score->dump());
+      if (!read) return std::unexpected(std::move(read.error()).context("\"terminal_score_snapshot\""));
+      e.terminal_score_snapshot = std::move(*read);
+    }
+    log.ending = std::move(e);
   }
   return log;
 }
@@ -314,6 +348,14 @@ ReplayLog& ReplayLog::operator=(const ReplayLog& other) {
   return *this;
 }
 
+bool operator==(const ReplayStartup& a, const ReplayStartup& b) {
+  return a.version == b.version && a.native_id_prefix == b.native_id_prefix && a.tick_ms == b.tick_ms &&
+         a.map_hash == b.map_hash && a.map_payload_len == b.map_payload_len && a.map_sha256 == b.map_sha256 &&
+         a.blueprint == b.blueprint && a.scenario_rng.same_state_as(b.scenario_rng) &&
+         a.main_rng.same_state_as(b.main_rng) && a.mapgen_rng.same_state_as(b.mapgen_rng) &&
+         a.initial_hash == b.initial_hash && a.every_frame_network == b.every_frame_network;
+}
+
 bool operator==(const ReplayLog& a, const ReplayLog& b) {
   const bool startups = (a.startup == nullptr) == (b.startup == nullptr) && (!a.startup || *a.startup == *b.startup);
   return startups && a.header == b.header && a.ticks == b.ticks &&
@@ -327,9 +369,12 @@ void ReplayLog::record_tick(std::uint64_t tick, std::vector<command::CommandEnve
       ReplayTick{.tick = tick, .commands = std::move(commands), .state_hash = state_hash, .scenario_services = {}});
 }
 
-void ReplayLog::finish(const world::Simulation& world) {
+void ReplayLog::finish(const world::Simulation& world, const house::score::TerminalScoreSnapshot* score) {
   ending.reset();
-  if (startup) ending = ReplayEnding{.state_hash = world.state_hash()};
+  if (startup) {
+    ending = ReplayEnding{.state_hash = world.state_hash(),
+                          .terminal_score_snapshot = score ? std::optional(*score) : std::nullopt};
+  }
 }
 
 std::string ReplayLog::json_text() const {
@@ -346,8 +391,10 @@ std::string ReplayLog::json_text() const {
   if (!initial_scenario_services.empty()) {
     out += ",\"initial_scenario_services\":" + services_json(initial_scenario_services).dump();
   }
-  if (ending)
-    out += ",\"ending\":" + Json{{"state_hash", ending->state_hash}, {"terminal_score_snapshot", nullptr}}.dump();
+  if (ending) {
+    out += ",\"ending\":{\"state_hash\":" + std::to_string(ending->state_hash) +
+           ",\"terminal_score_snapshot\":" + house::score::terminal_score_json(ending->terminal_score_snapshot) + "}";
+  }
   out += '}';
   return out;
 }
@@ -397,7 +444,9 @@ util::Result<const ReplayStartup*> ReplayLog::standalone_startup() const {
 }
 
 util::Result<ReplayLog> ReplayLog::decode_json(std::string_view text) {
-  auto doc = parse_document(text);
+  // The pre-pass passes over the ticks without reading them.
+  const auto skip = [](const Json&) -> util::Result<void> { return {}; };
+  auto doc = parse_document(text, skip, skip);
   if (!doc) return std::unexpected(std::move(doc.error()).context("Failed to read diagnostic JSON versions"));
   // The version pre-pass: a file of another version fails with the version
   // message, not with an error about keys that version lacks or adds.
@@ -424,7 +473,28 @@ util::Result<ReplayLog> ReplayLog::decode_json(std::string_view text) {
     if (*startup_version != kFormatVersion)
       return util::fail("{}", version_message("replay startup", *startup_version));
   }
-  auto log = read_log(*doc);
+  *doc = Json();
+  std::vector<ReplayTick> ticks;
+  // The commands of the tick being read, which come before it is complete.
+  std::vector<command::CommandEnvelope> commands;
+  const auto tick = [&](const Json& t) -> util::Result<void> {
+    auto read = read_tick(t, std::exchange(commands, {}));
+    if (!read) return std::unexpected(std::move(read.error()));
+    ticks.push_back(std::move(*read));
+    return {};
+  };
+  const auto command = [&](const Json& c) -> util::Result<void> {
+    auto envelope = command::command_json::read_envelope(c);
+    if (!envelope) {
+      return std::unexpected(std::move(envelope.error())
+                                 .context(fmt::format("command {} of tick record {}", commands.size(), ticks.size())));
+    }
+    commands.push_back(std::move(*envelope));
+    return {};
+  };
+  auto full = parse_document(text, tick, command);
+  if (!full) return std::unexpected(std::move(full.error()).context("Failed to parse deterministic diagnostic JSON"));
+  auto log = read_log(*full, std::move(ticks));
   if (!log) return std::unexpected(std::move(log.error()).context("Failed to parse deterministic diagnostic JSON"));
   return log;
 }
@@ -456,12 +526,17 @@ util::Result<ReplayLog> ReplayLog::load(const std::filesystem::path& path) {
   return std::move(bound->first);
 }
 
-util::Result<void> ReplayLog::validate_ending(const world::Simulation& world) const {
+util::Result<void> ReplayLog::validate_ending(const world::Simulation& world,
+                                              const house::score::TerminalScoreSnapshot* score) const {
   if (!ending) return {};
   const std::uint64_t replayed = world.state_hash();
   if (replayed != ending->state_hash) {
     return util::fail("replay final state hash mismatch: recorded {}, replayed {}", hex_hash(ending->state_hash),
                       hex_hash(replayed));
+  }
+  const auto& recorded = ending->terminal_score_snapshot;
+  if (recorded.has_value() != (score != nullptr) || (recorded && *recorded != *score)) {
+    return util::fail("replay terminal score snapshot differs");
   }
   return {};
 }

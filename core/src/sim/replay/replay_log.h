@@ -17,6 +17,7 @@
 #include "sim/command/command.h"
 #include "sim/house/score.h"
 #include "sim/replay/blueprint.h"
+#include "sim/rng/sim_rng.h"
 #include "util/error.h"
 
 namespace sim::world {
@@ -61,9 +62,14 @@ struct ReplayStartup {
   std::uint64_t map_payload_len = 0;
   std::string map_sha256;
   MatchStartBlueprint blueprint;
+  // The world's three generators at frame zero.
+  rng::SimRng scenario_rng;
+  rng::SimRng main_rng;
+  rng::SimRng mapgen_rng;
   std::uint64_t initial_hash = 0;
   bool every_frame_network = false;
-  friend bool operator==(const ReplayStartup&, const ReplayStartup&) = default;
+  // Generators compare by their state.
+  friend bool operator==(const ReplayStartup&, const ReplayStartup&);
 
   // Every check of the startup against the header; the first failing one
   // decides the error.
@@ -82,6 +88,8 @@ struct ReplayTick {
 
 struct ReplayEnding {
   std::uint64_t state_hash = 0;
+  // The match's final score table, when it took one.
+  std::optional<house::score::TerminalScoreSnapshot> terminal_score_snapshot{};
   friend bool operator==(const ReplayEnding&, const ReplayEnding&) = default;
 };
 
@@ -114,8 +122,9 @@ class ReplayLog {
 
   void record_tick(std::uint64_t tick, std::vector<command::CommandEnvelope> commands,
                    std::optional<std::uint64_t> state_hash);
-  // The ending from the world's state hash, when the log has a startup.
-  void finish(const world::Simulation& world);
+  // The ending from the world's state hash and the match's terminal score
+  // (none when it took none), when the log has a startup.
+  void finish(const world::Simulation& world, const house::score::TerminalScoreSnapshot* score = nullptr);
 
   // The compact JSON document.
   std::string json_text() const;
@@ -135,8 +144,10 @@ class ReplayLog {
   static util::Result<std::pair<ReplayLog, std::string>> load_bound(const std::filesystem::path& path);
   static util::Result<ReplayLog> load(const std::filesystem::path& path);
 
-  // Compares the world with the recorded ending; no ending passes.
-  util::Result<void> validate_ending(const world::Simulation& world) const;
+  // Compares the world and the match's terminal score (none when it took
+  // none) with the recorded ending; no ending passes.
+  util::Result<void> validate_ending(const world::Simulation& world,
+                                     const house::score::TerminalScoreSnapshot* score) const;
 
   friend bool operator==(const ReplayLog& a, const ReplayLog& b);
 };

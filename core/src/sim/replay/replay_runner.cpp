@@ -20,6 +20,7 @@
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
 #include "sim/world/simulation.h"
+#include "util/ascii.h"
 #include "util/file_system.h"
 #include "util/sha256.h"
 
@@ -35,6 +36,31 @@ constexpr std::string_view kArtIni = "artmd.ini";
 // A map file beside a replay may hold this many bytes.
 constexpr std::uint64_t kMaxMapBytes = 64ull << 20;
 
+// Every interned id a command names: its owner and the type ids its kind
+// carries (production, placement, superweapons and the paid-superweapon
+// selection's two ids).
+bool names_known_ids(const world::Simulation& world, const command::CommandEnvelope& c) {
+  const auto known = [&](std::uint32_t id) { return world.interner.issued(intern::InternedId{id}); };
+  if (!known(c.owner)) return false;
+  return std::visit(
+      [&](const auto& kind) {
+        using K = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<K, command::QueueProduction> || std::is_same_v<K, command::PlaceReadyBuilding> ||
+                      std::is_same_v<K, command::CancelProductionByType>) {
+          return known(kind.type_id);
+        } else if constexpr (std::is_same_v<K, command::LaunchSuperWeapon>) {
+          return known(kind.sw_type_id);
+        } else if constexpr (std::is_same_v<K, command::CompletePaidSuperWeapon> ||
+                             std::is_same_v<K, command::CancelPaidSuperWeapon> ||
+                             std::is_same_v<K, command::BeginPaidSuperWeapon>) {
+          return known(kind.selection.source) && known(kind.selection.destination);
+        } else {
+          return true;
+        }
+      },
+      c.payload);
+}
+
 std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<command::CommandEnvelope>& commands) {
   std::vector<world::frame_completion::CommandEnvelope> out;
   out.reserve(commands.size());
@@ -42,21 +68,85 @@ std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<
   return out;
 }
 
+// Calls `line` with each line of the text (split at line feeds, as the INI
+// reader splits), every control byte and blank at its start cut; blank
+// lines are skipped.
+template <class Line>
+void each_line(std::string_view text, Line&& line) {
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view piece = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!piece.empty() && static_cast<unsigned char>(piece.front()) <= ' ') piece.remove_prefix(1);
+    if (!piece.empty()) line(piece);
+  }
+}
+
+// What an INI text holds, counted from its lines as the INI reader splits
+// them: section headers, and the entries (lines with "=" outside comments)
+// of the sections `counted` accepts by name.
+struct IniCounts {
+  std::size_t sections = 0;
+  std::size_t counted_entries = 0;
+};
+template <class Counted>
+IniCounts count_ini(std::span<const std::uint8_t> bytes, Counted&& counted) {
+  IniCounts out;
+  bool counting = false;
+  each_line(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), [&](std::string_view line) {
+    if (line.front() == ';') return;
+    if (line.front() == '[') {
+      ++out.sections;
+      const std::size_t close = line.find(']');
+      counting = close != std::string_view::npos && counted(line.substr(1, close - 1));
+      return;
+    }
+    if (counting && line.find('=') != std::string_view::npos) ++out.counted_entries;
+  });
+  return out;
+}
+
+bool ends_with_types(std::string_view name) {
+  return name.size() >= 5 && util::ascii::equals_ignore_case(name.substr(name.size() - 5), "Types");
+}
+
+bool map_object_section(std::string_view name) {
+  for (const std::string_view s : {"Infantry", "Units", "Aircraft", "Structures", "Terrain", "Smudge"}) {
+    if (util::ascii::equals_ignore_case(name, s)) return true;
+  }
+  return false;
+}
+
+util::Result<void> check_sections(std::string_view file, const IniCounts& counts, const InputLimits& limits) {
+  if (counts.sections > limits.ini_sections) {
+    return util::fail("{} holds {} sections, more than the {} a game folder may hold", file, counts.sections,
+                      limits.ini_sections);
+  }
+  return {};
+}
+
 }  // namespace
 
-util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
+util::Result<GameData> open_game_data(const std::filesystem::path& folder, const InputLimits& limits) {
   auto store = assets::asset_manager::AssetStore::create(folder, assets::asset_manager::MediaArchiveMode::numbered(2));
   if (!store)
     return std::unexpected(util::Error(store.error().message()).context(fmt::format("open {}", folder.string())));
   auto shared = std::make_shared<assets::asset_manager::AssetStore>(std::move(*store));
   const auto bytes = shared->get_ref(kRulesIni);
   if (!bytes) return util::fail("{} is missing", kRulesIni);
+  const IniCounts rules_counts = count_ini(*bytes, ends_with_types);
+  TILMARK_TRY_VOID(check_sections(kRulesIni, rules_counts, limits));
+  if (rules_counts.counted_entries > limits.rules_types) {
+    return util::fail("{} lists {} types, more than the {} a game folder may hold", kRulesIni,
+                      rules_counts.counted_entries, limits.rules_types);
+  }
   auto ini = rules::ini_parser::IniFile::from_str(
       std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   if (!ini) return util::fail("{} does not parse", kRulesIni);
   // The art INI is optional: without one the types read no art.
   rules::ini_parser::IniFile art;
   if (const auto art_bytes = shared->get_ref(kArtIni)) {
+    TILMARK_TRY_VOID(check_sections(kArtIni, count_ini(*art_bytes, [](std::string_view) { return false; }), limits));
     auto parsed = rules::ini_parser::IniFile::from_str(
         std::string_view(reinterpret_cast<const char*>(art_bytes->data()), art_bytes->size()));
     if (!parsed) return util::fail("{} does not parse", kArtIni);
@@ -65,16 +155,18 @@ util::Result<GameData> open_game_data(const std::filesystem::path& folder) {
   // One root pass over a fresh registry: it allocates the types the rules
   // name (weapons, projectiles and warheads among them) and reads them.
   namespace processing = rules::native_processing;
-  const processing::RulesLayerStack stack{rules::ini_parser::IniFile(*ini)};
+  // The parsed INI moves into the layer stack: it is held once.
+  const auto theater = rules::object_image::ImageTheater::from_map(*ini);
+  const processing::RulesLayerStack stack{std::move(*ini)};
   const rules::sound_ini::EvaRegistry eva;
   const rules::sound_ini::SoundRegistry sounds;
   auto layers = processing::process_with_fixed_art_and_registry_state_recovering(
       stack, art, processing::NativeRulesRegistryState(rules::onyx_switch::onyx_way()),
-      processing::LayerRegistryMode::Reset, rules::object_image::ImageTheater::from_map(*ini), eva, sounds);
+      processing::LayerRegistryMode::Reset, theater, eva, sounds);
   if (!layers) return util::fail("{} does not process: {}", kRulesIni, layers.error().error().message());
   auto rules = rules::ruleset::RuleSet::from_processed_rules(*layers);
   if (!rules) return std::unexpected(util::Error(rules.error().message()).context(fmt::format("read {}", kRulesIni)));
-  return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules))};
+  return GameData{std::move(shared), std::make_shared<const rules::ruleset::RuleSet>(std::move(*rules)), limits};
 }
 
 util::Result<MapSource> read_map(const GameData& data, std::string_view name,
@@ -91,7 +183,18 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name,
   map.name = std::string(name);
   const std::filesystem::path file =
       beside ? *beside / std::filesystem::path(std::string(name)) : std::filesystem::path();
-  if (beside && std::filesystem::is_regular_file(file)) {
+  // A file that cannot be examined (a symbolic link that loops, a folder
+  // that cannot be searched) is an error naming it; only a file that is not
+  // there at all leaves the game data to answer.
+  std::error_code examined;
+  const auto status = beside ? std::filesystem::status(file, examined) : std::filesystem::file_status();
+  if (beside && examined && examined != std::errc::no_such_file_or_directory) {
+    return util::fail("cannot examine the map {}: {}", file.string(), examined.message());
+  }
+  if (beside && !examined && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    return util::fail("the map {} is not a regular file", file.string());
+  }
+  if (beside && !examined && std::filesystem::is_regular_file(status)) {
     auto bytes = util::file_system::read_capped(file, kMaxMapBytes + 1);
     if (!bytes)
       return std::unexpected(util::Error(bytes.error().message()).context(fmt::format("read {}", file.string())));
@@ -101,6 +204,11 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name,
     const auto bytes = data.store->get_ref(name);
     if (!bytes) return util::fail("no map named {} beside the replay or in the game data", name);
     map.bytes.assign(bytes->begin(), bytes->end());
+  }
+  const std::size_t objects = count_ini(map.bytes, map_object_section).counted_entries;
+  if (objects > data.limits.map_objects) {
+    return util::fail("the map {} holds {} objects, more than the {} a map may hold", name, objects,
+                      data.limits.map_objects);
   }
   auto ini = map::map_file::ini_from_file_bytes(map.bytes);
   if (!ini) return util::fail("the map {} does not parse", name);
@@ -161,6 +269,9 @@ util::Result<ReplayRecorder> ReplayRecorder::begin(match::Match& match, const Ma
     if (!captured) return std::unexpected(std::move(captured.error()));
     startup->blueprint = std::move(*captured);
   }
+  startup->scenario_rng = world.scenario_rng;
+  startup->main_rng = world.process_main_rng;
+  startup->mapgen_rng = world.mapgen_rng;
   startup->initial_hash = world.state_hash();
   if (auto valid = startup->validate_header(header); !valid) return std::unexpected(std::move(valid.error()));
   ReplayLog log(std::move(header));
@@ -176,7 +287,7 @@ util::Result<void> ReplayRecorder::step(const std::vector<command::CommandEnvelo
 }
 
 ReplayLog ReplayRecorder::finish() && {
-  log_.finish(match_->world());
+  log_.finish(match_->world(), match_->terminal_score_snapshot());
   return std::move(log_);
 }
 
@@ -191,7 +302,17 @@ util::Result<ReplayPlayback> ReplayPlayback::prepare(match::Match& match, std::s
   if (map.map_hash != s.map_hash) return util::fail("replay parsed map differs");
   const std::uint64_t rules_hash = rules::ruleset::config_hash::simulation_config_hash(match.rules());
   if (rules_hash != log->header.rules_hash) return util::fail("replay rules/art differ");
-  const world::Simulation& world = match.world();
+  world::Simulation& world = match.world();
+  // The recorded generators go into the world (an honest recording names
+  // the ones it was built with); the start-up hash below then covers them.
+  for (const auto& [recorded, live] :
+       {std::pair{&s.scenario_rng, &world.scenario_rng}, std::pair{&s.main_rng, &world.process_main_rng},
+        std::pair{&s.mapgen_rng, &world.mapgen_rng}}) {
+    auto restored =
+        rng::SimRng::from_parts(recorded->disabled(), recorded->index_a(), recorded->index_b(), recorded->table());
+    if (!restored) return util::fail("replay startup generator: {}", restored.error().message());
+    *live = std::move(*restored);
+  }
   if (world.session.seed != log->header.seed)
     return util::fail("replay playback sim must be constructed from header.seed");
   if (world.session.map_name != log->header.map_name) return util::fail("replay map name mismatch");
@@ -207,7 +328,7 @@ util::Result<ReplayPlayback> ReplayPlayback::prepare(match::Match& match, std::s
 util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
   const world::Simulation& world = match_->world();
   for (const auto& c : t.commands) {
-    if (!world.interner.issued(intern::InternedId{c.owner})) {
+    if (!names_known_ids(world, c)) {
       return util::fail("replay command names an unknown house or type at tick {}", t.tick);
     }
   }
@@ -220,7 +341,7 @@ util::Result<void> ReplayPlayback::play(const replay_log::ReplayTick& t) {
                       replay_log::hex_hash(*t.state_hash),
                       played->state_hash ? fmt::format("Some({})", *played->state_hash) : std::string("None"));
   }
-  if (next_ + 1 == log_->ticks.size()) return log_->validate_ending(match_->world());
+  if (next_ + 1 == log_->ticks.size()) return log_->validate_ending(match_->world(), match_->terminal_score_snapshot());
   return {};
 }
 
@@ -249,7 +370,8 @@ util::Result<replay_log::ReplayVerification> ReplayPlayback::verification() cons
   replay_log::ReplayVerification report;
   for (const auto& t : log_->ticks) report.checked_hashes += t.state_hash ? 1 : 0;
   if (report.checked_hashes == 0 && !log_->ending) return util::fail("replay contains no recorded state hashes");
-  if (auto ended = log_->validate_ending(match_->world()); !ended) return std::unexpected(std::move(ended.error()));
+  if (auto ended = log_->validate_ending(match_->world(), match_->terminal_score_snapshot()); !ended)
+    return std::unexpected(std::move(ended.error()));
   report.ticks = log_->ticks.size();
   report.final_tick = match_->world().session.tick;
   report.final_state_hash = match_->world().state_hash();
@@ -274,17 +396,29 @@ util::Result<match::LaunchDescription> launch_description(const ReplayLog& log) 
 
 util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, const ReplayLog& log,
                                                     const std::optional<std::filesystem::path>& replay_folder) {
+  return verify(game_folder, ReplayLog(log), replay_folder);
+}
+
+util::Result<replay_log::ReplayVerification> verify(const std::filesystem::path& game_folder, ReplayLog&& moved,
+                                                    const std::optional<std::filesystem::path>& replay_folder) {
+  auto shared = std::make_shared<const ReplayLog>(std::move(moved));
+  const ReplayLog& log = *shared;
   auto startup = log.standalone_startup();
   if (!startup) return std::unexpected(std::move(startup.error()));
   auto data = open_game_data(game_folder);
   if (!data) return std::unexpected(std::move(data.error()));
   auto map = read_map(*data, log.header.map_name, replay_folder);
   if (!map) return std::unexpected(std::move(map.error()));
+  // The map's bytes are checked before anything is built on them.
+  if (map->bytes.size() != (*startup)->map_payload_len ||
+      util::sha256::sha256_hex(map->bytes) != (*startup)->map_sha256) {
+    return util::fail("replay map bytes differ");
+  }
   auto launch = launch_description(log);
   if (!launch) return std::unexpected(std::move(launch.error()));
   auto match = load_start(*data, *map, *launch);
   if (!match) return std::unexpected(std::move(match.error()));
-  auto playback = ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(log), *map);
+  auto playback = ReplayPlayback::prepare(**match, std::move(shared), *map);
   if (!playback) return std::unexpected(std::move(playback.error()));
   while (playback->can_advance()) {
     if (auto played = playback->advance(); !played) return std::unexpected(std::move(played.error()));

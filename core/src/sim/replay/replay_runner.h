@@ -34,13 +34,28 @@ class ReplayNetworkBoundary;
 
 namespace sim::replay::replay_runner {
 
+// What a game folder and a map may hold before anything is built from
+// them; the counts are taken from the text, so a file above one is refused
+// with a message naming the limit before its cost is paid.
+struct InputLimits {
+  // Sections of the rules INI and of the art INI, each.
+  std::size_t ini_sections = 65'536;
+  // Entries of the rules INI's type lists (every section whose name ends
+  // in "Types"), together.
+  std::size_t rules_types = 16'384;
+  // Object lines of a map ([Infantry], [Units], [Aircraft], [Structures],
+  // [Terrain] and [Smudge] together).
+  std::size_t map_objects = 65'536;
+};
+
 // A game folder opened as the asset store mounts it, and the rule set of
 // its rules INI.
 struct GameData {
   std::shared_ptr<assets::asset_manager::AssetStore> store;
   std::shared_ptr<const rules::ruleset::RuleSet> rules;
+  InputLimits limits{};
 };
-util::Result<GameData> open_game_data(const std::filesystem::path& folder);
+util::Result<GameData> open_game_data(const std::filesystem::path& folder, const InputLimits& limits = {});
 
 // A map's bytes as the store holds them under its logical name.
 struct MapSource {
@@ -134,6 +149,10 @@ util::Result<match::LaunchDescription> launch_description(const replay_log::Repl
 // where it diverged.
 util::Result<replay_log::ReplayVerification> verify(
     const std::filesystem::path& game_folder, const replay_log::ReplayLog& log,
+    const std::optional<std::filesystem::path>& replay_folder = std::nullopt);
+// The same over a log the playback takes over, so it is held once.
+util::Result<replay_log::ReplayVerification> verify(
+    const std::filesystem::path& game_folder, replay_log::ReplayLog&& log,
     const std::optional<std::filesystem::path>& replay_folder = std::nullopt);
 
 }  // namespace sim::replay::replay_runner

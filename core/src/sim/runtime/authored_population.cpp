@@ -127,7 +127,12 @@ util::Result<void> recalc_authored_cells(world::Simulation& world, AuthoredOverl
     const auto index = terrain_index(*terrain, x, y);
     if (!index) continue;
     load.recalc_state.clear_terrain_anim_latch(*index);
-    const auto cell = overlay_grid::finalized_map_cell(grid, x, y);
+    // The overlay of the terrain cell the coordinate numbers: on a map
+    // whose Size reaches past the terrain's rows the coordinate runs on
+    // into a later row, as the cell numbering does.
+    const auto column = static_cast<std::int32_t>(*index % terrain->width);
+    const auto row = static_cast<std::int32_t>(*index / terrain->width);
+    const auto cell = overlay_grid::finalized_map_cell(grid, column, row);
     if (!cell) util::invariant_failed("final authored iterator coordinate remains in the live overlay grid");
     const auto overlay = cell->overlay_id();
     auto value = map::tiberium_cell::tiberium_value(overlay.has_value(), overlay.value_or(0), cell->state, overlays,
@@ -137,7 +142,7 @@ util::Result<void> recalc_authored_cells(world::Simulation& world, AuthoredOverl
         map::resolved_terrain::recalc::recalc_authored_load_cell(*terrain, load.recalc_state, *index, *cell, adapter);
     if (!outcome) return std::unexpected(util::Error(outcome.error().message()));
     total += static_cast<std::uint32_t>(*value);
-    overlay_grid::write_finalized_map_cell(grid, x, y, outcome->overlay);
+    overlay_grid::write_finalized_map_cell(grid, column, row, outcome->overlay);
   }
   world.record_authored_tiberium_value_total(total);
   world.install_resolved_terrain_for_new_map(std::move(*terrain));

@@ -238,9 +238,10 @@ std::string_view strtrim_ascii(std::string_view text) {
 
 std::string_view truncate_native_bytes(std::string_view text, std::size_t max_chars) {
   if (text.size() <= max_chars) return text;
+  // A character is one UTF-8 sequence; a byte that belongs to no valid
+  // sequence (a stray continuation byte among them) is a character of its own.
   std::size_t chars = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (is_continuation(text[i])) continue;
+  for (std::size_t i = 0; i < text.size(); i += util::utf8::decode_at(text, i).length) {
     if (chars == max_chars) return text.substr(0, i);
     ++chars;
   }

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "util/json_dom.h"
 #include "util/quoted.h"
 #include "util/save_codec/json.h"
 
@@ -124,6 +125,7 @@ class Builder {
 }  // namespace
 
 util::Result<Value> parse(std::string_view text) {
+  if (auto nul = util::json_dom::nul_byte_refusal(text)) return util::fail("{}", *nul);
   Builder builder;
   try {
     const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
