@@ -678,12 +678,12 @@ TEST(RuleRecordLayouts, AttachEffectNewtypesKeepAnyValue) {
 }
 
 // The attach-effect reals are plain doubles in the record table: the same
-// eight bytes as their patterns, any pattern but a NaN.
+// eight bytes as their patterns, every pattern (NaN payloads included).
 TEST(RuleRecordLayouts, AttachEffectRealsKeepTheirPatterns) {
   using rules::attach_effect::AttachEffectType;
   using rules::saved_real::PlainReal64;
   for (std::uint64_t bits : {0x8000000000000000ull, 0x0000000000000001ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
-                             0x3FF8000000000000ull}) {
+                             0x3FF8000000000000ull, 0xFFF4000000000005ull}) {
     AttachEffectType type;
     type.name = "Boost";
     type.firepower_multiplier = PlainReal64::from_bits(bits);
@@ -698,10 +698,9 @@ TEST(RuleRecordLayouts, AttachEffectRealsKeepTheirPatterns) {
   }
   AttachEffectType type;
   type.tint_intensity = PlainReal64::from_bits(0x7FF8000000000001ull);
-  auto refused = sc::deserialize<AttachEffectType>(saved_test::bytes_of(type));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("a saved real is not a number"), std::string::npos)
-      << refused.error().message();
+  auto kept = sc::deserialize<AttachEffectType>(saved_test::bytes_of(type));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(kept->value.tint_intensity.bits(), 0x7FF8000000000001ull);
 }
 
 }  // namespace
