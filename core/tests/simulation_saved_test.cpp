@@ -195,11 +195,11 @@ TEST(SimulationSaved, ANonFiniteFlySpeedIsKeptByTheSaveAndRefusedByTheLoad) {
   start(original);
   ASSERT_TRUE(original.frame());
   std::uint64_t flyer = 0;
-  for (auto& e : original.world.substrate.store.values_mut()) {
-    if (!e.locomotor) continue;
-    if (auto* fly = e.locomotor->runtime_payload.get_if<sim::locomotion::fly_height::FlyRuntime>()) {
+  for (sim::game_entity::GameEntity* e : original.world.substrate.store.values_mut()) {
+    if (!e->locomotor) continue;
+    if (auto* fly = e->locomotor->runtime_payload.get_if<sim::locomotion::fly_height::FlyRuntime>()) {
       fly->current_speed_bits = rules::saved_real::Real64::from_bits(0x7FF8000000000011ull);
-      flyer = e.stable_id;
+      flyer = e->stable_id;
       break;
     }
   }

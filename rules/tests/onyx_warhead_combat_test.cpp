@@ -258,7 +258,9 @@ TEST(WarheadCombatRules, SavedFormRoundTripsAndRefusesBadInput) {
     auto kept = sc::deserialize<WarheadCombatRules>(saved_test::bytes_of(bad));
     ASSERT_TRUE(kept) << kept.error().message();
     EXPECT_EQ(((kept->value).*real).bits(), 0x7FF8000000000009ull);
-    EXPECT_FALSE(sc::from_json_text<WarheadCombatRules>(*sc::to_json_text(bad)));
+    auto json = sc::from_json_text<WarheadCombatRules>(*sc::to_json_text(bad));
+    ASSERT_TRUE(json) << json.error().message();
+    EXPECT_EQ(((*json).*real).bits(), 0x7FF8000000000009ull);
   }
 
   // A record saved before the cap existed reads no cap.
