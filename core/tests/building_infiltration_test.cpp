@@ -645,6 +645,11 @@ struct C4Building : Fixture {
   }
 };
 
+// A charge planted by `planter` at `frame` that goes off `delay` frames later.
+sim::c4_plant::C4Detonation planted(std::uint64_t planter, std::int32_t frame, std::int32_t delay) {
+  return {sim::c4_plant::PendingC4Detonation{sim::timer::CdTimer::started(frame, delay), planter}};
+}
+
 TEST(C4Sabotage, PlantsOnItsBuildingThenDropsItsTargetRearmsAndScattersAway) {
   C4Building f;
   f.world.substrate.store.get_mut(kBuilding)->names_unread = false;
@@ -652,18 +657,18 @@ TEST(C4Sabotage, PlantsOnItsBuildingThenDropsItsTargetRearmsAndScattersAway) {
   EXPECT_EQ(f.fake.log, (Lines{"tag 50 event 1 source 7", "apply", "flash 50 45 at 44", "uncloak 7", "apply", "rearm 7",
                                "apply", "scatter 7 from 640,896", "apply"}));
   const GameEntity* b = f.get(kBuilding);
-  EXPECT_EQ(b->building->pending_c4_detonation, (sim::c4_plant::C4Detonation{true, kMan, 44, 90}));
+  EXPECT_EQ(b->building->pending_c4_detonation, planted(kMan, 44, 90));
   EXPECT_TRUE(b->names_unread);
   EXPECT_FALSE(f.get(kMan)->navigation.nav_com);
 }
 
 TEST(C4Sabotage, ASecondPlanterOnlyStopsRearmsAndScatters) {
   C4Building f;
-  f.world.substrate.store.get_mut(kBuilding)->building.write().pending_c4_detonation = {true, 3, 10, 90};
+  f.world.substrate.store.get_mut(kBuilding)->building.write().pending_c4_detonation = planted(3, 10, 90);
   ASSERT_EQ(f.sabotage(), StepResult<EntryOutcome>(kEnded));
   EXPECT_EQ(f.fake.log, (Lines{"tag 50 event 1 source 7", "apply", "null destination 7", "apply", "rearm 7", "apply",
                                "scatter from building 7", "apply"}));
-  EXPECT_EQ(f.get(kBuilding)->building->pending_c4_detonation, (sim::c4_plant::C4Detonation{true, 3, 10, 90}));
+  EXPECT_EQ(f.get(kBuilding)->building->pending_c4_detonation, planted(3, 10, 90));
   EXPECT_TRUE(f.get(kMan)->navigation.nav_com);
 }
 
@@ -690,7 +695,7 @@ TEST(C4Sabotage, RefusedChargeStillDropsTheTargetRearmsAndScattersAway) {
     b->owner = c.owner;
     if (c.selling) b->mission.queued = bi::kMissionSelling;
     ASSERT_EQ(f.sabotage(), StepResult<EntryOutcome>(kEnded)) << c.name;
-    EXPECT_EQ(f.get(kBuilding)->building->pending_c4_detonation.pending, !c.refused) << c.name;
+    EXPECT_EQ(f.get(kBuilding)->building->pending_c4_detonation.pending.has_value(), !c.refused) << c.name;
     const Lines tail{"uncloak 7", "apply", "rearm 7", "apply", "scatter 7 from 640,896", "apply"};
     EXPECT_EQ(f.fake.log,
               joined({{"tag 50 event 1 source 7", "apply"}, c.refused ? Lines{} : Lines{"flash 50 45 at 44"}, tail}))

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/game_entity.h"
@@ -46,6 +49,57 @@ TEST(EntityPartsWire, DefaultPartsComeBackAbsent) {
   EXPECT_TRUE(std::equal(onyx_alone->begin(), onyx_alone->end(), with_default->end() - onyx_alone->size()));
 }
 
+// The shared defaults' bytes, as their field tables give them: all zero but
+// the listed runs.
+std::vector<std::uint8_t> zeros_with(std::size_t size,
+                                     std::initializer_list<std::pair<std::size_t, std::vector<std::uint8_t>>> runs) {
+  std::vector<std::uint8_t> bytes(size, 0);
+  for (const auto& [at, run] : runs) std::copy(run.begin(), run.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  return bytes;
+}
+
+TEST(EntityPartsWire, DefaultPartsWriteTheirTablesBytes) {
+  const auto building = zeros_with(61, {{26, {0xFF, 0xFF, 0xFF, 0xFF}}, {34, {1, 1}}});
+  EXPECT_EQ(*save_codec::serialize(BuildingPart{}), building);
+  BuildingPart repairing;
+  repairing.repairing = true;
+  auto repairing_bytes = building;
+  repairing_bytes[14] = 1;
+  EXPECT_EQ(*save_codec::serialize(repairing), repairing_bytes);
+  // A planted charge: its 8-byte countdown and the planter's optional id.
+  BuildingPart charged;
+  charged.pending_c4_detonation.pending = sim::c4_plant::PendingC4Detonation{CdTimer::started(10, 90), 7};
+  const auto charged_bytes = *save_codec::serialize(charged);
+  ASSERT_EQ(charged_bytes.size(), 61u + 17);
+  EXPECT_EQ(round_trip(charged), charged);
+
+  const std::vector<std::uint8_t> ff = {0xFF, 0xFF, 0xFF, 0xFF};
+  const auto onyx = zeros_with(165, {{13, {0xFF, 0xFF, 0xFF, 0x7F}},
+                                     {23, {0xF0, 0x3F}},
+                                     {86, ff},
+                                     {95, ff},
+                                     {114, ff},
+                                     {122, ff},
+                                     {140, ff},
+                                     {148, ff},
+                                     {156, ff}});
+  EXPECT_EQ(*save_codec::serialize(OnyxPart{}), onyx);
+  OnyxPart slot;
+  slot.onyx_wave_weapon_slot = 2;
+  auto slot_bytes = onyx;
+  slot_bytes[31] = 2;
+  EXPECT_EQ(*save_codec::serialize(slot), slot_bytes);
+}
+
+// A building's online latch is one byte, read back whatever it holds.
+TEST(EntityPartsWire, TheOnlineLatchIsAByte) {
+  BuildingPart part;
+  part.building_online.online = static_cast<sim::building_power::OnlineLatch>(7);
+  auto bytes = *save_codec::serialize(part);
+  EXPECT_EQ(bytes[34], 7);
+  EXPECT_EQ(round_trip(part).building_online.online, part.building_online.online);
+}
+
 TEST(EntityPartsWire, FilledPartsRoundTrip) {
   OnyxPart onyx;
   onyx.attached_firepower = util::native_x87::NativeF64Bits::from_bits(0x8000000000000000);
@@ -55,9 +109,13 @@ TEST(EntityPartsWire, FilledPartsRoundTrip) {
   onyx.cash_upgrade_timers[1] = CdTimer::started(10, 20);
   onyx.vehicle_driver.captured.owner = 3;
   onyx.onyx_raid.owner_before_raid = InternedId{1};
+  onyx.radar_jam = {sim::radar_jammer::RadarJammer{-5, true}, {3, 4}};
+  onyx.onyx_prism = {{1, 2}, 9, -3, 4, -5};
   EXPECT_EQ(round_trip(onyx), onyx);
 
   BuildingPart building = BuildingPart::for_structure();
+  building.tesla_charge = {{8, 6}, true};
+  building.building_light = {true, 5};
   building.secret_lab_fallback = {rules::object_type::ObjectCategory::Aircraft, InternedId{7}};
   building.building_sale = sim::building_construction::BuildingDown{true, InternedId{2}};
   building.building_loss_index = -3;

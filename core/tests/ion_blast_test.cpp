@@ -216,7 +216,7 @@ TEST(IonBlast, DominatorRipplesLeaveAndComeBackInOrder) {
   EXPECT_EQ(world.ion_blast_list[2].coord, (Coord{1, 1, 1}));
 }
 
-TEST(IonBlast, OnlyBlastsWithForcesAreHashedAndSaved) {
+TEST(IonBlast, OnlyBlastsWithForcesAreHashedAndEveryBlastIsSaved) {
   const IonBlast plain = with_forces({0x01020304, -1, 7}, 3);
   const IonBlast onyx{InternedId{6}, {1, 2, 3}, 1, false};
   const IonBlast dominator{std::nullopt, {9, 9, 9}, 0, true};
@@ -251,7 +251,9 @@ TEST(IonBlast, OnlyBlastsWithForcesAreHashedAndSaved) {
   ASSERT_TRUE(bytes);
   const auto back = util::save_codec::deserialize<IonBlasts>(*bytes);
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->value, (IonBlasts{plain, onyx}));
+  // Blasts without forces are saved too, in list order.
+  EXPECT_EQ(back->value, (IonBlasts{plain, dominator, onyx}));
+  EXPECT_EQ(bytes->size(), 8u + 18 + 18 + 22);
   EXPECT_TRUE(walk_saved_ids(back->value, 7));
   const auto refused = walk_saved_ids(back->value, 6);
   ASSERT_FALSE(refused);

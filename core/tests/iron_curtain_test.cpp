@@ -284,7 +284,7 @@ TEST_F(IronCurtainTest, InfantryAndOrganicUnitsDieTheOthersAreCurtained) {
   eaten.parasite.eater = 9;
   eaten.parasite.paralysis = CdTimer::started(30, 100);
   object(5, EntityCategory::Aircraft, "PLANE");
-  object(6, EntityCategory::Structure, "TOWER").building.write().pending_c4_detonation.pending = true;
+  object(6, EntityCategory::Structure, "TOWER").building.write().pending_c4_detonation.pending.emplace();
   object(7, EntityCategory::Structure, "TOWER");  // no building part yet
   object(8, EntityCategory::Unit, "NOSUCHTYPE");
 
@@ -307,8 +307,8 @@ TEST_F(IronCurtainTest, InfantryAndOrganicUnitsDieTheOthersAreCurtained) {
   made.timer = CdTimer::started(40, 90);
   for (const std::uint64_t id : {4, 5, 6, 7}) EXPECT_EQ(get(id).invulnerability, made) << id;
   for (const std::uint64_t id : {1, 2, 3, 8}) EXPECT_FALSE(get(id).invulnerability) << id;
-  EXPECT_FALSE(get(6).building->pending_c4_detonation.pending);
-  EXPECT_FALSE(get(7).building->pending_c4_detonation.pending);
+  EXPECT_FALSE(get(6).building->pending_c4_detonation.pending.has_value());
+  EXPECT_FALSE(get(7).building->pending_c4_detonation.pending.has_value());
 }
 
 // With Onyx in play the type's modifier scales the duration; an earlier

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -172,6 +173,21 @@ TEST(HealthCommit, CategoriesAndFullness) {
   EXPECT_TRUE(oh::is_full(-5, -3));
   EXPECT_TRUE(oh::is_full(1, 0));
   EXPECT_FALSE(oh::is_full(0, 0));
+}
+
+// Against a zero strength the ratio is +inf, -inf or NaN by the health's
+// sign: 0 Less, 1 Equal, 2 Greater, 3 Unordered.
+TEST(HealthCommit, ZeroStrengthRatiosFollowTheHealthsSign) {
+  const auto half = real(0.5);
+  EXPECT_EQ(oh::compare_ratio(7, 0, half), 2);
+  EXPECT_EQ(oh::compare_ratio(-7, 0, half), 0);
+  EXPECT_EQ(oh::compare_ratio(0, 0, half), 3);
+  EXPECT_EQ(oh::compare_ratio(7, 0, real(std::numeric_limits<double>::infinity())), 1);
+  EXPECT_EQ(oh::compare_ratio(7, 0, real(std::numeric_limits<double>::quiet_NaN())), 3);
+  // A live object of zero strength sits above every line; a dead one below.
+  EXPECT_EQ(oh::health_category(5, 0, half, real(0.25)), 2);
+  EXPECT_EQ(oh::health_category(-5, 0, half, real(0.25)), 2);
+  EXPECT_EQ(oh::compare_ratio(50, 100, half), 1);
 }
 
 }  // namespace

@@ -559,7 +559,7 @@ TEST_F(ReplayTest, TimingRecordsUpdateTheSessionsNetworkTimingAndRetime) {
   EXPECT_EQ(installed.frames_per_second, 45);
   EXPECT_EQ(installed.max_max_ahead, 20);
   EXPECT_EQ(commands->dropped(), 1u);
-  EXPECT_EQ(commands->do_list().retime_window(), (sim::command_queue::dispatch::DoListRetimeWindow{0, 20}));
+  EXPECT_EQ(world.pending_commands.retime_window(), (sim::command_queue::dispatch::DoListRetimeWindow{0, 20}));
 }
 
 TEST_F(ReplayTest, AStoppedInfantrymanOrVehicleEndsItsStepAndStaysThere) {

@@ -14,7 +14,14 @@
 
 #include "frame_match_support.h"
 #include "mixed_crowd_support.h"
+#include "sim/command/command.h"
+#include "sim/game_entity/attach_effect.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
+#include "sim/locomotion/fly_height.h"
+#include "sim/locomotion/runtime_payload.h"
 #include "sim/snapshot/game_snapshot.h"
+#include "sim/world/ion_blast.h"
 #include "sim/world/lifecycle/deferred_delete.h"
 #include "simulation_saved_support.h"
 #include "util/save_codec/entry_points.h"
@@ -72,10 +79,6 @@ TEST(SimulationSaved, StoresWithoutASavedFormRefuseTheSaveWhileTheyHoldAnything)
        }},
       {"a frame continuation",
        [](Simulation& w) { w.frame_continuation = sim::world::frame_completion::FrameContinuation{}; }},
-      {"staged local commands",
-       [](Simulation& w) {
-         w.local_commands.push_back({{1, 2}});
-       }},
   };
   for (const auto& [store, change] : cases) {
     Match match;
@@ -84,6 +87,136 @@ TEST(SimulationSaved, StoresWithoutASavedFormRefuseTheSaveWhileTheyHoldAnything)
     ASSERT_FALSE(bytes) << store;
     EXPECT_EQ(bytes.error().message(), "the world holds " + store + ", which its saved form cannot keep yet");
   }
+}
+
+// A match of one tank of a human house, ordered by command across the field.
+struct OrderedMatch {
+  Match match;
+  sim::intern::InternedId house;
+  OrderedMatch() {
+    house = match.world.interner.intern("ALPHA");
+    EXPECT_TRUE(match.world.houses.register_house(sim::house::HouseState::fresh(house, 0, std::nullopt, true, 0, 10)));
+    match.add_tank({0, 0});
+    match.world.substrate.store.change_owner(frame_match::kTank, house);
+  }
+  // A frame handed the envelopes.
+  bool frame(const std::vector<sim::world::CommandEnvelope>& commands = {}) {
+    auto ran = match.world.advance_app_frame(commands, match.rules, 0, false, {});
+    EXPECT_TRUE(ran) << ran.error().message();
+    return ran.has_value();
+  }
+};
+
+TEST(SimulationSaved, CommandsWaitingForALaterFrameAreSavedAndCarriedOut) {
+  OrderedMatch original;
+  ASSERT_TRUE(original.frame());
+  // An order due ten frames on, and a blast that moves nothing.
+  const std::uint64_t due = original.match.world.session.tick + 10;
+  ASSERT_TRUE(original.frame(
+      {{sim::command::encode({original.house.value, due, sim::command::Move{frame_match::kTank, 9, 9}})}}));
+  sim::world::ion_blast::add_dominator_ion_blast(original.match.world.ion_blast_list, {256, 256, 0});
+  ASSERT_TRUE(original.frame());
+  ASSERT_EQ(original.match.world.pending_commands.entries().size(), 1u);
+
+  auto bytes = save(original.match.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  Match restored;
+  auto adopted = ss::adopt(restored.world, std::move(read->sim), restored.rules);
+  ASSERT_TRUE(adopted) << adopted.error().message();
+  EXPECT_EQ(restored.world.pending_commands.entries(), original.match.world.pending_commands.entries());
+  EXPECT_EQ(restored.world.ion_blast_list, original.match.world.ion_blast_list);
+
+  const frame_match::Cell start = original.match.cell();
+  // The tank's way, frame by frame.
+  std::vector<frame_match::Cell> original_cells;
+  std::vector<frame_match::Cell> restored_cells;
+  for (int f = 0; f < 40; ++f) {
+    ASSERT_TRUE(original.frame() && restored.frame().has_value()) << f;
+    original_cells.push_back(original.match.cell());
+    restored_cells.push_back(restored.cell());
+  }
+  EXPECT_EQ(restored_cells, original_cells);
+  // The order was carried out after the restore.
+  EXPECT_NE(original.match.cell(), start);
+  EXPECT_EQ(restored.cell(), original.match.cell());
+  EXPECT_TRUE(restored.world.pending_commands.entries().empty());
+}
+
+TEST(SimulationSaved, AStagedLocalCommandThatDoesNotDecodeRefusesTheSave) {
+  Match match;
+  match.world.local_commands.push_back({{1, 2}});
+  auto bytes = save(match.world);
+  ASSERT_FALSE(bytes);
+  EXPECT_NE(bytes.error().message().find("the world holds a staged local command that does not decode"),
+            std::string::npos)
+      << bytes.error().message();
+  // One that decodes is saved and read back as it was.
+  match.world.local_commands = {{sim::command::encode({0, 4, sim::command::Cheer{}})}};
+  bytes = save(match.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->sim.local_commands, match.world.local_commands);
+}
+
+TEST(SimulationSaved, AnOnyxLoadChecksTheAttachedStatistics) {
+  Match original;
+  original.add_tank({2, 3});
+  const auto unknown = original.world.interner.intern("UNKNOWNWH");
+  original.world.substrate.store.get_mut(frame_match::kTank)
+      ->seldom->onyx.write()
+      .attach_effects.entries.push_back(
+          {sim::game_entity::attach_effect::EffectOrigin::warhead(unknown), std::nullopt, 5, std::nullopt});
+  auto bytes = save(original.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  for (const bool onyx : {false, true}) {
+    auto read = load(*bytes);
+    ASSERT_TRUE(read) << read.error().message();
+    Match restored;
+    restored.rules.reads_onyx_way = onyx;
+    const std::uint64_t before = restored.world.state_hash();
+    auto adopted = ss::adopt(restored.world, std::move(read->sim), restored.rules);
+    if (!onyx) {
+      EXPECT_TRUE(adopted) << adopted.error().message();
+      continue;
+    }
+    ASSERT_FALSE(adopted);
+    EXPECT_EQ(adopted.error().message(), "saved object 3: attachment descriptor is absent from restored rules");
+    EXPECT_EQ(restored.world.state_hash(), before);
+  }
+}
+
+// A saved real reads back bit for bit; the load refuses a Fly speed the
+// flight step cannot take.
+TEST(SimulationSaved, ANonFiniteFlySpeedIsKeptByTheSaveAndRefusedByTheLoad) {
+  Match original;
+  start(original);
+  ASSERT_TRUE(original.frame());
+  std::uint64_t flyer = 0;
+  for (sim::game_entity::GameEntity* e : original.world.substrate.store.values_mut()) {
+    if (!e->locomotor) continue;
+    if (auto* fly = e->locomotor->runtime_payload.get_if<sim::locomotion::fly_height::FlyRuntime>()) {
+      fly->current_speed_bits = rules::saved_real::Real64::from_bits(0x7FF8000000000011ull);
+      flyer = e->stable_id;
+      break;
+    }
+  }
+  ASSERT_NE(flyer, 0u);
+  auto bytes = save(original.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  const auto& kept = *read->sim.substrate.store.get(flyer);
+  EXPECT_EQ(
+      kept.locomotor->runtime_payload.get_if<sim::locomotion::fly_height::FlyRuntime>()->current_speed_bits.bits(),
+      0x7FF8000000000011ull);
+  Match restored;
+  mixed_crowd::add_types(restored);
+  auto adopted = ss::adopt(restored.world, std::move(read->sim), restored.rules);
+  ASSERT_FALSE(adopted);
+  EXPECT_EQ(adopted.error().message(), "saved object " + std::to_string(flyer) + ": a Fly speed is not finite");
 }
 
 TEST(SimulationSaved, CraftedRecordsAreRefusedAndLeaveTheWorldAsItWas) {

@@ -211,7 +211,7 @@ TEST(DigitalDisplay, HashSliceFoldsEveryFieldInOrder) {
   EXPECT_NE(other.finish(), folded.finish());
 }
 
-TEST(DigitalDisplay, SavedFormRoundTripsAndRefusesBadInput) {
+TEST(DigitalDisplay, SavedFormRoundTripsEveryShowSet) {
   const DigitalDisplayTypeCatalog catalog =
       built({"[DigitalDisplayTypes]\n0=D\n1=E\n[D]\nShape=n\nOffset.ShieldDelta=1,2\nInfoType=Reload\n"
              "HideMaxValue=yes\nShowType=idle\nAnchor.Building=RightTop\n"});
@@ -223,10 +223,16 @@ TEST(DigitalDisplay, SavedFormRoundTripsAndRefusesBadInput) {
   ASSERT_TRUE(from_json);
   EXPECT_EQ(*from_json, catalog);
   EXPECT_FALSE(sc::deserialize<DigitalDisplayTypeCatalog>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
-  // The show set is the last byte of the last type.
-  std::vector<std::uint8_t> shows = bytes;
-  shows.back() = 8;
-  EXPECT_FALSE(sc::deserialize<DigitalDisplayTypeCatalog>(shows));
+  // The show set is the last byte of the last type: every bit set reads
+  // back unchanged, bits no INI token sets included.
+  for (const std::uint8_t set : {std::uint8_t{8}, std::uint8_t{255}}) {
+    std::vector<std::uint8_t> shows = bytes;
+    shows.back() = set;
+    const auto kept = sc::deserialize<DigitalDisplayTypeCatalog>(shows);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(kept->value.types.back().show_type.bits, set);
+    EXPECT_EQ(saved_test::bytes_of(kept->value), shows);
+  }
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(HeliosRadiation, EffectiveValues) {
   EXPECT_EQ(empty.light_factor, rules.light_factor);
 }
 
-TEST(HeliosRadiation, SavedFormRoundTripsAndRefusesBadInput) {
+TEST(HeliosRadiation, SavedFormRoundTripsEveryReal) {
   RadiationTypeCatalog catalog =
       built({"[RadiationTypes]\n1=RadBlue\n[RadBlue]\nRadLevelMax=3\nRadColor=1,2,3\n"
              "RadLevelFactor=0.25\nRadSiteWarhead=W\nRadHasInvoker=no\n"});
@@ -149,11 +149,18 @@ TEST(HeliosRadiation, SavedFormRoundTripsAndRefusesBadInput) {
   const std::vector<std::uint8_t> bytes = saved_test::bytes_of(catalog);
   EXPECT_FALSE(sc::deserialize<RadiationTypeCatalog>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
 
-  catalog.types.at(1).tint_factor = real(0x7FF8000000000000ull);
-  auto refused = sc::deserialize<RadiationTypeCatalog>(saved_test::bytes_of(catalog));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("a saved real is not a number"), std::string::npos)
-      << refused.error().message();
+  // Reals keep their bits, a NaN payload and negative zero included; the
+  // fixed point of a NaN factor is 0.
+  catalog.types.at(1).tint_factor = real(0x7FF8000000000001ull);
+  catalog.types.at(1).light_factor = real(0x8000000000000000ull);
+  auto kept = sc::deserialize<RadiationTypeCatalog>(saved_test::bytes_of(catalog));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(kept->value.types.at(1).tint_factor->bits(), 0x7FF8000000000001ull);
+  EXPECT_EQ(kept->value.types.at(1).light_factor->bits(), 0x8000000000000000ull);
+  const RadiationRules globals;
+  const EffectiveRadiation effective = kept->value.effective(globals, kept->value.types.at(1).name);
+  EXPECT_EQ(effective.tint_factor, 0);
+  EXPECT_EQ(effective.light_factor, 0);
 }
 
 TEST(HeliosRadiation, TypeHashLeavesOutTheBuildingDamageCount) {

@@ -228,7 +228,7 @@ TEST(HeliosShields, TypeHashFoldsEveryField) {
   for (const ShieldType* changed : {&tinted, &colored, &weapon}) EXPECT_NE(hash(*changed), hash(base));
 }
 
-TEST(HeliosShields, CatalogSavedFormRoundTripsAndRefusesBadInput) {
+TEST(HeliosShields, CatalogSavedFormRoundTripsEveryByte) {
   ShieldTypeCatalog catalog =
       built({"[ShieldTypes]\n0=Alpha\n1=Beta\n[Alpha]\nStrength=9\nInitialStrength=3\nRespawn.Anim=A,B\n"
              "Tint.Color=1,2,3\nTint.VisibleToHouses=others\nPips=1,2\nApplyArmorMult=yes\nBreakWeapon=W\n"});
@@ -241,16 +241,24 @@ TEST(HeliosShields, CatalogSavedFormRoundTripsAndRefusesBadInput) {
 
   const std::vector<std::uint8_t> bytes = saved_test::bytes_of(catalog);
   EXPECT_FALSE(sc::deserialize<ShieldTypeCatalog>(std::vector<std::uint8_t>(bytes.begin(), bytes.end() - 1)));
-  // The house set is the last byte of the last type.
-  std::vector<std::uint8_t> houses = bytes;
-  houses.back() = 16;
-  const auto refused_houses = sc::deserialize<ShieldTypeCatalog>(houses);
-  ASSERT_FALSE(refused_houses);
-  EXPECT_NE(refused_houses.error().message().find("a saved house set has bits above 15"), std::string::npos)
-      << refused_houses.error().message();
+  // The house set is the last byte of the last type: bits no INI token sets
+  // read back unchanged.
+  for (const std::uint8_t set : {std::uint8_t{16}, std::uint8_t{255}}) {
+    std::vector<std::uint8_t> houses = bytes;
+    houses.back() = set;
+    const auto kept = sc::deserialize<ShieldTypeCatalog>(houses);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(kept->value.types.at(1).tint_visible_to_houses.bits, set);
+    EXPECT_EQ(saved_test::bytes_of(kept->value), houses);
+  }
 
-  catalog.types.at(1).respawn = Real64::from_bits(0x7FF8000000000000ull);
-  EXPECT_FALSE(sc::deserialize<ShieldTypeCatalog>(saved_test::bytes_of(catalog)));
+  // Reals keep their bits, a NaN payload and negative zero included.
+  catalog.types.at(1).respawn = Real64::from_bits(0x7FF8000000000123ull);
+  catalog.types.at(0).respawn = Real64::from_bits(0x8000000000000000ull);
+  const auto reals = sc::deserialize<ShieldTypeCatalog>(saved_test::bytes_of(catalog));
+  ASSERT_TRUE(reals) << reals.error().message();
+  EXPECT_EQ(reals->value.types.at(1).respawn.bits(), 0x7FF8000000000123ull);
+  EXPECT_EQ(reals->value.types.at(0).respawn.bits(), 0x8000000000000000ull);
 }
 
 }  // namespace

@@ -21,6 +21,16 @@ using rules::onyx_building_globals::TunnelType;
 
 Real64 f64(double value) { return Real64::from_bits(std::bit_cast<std::uint64_t>(value)); }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(BuildingGlobalRules, DefaultsAndBothReadPoints) {
   BuildingGlobalRules rules;
   EXPECT_TRUE(rules.engineer_always_capture_tech);
@@ -100,7 +110,7 @@ TEST(BuildingGlobalRules, TunnelTypesAppendAcrossPasses) {
   EXPECT_EQ(rules.tunnel_max_cap(4), std::nullopt);
 }
 
-TEST(BuildingGlobalRules, SavedFormRoundTripsAndRefusesANaN) {
+TEST(BuildingGlobalRules, SavedFormRoundTripsEveryReal) {
   BuildingGlobalRules rules;
   rules.degrade_percentage = f64(0.3);
   rules.tunnel_types.push_back({"Alpha", 4, f64(1.5)});
@@ -111,10 +121,10 @@ TEST(BuildingGlobalRules, SavedFormRoundTripsAndRefusesANaN) {
   constexpr auto kNaN = Real64::from_bits(0x7FF8000000000001ull);
   BuildingGlobalRules bad = rules;
   bad.degrade_percentage = kNaN;
-  EXPECT_FALSE(sc::deserialize<BuildingGlobalRules>(saved_test::bytes_of(bad)));
+  expect_kept<BuildingGlobalRules>(bad);
   bad = rules;
   bad.tunnel_types[0].max_size = kNaN;
-  EXPECT_FALSE(sc::deserialize<BuildingGlobalRules>(saved_test::bytes_of(bad)));
+  expect_kept<BuildingGlobalRules>(bad);
 }
 
 }  // namespace

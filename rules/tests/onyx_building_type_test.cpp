@@ -33,6 +33,16 @@ void read(BuildingTypeExtRules& ext, std::string_view rules, std::string_view ar
   BuildingTypeExtRules::read_pass(ext, section(rules), section(art), resolved);
 }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(BuildingTypeExtRules, AFreshRecord) {
   const BuildingTypeExtRules ext;
   EXPECT_EQ(ext.rubble_destroyed.strength, 0);
@@ -164,7 +174,7 @@ TEST(BuildingTypeExtRules, TrenchesLinkByEqualKinds) {
   EXPECT_FALSE(wall.same_trench(wall));
 }
 
-TEST(BuildingTypeExtRules, SavedFormRoundTripsAndRefusesBadValues) {
+TEST(BuildingTypeExtRules, SavedFormRoundTripsEveryReal) {
   BuildingTypeExtRules ext;
   read(ext, "Degrade.Percentage=0.3\nSellTime=2\nIsTrench=Wood\nRubble.Intact.Owner=random\n");
   ext.sounds[1] = std::optional<std::string>("GATEUP");
@@ -176,10 +186,10 @@ TEST(BuildingTypeExtRules, SavedFormRoundTripsAndRefusesBadValues) {
 
   BuildingTypeExtRules bad = ext;
   bad.sell_time = Real64::from_bits(0x7FF8000000000001ull);
-  EXPECT_FALSE(sc::deserialize<BuildingTypeExtRules>(saved_test::bytes_of(bad)));
+  expect_kept<BuildingTypeExtRules>(bad);
   bad = ext;
   bad.lightning_rod_modifier = Real64::from_bits(0xFFF0000000000002ull);
-  EXPECT_FALSE(sc::deserialize<BuildingTypeExtRules>(saved_test::bytes_of(bad)));
+  expect_kept<BuildingTypeExtRules>(bad);
 }
 
 TEST(BuildingTypeExtRules, RubbleLinksNeedTheSameFoundation) {

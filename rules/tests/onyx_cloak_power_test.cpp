@@ -27,6 +27,16 @@ IniSection section(std::string_view body) {
 
 Real64 f64(double value) { return Real64::from_bits(std::bit_cast<std::uint64_t>(value)); }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(CloakPowerTypeRules, ReadsAPassOverTheCurrentValues) {
   CloakPowerTypeRules cloak;
   CloakPowerTypeRules::read_pass(cloak, section(""), std::nullopt);
@@ -90,7 +100,7 @@ TEST(CloakPowerGlobalRules, BeforeAndAfterTheTypeData) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->value, rules);
   rules.speak_delay[0] = Real64::from_bits(0x7FF0000000000010ull);
-  EXPECT_FALSE(sc::deserialize<CloakPowerGlobalRules>(saved_test::bytes_of(rules)));
+  expect_kept<CloakPowerGlobalRules>(rules);
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ IniSection section(std::string_view body) {
   return IniFile::load_plain("[S]\n" + std::string(body)).section_or_empty("S");
 }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(EmpTypeRules, Thresholds) {
   struct Case {
     std::string_view value;
@@ -72,7 +82,7 @@ TEST(EmpTypeRules, APassOverTheCurrentValues) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->value, emp);
   emp.modifier = Real64::from_bits(0x7FF8000000000000ull);
-  EXPECT_FALSE(sc::deserialize<EmpTypeRules>(saved_test::bytes_of(emp)));
+  expect_kept<EmpTypeRules>(emp);
 }
 
 }  // namespace

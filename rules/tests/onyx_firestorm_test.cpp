@@ -27,6 +27,16 @@ using Text = std::optional<std::string>;
 IniFile ini(std::string_view text) { return IniFile::load_plain(text); }
 Real64 f64(double value) { return Real64::from_bits(std::bit_cast<std::uint64_t>(value)); }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(FirestormGlobalRules, ResolvedValuesThenTheCoefficient) {
   FirestormGlobalRules rules;
   EXPECT_EQ(rules.warhead("FSWH"), Text("FSWH"));
@@ -59,7 +69,7 @@ TEST(FirestormGlobalRules, ResolvedValuesThenTheCoefficient) {
   ASSERT_TRUE(read);
   EXPECT_EQ(read->value, rules);
   rules.damage_coefficient_ = Real64::from_bits(0x7FF0000000000001ull);
-  EXPECT_FALSE(sc::deserialize<FirestormGlobalRules>(saved_test::bytes_of(rules)));
+  expect_kept<FirestormGlobalRules>(rules);
 }
 
 TEST(FirestormGlobalRules, TheProcessorResolvesStockAnimationsOnlyAtTheRoot) {

@@ -25,6 +25,16 @@ IniSection section(std::string_view body) {
   return IniFile::load_plain("[S]\n" + std::string(body)).section_or_empty("S");
 }
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(InfiltrationTypeRules, StolenTechnologies) {
   struct Case {
     std::string_view value;
@@ -98,7 +108,7 @@ TEST(InfiltrationTypeRules, Sabotage) {
   }
 }
 
-TEST(InfiltrationTypeRules, SavedFormRoundTripsAndRefusesANaN) {
+TEST(InfiltrationTypeRules, SavedFormRoundTripsEveryReal) {
   InfiltrationTypeRules rules;
   rules.reset_radar = true;
   rules.super_weapon = "SpyPlane";
@@ -111,7 +121,7 @@ TEST(InfiltrationTypeRules, SavedFormRoundTripsAndRefusesANaN) {
   EXPECT_EQ(*sc::from_json_text<InfiltrationTypeRules>(*sc::to_json_text(rules)), rules);
 
   rules.stolen_money_percentage = Real32::from_bits(0x7FC00000u);
-  EXPECT_FALSE(sc::deserialize<InfiltrationTypeRules>(saved_test::bytes_of(rules)));
+  expect_kept<InfiltrationTypeRules>(rules);
 }
 
 }  // namespace

@@ -30,6 +30,16 @@ Real64 f64(double value) { return Real64::from_bits(std::bit_cast<std::uint64_t>
 
 const TechnoTypeReference kClone{ObjectCategory::Infantry, "CLONE"};
 
+// Non-finite reals read back bit for bit: the bytes written again are the
+// bytes read.
+template <class T>
+void expect_kept(const T& value) {
+  const auto bytes = saved_test::bytes_of(value);
+  auto read = sc::deserialize<T>(bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(saved_test::bytes_of(read->value), bytes);
+}
+
 TEST(ProductionTypeRules, ATypeWithoutKeysKeepsTheDefaults) {
   ProductionTypeRules production;
   ProductionTypeRules::read_pass(production, section("Other=1\n"), std::nullopt, std::nullopt);
@@ -79,7 +89,7 @@ TEST(ProductionTypeRules, LaterPassesChangeOnlyWhatTheyState) {
   EXPECT_EQ(production, expected);
 }
 
-TEST(ProductionTypeRules, SavedFormRoundTripsAndRefusesANaN) {
+TEST(ProductionTypeRules, SavedFormRoundTripsEveryReal) {
   ProductionTypeRules production;
   production.cloned_at = {"VATS", "LAB"};
   production.cloned_as = kClone;
@@ -91,7 +101,7 @@ TEST(ProductionTypeRules, SavedFormRoundTripsAndRefusesANaN) {
   EXPECT_EQ(*sc::from_json_text<ProductionTypeRules>(*sc::to_json_text(production)), production);
 
   production.build_time_min_low_power = Real64::from_bits(0xFFF0000000000001ull);
-  EXPECT_FALSE(sc::deserialize<ProductionTypeRules>(saved_test::bytes_of(production)));
+  expect_kept<ProductionTypeRules>(production);
 }
 
 }  // namespace

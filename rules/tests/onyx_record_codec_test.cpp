@@ -209,8 +209,8 @@ TEST(OnyxRecordCodec, OlderVersusLayoutsInsideACurrentCatalog) {
   };
   static constexpr std::uint8_t kOff[] = {0};
   const Case cases[] = {
-      // No default bytes: the record's own default (set), not zero bytes.
-      {"record default", {}, true, {1}},
+      // No default bytes: zero bytes, not the record's own default (set).
+      {"zero bytes", {}, false, {0}},
       {"given bytes", {{"Versus", "passive_acquire", kOff}}, false, {0}},
       {"empty bytes", {{"Versus", "passive_acquire", {}}}, std::nullopt, {}},
   };
@@ -278,7 +278,7 @@ std::optional<T> migrated(const T& value, std::span<const sc::FieldList> lacking
   return std::move(read->value);
 }
 
-TEST(OnyxRecordCodec, LackingRecordsAndFieldsTakeTheirDefaults) {
+TEST(OnyxRecordCodec, LackingRecordsAndFieldsReadZeroBytes) {
   using rules::onyx_building_type::BuildingTypeExtRules;
   using rules::onyx_prism_forwarding::PrismForwardingRules;
   PrismForwardingRules prism;
@@ -289,26 +289,24 @@ TEST(OnyxRecordCodec, LackingRecordsAndFieldsTakeTheirDefaults) {
   BuildingTypeExtRules building;
   building.prism_forwarding = prism;
 
-  // A whole record the saved layout lacks: its defaults (a charge delay of
-  // 1, no support weapon), not the zero bytes that would give a delay of 0.
+  // A whole record the saved layout lacks decodes from zero bytes, not from
+  // its defaults (a charge delay of 1, no support weapon).
   static constexpr std::string_view kPrism[] = {"prism_forwarding"};
   static constexpr sc::FieldList kNoPrism[] = {{"BuildingTypeExtRules", kPrism}};
   const auto without = migrated(building, kNoPrism);
   ASSERT_TRUE(without);
-  EXPECT_EQ(without->prism_forwarding, PrismForwardingRules{});
-  EXPECT_EQ(without->prism_forwarding.charge_delay, 1);
-  EXPECT_EQ(without->prism_forwarding.support_weapon_index(false), -1);
-  BuildingTypeExtRules expected = building;
-  expected.prism_forwarding = PrismForwardingRules{};
-  EXPECT_EQ(*without, expected);
+  EXPECT_EQ(without->prism_forwarding.charge_delay, 0);
+  EXPECT_EQ(without->prism_forwarding.support_weapon_index(false), 0);
+  EXPECT_EQ(without->prism_forwarding.intensity, 0);
+  EXPECT_EQ(without->solid_height, building.solid_height);
 
   // Single fields, inside a record read in the current layout.
   static constexpr std::string_view kDelay[] = {"charge_delay", "support_weapon_index"};
   static constexpr sc::FieldList kNoDelay[] = {{"PrismForwardingRules", kDelay}};
   const auto fields = migrated(building, kNoDelay);
   ASSERT_TRUE(fields);
-  EXPECT_EQ(fields->prism_forwarding.charge_delay, 1);
-  EXPECT_EQ(fields->prism_forwarding.support_weapon_index(false), -1);
+  EXPECT_EQ(fields->prism_forwarding.charge_delay, 0);
+  EXPECT_EQ(fields->prism_forwarding.support_weapon_index(false), 0);
   EXPECT_EQ(fields->prism_forwarding.intensity, 3);
   EXPECT_EQ(fields->prism_forwarding.mode, PrismForwardingMode::Forward);
 
@@ -319,7 +317,10 @@ TEST(OnyxRecordCodec, LackingRecordsAndFieldsTakeTheirDefaults) {
   const auto verses = migrated(OnyxWarheadVerses{.entries = {half, half}}, kNoMultiplier);
   ASSERT_TRUE(verses);
   ASSERT_EQ(verses->entries.size(), 2u);
-  for (const Versus& v : verses->entries) EXPECT_EQ(v, Versus{});
+  for (const Versus& v : verses->entries) {
+    EXPECT_EQ(v.multiplier.bits(), 0u);
+    EXPECT_EQ(v.passive_acquire, half.passive_acquire);
+  }
 }
 
 TEST(OnyxRecordCodec, AddedVariantsOfTheExtensionEnums) {

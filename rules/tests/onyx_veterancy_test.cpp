@@ -127,7 +127,7 @@ TEST(VeterancyGlobalRules, FlashTimerOfAudioVisual) {
   EXPECT_EQ(*sc::to_json_text(rules), R"({"veteran_flash_timer":-3})");
 }
 
-TEST(VeterancySavedForms, RoundTripAndRefuseANaN) {
+TEST(VeterancySavedForms, RoundTripEveryReal) {
   VeterancyTypeRules veterancy;
   veterancy.flash_ = {3, 7};
   veterancy.promote_types = {kTank, kGunner};
@@ -147,13 +147,16 @@ TEST(VeterancySavedForms, RoundTripAndRefuseANaN) {
   ASSERT_TRUE(academy_read);
   EXPECT_EQ(academy_read->value, academy);
 
-  // A real that is not a number is refused; infinities are kept.
-  academy.bonus[2] = Real64::from_bits(0x7FF8000000000000ull);
-  auto refused = sc::deserialize<AcademyTypeRules>(saved_test::bytes_of(academy));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("a saved real is not a number"), std::string::npos)
-      << refused.error().message();
-  EXPECT_FALSE(sc::from_json_text<AcademyTypeRules>(*sc::to_json_text(academy)));
+  // Every real reads back bit for bit, NaN payloads and negative zero
+  // included, in the JSON form too; infinities are kept as well.
+  academy.bonus[2] = Real64::from_bits(0x7FF8000000000042ull);
+  academy.bonus[1] = Real64::from_bits(0x8000000000000000ull);
+  auto kept = sc::deserialize<AcademyTypeRules>(saved_test::bytes_of(academy));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(kept->value.bonus[2].bits(), 0x7FF8000000000042ull);
+  EXPECT_EQ(kept->value.bonus[1].bits(), 0x8000000000000000ull);
+  EXPECT_EQ(sc::from_json_text<AcademyTypeRules>(*sc::to_json_text(academy)).value().bonus[2].bits(),
+            0x7FF8000000000042ull);
   academy.bonus[2] = Real64::from_bits(0x7FF0000000000000ull);
   EXPECT_TRUE(sc::deserialize<AcademyTypeRules>(saved_test::bytes_of(academy)));
 

@@ -254,11 +254,13 @@ TEST(WarheadCombatRules, SavedFormRoundTripsAndRefusesBadInput) {
   for (Real64 WarheadCombatRules::*real :
        {&WarheadCombatRules::temporal_health_factor, &WarheadCombatRules::deployed_damage}) {
     WarheadCombatRules bad = rules;
-    bad.*real = Real64::from_bits(0x7FF8000000000000ull);
-    auto refused = sc::deserialize<WarheadCombatRules>(saved_test::bytes_of(bad));
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().message().find("not a number"), std::string::npos);
-    EXPECT_FALSE(sc::from_json_text<WarheadCombatRules>(*sc::to_json_text(bad)));
+    bad.*real = Real64::from_bits(0x7FF8000000000009ull);
+    auto kept = sc::deserialize<WarheadCombatRules>(saved_test::bytes_of(bad));
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(((kept->value).*real).bits(), 0x7FF8000000000009ull);
+    auto json = sc::from_json_text<WarheadCombatRules>(*sc::to_json_text(bad));
+    ASSERT_TRUE(json) << json.error().message();
+    EXPECT_EQ(((*json).*real).bits(), 0x7FF8000000000009ull);
   }
 
   // A record saved before the cap existed reads no cap.

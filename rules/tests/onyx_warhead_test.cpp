@@ -166,8 +166,12 @@ TEST(OnyxWarheadRules, SavedFormRoundTripsAndRefusesBadInput) {
 
   KillDriverRules nan;
   nan.chance = Real64::from_bits(0xFFF8000000000001ull);
-  EXPECT_FALSE(sc::deserialize<KillDriverRules>(saved_test::bytes_of(nan)));
-  EXPECT_FALSE(sc::from_json_text<KillDriverRules>(*sc::to_json_text(nan)));
+  auto kept = sc::deserialize<KillDriverRules>(saved_test::bytes_of(nan));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(kept->value.chance.bits(), 0xFFF8000000000001ull);
+  auto json = sc::from_json_text<KillDriverRules>(*sc::to_json_text(nan));
+  ASSERT_TRUE(json) << json.error().message();
+  EXPECT_EQ(json->chance.bits(), 0xFFF8000000000001ull);
 
   // A record saved before the verses gate existed reads it as on.
   static constexpr std::string_view kGate[] = {"effects_require_verses"};

@@ -297,7 +297,7 @@ TEST(RuleRecordLayouts, CrateRulesModelsTheBindings) {
       sc::deserialize_previous_with_removals<CrateRules>(*older, {.lacking_fields = kCrateLacks}, insertions, removals);
   ASSERT_TRUE(lacking) << lacking.error().message();
   EXPECT_TRUE(lacking->rest.empty());
-  EXPECT_EQ(lacking->value.regen, CrateRules{}.regen);
+  EXPECT_EQ(lacking->value.regen.bits(), 0u);
   EXPECT_EQ(lacking->value.solo_crate_money, 11);
   ASSERT_EQ(insertions.size(), 1u);
   EXPECT_EQ(insertions[0].position, 17u);
@@ -617,7 +617,7 @@ struct PolicyHolder {
   }
 };
 
-TEST(RuleRecordLayouts, AnOlderLayoutWithoutTheRulePolicyReadsTheCampaignPreset) {
+TEST(RuleRecordLayouts, AnOlderLayoutWithoutTheRulePolicyReadsFlagsZero) {
   static constexpr std::string_view kPolicy[] = {"rule_policy"};
   static constexpr sc::FieldList kLacking[] = {{"ScenarioSession", kPolicy}};
   PolicyHolder holder{.seed = 5, .rule_policy = rules::rule_policy::RulePolicy::stock_multiplayer()};
@@ -630,10 +630,11 @@ TEST(RuleRecordLayouts, AnOlderLayoutWithoutTheRulePolicyReadsTheCampaignPreset)
       sc::deserialize_previous_with_removals<PolicyHolder>(*older, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value.seed, 5u);
-  EXPECT_EQ(read->value.rule_policy.flags, 0x86060000u);
+  // Zero bytes, not the default policy.
+  EXPECT_EQ(read->value.rule_policy.flags, 0u);
   ASSERT_EQ(insertions.size(), 1u);
   EXPECT_EQ(insertions[0].position, 8u);
-  EXPECT_EQ(Bytes(insertions[0].bytes.begin(), insertions[0].bytes.end()), (Bytes{0, 0, 6, 0x86, 0, 0, 0, 0}));
+  EXPECT_EQ(Bytes(insertions[0].bytes.begin(), insertions[0].bytes.end()), Bytes(8, 0));
 }
 
 // The condition newtypes of an attach-effect type keep any value (a house
@@ -678,12 +679,12 @@ TEST(RuleRecordLayouts, AttachEffectNewtypesKeepAnyValue) {
 }
 
 // The attach-effect reals are plain doubles in the record table: the same
-// eight bytes as their patterns, any pattern but a NaN.
+// eight bytes as their patterns, every pattern (NaN payloads included).
 TEST(RuleRecordLayouts, AttachEffectRealsKeepTheirPatterns) {
   using rules::attach_effect::AttachEffectType;
   using rules::saved_real::PlainReal64;
   for (std::uint64_t bits : {0x8000000000000000ull, 0x0000000000000001ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
-                             0x3FF8000000000000ull}) {
+                             0x3FF8000000000000ull, 0xFFF4000000000005ull}) {
     AttachEffectType type;
     type.name = "Boost";
     type.firepower_multiplier = PlainReal64::from_bits(bits);
@@ -698,10 +699,9 @@ TEST(RuleRecordLayouts, AttachEffectRealsKeepTheirPatterns) {
   }
   AttachEffectType type;
   type.tint_intensity = PlainReal64::from_bits(0x7FF8000000000001ull);
-  auto refused = sc::deserialize<AttachEffectType>(saved_test::bytes_of(type));
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message().find("a saved real is not a number"), std::string::npos)
-      << refused.error().message();
+  auto kept = sc::deserialize<AttachEffectType>(saved_test::bytes_of(type));
+  ASSERT_TRUE(kept) << kept.error().message();
+  EXPECT_EQ(kept->value.tint_intensity.bits(), 0x7FF8000000000001ull);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST(SavedRulesMigration, OnyxSuperWeaponsRewriteByteForByte) {
   EXPECT_TRUE(find(RulesTypeFamily::Side, "Ash").onyx_side);
 }
 
-TEST(SavedRulesMigration, LackingRecordsTakeTheirDefaults) {
+TEST(SavedRulesMigration, LackingRecordsReadZeroBytes) {
   static constexpr std::string_view kTechno[] = {"techno_combat"};
   static constexpr sc::FieldList kLacking[] = {{"ProcessedType", kTechno}};
   ProcessedType type("MTNK");
@@ -207,27 +207,29 @@ TEST(SavedRulesMigration, LackingRecordsTakeTheirDefaults) {
   auto read = sc::deserialize_previous_with_removals<ProcessedType>(*older, {.lacking_fields = kLacking}, r.insertions,
                                                                     r.removals);
   ASSERT_TRUE(read) << read.error().message();
-  // Zero bytes would forbid every theater; the record's default allows all.
-  EXPECT_EQ(read->value.techno_combat.prerequisites.theaters, 0xFFFFFFFFu);
+  // Without default bytes the record decodes from zeros, not from its
+  // default: no theater is admitted.
+  EXPECT_EQ(read->value.techno_combat.prerequisites.theaters, 0u);
+  EXPECT_FALSE(read->value.techno_combat.prerequisites.admits_theater("TEMPERATE"));
   EXPECT_EQ(read->value.techno_combat.prerequisites.stolen_techs, 0u);
   EXPECT_EQ(read->value.native_stored_id, "MTNK");
   ASSERT_EQ(r.insertions.size(), 1u);
-  const Bytes inserted(r.insertions[0].bytes.begin(), r.insertions[0].bytes.end());
-  EXPECT_EQ(inserted, saved_test::bytes_of(rules::onyx_techno_type::OnyxTechnoTypeRules{}));
+  EXPECT_EQ(r.insertions[0].bytes.data(), sc::kZeros.data());
   // Putting the insertion in place gives the current layout of what was read.
+  const Bytes inserted(r.insertions[0].bytes.begin(), r.insertions[0].bytes.end());
   Bytes rewritten = *older;
   rewritten.insert(rewritten.begin() + static_cast<std::ptrdiff_t>(r.insertions[0].position), inserted.begin(),
                    inserted.end());
   EXPECT_EQ(rewritten, saved_test::bytes_of(read->value));
   EXPECT_EQ(rewritten.size(), current.size());
-  // Default bytes given by the migration still win.
-  static constexpr std::uint8_t kAllZero[256] = {};
-  static constexpr sc::AbsentBytes kZeroed[] = {{"ProcessedType", "techno_combat", kAllZero}};
-  OlderRead z;
-  auto zeroed = sc::deserialize_previous_with_removals<ProcessedType>(
-      *older, {.lacking_fields = kLacking, .absent_bytes = kZeroed}, z.insertions, z.removals);
-  ASSERT_TRUE(zeroed) << zeroed.error().message();
-  EXPECT_EQ(zeroed->value.techno_combat.prerequisites.theaters, 0u);
+  // Default bytes given by the migration win.
+  const Bytes defaults = saved_test::bytes_of(rules::onyx_techno_type::OnyxTechnoTypeRules{});
+  const sc::AbsentBytes given[] = {{"ProcessedType", "techno_combat", defaults}};
+  OlderRead g;
+  auto defaulted = sc::deserialize_previous_with_removals<ProcessedType>(
+      *older, {.lacking_fields = kLacking, .absent_bytes = given}, g.insertions, g.removals);
+  ASSERT_TRUE(defaulted) << defaulted.error().message();
+  EXPECT_EQ(defaulted->value.techno_combat.prerequisites.theaters, 0xFFFFFFFFu);
 }
 
 // A lacking 40-byte field takes the first 40 of its registered bytes; fewer

@@ -97,81 +97,51 @@ TEST(SaveCodecPreviousLayout, LackingFieldsReadZerosAndRecordInsertions) {
   EXPECT_TRUE(read.result->rest.empty());
 }
 
-// A record whose default is not zero.
+// A record whose defaults are not zero: an older layout that lacks a field
+// without absent bytes decodes it from zero bytes, never from the default.
 struct Policy {
   std::uint8_t head = 0;
   std::uint64_t flags = 0x86060000u;
+  std::optional<bool> flag = false;
   static constexpr std::string_view kSavedName = "Policy";
   template <class V>
   void fields(V& v) {
     v.field("head", head);
     v.field("flags", flags);
+    v.field("flag", flag);
   }
 };
 
-TEST(SaveCodecPreviousLayout, LackingFieldsKeepTheirRecordsDefault) {
-  static constexpr std::string_view kFlags[] = {"flags"};
-  static constexpr sc::FieldList kLacking[] = {{"Policy", kFlags}};
+TEST(SaveCodecPreviousLayout, LackingFieldsWithoutAbsentBytesReadZeros) {
+  static constexpr std::string_view kFields[] = {"flags", "flag"};
+  static constexpr sc::FieldList kLacking[] = {{"Policy", kFields}};
   const auto input = bytes("09");
   std::vector<sc::Insertion> insertions;
   std::vector<sc::Removal> removals;
   auto read = sc::deserialize_previous_with_removals<Policy>(input, {.lacking_fields = kLacking}, insertions, removals);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value.head, 9);
-  EXPECT_EQ(read->value.flags, 0x86060000u);
-  ASSERT_EQ(insertions.size(), 1u);
+  EXPECT_EQ(read->value.flags, 0u);
+  EXPECT_EQ(read->value.flag, std::nullopt);
+  ASSERT_EQ(insertions.size(), 2u);
   EXPECT_EQ(insertions[0].position, 1u);
-  EXPECT_EQ(hex(insertions[0].bytes), "00 00 06 86 00 00 00 00");
-  // The insertion keeps its bytes alive after the read and its copies.
-  const std::vector<sc::Insertion> copies = insertions;
-  insertions.clear();
-  EXPECT_EQ(hex(copies[0].bytes), "00 00 06 86 00 00 00 00");
-  // Given default bytes still win.
+  EXPECT_EQ(hex(insertions[0].bytes), "00 00 00 00 00 00 00 00");
+  EXPECT_EQ(insertions[0].bytes.data(), sc::kZeros.data());
+  EXPECT_EQ(hex(insertions[1].bytes), "00");
+  // Given absent bytes win.
   static constexpr std::uint8_t kOne[] = {1, 0, 0, 0, 0, 0, 0, 0};
-  static constexpr sc::AbsentBytes kAbsent[] = {{"Policy", "flags", kOne}};
+  static constexpr std::uint8_t kTrue[] = {1, 1};
+  static constexpr sc::AbsentBytes kAbsent[] = {{"Policy", "flags", kOne}, {"Policy", "flag", kTrue}};
+  insertions.clear();
   auto given = sc::deserialize_previous_with_removals<Policy>(
       input, {.lacking_fields = kLacking, .absent_bytes = kAbsent}, insertions, removals);
-  ASSERT_TRUE(given);
-  EXPECT_EQ(given->value.flags, 1u);
-}
-
-// A record whose older layouts decoded a lacked field from zero bytes.
-struct ZeroedPolicy {
-  std::uint8_t head = 0;
-  std::optional<bool> flag = false;
-  static constexpr std::string_view kSavedName = "ZeroedPolicy";
-  template <class V>
-  void fields(V& v) {
-    v.field("head", head);
-    v.field("flag", flag, sc::kLackedReadsZeros);
-  }
-};
-
-TEST(SaveCodecPreviousLayout, LackedFieldsThatReadZerosIgnoreTheDefault) {
-  static constexpr std::string_view kFlag[] = {"flag"};
-  static constexpr sc::FieldList kLacking[] = {{"ZeroedPolicy", kFlag}};
-  const auto input = bytes("09");
-  std::vector<sc::Insertion> insertions;
-  std::vector<sc::Removal> removals;
-  auto read =
-      sc::deserialize_previous_with_removals<ZeroedPolicy>(input, {.lacking_fields = kLacking}, insertions, removals);
-  ASSERT_TRUE(read) << read.error().message();
-  EXPECT_EQ(read->value.head, 9);
-  EXPECT_EQ(read->value.flag, std::nullopt);
-  ASSERT_EQ(insertions.size(), 1u);
-  EXPECT_EQ(insertions[0].position, 1u);
-  EXPECT_EQ(hex(insertions[0].bytes), "00");
-  // Given bytes still win.
-  static constexpr std::uint8_t kTrue[] = {1, 1};
-  static constexpr sc::AbsentBytes kAbsent[] = {{"ZeroedPolicy", "flag", kTrue}};
-  insertions.clear();
-  auto given = sc::deserialize_previous_with_removals<ZeroedPolicy>(
-      input, {.lacking_fields = kLacking, .absent_bytes = kAbsent}, insertions, removals);
   ASSERT_TRUE(given) << given.error().message();
+  EXPECT_EQ(given->value.flags, 1u);
   EXPECT_EQ(given->value.flag, std::optional<bool>(true));
-  // The current layout reads the field as stored.
-  auto current = sc::deserialize<ZeroedPolicy>(bytes("09 01 00"));
+  // The current layout reads the fields as stored.
+  auto current = sc::deserialize<Policy>(bytes("09 02 00 00 00 00 00 00 00 01 00"));
   ASSERT_TRUE(current) << current.error().message();
+  EXPECT_EQ(current->value.flags, 2u);
   EXPECT_EQ(current->value.flag, std::optional<bool>(false));
 }
 

@@ -239,7 +239,7 @@ TEST(SavedForms, PixelConversionBoundsOlderLayouts) {
     std::int32_t height;
   };
   for (const Case& c :
-       {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448}, Case{{.lacking_fields = kLacking}, 448}}) {
+       {Case{{.lacking_fields = kLacking, .absent_bytes = kSupplied}, 448}, Case{{.lacking_fields = kLacking}, 0}}) {
     std::vector<sc::Insertion> insertions;
     std::vector<sc::Removal> removals;
     auto read = sc::deserialize_previous_with_removals<PixelConversionBounds>(input, c.previous, insertions, removals);
@@ -360,10 +360,10 @@ TEST(SavedForms, ExactFloatFieldsOfOlderLayouts) {
             "NativeF64Bits,NativeF64Bits),cost:option<NativeF32Bits>,setting:ExtensionSetting,overrides:(option<"
             "NativeF64Bits>,option<NativeF64Bits>)}\nNativeF32Bits struct(u32)\nNativeF64Bits struct(u64)\n");
 
-  // Each lacking field reads nothing and takes the record's default (zero
-  // bits for the floats, absent for the optionals, `On` for the setting),
-  // recording the bytes it used; a registered default too short for the
-  // value is refused.
+  // Each lacking field reads nothing and decodes from zero bytes (zero bits
+  // for the floats, absent for the optionals, index 0 `Auto` for the
+  // setting, not the record's default `On`), recording the bytes it used; a
+  // registered default too short for the value is refused.
   static constexpr std::uint8_t kShort[40] = {};
   static constexpr std::string_view kVerses[] = {"verses"};
   static constexpr std::string_view kCost[] = {"cost"};
@@ -397,7 +397,7 @@ TEST(SavedForms, ExactFloatFieldsOfOlderLayouts) {
     const std::string_view field = c.lacking[0];
     EXPECT_EQ(got.verses[3].bits(), field == "verses" ? 0u : record.verses[3].bits());
     EXPECT_EQ(got.cost.has_value(), field != "cost");
-    EXPECT_EQ(got.setting, field == "setting" ? ExtensionSetting::On : ExtensionSetting::Off);
+    EXPECT_EQ(got.setting, field == "setting" ? ExtensionSetting::Auto : ExtensionSetting::Off);
     EXPECT_EQ(old.size(), current.size() - (field == "verses"    ? 88
                                             : field == "cost"    ? 5
                                             : field == "setting" ? 4

@@ -131,21 +131,14 @@ TEST(SimRngSaved, OlderLayouts) {
   ASSERT_EQ(insertions.size(), 1u);
   EXPECT_EQ(insertions[0].position, 0u);
 
-  // A layout without the table keeps the starting value of the saved
-  // record's table (250 words); zero bytes given for it hold no words and
-  // are refused.
+  // A layout without the table reads it from zero bytes: no words, which
+  // nothing can draw from, so the read is refused; given bytes are read.
   static constexpr std::string_view kState[] = {"state"};
   static constexpr sc::FieldList kNoState[] = {{"SimRng", kState}};
   const auto without_state = *sc::serialize_older(rng, kNoState);
   EXPECT_EQ(without_state.size(), 9u);
-  auto defaulted =
+  auto refused =
       sc::deserialize_previous_with_removals<SimRng>(without_state, {.lacking_fields = kNoState}, insertions, removals);
-  ASSERT_TRUE(defaulted) << defaulted.error().message();
-  EXPECT_EQ(defaulted->value.table().size(), 250u);
-  static constexpr std::uint8_t kZeroCount[8] = {};
-  static constexpr sc::AbsentBytes kEmpty[] = {{"SimRng", "state", kZeroCount}};
-  auto refused = sc::deserialize_previous_with_removals<SimRng>(
-      without_state, {.lacking_fields = kNoState, .absent_bytes = kEmpty}, insertions, removals);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message(), "the random number table holds 0 words, not 250");
 }

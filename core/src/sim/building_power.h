@@ -2,7 +2,6 @@
 
 // Whether a building is online.
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -28,8 +27,12 @@ struct BuildingOnline {
 
 }  // namespace sim::building_power
 
+// Saved as its byte, whatever value it holds.
 template <>
-struct util::save_codec::EnumForm<sim::building_power::OnlineLatch> {
-  static constexpr std::string_view kName = "OnlineLatch";
-  static constexpr std::array<std::string_view, 3> kVariants = {"Offline", "Online", "OfflineSincePlacement"};
+struct util::save_codec::ProxyForm<sim::building_power::OnlineLatch> {
+  using Proxy = std::uint8_t;
+  static Proxy to_proxy(sim::building_power::OnlineLatch latch) { return static_cast<std::uint8_t>(latch); }
+  static void from_proxy(sim::building_power::OnlineLatch& latch, Proxy&& byte) {
+    latch = static_cast<sim::building_power::OnlineLatch>(byte);
+  }
 };

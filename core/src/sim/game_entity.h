@@ -627,7 +627,7 @@ struct GameEntity {
     x.template slot<WireSlot::AfterInvulnerability>(v);
     v.field("temporal", temporal);
     // A layout without the flag reads it as none.
-    v.field("being_warped_out", being_warped_out, util::save_codec::kLackedReadsZeros);
+    v.field("being_warped_out", being_warped_out);
     legacy_bomb_wire::visit(v);
     v.field("berserk", berserk);
     v.field("pending_entry", pending_entry);

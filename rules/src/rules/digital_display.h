@@ -235,13 +235,6 @@ struct util::save_codec::EnumForm<rules::digital_display::DigitalInfoType> {
       "Experience",  "Occupants",     "GattlingStage", "Rof",         "Reload",      "SpawnTimer",   "GattlingTimer",
       "ProduceCash", "PassengerKill", "AutoDeath",     "SuperWeapon", "IronCurtain", "TemporalLife", "FactoryProcess"};
 };
-namespace rules::digital_display {
-// Why a restored show set is refused.
-struct ShowBitsOutOfRange {
-  std::string message() const { return "a saved show set has bits above 7"; }
-};
-}  // namespace rules::digital_display
-
 template <>
 struct util::save_codec::ProxyForm<rules::digital_display::DigitalShowType> {
   struct Tag {
@@ -249,12 +242,6 @@ struct util::save_codec::ProxyForm<rules::digital_display::DigitalShowType> {
   };
   using Proxy = rules::saved_newtype::Named<Tag, std::uint8_t>;
   static Proxy to_proxy(const rules::digital_display::DigitalShowType& value) { return Proxy{value.bits}; }
-  static std::expected<void, rules::digital_display::ShowBitsOutOfRange> from_proxy(
-      rules::digital_display::DigitalShowType& value, Proxy&& saved) {
-    if (saved.value > rules::digital_display::DigitalShowType::kAll) {
-      return std::unexpected(rules::digital_display::ShowBitsOutOfRange{});
-    }
-    value.bits = saved.value;
-    return {};
-  }
+  // Every byte reads back as saved, bits that no INI token sets included.
+  static void from_proxy(rules::digital_display::DigitalShowType& value, Proxy&& saved) { value.bits = saved.value; }
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <span>
 
 #include "rules/helios_shields.h"
@@ -13,7 +12,6 @@
 #include "rules/onyx_switch.h"
 #include "rules/ruleset/sections.h"
 #include "util/ascii.h"
-#include "util/panic.h"
 
 namespace rules::helios_radiation {
 namespace {
@@ -58,13 +56,8 @@ void optional_text(const IniSection& s, std::string_view key, std::optional<std:
   });
 }
 
-// The 16.16 fixed point of a real narrowed to a single; a NaN is a broken
-// invariant (no reader yields one).
-std::int32_t fixed_point(NativeF64Bits real) {
-  const double value = std::bit_cast<double>(real.bits());
-  if (std::isnan(value)) util::invariant_failed("a radiation factor is not a number");
-  return ice_rules::weight(value);
-}
+// The 16.16 fixed point of a real narrowed to a single; a saved NaN gives 0.
+std::int32_t fixed_point(NativeF64Bits real) { return ice_rules::weight(std::bit_cast<double>(real.bits())); }
 
 bool add_unless_present(std::vector<RadiationType>& types, std::string_view name) {
   const std::string_view cut = cut_name(name);

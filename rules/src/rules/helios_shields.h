@@ -267,13 +267,6 @@ struct ShieldTypeCatalog {
 
 }  // namespace rules::helios_shields
 
-namespace rules::helios_shields {
-// Why a restored house set is refused.
-struct HouseBitsOutOfRange {
-  std::string message() const { return "a saved house set has bits above 15"; }
-};
-}  // namespace rules::helios_shields
-
 template <>
 struct util::save_codec::ProxyForm<rules::helios_shields::AffectedHouse> {
   struct Tag {
@@ -281,12 +274,6 @@ struct util::save_codec::ProxyForm<rules::helios_shields::AffectedHouse> {
   };
   using Proxy = rules::saved_newtype::Named<Tag, std::uint8_t>;
   static Proxy to_proxy(const rules::helios_shields::AffectedHouse& value) { return Proxy{value.bits}; }
-  static std::expected<void, rules::helios_shields::HouseBitsOutOfRange> from_proxy(
-      rules::helios_shields::AffectedHouse& value, Proxy&& saved) {
-    if (saved.value > rules::helios_shields::AffectedHouse::kAll) {
-      return std::unexpected(rules::helios_shields::HouseBitsOutOfRange{});
-    }
-    value.bits = saved.value;
-    return {};
-  }
+  // Every byte reads back as saved, bits that no INI token sets included.
+  static void from_proxy(rules::helios_shields::AffectedHouse& value, Proxy&& saved) { value.bits = saved.value; }
 };

@@ -16,6 +16,7 @@
 #include "rules/mission_data.h"
 #include "sim/combat/attack_target.h"
 #include "util/error.h"
+#include "util/save_codec/forms.h"
 
 namespace sim::command {
 
@@ -36,8 +37,23 @@ struct PaidSuperWeaponSelection {
   std::uint32_t source = 0;
   std::uint32_t destination = 0;
   std::uint64_t sequence = 0;
+  static constexpr std::string_view kSavedName = "PaidSuperWeaponSelection";
+  template <class V>
+  void fields(V& v) {
+    v.field("source", source);
+    v.field("destination", destination);
+    v.field("sequence", sequence);
+  }
   friend bool operator==(const PaidSuperWeaponSelection&, const PaidSuperWeaponSelection&) = default;
 };
+
+// A kind's saved field list: the fields of `each`, in declared order.
+#define TILMARK_COMMAND_SAVED_FIELDS                                                           \
+  template <class SavedVisitor>                                                                \
+  void fields(SavedVisitor& saved) {                                                           \
+    auto visit = [&saved](std::string_view name, auto& member) { saved.field(name, member); }; \
+    each(*this, visit);                                                                        \
+  }
 
 // The kinds in their declared order; each lists its fields through `each`,
 // in declared order, as (name, member) pairs. Type ids are interned ids.
@@ -48,6 +64,7 @@ struct PlanningRecord {
   static void each(Self& self, V& v) {
     v("record", self.record);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const PlanningRecord&, const PlanningRecord&) = default;
 };
 // The owner's selection becomes the listed objects, selected in list order;
@@ -60,6 +77,7 @@ struct Select {
     v("entity_ids", self.entity_ids);
     v("additive", self.additive);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Select&, const Select&) = default;
 };
 struct Move {
@@ -72,6 +90,7 @@ struct Move {
     v("target_rx", self.target_rx);
     v("target_ry", self.target_ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Move&, const Move&) = default;
 };
 struct MoveToObject {
@@ -82,6 +101,7 @@ struct MoveToObject {
     v("entity_id", self.entity_id);
     v("target_id", self.target_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const MoveToObject&, const MoveToObject&) = default;
 };
 struct Stop {
@@ -90,6 +110,7 @@ struct Stop {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Stop&, const Stop&) = default;
 };
 struct Attack {
@@ -100,6 +121,7 @@ struct Attack {
     v("attacker_id", self.attacker_id);
     v("target_id", self.target_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Attack&, const Attack&) = default;
 };
 struct AttackMove {
@@ -112,6 +134,7 @@ struct AttackMove {
     v("target", self.target);
     v("destination", self.destination);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const AttackMove&, const AttackMove&) = default;
 };
 struct Guard {
@@ -122,6 +145,7 @@ struct Guard {
     v("entity_id", self.entity_id);
     v("target", self.target);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Guard&, const Guard&) = default;
 };
 struct DeployMcv {
@@ -130,6 +154,7 @@ struct DeployMcv {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const DeployMcv&, const DeployMcv&) = default;
 };
 struct UndeployBuilding {
@@ -138,6 +163,7 @@ struct UndeployBuilding {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const UndeployBuilding&, const UndeployBuilding&) = default;
 };
 struct SetRally {
@@ -150,6 +176,7 @@ struct SetRally {
     v("ry", self.ry);
     v("producer_ids", self.producer_ids);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SetRally&, const SetRally&) = default;
 };
 struct QueueProduction {
@@ -158,6 +185,7 @@ struct QueueProduction {
   static void each(Self& self, V& v) {
     v("type_id", self.type_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const QueueProduction&, const QueueProduction&) = default;
 };
 struct SuspendProduction {
@@ -166,6 +194,7 @@ struct SuspendProduction {
   static void each(Self& self, V& v) {
     v("category", self.category);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SuspendProduction&, const SuspendProduction&) = default;
 };
 struct CycleProducerFocus {
@@ -174,6 +203,7 @@ struct CycleProducerFocus {
   static void each(Self& self, V& v) {
     v("category", self.category);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const CycleProducerFocus&, const CycleProducerFocus&) = default;
 };
 struct PlaceReadyBuilding {
@@ -186,6 +216,7 @@ struct PlaceReadyBuilding {
     v("rx", self.rx);
     v("ry", self.ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const PlaceReadyBuilding&, const PlaceReadyBuilding&) = default;
 };
 struct CancelProductionByType {
@@ -196,6 +227,7 @@ struct CancelProductionByType {
     v("type_id", self.type_id);
     v("all", self.all);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const CancelProductionByType&, const CancelProductionByType&) = default;
 };
 struct SellBuilding {
@@ -204,6 +236,7 @@ struct SellBuilding {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SellBuilding&, const SellBuilding&) = default;
 };
 struct ToggleRepair {
@@ -212,6 +245,7 @@ struct ToggleRepair {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const ToggleRepair&, const ToggleRepair&) = default;
 };
 struct EjectBunker {
@@ -220,6 +254,7 @@ struct EjectBunker {
   static void each(Self& self, V& v) {
     v("bunker_id", self.bunker_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const EjectBunker&, const EjectBunker&) = default;
 };
 struct UnloadPassengers {
@@ -228,6 +263,7 @@ struct UnloadPassengers {
   static void each(Self& self, V& v) {
     v("transport_id", self.transport_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const UnloadPassengers&, const UnloadPassengers&) = default;
 };
 struct CaptureBuilding {
@@ -238,6 +274,7 @@ struct CaptureBuilding {
     v("engineer_id", self.engineer_id);
     v("target_building_id", self.target_building_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const CaptureBuilding&, const CaptureBuilding&) = default;
 };
 struct PlantC4 {
@@ -248,6 +285,7 @@ struct PlantC4 {
     v("attacker_id", self.attacker_id);
     v("target_building_id", self.target_building_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const PlantC4&, const PlantC4&) = default;
 };
 struct LaunchSuperWeapon {
@@ -260,6 +298,7 @@ struct LaunchSuperWeapon {
     v("target_rx", self.target_rx);
     v("target_ry", self.target_ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const LaunchSuperWeapon&, const LaunchSuperWeapon&) = default;
 };
 struct ToggleInfantryDeploy {
@@ -268,6 +307,7 @@ struct ToggleInfantryDeploy {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const ToggleInfantryDeploy&, const ToggleInfantryDeploy&) = default;
 };
 struct ForceAttackCell {
@@ -280,6 +320,7 @@ struct ForceAttackCell {
     v("target_rx", self.target_rx);
     v("target_ry", self.target_ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const ForceAttackCell&, const ForceAttackCell&) = default;
 };
 // The wall at a cell is sold; the cell is signed.
@@ -291,6 +332,7 @@ struct SellWallAtCell {
     v("x", self.x);
     v("y", self.y);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SellWallAtCell&, const SellWallAtCell&) = default;
 };
 struct ExitMatch {
@@ -305,6 +347,7 @@ struct SetGameSpeed {
   static void each(Self& self, V& v) {
     v("speed", self.speed);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SetGameSpeed&, const SetGameSpeed&) = default;
 };
 struct PlaceProducedMobile {
@@ -313,6 +356,7 @@ struct PlaceProducedMobile {
   static void each(Self& self, V& v) {
     v("category", self.category);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const PlaceProducedMobile&, const PlaceProducedMobile&) = default;
 };
 struct Scatter {
@@ -321,6 +365,7 @@ struct Scatter {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Scatter&, const Scatter&) = default;
 };
 struct TogglePrimaryFactory {
@@ -329,6 +374,7 @@ struct TogglePrimaryFactory {
   static void each(Self& self, V& v) {
     v("entity_id", self.entity_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const TogglePrimaryFactory&, const TogglePrimaryFactory&) = default;
 };
 struct Cheer {
@@ -348,6 +394,7 @@ struct MegaMission {
     v("target", self.target);
     v("destination", self.destination);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const MegaMission&, const MegaMission&) = default;
 };
 struct Destruct {
@@ -362,6 +409,7 @@ struct RemovePlayer {
   static void each(Self& self, V& v) {
     v("source", self.source);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const RemovePlayer&, const RemovePlayer&) = default;
 };
 struct MoveFlash {
@@ -372,6 +420,7 @@ struct MoveFlash {
     v("rx", self.rx);
     v("ry", self.ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const MoveFlash&, const MoveFlash&) = default;
 };
 struct Ally {
@@ -380,6 +429,7 @@ struct Ally {
   static void each(Self& self, V& v) {
     v("house_index", self.house_index);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const Ally&, const Ally&) = default;
 };
 struct CompletePaidSuperWeapon {
@@ -392,6 +442,7 @@ struct CompletePaidSuperWeapon {
     v("target_rx", self.target_rx);
     v("target_ry", self.target_ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const CompletePaidSuperWeapon&, const CompletePaidSuperWeapon&) = default;
 };
 struct CancelPaidSuperWeapon {
@@ -400,6 +451,7 @@ struct CancelPaidSuperWeapon {
   static void each(Self& self, V& v) {
     v("selection", self.selection);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const CancelPaidSuperWeapon&, const CancelPaidSuperWeapon&) = default;
 };
 struct BeginPaidSuperWeapon {
@@ -412,6 +464,7 @@ struct BeginPaidSuperWeapon {
     v("target_rx", self.target_rx);
     v("target_ry", self.target_ry);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const BeginPaidSuperWeapon&, const BeginPaidSuperWeapon&) = default;
 };
 // The running game speed: 0 to 6, or 8.
@@ -421,6 +474,7 @@ struct LiveGameSpeed {
   static void each(Self& self, V& v) {
     v("speed", self.speed);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const LiveGameSpeed&, const LiveGameSpeed&) = default;
 };
 struct SetBuildingOnLine {
@@ -431,6 +485,7 @@ struct SetBuildingOnLine {
     v("entity_id", self.entity_id);
     v("on", self.on);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SetBuildingOnLine&, const SetBuildingOnLine&) = default;
 };
 struct ArchiveObject {
@@ -441,6 +496,7 @@ struct ArchiveObject {
     v("entity_id", self.entity_id);
     v("target_id", self.target_id);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const ArchiveObject&, const ArchiveObject&) = default;
 };
 struct OpenOptions {
@@ -454,6 +510,7 @@ struct SetLatencyFudge {
   static void each(Self& self, V& v) {
     v("value", self.value);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SetLatencyFudge&, const SetLatencyFudge&) = default;
 };
 // A native record synchronised across peers; the house it concerns is the
@@ -464,6 +521,7 @@ struct SynchronizedRecord {
   static void each(Self& self, V& v) {
     v("record", self.record);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const SynchronizedRecord&, const SynchronizedRecord&) = default;
 };
 struct AssignControlGroup {
@@ -474,6 +532,7 @@ struct AssignControlGroup {
     v("group", self.group);
     v("entity_ids", self.entity_ids);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const AssignControlGroup&, const AssignControlGroup&) = default;
 };
 // A message for the extension modules from `source` 0 or 1, at most 96
@@ -486,6 +545,7 @@ struct ModuleMessage {
     v("source", self.source);
     v("data", self.data);
   }
+  TILMARK_COMMAND_SAVED_FIELDS
   friend bool operator==(const ModuleMessage&, const ModuleMessage&) = default;
 };
 
@@ -533,6 +593,13 @@ struct CommandEnvelope {
   std::uint32_t owner = 0;
   std::uint64_t execute_tick = 0;
   Command payload;
+  static constexpr std::string_view kSavedName = "CommandEnvelope";
+  template <class V>
+  void fields(V& v) {
+    v.field("owner", owner);
+    v.field("execute_tick", execute_tick);
+    v.field("payload", payload);
+  }
   friend bool operator==(const CommandEnvelope&, const CommandEnvelope&) = default;
 };
 
@@ -553,3 +620,81 @@ std::vector<std::uint8_t> encode(const CommandEnvelope& envelope);
 util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes);
 
 }  // namespace sim::command
+
+// The saved forms (the save codec's generic record family): the command an
+// enumeration of the 48 kinds, the four without fields unit variants; a
+// native record its 111 bytes with no count.
+template <>
+struct util::save_codec::EnumForm<sim::command::ProductionCategory> {
+  static constexpr std::string_view kName = "ProductionCategory";
+  static constexpr std::array<std::string_view, 6> kVariants = {"Building", "Defense",  "Infantry",
+                                                                "Vehicle",  "Aircraft", "Ship"};
+};
+
+template <>
+struct util::save_codec::ProxyForm<sim::command::CommandRecord> {
+  using Proxy = std::array<std::uint8_t, 111>;
+  static Proxy to_proxy(const sim::command::CommandRecord& record) { return record.bytes; }
+  static void from_proxy(sim::command::CommandRecord& record, Proxy&& saved) { record.bytes = saved; }
+};
+
+template <>
+struct util::save_codec::VariantForm<sim::command::Command> {
+  static constexpr std::string_view kName = "Command";
+  static constexpr auto kVariants = [] {
+    std::array<VariantInfo, sim::command::kKindCount> variants{};
+    constexpr std::array<std::string_view, sim::command::kKindCount> kNames = {"PlanningRecord",
+                                                                               "Select",
+                                                                               "Move",
+                                                                               "MoveToObject",
+                                                                               "Stop",
+                                                                               "Attack",
+                                                                               "AttackMove",
+                                                                               "Guard",
+                                                                               "DeployMcv",
+                                                                               "UndeployBuilding",
+                                                                               "SetRally",
+                                                                               "QueueProduction",
+                                                                               "SuspendProduction",
+                                                                               "CycleProducerFocus",
+                                                                               "PlaceReadyBuilding",
+                                                                               "CancelProductionByType",
+                                                                               "SellBuilding",
+                                                                               "ToggleRepair",
+                                                                               "EjectBunker",
+                                                                               "UnloadPassengers",
+                                                                               "CaptureBuilding",
+                                                                               "PlantC4",
+                                                                               "LaunchSuperWeapon",
+                                                                               "ToggleInfantryDeploy",
+                                                                               "ForceAttackCell",
+                                                                               "SellWallAtCell",
+                                                                               "ExitMatch",
+                                                                               "SetGameSpeed",
+                                                                               "PlaceProducedMobile",
+                                                                               "Scatter",
+                                                                               "TogglePrimaryFactory",
+                                                                               "Cheer",
+                                                                               "MegaMission",
+                                                                               "Destruct",
+                                                                               "RemovePlayer",
+                                                                               "MoveFlash",
+                                                                               "Ally",
+                                                                               "CompletePaidSuperWeapon",
+                                                                               "CancelPaidSuperWeapon",
+                                                                               "BeginPaidSuperWeapon",
+                                                                               "LiveGameSpeed",
+                                                                               "SetBuildingOnLine",
+                                                                               "ArchiveObject",
+                                                                               "OpenOptions",
+                                                                               "SetLatencyFudge",
+                                                                               "SynchronizedRecord",
+                                                                               "AssignControlGroup",
+                                                                               "ModuleMessage"};
+    for (std::size_t i = 0; i < variants.size(); ++i) {
+      const bool unit = i == 26 || i == 31 || i == 33 || i == 43;
+      variants[i] = {kNames[i], unit ? VariantKind::Unit : VariantKind::Struct};
+    }
+    return variants;
+  }();
+};

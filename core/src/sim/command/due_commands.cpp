@@ -617,16 +617,17 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     // of 65,536 is left for the do-list.
     const bool admitted =
         network
-            ? do_list_.admit_bounded(std::move(entry), {}, dispatch::kDoListCapacity, dispatch::kPerHouseLimit, false)
-            : do_list_.admit_bounded(std::move(entry), {}, dispatch::kPerHouseLimit, std::nullopt, false);
+            ? world.pending_commands.admit_bounded(std::move(entry), {}, dispatch::kDoListCapacity,
+                                                   dispatch::kPerHouseLimit, false)
+            : world.pending_commands.admit_bounded(std::move(entry), {}, dispatch::kPerHouseLimit, std::nullopt, false);
     if (!admitted) ++dropped_;
   }
-  const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, do_list_);
+  const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, world.pending_commands);
   WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, *orders_, pending_, completion.execute_tick,
                        dropped_, refusals_);
-  auto dispatched =
-      do_list_.dispatch(completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
-                        network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);
+  auto dispatched = world.pending_commands.dispatch(
+      completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
+      network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);
   if (host.failure()) return std::unexpected(std::move(*host.failure()));
   if (!dispatched) {
     // A frame check ends the dispatch only in a network game, where the

@@ -12,8 +12,7 @@
 // dropped and counted by its refusal code. Peer and replay input never
 // stops the frame.
 //
-// The do-list lives with the role, outside the world's state hash and its
-// saved form, so a match's hashes do not depend on what waits in it.
+// The do-list is the world's `pending_commands`, saved with the world.
 
 #include <array>
 #include <cstdint>
@@ -73,7 +72,6 @@ class DueCommands final : public roles::Commands {
   std::uint64_t dropped() const { return dropped_; }
   // Commands refused with the code since the match began.
   std::uint64_t refused(std::uint8_t code) const { return refusals_[code]; }
-  const command_queue::dispatch::DoList& do_list() const { return do_list_; }
   // Why the last refused record or stopped dispatch was refused; empty
   // when none was.
   const std::string& last_refusal() const { return last_refusal_; }
@@ -87,7 +85,6 @@ class DueCommands final : public roles::Commands {
   std::uint64_t dropped_ = 0;
   RefusalCounts refusals_{};
   std::string last_refusal_;
-  command_queue::dispatch::DoList do_list_;
 };
 
 }  // namespace sim::command::due_commands

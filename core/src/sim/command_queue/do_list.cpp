@@ -67,6 +67,18 @@ void DoList::ensure_accounting() {
   for (const QueuedCommand& entry : entries_) count_in(entry);
 }
 
+util::Result<> DoList::restore(std::deque<QueuedCommand> entries, DoListRetimeWindow window) {
+  DoList read;
+  read.entries_ = std::move(entries);
+  read.ensure_accounting();
+  if (read.accounting_->total > kDoListCapacity) {
+    return util::fail("saved synchronized event queue exceeds native capacity");
+  }
+  read.window_ = window;
+  *this = std::move(read);
+  return {};
+}
+
 const SlotAccounting& DoList::accounting() {
   ensure_accounting();
   return *accounting_;

@@ -14,11 +14,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "sim/command_queue/checksum.h"
 #include "sim/command_queue/queued_command.h"
+#include "util/error.h"
+#include "util/save_codec/forms.h"
 
 namespace sim::command_queue::dispatch {
 
@@ -48,6 +51,13 @@ struct DoListRetimeWindow {
   }
   bool contains(std::int32_t frame) const { return start < frame && frame < end; }
   friend bool operator==(const DoListRetimeWindow&, const DoListRetimeWindow&) = default;
+
+  static constexpr std::string_view kSavedName = "DoListRetimeWindow";
+  template <class V>
+  void fields(V& v) {
+    v.field("start", start);
+    v.field("end", end);
+  }
 };
 
 struct CommandDispatchHouse {
@@ -97,6 +107,9 @@ class DoList {
 
   const std::deque<QueuedCommand>& entries() const { return entries_; }
   const SlotAccounting& accounting();
+  // Takes saved entries and window, recounting the accounting; refuses
+  // (keeping the list as it was) more slot-taking entries than the capacity.
+  util::Result<> restore(std::deque<QueuedCommand> entries, DoListRetimeWindow window);
   DoListRetimeWindow& retime_window() { return window_; }
   const DoListRetimeWindow& retime_window() const { return window_; }
 
@@ -115,3 +128,31 @@ class DoList {
 bool is_early_command(const QueuedCommand& entry, std::uint64_t session_tick, bool network_game);
 
 }  // namespace sim::command_queue::dispatch
+
+namespace sim::command_queue::dispatch {
+
+// The saved form: the entries front to back, then the retime window; the
+// accounting is not saved.
+struct SavedDoList {
+  std::deque<QueuedCommand> entries;
+  DoListRetimeWindow retime_window;
+  static constexpr std::string_view kSavedName = "DoList";
+  template <class V>
+  void fields(V& v) {
+    v.field("entries", entries);
+    v.field("retime_window", retime_window);
+  }
+};
+
+}  // namespace sim::command_queue::dispatch
+
+template <>
+struct util::save_codec::ProxyForm<sim::command_queue::dispatch::DoList> {
+  using Proxy = sim::command_queue::dispatch::SavedDoList;
+  static Proxy to_proxy(const sim::command_queue::dispatch::DoList& list) {
+    return {list.entries(), list.retime_window()};
+  }
+  static util::Result<> from_proxy(sim::command_queue::dispatch::DoList& list, Proxy&& saved) {
+    return list.restore(std::move(saved.entries), saved.retime_window);
+  }
+};

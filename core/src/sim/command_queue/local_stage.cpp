@@ -23,6 +23,18 @@ std::optional<QueuedCommand> LocalCommandStage::remove_first(
   return removed;
 }
 
+util::Result<> LocalCommandStage::restore(std::deque<QueuedCommand> entries) {
+  std::uint64_t slots = 0;
+  for (const QueuedCommand& entry : entries) {
+    if (consumes_native_outlist_slot(entry) && ++slots > kLocalStageCapacity) {
+      return util::fail("saved local event queue exceeds native capacity");
+    }
+  }
+  entries_ = std::move(entries);
+  slots_ = slots;
+  return {};
+}
+
 std::deque<QueuedCommand> LocalCommandStage::drain() {
   slots_ = 0;
   return std::exchange(entries_, {});

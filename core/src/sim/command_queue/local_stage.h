@@ -8,8 +8,11 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "sim/command_queue/queued_command.h"
+#include "util/error.h"
+#include "util/save_codec/forms.h"
 
 namespace sim::command_queue {
 
@@ -27,6 +30,9 @@ class LocalCommandStage {
 
   const std::deque<QueuedCommand>& entries() const { return entries_; }
   std::uint64_t slot_count() const { return slots_; }
+  // Takes saved entries, recounting the slots; refuses (keeping the stage
+  // as it was) more slot-taking entries than the capacity.
+  util::Result<> restore(std::deque<QueuedCommand> entries);
 
  private:
   std::deque<QueuedCommand> entries_;
@@ -34,3 +40,26 @@ class LocalCommandStage {
 };
 
 }  // namespace sim::command_queue
+
+namespace sim::command_queue {
+
+// The saved form: the entries front to back; the slot count is not saved.
+struct SavedLocalCommandStage {
+  std::deque<QueuedCommand> entries;
+  static constexpr std::string_view kSavedName = "LocalCommandStage";
+  template <class V>
+  void fields(V& v) {
+    v.field("entries", entries);
+  }
+};
+
+}  // namespace sim::command_queue
+
+template <>
+struct util::save_codec::ProxyForm<sim::command_queue::LocalCommandStage> {
+  using Proxy = sim::command_queue::SavedLocalCommandStage;
+  static Proxy to_proxy(const sim::command_queue::LocalCommandStage& stage) { return {stage.entries()}; }
+  static util::Result<> from_proxy(sim::command_queue::LocalCommandStage& stage, Proxy&& saved) {
+    return stage.restore(std::move(saved.entries));
+  }
+};

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "sim/command/command.h"
+#include "util/save_codec/forms.h"
 
 namespace sim::command_queue {
 
@@ -38,12 +39,22 @@ struct NativeCommand {
   CommandRecord record;
   std::int64_t diagnostic_issue_tick = 0;
   friend bool operator==(const NativeCommand&, const NativeCommand&) = default;
+  template <class V>
+  void fields(V& v) {
+    v.field("record", record);
+    v.field("diagnostic_issue_tick", diagnostic_issue_tick);
+  }
 };
 
 struct SemanticCommand {
   command::CommandEnvelope envelope;
   bool processed = false;
   friend bool operator==(const SemanticCommand&, const SemanticCommand&) = default;
+  template <class V>
+  void fields(V& v) {
+    v.field("envelope", envelope);
+    v.field("processed", processed);
+  }
 };
 
 using QueuedCommand = std::variant<NativeCommand, SemanticCommand>;
@@ -66,3 +77,19 @@ inline bool consumes_native_outlist_slot(const QueuedCommand& entry) {
 }
 
 }  // namespace sim::command_queue
+
+// Saved as the enumeration "QueuedCommand": the variant index (u32), then
+// the variant's two fields; a native record is its 111 bytes.
+template <>
+struct util::save_codec::ProxyForm<sim::command_queue::CommandRecord> {
+  using Proxy = std::array<std::uint8_t, sim::command_queue::kCommandRecordSize>;
+  static Proxy to_proxy(const sim::command_queue::CommandRecord& record) { return record.bytes; }
+  static void from_proxy(sim::command_queue::CommandRecord& record, Proxy&& saved) { record.bytes = saved; }
+};
+
+template <>
+struct util::save_codec::VariantForm<sim::command_queue::QueuedCommand> {
+  static constexpr std::string_view kName = "QueuedCommand";
+  static constexpr std::array<VariantInfo, 2> kVariants = {
+      {{"Native", VariantKind::Struct}, {"Semantic", VariantKind::Struct}}};
+};

@@ -3,8 +3,14 @@
 #include <fmt/format.h>
 #include <type_traits>
 
+#include "rules/ruleset/rule_set.h"
+#include "sim/command/command.h"
+#include "sim/game_entity/attach_effect_receiver.h"
 #include "sim/game_entity/saved_codec.h"
 #include "sim/intern/rule_set_types.h"
+#include "sim/locomotion/fly_height.h"
+#include "sim/locomotion/runtime_payload.h"
+#include "sim/match/world_attach_effects.h"
 #include "sim/movement/path_batch.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
@@ -14,6 +20,8 @@ namespace sim::snapshot::simulation_saved {
 namespace {
 
 using world::Simulation;
+
+constexpr std::uint64_t kF64Exponent = 0x7FF0000000000000ull;
 
 // The world's saved fields, copied or (Move) moved out of it.
 template <bool Move, class World>
@@ -70,11 +78,18 @@ SimulationSaved gather(World& world) {
   r.playfield_revision = world.playfield_revision;
   r.power_states = take(world.power_states);
   r.onyx_tunnels = take(stores.onyx_tunnels);
-  // The saved list holds the blasts with forces.
-  for (const auto& blast : world.ion_blast_list) {
-    if (!blast.skip_forces) r.ion_blasts.push_back(blast);
-  }
+  r.ion_blasts = take(world.ion_blast_list);
   r.input_delay_ticks = world.input_delay_ticks;
+  r.pending_commands = take(world.pending_commands);
+  // The world stages its local commands as their encoded envelopes; the
+  // saved stage holds them decoded (unsaved_store refuses one that does not
+  // decode).
+  for (const auto& staged : world.local_commands) {
+    if (auto envelope = command::decode(staged.bytes)) {
+      r.local_commands.try_push_bounded(command_queue::SemanticCommand{std::move(*envelope), false},
+                                        command_queue::kLocalStageCapacity);
+    }
+  }
   return r;
 }
 
@@ -100,9 +115,13 @@ std::optional<std::string> unsaved_store(const Simulation& world) {
     return "the world holds queued deletions, which its saved form cannot keep yet";
   }
   if (world.frame_continuation) return "the world holds a frame continuation, which its saved form cannot keep yet";
-  if (!world.local_commands.empty()) {
-    return "the world holds staged local commands, which its saved form cannot keep yet";
+  std::uint64_t slots = 0;
+  for (const auto& staged : world.local_commands) {
+    auto envelope = command::decode(staged.bytes);
+    if (!envelope) return "the world holds a staged local command that does not decode: " + envelope.error().message();
+    if (command_queue::kind_consumes_slot(command::kind_index(envelope->payload))) ++slots;
   }
+  if (slots > command_queue::kLocalStageCapacity) return "the world holds more staged local commands than it can save";
   return std::nullopt;
 }
 
@@ -120,6 +139,14 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
     if (!logic.join(id)) {
       return std::unexpected(util::Error(fmt::format("the saved logic list holds id {} twice", id)));
     }
+  }
+  std::vector<world::CommandEnvelope> local;
+  for (const auto& entry : record.local_commands.entries()) {
+    const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
+    if (semantic == nullptr) {
+      return std::unexpected(util::Error("a saved local command holds a native record, which the stage cannot take"));
+    }
+    local.push_back({command::encode(semantic->envelope)});
   }
   if (auto restored = world::world_map::restore(world, std::move(record.map)); !restored) return restored;
 
@@ -161,10 +188,36 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
   stores.onyx_tunnels = std::move(record.onyx_tunnels);
   world.ion_blast_list = std::move(record.ion_blasts);
   world.input_delay_ticks = record.input_delay_ticks;
+  world.pending_commands = std::move(record.pending_commands);
+  world.local_commands = std::move(local);
   return {};
 }
 
 util::Result<> adopt(Simulation& live, Simulation&& loaded, const rules::ruleset::RuleSet& rules) {
+  if (rules.onyx_form()) {
+    // Attached statistics must follow from their effects under these rules.
+    const match::world_attach_effects::WorldAttachEffectSettings settings(loaded, rules);
+    const auto& pending = loaded.substrate.pending_delete;
+    const auto deletion_pending = [&pending](std::uint64_t id) {
+      return pending.holds({world::lifecycle::DeferredDeleteKind::Object, id});
+    };
+    if (auto bad = game_entity::attach_effect::validate_attached_stats_after_restore(loaded.substrate.store,
+                                                                                     deletion_pending, settings)) {
+      return std::unexpected(util::Error(fmt::format("saved object {}: {}", bad->first, bad->second)));
+    }
+  }
+  // Saved reals read back bit for bit; the Fly step takes finite speeds only.
+  for (const auto& entity : loaded.substrate.store.values()) {
+    if (!entity.locomotor) continue;
+    const auto* fly = entity.locomotor->runtime_payload.get_if<locomotion::fly_height::FlyRuntime>();
+    if (fly == nullptr) continue;
+    for (const auto speed : {fly->current_speed_bits, fly->target_speed_bits}) {
+      if ((speed.bits() & kF64Exponent) == kF64Exponent) {
+        return std::unexpected(
+            util::Error(fmt::format("saved object {}: a Fly speed is not finite", entity.stable_id)));
+      }
+    }
+  }
   SimulationSaved record = gather<true>(loaded);
   auto& zone_grid = record.map.zone_grid;
   if (zone_grid && zone_grid->native_load_pending()) {

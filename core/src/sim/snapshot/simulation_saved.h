@@ -9,8 +9,9 @@
 // not saved.
 //
 // Stores the world has no saved form for refuse the save while they hold
-// anything (planted bombs, queued deletions, a frame continuation, staged
-// local commands), so a save never drops them quietly.
+// anything (planted bombs, queued deletions, a frame continuation), so a
+// save never drops them quietly; so does a staged local command that does
+// not decode.
 
 #include <cstdint>
 #include <map>
@@ -22,6 +23,8 @@
 
 #include "map/playfield.h"
 #include "rules/sound_reference_saved.h"
+#include "sim/command_queue/do_list.h"
+#include "sim/command_queue/local_stage.h"
 #include "sim/entity_store/saved.h"
 #include "sim/game_entity/saved_codec.h"
 #include "sim/house/alliances.h"
@@ -136,6 +139,8 @@ struct SimulationSaved {
   onyx_tunnel::OnyxTunnels onyx_tunnels;
   world::ion_blast::IonBlasts ion_blasts;
   std::uint64_t input_delay_ticks = 0;
+  command_queue::dispatch::DoList pending_commands;
+  command_queue::LocalCommandStage local_commands;
 
   static constexpr std::string_view kSavedName = "Simulation";
   template <class V>
@@ -168,6 +173,8 @@ struct SimulationSaved {
     v.field("onyx_tunnels", onyx_tunnels);
     v.field("ion_blasts", ion_blasts);
     v.field("input_delay_ticks", input_delay_ticks);
+    v.field("pending_commands", pending_commands);
+    v.field("local_commands", local_commands);
   }
 };
 
@@ -175,8 +182,7 @@ struct SimulationSaved {
 // form that holds something; none when it can.
 std::optional<std::string> unsaved_store(const world::Simulation& world);
 
-// A copy of the world's saved fields; the ion blasts without forces are
-// left out of the saved list.
+// A copy of the world's saved fields.
 SimulationSaved capture(const world::Simulation& world);
 
 // Puts a read record into the world: the entity records become its store

@@ -1,5 +1,12 @@
 // The byte reader of the world's saved game, compiled once.
 
+// g++ 12 sees the default-made record read into (the wave map inside it) as
+// maybe uninitialized once the whole reader is inlined into one function; it
+// is constructed before it is read. (clang has no such warning.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "sim/snapshot/world_snapshot.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/save_codec.h"

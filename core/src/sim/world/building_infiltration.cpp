@@ -258,8 +258,8 @@ StepResult<EntryOutcome> Entry::on_building(std::uint64_t building) {
     services_.flash_building(world_, building, inputs_.rules.c4_flash_frames(), now);
     GameEntity* planted = get_mut(building);
     planted->names_unread = true;
-    planted->building.write().pending_c4_detonation =
-        c4_plant::C4Detonation{true, id_, now, inputs_.rules.c4_delay_frames()};
+    planted->building.write().pending_c4_detonation = c4_plant::C4Detonation{c4_plant::PendingC4Detonation{
+        timer::CdTimer::started(static_cast<std::int32_t>(now), inputs_.rules.c4_delay_frames()), id_}};
   }
   // Clearing the NavCom clears its auxiliary copy in the path state and the
   // destination-setter latch with it, as every clear of NavCom does.

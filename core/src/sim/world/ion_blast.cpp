@@ -132,13 +132,7 @@ void hash_ion_blasts(std::span<const IonBlast> blasts, util::state_hasher::State
   }
 }
 
-IonBlasts saved_ion_blasts(std::span<const IonBlast> blasts) {
-  IonBlasts saved;
-  for (const IonBlast& blast : blasts) {
-    if (!blast.skip_forces) saved.push_back(blast);
-  }
-  return saved;
-}
+IonBlasts saved_ion_blasts(std::span<const IonBlast> blasts) { return IonBlasts(blasts.begin(), blasts.end()); }
 
 std::expected<std::vector<std::uint8_t>, util::save_codec::Error> save(std::span<const IonBlast> blasts) {
   return util::save_codec::serialize(saved_ion_blasts(blasts));

@@ -3,8 +3,9 @@
 // Ion blasts: the ground ripples that spread from an ion cannon strike, an
 // Onyx ion cannon warhead or a dominator strike. The world keeps them in a
 // list; the ion cannon step advances and retires them and applies their
-// forces, the presentation draws them. Dominator ripples are drawn only:
-// they are never hashed, saved or moving units.
+// forces, the presentation draws them. Blasts without forces (dominator
+// ripples among them) move no units and are not hashed, but are saved with
+// the others so that a read-back world holds the same list.
 
 #include <array>
 #include <cstdint>
@@ -134,7 +135,7 @@ struct RetainedDominatorRipples {
 // Only blasts with forces take part; none writes nothing.
 void hash_ion_blasts(std::span<const IonBlast> blasts, util::state_hasher::StateHasher& hasher);
 
-// The saved list: the blasts with forces.
+// The saved list: every blast, in list order, those without forces too.
 IonBlasts saved_ion_blasts(std::span<const IonBlast> blasts);
 std::expected<std::vector<std::uint8_t>, util::save_codec::Error> save(std::span<const IonBlast> blasts);
 snapshot::saved_ids::Result walk_saved_ids(const IonBlasts& saved, std::size_t name_count);

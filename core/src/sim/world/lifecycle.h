@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "map/entities.h"
@@ -87,11 +88,17 @@ struct BuildingTypeFacts {
 
 // A building's light.
 struct BuildingLight {
+  bool spotlight_capable = false;
+  // The spotlight the building carries.
+  std::optional<std::uint64_t> light;
   friend bool operator==(const BuildingLight&, const BuildingLight&) = default;
 
   static constexpr std::string_view kSavedName = "BuildingLight";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("spotlight_capable", spotlight_capable);
+    v.field("light", light);
+  }
 };
 
 // Facts taken from the object's type.

@@ -22,6 +22,7 @@
 #include "map/resolved_terrain/real_cell_bridge_flags.h"
 #include "rules/sound_ini.h"
 #include "sim/bomb.h"
+#include "sim/command_queue/do_list.h"
 #include "sim/frame_profile.h"
 #include "sim/house/alliances.h"
 #include "sim/house/houses.h"
@@ -117,6 +118,8 @@ class Simulation {
   std::optional<std::int32_t> playfield_size_height;
   std::uint64_t playfield_revision = 0;
   std::uint64_t input_delay_ticks = 0;
+  // Saved: admitted commands waiting for their frame.
+  command_queue::dispatch::DoList pending_commands;
   std::optional<FrameContinuation> frame_continuation;
 
   // Runtime.
@@ -132,7 +135,7 @@ class Simulation {
   // Stored beside quit_requested: holds the commit's counters while set.
   // Nothing sets it yet.
   bool hold_commit = false;
-  // Runtime: the frame's local command stage.
+  // Saved: the frame's local command stage.
   std::vector<CommandEnvelope> local_commands;
   bool local_commands_pending = false;
   // Runtime: binary frame × 1000 / 15, set by the commit.

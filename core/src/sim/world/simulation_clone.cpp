@@ -42,6 +42,7 @@ Simulation Simulation::clone() const {
   copy.playfield_size_height = playfield_size_height;
   copy.playfield_revision = playfield_revision;
   copy.input_delay_ticks = input_delay_ticks;
+  copy.pending_commands = pending_commands;
   copy.frame_continuation = frame_continuation;
   copy.rule_handles = rule_handles;
   copy.rule_animation_lists = rule_animation_lists;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "sim/combat/combat_weapon.h"
 #include "sim/projectile/projectile.h"
@@ -68,11 +69,22 @@ struct BuildingDelayedFire {
 
 // Prism forwarding of the Onyx extension.
 struct OnyxPrismForwarding {
+  std::vector<std::uint64_t> senders;
+  std::optional<std::uint64_t> support_target;
+  std::int32_t charge_delay = 0;
+  std::int32_t damage_reserve = 0;
+  std::int64_t modifier_reserve = 0;
   friend bool operator==(const OnyxPrismForwarding&, const OnyxPrismForwarding&) = default;
 
   static constexpr std::string_view kSavedName = "OnyxPrismForwarding";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("senders", senders);
+    v.field("support_target", support_target);
+    v.field("charge_delay", charge_delay);
+    v.field("damage_reserve", damage_reserve);
+    v.field("modifier_reserve", modifier_reserve);
+  }
 };
 
 }  // namespace sim::world::techno_ai

@@ -33,14 +33,6 @@ struct AbsentVariant {
   std::string_view variant;
 };
 
-// A field option, passed after the member (v.field("flag", flag,
-// kLackedReadsZeros)): the earlier layouts that lack the field stored
-// nothing for it and decoded it from zero bytes, so a read under such a
-// layout gives that value instead of the record's default, unless the
-// layout's absent bytes give the field's value.
-struct LackedReadsZeros {};
-inline constexpr LackedReadsZeros kLackedReadsZeros{};
-
 // The description of an earlier layout. It borrows its lists (the
 // migration's tables), which must outlive every read that uses it.
 struct PreviousLayout {

@@ -4,9 +4,8 @@
 // object (records are read into a default-constructed value). Under a
 // PreviousLayout, structs that the layout names are read field by field:
 // removed fields are read and their spans recorded, lacking fields are
-// decoded from their absent bytes and recorded as insertions; a lacking
-// field without absent bytes keeps the value its record was made with, or,
-// where the field says kLackedReadsZeros, reads zero bytes.
+// decoded from their absent bytes, or from zero bytes when none are given,
+// and recorded as insertions.
 
 #include <algorithm>
 #include <bit>
@@ -132,7 +131,7 @@ class HistoricalFields {
       ok_ = read(d_, member);
       if (ok_) d_.removals().push_back(Removal{start, d_.position() - start});
     } else if (lacks(previous.lacking_fields, struct_name_, name)) {
-      ok_ = read_lacking(name, member, (std::is_same_v<O, LackedReadsZeros> || ...));
+      ok_ = read_lacking(name, member);
     } else {
       ok_ = read(d_, member);
     }
@@ -142,7 +141,7 @@ class HistoricalFields {
 
  private:
   template <class F>
-  bool read_lacking(std::string_view name, F& member, bool reads_zeros) {
+  bool read_lacking(std::string_view name, F& member) {
     const AbsentBytes* given = nullptr;
     for (const AbsentBytes& entry : d_.previous()->absent_bytes) {
       if (entry.struct_name == struct_name_ && entry.field == name) {
@@ -150,7 +149,6 @@ class HistoricalFields {
         break;
       }
     }
-    if (given == nullptr && !reads_zeros) return keep_default(member);
     const std::span<const std::uint8_t> source =
         given != nullptr ? given->bytes : std::span<const std::uint8_t>(kZeros);
     // Nested records of the value are read in the current layout.
@@ -162,24 +160,6 @@ class HistoricalFields {
       return d_.fail(Error::custom("{}.{} read past its absent bytes", struct_name_, name));
     }
     d_.insertions().push_back(Insertion{d_.position(), source.first(used)});
-    return true;
-  }
-
-  // The member still holds its record's default (records are read into
-  // default-constructed values), so an older save that lacks the field gets
-  // that default, not zero bytes; the insertion is its encoding.
-  template <class F>
-  bool keep_default(const F& member) {
-    Serializer s;
-    if (auto written = write_value(s, member); !written) return d_.fail(std::move(written.error()));
-    auto encoded = std::make_shared<std::vector<std::uint8_t>>(s.take_output());
-    const bool zero = std::all_of(encoded->begin(), encoded->end(), [](std::uint8_t b) { return b == 0; });
-    if (zero && encoded->size() <= kZeros.size()) {
-      d_.insertions().push_back(Insertion{d_.position(), std::span<const std::uint8_t>(kZeros).first(encoded->size())});
-    } else {
-      const std::span<const std::uint8_t> bytes(*encoded);
-      d_.insertions().push_back(Insertion{d_.position(), bytes, std::move(encoded)});
-    }
     return true;
   }
 

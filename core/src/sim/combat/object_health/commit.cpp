@@ -37,7 +37,7 @@ DamageOutcome heal(ObjectHealthHost& host, std::int32_t before, std::int32_t dam
 
 std::uint8_t compare_ratio(std::int32_t health, std::int32_t strength, NativeF64Bits ratio) {
   using X = MaskedX87Chop53;
-  if (strength == 0) return 3;
+  // A zero strength divides to +inf, -inf or NaN by the health's sign.
   const auto share = X::div(X::load_i32(health), X::load_i32(strength));
   switch (X::compare(share, X::load_f64(ratio.bits()))) {
     case MaskedX87Ordering::Less:
