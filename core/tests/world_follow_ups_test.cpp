@@ -62,12 +62,11 @@ class WorldFollowUpsTest : public tank_field::TankFieldTest {
   const sim::entity_store::GameEntity* get(std::uint64_t id) { return match_->world().substrate.store.get(id); }
 };
 
-// An aircraft retreating off the playfield and a foot object leaving the map
-// queue code 10; removals in the middle of a pass queue code 3. Both leave
-// the game at once: out of the map and the logic list, waiting for the drain,
-// and gone after the frame.
+// Removals in the middle of a pass queue code 3: the object leaves the game
+// at once, out of the map and the logic list, waiting for the drain, and is
+// gone after the frame.
 TEST_F(WorldFollowUpsTest, ATeardownTakesItsObjectOutOfTheWorld) {
-  for (const std::int32_t code : {fu::kTeardownLeftMap, fu::kTeardownUninit}) {
+  for (const std::int32_t code : {fu::kTeardownUninit}) {
     build();
     tank(kTank, {8, 8}, "Alpha");
     match_->world().logic.join(kTank);
@@ -137,7 +136,7 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   // The match's open answer counts each kind it was given under its owner.
   sim::match::open_questions::OpenFollowUpKinds counted;
   apply(open, counted);
-  EXPECT_EQ(counted.left_open(K::Teardown), 1u);
+  EXPECT_EQ(counted.left_open(K::Teardown), 2u);
   EXPECT_EQ(counted.left_open(K::QueueMission), 1u);
   EXPECT_EQ(counted.left_open(K::Idle), 0u);
   EXPECT_EQ(counted.left_open(), open.size());
