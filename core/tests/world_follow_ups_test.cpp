@@ -118,21 +118,15 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   tank(kTank, {8, 8}, "Alpha");
   RecordedOwners owners;
   const std::vector<fu::CallFollowUp> open = {
-      {K::QueueMission, fu::payload::Object{kTank}}, {K::Teardown, fu::payload::Teardown{7, kTank}},
-      {K::SendPlanes, fu::payload::None{}},          {K::RecheckOwnedSupers, fu::payload::House{1}},
+      {K::QueueMission, fu::payload::Object{kTank}},
+      {K::Teardown, fu::payload::Teardown{7, kTank}},
+      {K::Teardown, fu::payload::Teardown{fu::kTeardownLeftMap, kTank}},
+      {K::SendPlanes, fu::payload::None{}},
+      {K::RecheckOwnedSupers, fu::payload::House{1}},
       {K::Select, fu::payload::Object{kTank}},
   };
   apply(open, owners);
   EXPECT_EQ(owners.given, open);
-  owners.given.clear();
-  apply({{K::Stun, fu::payload::Object{99}},
-         {K::PointerExpired, fu::payload::Object{kTank}},
-         {K::ParasiteExit, fu::payload::Object{kTank}}},
-        owners);
-  EXPECT_TRUE(owners.given.empty());
-  ASSERT_NE(get(kTank), nullptr);
-  EXPECT_TRUE(get(kTank)->lifecycle.object_alive);
-
   // The match's open answer counts each kind it was given under its owner.
   sim::match::open_questions::OpenFollowUpKinds counted;
   apply(open, counted);
@@ -142,6 +136,14 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   EXPECT_EQ(counted.left_open(), open.size());
   EXPECT_EQ(sim::match::open_questions::OpenFollowUpKinds::owner_of(K::SendPlanes), "superweapons");
   EXPECT_EQ(sim::match::open_questions::OpenFollowUpKinds::owner_of(K::QueueMission), "missions and unit AI");
+  owners.given.clear();
+  apply({{K::Stun, fu::payload::Object{99}},
+         {K::PointerExpired, fu::payload::Object{kTank}},
+         {K::ParasiteExit, fu::payload::Object{kTank}}},
+        owners);
+  EXPECT_TRUE(owners.given.empty());
+  ASSERT_NE(get(kTank), nullptr);
+  EXPECT_TRUE(get(kTank)->lifecycle.object_alive);
 }
 
 }  // namespace
