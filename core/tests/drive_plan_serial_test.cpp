@@ -226,7 +226,8 @@ struct Field : wall_field::World<Neighbours> {
     const pp::MovementJob j = job();
     mw::WorldMovement movement(world, inputs, neighbours);
     const sim::world::path_searches::WorldPathBatchHost batch_host(world, rules, movement.services);
-    std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view(&batch_host), std::span(&j, 1));
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(view(&batch_host), std::span(&j, 1), plans);
     pp::MoveWorld moved{world.substrate.store, world.slope_samples, world.session.binary_frame,
                         &world.substrate.occupancy};
     moved.raw = &world.substrate.raw_occupation;

@@ -123,6 +123,23 @@ TEST_F(LimboLaunchTest, TheFirerFliesWithItsShellAndTakesHoldOfItsVictim) {
   EXPECT_EQ(get(kFirer)->position.ry, get(kVictim)->position.ry);
 }
 
+// A shell that launches nothing still takes its firer's houses when it is
+// admitted: the construction scheme runs on every admission.
+TEST_F(LimboLaunchTest, EveryAdmittedShellTakesItsFirersHouses) {
+  build_launcher(false, false);
+  set_up_fight();
+  const sim::projectile::Projectile* shell = nullptr;
+  for (int frame = 0; frame < 60 && shell == nullptr; ++frame) {
+    advance();
+    shell = shell_of(kFirer);
+  }
+  ASSERT_NE(shell, nullptr);
+  const auto alpha = match_->world().interner.intern("Alpha");
+  EXPECT_EQ(shell->firer_house, alpha);
+  EXPECT_EQ(shell->helios_firer_house, alpha);
+  EXPECT_FALSE(get(kFirer)->in_limbo());
+}
+
 // A launch needs a parasite warhead and the shot's bullet: without either
 // (a shot is not admitted without a native-id cursor) the firer stays on the
 // map.
@@ -218,13 +235,11 @@ TEST_F(LimboLaunchTest, TheBulletSchemeTakesTheFirersHouseAsItsTypeSays) {
   }
 }
 
-// The launch takes the firer off the logic list during its own turn. The
-// serial pass (the match's road) then passes over the entry behind it; the
-// batched pass has already given that entry its pre-move turn when the
-// firer fires in the movement phase, so the two roads part from the frame
-// after the launch. Each road gives the same state every frame at 0, 1 and
-// 3 helpers.
-TEST_F(LimboLaunchTest, EachRoadOfTheObjectPassGivesTheSameHashesAtEveryHelperCount) {
+// The launch takes the firer off the logic list during its own turn, so
+// the serial pass passes over the entry behind it that frame. The batched
+// pass takes the serial walk while a firer that may launch itself is on the
+// list: both roads, at 0, 1 and 3 helpers, give the same state every frame.
+TEST_F(LimboLaunchTest, EveryRoadOfTheObjectPassGivesTheSameHashesAtEveryHelperCount) {
   struct Road {
     std::uint8_t serial_path;
     std::size_t helpers;
@@ -250,10 +265,14 @@ TEST_F(LimboLaunchTest, EachRoadOfTheObjectPassGivesTheSameHashesAtEveryHelperCo
     EXPECT_TRUE(launched) << int{road.serial_path} << ", " << road.helpers << " helpers";
     return hashes;
   };
+  const std::vector<std::uint64_t> serial = play({1, 0});
   for (const std::uint8_t serial_path : {std::uint8_t{1}, std::uint8_t{0}}) {
-    const std::vector<std::uint64_t> alone = play({serial_path, 0});
-    for (const std::size_t helpers : {std::size_t{1}, std::size_t{3}}) {
-      EXPECT_EQ(play({serial_path, helpers}), alone) << int{serial_path} << ", " << helpers << " helpers";
+    for (const std::size_t helpers : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+      const std::vector<std::uint64_t> road = play({serial_path, helpers});
+      ASSERT_EQ(road.size(), serial.size());
+      for (std::size_t frame = 0; frame < road.size(); ++frame) {
+        ASSERT_EQ(road[frame], serial[frame]) << int{serial_path} << ", " << helpers << " helpers, frame " << frame;
+      }
     }
   }
 }

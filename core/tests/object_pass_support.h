@@ -33,6 +33,10 @@ struct FakeObjects : fh::ObjectPassHost {
   // Turns that create or remove objects, by acting id.
   std::map<std::uint64_t, std::uint64_t> creates;
   std::map<std::uint64_t, std::uint64_t> removes;
+  // Turns that remove objects only when the actor fires (a whole or a
+  // post-move turn), and the objects planned for the serial pass.
+  std::map<std::uint64_t, std::uint64_t> fire_removes;
+  std::set<std::uint64_t> serial_pass;
   std::optional<std::uint64_t> fail_at;
   // Every kind refused: the batched pass visits everything.
   bool refuse_all = false;
@@ -66,10 +70,15 @@ struct FakeObjects : fh::ObjectPassHost {
     outcome.frame_entities.insert(id);
     if (auto c = creates.find(id); c != creates.end()) world.logic.join(c->second);
     if (auto r = removes.find(id); r != removes.end()) world.logic.leave(r->second);
+    if (auto r = fire_removes.find(id);
+        r != fire_removes.end() && (mode & 0xFF) != sim::world::object_pass::kPreMoveTurn) {
+      world.logic.leave(r->second);
+    }
     if ((mode & 0xFF) == sim::world::object_pass::kPreMoveTurn && id % 2 == 1) return candidate(id);
     return std::optional<fh::MoveCandidate>{};
   }
   fh::PreMovePlan compute_pre_move(const Simulation&, std::uint64_t id) const override {
+    if (serial_pass.contains(id)) return {fh::PreMoveKind::SerialPass, false, id};
     const fh::PreMoveKind kind = kind_of(id);
     if (refuse_all && kind != fh::PreMoveKind::NotEntity) return {fh::PreMoveKind::Refused, false, id};
     return {kind, kind == fh::PreMoveKind::SteadyFoot, id * 7};

@@ -202,6 +202,36 @@ TEST(ObjectPass, BothWaysPassOverTheEntryThatMovesUpBehindARemoval) {
   }
 }
 
+// A turn that takes its actor off the list only when it fires: an actor
+// planned for the serial pass makes the batched pass take the serial walk,
+// so the entry behind it takes no turn at all, as on the serial pass,
+// instead of its pre-move turn alone, and every visit is the serial one.
+TEST(ObjectPass, AFirerThatMayLeaveTheListMakesTheBatchedPassWalkSerially) {
+  std::vector<std::set<std::uint64_t>> turned;
+  std::vector<std::vector<std::string>> logs;
+  for (const bool serial : {true, false}) {
+    Simulation world = world_of(12, true);
+    world.serial_path = serial ? 1 : 0;
+    FakeObjects objects;
+    objects.refuse_all = true;
+    objects.fire_removes[7] = 7;
+    objects.serial_pass = {7};
+    Ran ran;
+    run(world, objects, ran);
+    ASSERT_TRUE(ran.result);
+    std::set<std::uint64_t> ids;
+    for (const auto& [id, drawn] : objects.draws) ids.insert(id);
+    turned.push_back(ids);
+    logs.push_back(objects.log);
+  }
+  std::set<std::uint64_t> wanted;
+  for (std::uint64_t id = 1; id <= 12; ++id) wanted.insert(id);
+  wanted.erase(8);
+  EXPECT_EQ(turned[0], wanted) << "serial";
+  EXPECT_EQ(turned[1], wanted) << "batched";
+  EXPECT_EQ(logs[1], logs[0]);
+}
+
 TEST(ObjectPass, FailedTurnEndsThePassAndLeavesTheRestWithoutATurn) {
   for (const bool streams : {true, false}) {
     Simulation world = world_of(9, streams);

@@ -219,7 +219,8 @@ TEST(SlopeSample, AppliedPlansCountAlwaysAndStartTheTransitionWhenChanged) {
   w.store.mark_slope_sample_due(6);
 
   const std::vector<pp::MovementJob> jobs = {job_of(w.store, 5), job_of(w.store, 6)};
-  const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(w.view(), jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(w.view(), jobs, plans);
   ASSERT_EQ(plans[0], (pp::MovePlan{pp::plan::SlopeSample{true, 3, {jobs[0].generation, jobs[0].slot}}}));
   ASSERT_EQ(plans[1], (pp::MovePlan{pp::plan::SlopeSample{false, 3, {jobs[1].generation, jobs[1].slot}}}));
 
@@ -250,7 +251,8 @@ TEST(MovementBatch, AppliesInJobOrderAndListsTheSerialJobs) {
   w.gate.frozen = true;
   pp::ParallelMoveView view = w.view();
   view.zavido_plays = true;
-  const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(view, jobs, plans);
   EXPECT_EQ(kind_name(plans[0]) + kind_name(plans[1]) + kind_name(plans[2]) + kind_name(plans[3]),
             "NoOpSerialSkipSerial");
   EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans), (pp::BatchResult{{1, 0, 0, 0}, {1, 3}}));
@@ -317,9 +319,11 @@ TEST(MovementBatch, ADummyStampOfAnotherCoordinateMakesTheMoverSerial) {
   w.gate.during_freeze_test = [&] {
     view.dummy.stamp_coord(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
   };
-  EXPECT_EQ(kind_name(pp::compute_movement_batch(view, jobs)[0]), "NoOp");
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(view, jobs, plans);
+  EXPECT_EQ(kind_name(plans[0]), "NoOp");
   w.gate.during_freeze_test = [&] { view.dummy.stamp_coord(40, 41); };
-  const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+  pp::compute_movement_batch(view, jobs, plans);
   EXPECT_EQ(plans, (std::vector<pp::MovePlan>{pp::plan::Serial{}, pp::plan::Serial{}}));
   // The shared dummy kept its coordinate: the stamps went to the workers'
   // private copies.
@@ -384,7 +388,9 @@ TEST(MovementBatch, PlansDoNotDependOnTheNumberOfWorkers) {
     auto pool = sim::parallel::WorkerPool::build({threads, 0, true});
     ASSERT_TRUE(pool.has_value());
     sim::parallel::PoolOverride use(**pool, threads, sim::parallel::Dispatch::Always);
-    runs.push_back(pp::compute_movement_batch(view, jobs));
+    std::vector<pp::MovePlan> fresh;
+    pp::compute_movement_batch(view, jobs, fresh);
+    runs.push_back(std::move(fresh));
     // A kept buffer, longer or shorter than the batch and holding another
     // pass's plans, ends with the same plans.
     std::vector<pp::MovePlan> kept(threads == 1 ? 350 : 10, pp::MovePlan{pp::plan::Serial{true}});
@@ -425,7 +431,8 @@ struct PassMovement final : object_pass_test::FakeObjects {
     for (const fh::MoveCandidate& c : candidates) jobs.push_back(job_of(world.substrate.store, c.id));
     pp::ParallelMoveView view{world.substrate.store, gate, nullptr, world.shared_cell_dummy, 40};
     view.zavido_plays = true;
-    const std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(view, jobs, plans);
     pp::MoveWorld parts{world.substrate.store, slope_samples, 40};
     return {pp::apply_pure_movement_batch(parts, jobs, plans).serial, {}, {}};
   }

@@ -184,15 +184,21 @@ TEST(TrackContinuation, ContinuingPastTheTrackEnd) {
         k.refreshed ? std::vector<DriveCoord>{DriveCoord{1664, 1408, 0}} : std::vector<DriveCoord>{};
     EXPECT_EQ(host.refreshed, refreshed) << k.name;
   }
-  EntityStore store;
-  fill(store, none, none);
-  FakeHost host;
-  host.nav = std::unexpected(util::Error("no coordinate"));
-  FakeArms arms;
-  arms.moving = true;
-  EXPECT_EQ(tc::begin_track_end_continuation(store, host, arms, kUnit, false).error().root(), "no coordinate");
-  EXPECT_EQ(arms.completed, 1);
-  EXPECT_FALSE(*tc::begin_track_end_continuation(store, host, arms, 99, false));
+  // The pending order is completed first: the host is asked whether the
+  // unit is steady only when a setter waits.
+  for (const bool pending : {true, false}) {
+    EntityStore store;
+    fill(
+        store, [&](GameEntity& u) { u.navigation.pending_destination_setter = pending; }, none);
+    FakeHost host;
+    host.nav = std::unexpected(util::Error("no coordinate"));
+    FakeArms arms;
+    arms.moving = true;
+    EXPECT_EQ(tc::begin_track_end_continuation(store, host, arms, kUnit, false).error().root(), "no coordinate");
+    EXPECT_EQ(arms.completed, pending ? 1 : 0) << pending;
+    EXPECT_EQ(store.get(kUnit)->navigation.pending_destination_setter, pending) << pending;
+    EXPECT_FALSE(*tc::begin_track_end_continuation(store, host, arms, 99, false));
+  }
 }
 
 }  // namespace

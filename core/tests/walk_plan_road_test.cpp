@@ -153,7 +153,8 @@ struct Side : wall_field::World<Neighbours> {
       const auto slot = world.substrate.store.focused_slot(id);
       jobs.push_back({id, slot.index, slot.generation, false, std::nullopt});
     }
-    std::vector<pp::MovePlan> plans = pp::compute_movement_batch(view, jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(view, jobs, plans);
     pp::MoveWorld parts{world.substrate.store, world.slope_samples, world.session.binary_frame,
                         &world.substrate.occupancy};
     parts.raw = &world.substrate.raw_occupation;

@@ -226,7 +226,8 @@ TEST(WalkPlan, AppliedPlansGiveTheWorldOfTheSerialStep) {
       walk_fake::insert(w->store, walking(2));
     }
     const auto jobs = pass.jobs();
-    const auto plans = pp::compute_movement_batch(pass.view(), jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(pass.view(), jobs, plans);
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(kind_name(plans[0]), c.kind) << c.name;
     EXPECT_EQ(kind_name(plans[1]), "WalkStep") << c.name;
@@ -282,7 +283,8 @@ TEST(WalkPlan, APlanWakesItsSleepingMoverAndAGoneMoverCountsAsApplied) {
   walk_fake::insert(w.store, walking(1));
   walk_fake::insert(w.store, walking(2));
   const auto jobs = w.jobs();
-  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(w.view(), jobs, plans);
   w.store.sleep_until(1, 500, 0);
   w.store.remove(2);
   pp::MoveWorld parts{w.store, w.slope_samples, kFrame};
@@ -304,7 +306,8 @@ TEST(WalkPlan, AWebbedWalkerIsNotReallyMovingAfterItsPlan) {
   const NoOwnerSpeed speeds;
   const auto jobs = w.jobs();
   EXPECT_TRUE(sim::movement::ready_producer::is_really_moving_now(*w.store.get(1), speeds, kFrame));
-  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(w.view(), jobs, plans);
   ASSERT_EQ(kind_name(plans[0]), "WalkWebbed");
   pp::MoveWorld parts{w.store, w.slope_samples, kFrame};
   pp::apply_pure_movement_batch(parts, jobs, plans);
@@ -482,7 +485,8 @@ TEST(WalkPlan, CrossingsGiveTheWorldOfTheSerialBoundary) {
       const auto slot = pass.store.focused_slot(id);
       jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
     }
-    const auto plans = pp::compute_movement_batch(pass.view(), jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(pass.view(), jobs, plans);
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(kind_name(plans[0]), c.kind) << c.name;
     EXPECT_EQ(kind_name(plans[1]), "WalkStep") << c.name;
@@ -500,7 +504,8 @@ TEST(WalkPlan, ACrossingOntoABridgeDeckTakesTheDeckLayer) {
   w.add(crossing(1), true);
   const auto slot = w.store.focused_slot(1);
   const std::vector<pp::MovementJob> jobs{{1, slot.index, slot.generation, true, std::nullopt}};
-  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(w.view(), jobs, plans);
   const auto* cross = std::get_if<pp::plan::WalkCrossCell>(&plans[0]);
   ASSERT_NE(cross, nullptr);
   EXPECT_EQ(cross->bridge_code, sim::movement::movement_bridge::kOntoDeck);
@@ -519,7 +524,8 @@ TEST(WalkPlan, ACrossingWithoutTheCellListsIsRefused) {
   w.add(crossing(1), true);
   const auto slot = w.store.focused_slot(1);
   const std::vector<pp::MovementJob> jobs{{1, slot.index, slot.generation, true, std::nullopt}};
-  const auto plans = pp::compute_movement_batch(w.view(), jobs);
+  std::vector<pp::MovePlan> plans;
+  pp::compute_movement_batch(w.view(), jobs, plans);
   ASSERT_EQ(kind_name(plans[0]), "WalkCrossCell");
   pp::MoveWorld parts{w.store, w.slope_samples, kFrame};
   EXPECT_EQ(pp::apply_pure_movement_batch(parts, jobs, plans).serial, std::vector<std::size_t>{0});
@@ -723,7 +729,8 @@ TEST(WalkPlan, AdmissionsGiveTheWorldOfTheSerialWalker) {
       const auto slot = pass.store.focused_slot(id);
       jobs.push_back({id, slot.index, slot.generation, true, std::nullopt});
     }
-    const auto plans = pp::compute_movement_batch(pass.view(), jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(pass.view(), jobs, plans);
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(kind_name(plans[0]), c.first) << c.name;
     EXPECT_EQ(kind_name(plans[1]), c.second) << c.name;
@@ -873,7 +880,8 @@ TEST(WalkPlan, DeferredPathSearchesGiveTheWorldOfTheSerialWalker) {
     pp::ParallelMoveView view = pass.world.view();
     view.path_batch = pass.paths ? &*pass.paths : nullptr;
     view.path_host = &pass.host;
-    const auto plans = pp::compute_movement_batch(view, jobs);
+    std::vector<pp::MovePlan> plans;
+    pp::compute_movement_batch(view, jobs, plans);
     ASSERT_EQ(plans.size(), 2u);
     EXPECT_EQ(kind_name(plans[0]), c.kind) << c.name;
     EXPECT_EQ(kind_name(plans[1]), c.second) << c.name;

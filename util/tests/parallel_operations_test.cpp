@@ -446,6 +446,48 @@ TEST(ParallelDispatch, APassGoesToHelpersOnlyWhenItsWorkPaysForThem) {
   EXPECT_EQ(cold_start, 0);
 }
 
+// The gate prices each level of the enlist chain as a wake-up of its own,
+// so a pass enlists only as many helpers as pay: none for a cheap pass, one
+// for a small one, more as the rest grows dearer.
+TEST(ParallelDispatch, TheGateEnlistsOnlyTheHelpersThatPay) {
+  if (parallel::core_count() == 1) GTEST_SKIP() << "one processor: the gate never enlists";
+  const auto chosen = [](std::size_t n, std::int64_t pace_ns) {
+    parallel::PaceClockOverride clock(&counted_clock);
+    g_counted_ns.store(0);
+    const parallel::PoolContext context{.pool = nullptr, .threads = 7, .most_helpers = 7};
+    parallel::DispatchGate gate(context, n, 7, 0);
+    for (std::size_t done = 1; done < n; done *= 2) {
+      g_counted_ns.store(static_cast<std::int64_t>(done) * pace_ns);
+      if (const std::size_t helpers = gate.helpers_wanted(done); helpers != 0) return helpers;
+    }
+    return std::size_t{0};
+  };
+  EXPECT_EQ(chosen(2000, 5), 0u);
+  // 2,000 indices of 22 ns: one helper saves more than its wake-up, a chain
+  // three wake-ups deep does not.
+  EXPECT_EQ(chosen(2000, 22), 1u);
+  EXPECT_EQ(chosen(2000, 60), 3u);
+  EXPECT_EQ(chosen(2000, 1000), 7u);
+
+  // A pass whose gate chose one helper runs on at most two threads.
+  auto built = parallel::WorkerPool::build({7, 0, true});
+  ASSERT_TRUE(built);
+  parallel::PoolOverride over(**built, 7);
+  parallel::PaceClockOverride clock(&counted_clock);
+  for (int run = 0; run < 10; ++run) {
+    std::mutex seen_lock;
+    std::set<std::thread::id> seen;
+    auto out = parallel::map_indices(2000, [&](std::size_t i) {
+      g_counted_ns.fetch_add(22, std::memory_order_relaxed);
+      std::lock_guard lock(seen_lock);
+      seen.insert(std::this_thread::get_id());
+      return mix(i);
+    });
+    EXPECT_EQ(out[1999], mix(1999));
+    EXPECT_LE(seen.size(), 2u);
+  }
+}
+
 // On one processor no pass enlists a helper, whatever the override allows,
 // since a helper would only take turns with the caller. The child process
 // pins itself to one processor before the pool first counts them.

@@ -1,8 +1,10 @@
 #include "sim/combat/limbo_launch.h"
 
+#include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
+#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/game_entity.h"
@@ -57,6 +59,20 @@ bool launch_firer(world::Simulation& world, const rules::ruleset::RuleSet& rules
                             [&](parasite::HoldSteps& steps) { limboed = steps.limbo(world, firer); });
   finish_limbo_launch(world, rules, firer, weapon, *facts, kFireTailLaunchMode, frame, services.visuals);
   return limboed;
+}
+
+bool may_launch_itself(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                       const game_entity::GameEntity& entity) {
+  const rules::object_type::ObjectType* type = fire_error_world::type_of(world, rules, entity);
+  if (type == nullptr) return false;
+  for (std::size_t i = 0; i < type->weapon_record_count(); ++i) {
+    for (const std::uint16_t rank : {std::uint16_t{0}, std::uint16_t{200}}) {
+      const auto record = combat_weapon::weapon_for_index(*type, rank, static_cast<std::int32_t>(i));
+      const rules::weapon_type::WeaponType* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
+      if (weapon != nullptr && weapon->limbo_launch && parasite_warhead(rules, *weapon)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace sim::combat::limbo_launch

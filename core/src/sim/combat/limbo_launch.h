@@ -19,6 +19,9 @@ struct WeaponType;
 namespace sim::world {
 class Simulation;
 }
+namespace sim::game_entity {
+struct GameEntity;
+}
 namespace sim::combat::parasite {
 class HoldStepsSource;
 }
@@ -87,5 +90,11 @@ void finish_limbo_launch(world::Simulation& world, const rules::ruleset::RuleSet
 bool launch_firer(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t firer,
                   std::optional<std::uint64_t> target, const rules::weapon_type::WeaponType& weapon,
                   std::optional<std::uint64_t> bullet, std::uint32_t frame, LaunchServices& services);
+
+// Whether a weapon of the object's type, plain or elite, can launch its
+// firer: a LimboLaunch weapon with a parasite's warhead. False for an object
+// without a type. Reads only.
+bool may_launch_itself(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                       const game_entity::GameEntity& entity);
 
 }  // namespace sim::combat::limbo_launch

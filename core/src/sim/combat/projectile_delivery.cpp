@@ -9,6 +9,7 @@
 #include "sim/game_entity.h"
 #include "sim/projectile/geometry.h"
 #include "sim/projectile/launch.h"
+#include "sim/projectile/launch_record.h"
 #include "sim/projectile/shot_admission.h"
 #include "sim/projectile/store.h"
 #include "sim/projectile/terrain_view.h"
@@ -149,6 +150,9 @@ std::uint64_t admit_bullet(world::Simulation& world, const rules::ruleset::RuleS
   spawn.launch_target = bullet.target_coord;
   const std::uint64_t id =
       projectile::admit_projectile(world, projectile::next_projectile_id(world), spawn, spawn.launch_origin);
+  // Every admitted bullet takes its firer's houses from the construction
+  // scheme, before an instant one detonates.
+  projectile::construct_bullet_scheme(world, rules, id);
   if (t.inviso) world.substrate.projectiles.fire_inviso(id, bullet.target_coord, bullet.target_on_bridge);
   return id;
 }

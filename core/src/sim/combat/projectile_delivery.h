@@ -63,8 +63,9 @@ void apply_type(const world::Simulation& world, const rules::ruleset::RuleSet& r
                 const rules::projectile_type::ProjectileType& type, bool fallback, std::int32_t max_speed,
                 projectile::ProjectileSpawn& spawn);
 
-// Admits the bullet with the velocity it carries; its id. An instant type
-// detonates at the target coordinate at once.
+// Admits the bullet with the velocity it carries and runs its construction
+// scheme; its id. An instant type detonates at the target coordinate at
+// once.
 std::uint64_t admit_bullet(world::Simulation& world, const rules::ruleset::RuleSet& rules, const FiredBullet& bullet);
 
 }  // namespace sim::combat::projectile_delivery

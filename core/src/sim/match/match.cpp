@@ -674,12 +674,13 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
   MatchFollowUps(mission::world_missions::MissionAuthorityAnswers& authority,
                  unit_ai::BuildingRetaliations& retaliations, world::follow_ups::CallFollowUps& calls,
                  world::movement_wiring::MovementNeighbours* const& movement, combat::onyx_emp::EmpNeighbours& emp,
-                 world::frame_hosts::FollowUpHost& rest)
+                 world::follow_ups::FollowUpKindOwners& owners, world::frame_hosts::FollowUpHost& rest)
       : authority_(authority),
         retaliations_(retaliations),
         calls_(calls),
         movement_(movement),
         emp_(emp),
+        owners_(owners),
         rest_(rest) {}
   bool follow_ups_pending(const world::Simulation& world) const override {
     return authority_.follow_ups_pending() || retaliations_.pending() || !calls_.empty() ||
@@ -694,9 +695,11 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
     }
     if (!calls_.empty()) {
       // The EMP's follow-ups are applied here; the other kinds act over the
-      // movement.
-      world::follow_ups::WorldFollowUpEffects moves(world, inputs, *movement_);
+      // movement and the lifecycle, or go to their owners. A kind's nested
+      // application runs through the whole chain.
+      world::follow_ups::WorldFollowUpEffects moves(world, inputs, *movement_, calls_, owners_);
       combat::emp_recovery::RecoveryFollowUps effects(world, inputs.rules, emp_, moves);
+      moves.nest_through(effects);
       if (auto applied = world::follow_ups::apply_left_call_follow_ups(world.substrate.store, calls_, effects);
           !applied) {
         return applied;
@@ -712,6 +715,7 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
   world::follow_ups::CallFollowUps& calls_;
   world::movement_wiring::MovementNeighbours* const& movement_;
   combat::onyx_emp::EmpNeighbours& emp_;
+  world::follow_ups::FollowUpKindOwners& owners_;
   world::frame_hosts::FollowUpHost& rest_;
 };
 
@@ -845,8 +849,9 @@ struct Match::Parts {
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
-  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement, onyx_emp,
-                            open_follow_ups};
+  open_questions::OpenFollowUpKinds open_follow_up_kinds;
+  MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement,
+                            onyx_emp,          open_follow_up_kinds,       open_follow_ups};
   MatchRetasking retasking{movement, frame};
   MatchCompletion open_completion{rules};
   // The hosts of the world's frames.

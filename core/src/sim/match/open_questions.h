@@ -10,6 +10,7 @@
 // also be asked from the movement batch's workers.
 
 #include "sim/match/open_questions/command_effects.h"
+#include "sim/match/open_questions/follow_up_kinds.h"
 #include "sim/match/open_questions/late_stages.h"
 #include "sim/match/open_questions/map_substrate.h"
 #include "sim/match/open_questions/missions_and_unit_ai.h"

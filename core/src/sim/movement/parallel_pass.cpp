@@ -155,12 +155,6 @@ MovePlan compute_dummy_checked(const ParallelMoveView& view, const MovementJob& 
 
 }  // namespace
 
-std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs) {
-  std::vector<MovePlan> plans;
-  compute_movement_batch(view, jobs, plans);
-  return plans;
-}
-
 void compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs,
                             std::vector<MovePlan>& plans) {
   // Sized first, on the calling thread; the plans themselves are written by

@@ -551,13 +551,12 @@ std::pair<bool, std::uint8_t> sampled_slope_change(const GameEntity& entity,
 
 // The gate and the plan of one job, without the dummy-cell rule.
 MovePlan compute_one_mover(const ParallelMoveView& view, const MovementJob& job);
-// One plan per job on the worker pool, in job order. Each job runs with the
-// dummy cell detached; a pure plan whose run stamped the dummy with another
-// coordinate becomes Serial, so the dummy is stamped in job order.
-std::vector<MovePlan> compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs);
-// As above, into `plans`, which ends with one plan per job. Plans already
-// there are overwritten in place: a buffer kept from pass to pass is not
-// made again, so the workers write their plans from the first job on.
+// One plan per job on the worker pool, in job order, into `plans`, which
+// ends with one plan per job. Each job runs with the dummy cell detached; a
+// pure plan whose run stamped the dummy with another coordinate becomes
+// Serial, so the dummy is stamped in job order. Plans already there are
+// overwritten in place: a buffer kept from pass to pass is not made again,
+// so the workers write their plans from the first job on.
 void compute_movement_batch(const ParallelMoveView& view, std::span<const MovementJob> jobs,
                             std::vector<MovePlan>& plans);
 

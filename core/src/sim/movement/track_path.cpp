@@ -96,7 +96,7 @@ bool unit_setter_receiver(const GameEntity& entity, const rules::object_type::Ob
 
 void complete_pending_order(entity_store::EntityStore& store, TrackArmHost& host, std::uint64_t id) {
   const GameEntity* e = store.get(id);
-  if (e == nullptr || host.steady(id) || !e->navigation.pending_destination_setter) return;
+  if (e == nullptr || !e->navigation.pending_destination_setter || host.steady(id)) return;
   GameEntity* w = store.get_mut(id);
   w->navigation.pending_destination_setter = false;
   if (!w->navigation.nav_com) return;

@@ -10,6 +10,7 @@
 #include "sim/combat/projectile_delivery.h"
 #include "sim/game_entity.h"
 #include "sim/projectile/launch.h"
+#include "sim/projectile/launch_record.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/world/movement_wiring/speeds.h"
 #include "sim/world/simulation.h"
@@ -111,6 +112,9 @@ std::optional<std::uint64_t> WorldShots::admit(world::Simulation& world, const c
   spawn.native_unique_id = static_cast<std::uint32_t>(world.native_unique_ids->take_next());
 
   const std::uint64_t id = admit_projectile(world, next_projectile_id(world), spawn, spawn.launch_origin);
+  // Every admitted shot takes its firer's houses from the construction
+  // scheme, before an instant one detonates.
+  construct_bullet_scheme(world, rules_, id);
   if (t.inviso) world.substrate.projectiles.fire_inviso(id, spawn.launch_target, false);
   return id;
 }

@@ -280,6 +280,11 @@ enum class PreMoveKind : std::uint8_t {
   // Refused because its mission handler is due: its turn takes the AI visit
   // directly.
   RefusedHandlerDue,
+  // Its turn may take it off the list while it fires (a firer that launches
+  // itself), after the entries behind it would have had their pre-move
+  // turns: the pass takes the serial walk this frame, so the entry that moves
+  // up behind it takes no turn, as on the serial pass.
+  SerialPass,
 };
 
 // A plan computed from read-only state; data is the host's own.

@@ -213,6 +213,11 @@ StepResult<> Pass::batched() {
   const Simulation& reading = world_;
   const std::vector<PreMovePlan> plans =
       sim::parallel::map_indices(ids.size(), [&](std::size_t i) { return host_.compute_pre_move(reading, ids[i]); });
+  // A turn that may take its object off the list at its fire would leave the
+  // entry behind it with a pre-move turn the serial pass never gives it.
+  if (std::ranges::any_of(plans, [](const PreMovePlan& plan) { return plan.kind == PreMoveKind::SerialPass; })) {
+    return serial();
+  }
 
   // 2. Classify.
   std::vector<std::uint64_t> non_entities;
@@ -231,6 +236,7 @@ StepResult<> Pass::batched() {
         refused.push_back(ids[i]);
         break;
       case PreMoveKind::PureSleeper:
+      case PreMoveKind::SerialPass:
         break;
     }
   }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 
+#include "sim/combat/limbo_launch.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/mission/leaf_access.h"
 #include "sim/movement/path_batch.h"
@@ -170,6 +171,7 @@ bool WorldMoveGate::zavido_frozen(const GameEntity&) const {
 // ---- WorldObjectPass ----
 
 StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs) {
+  pass_rules_ = &inputs.rules;
   movement_wiring::WorldModuleServices services(world, inputs, movement_);
   PathSearchesOnly work(inputs.rules, services);
   target_scans::answer_batched_work(world, work);
@@ -195,8 +197,12 @@ frame_hosts::NonEntityKind WorldObjectPass::non_entity_kind(const Simulation& wo
 }
 
 frame_hosts::PreMovePlan WorldObjectPass::compute_pre_move(const Simulation& world, std::uint64_t id) const {
-  const bool stored = world.substrate.store.contains(id);
-  return {stored ? frame_hosts::PreMoveKind::Refused : frame_hosts::PreMoveKind::NotEntity, false, 0};
+  const game_entity::GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr) return {frame_hosts::PreMoveKind::NotEntity, false, 0};
+  if (pass_rules_ != nullptr && combat::limbo_launch::may_launch_itself(world, *pass_rules_, *e)) {
+    return {frame_hosts::PreMoveKind::SerialPass, false, 0};
+  }
+  return {frame_hosts::PreMoveKind::Refused, false, 0};
 }
 
 std::pair<std::int32_t, std::int32_t> WorldObjectPass::self_heal_intervals(const FrameInputs& inputs) const {

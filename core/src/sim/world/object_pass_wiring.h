@@ -250,7 +250,10 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   StepResult<std::optional<frame_hosts::MoveCandidate>> visit_live_object(
       Simulation& world, FrameInputs& inputs, std::uint64_t id, std::uint16_t mode,
       frame_hosts::LiveObjectPassOutcome& outcome) override;
-  // Not an entity for an id the store does not hold; refused otherwise.
+  // Not an entity for an id the store does not hold; the serial pass for an
+  // object whose weapon may launch it (the launch takes it off the list
+  // during its fire, so the entry behind it takes no turn that frame); refused
+  // otherwise.
   frame_hosts::PreMovePlan compute_pre_move(const Simulation& world, std::uint64_t id) const override;
   frame_hosts::PassCounters pass_counters(const Simulation& world) const override {
     return roles_.lifecycle->pass_counters(world);
@@ -330,6 +333,8 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   WorldTurnAi ai_;
   WorldTurnDuties duties_;
   std::uint64_t applied_plans_ = 0;
+  // The rules of the running pass, from its start.
+  const rules::ruleset::RuleSet* pass_rules_ = nullptr;
   // The path requests of the batch's applied plans not yet filed, and the
   // batch's candidate ids.
   movement::parallel_pass::HeldPathRequests held_requests_;

@@ -51,18 +51,26 @@ struct NeverDone {
   bool done() const { return false; }
 };
 
+// How far the calling thread got alone, and the helpers the gate chose for
+// the rest (0 when it ran every index).
+struct AloneRun {
+  std::size_t done = 0;
+  std::size_t helpers = 0;
+};
+
 // Runs `step(i)` on the calling thread for the indices from 0 on until the
-// gate finds the rest worth helpers or none is left, and returns how many
-// ran. The gate is read only at its own reading points (1, 2, 4, ...
-// indices done), so the loop between them is a plain one.
+// gate finds the rest worth helpers or none is left. The gate is read only
+// at its own reading points (1, 2, 4, ... indices done), so the loop between
+// them is a plain one.
 template <class Step>
-std::size_t run_alone(DispatchGate& gate, std::size_t n, const Step& step) {
-  if (gate.wants_helpers(0)) return 0;
+AloneRun run_alone(DispatchGate& gate, std::size_t n, const Step& step) {
+  if (const std::size_t helpers = gate.helpers_wanted(0); helpers != 0) return {0, helpers};
   std::size_t done = 0;
   for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
     const std::size_t end = std::min(n, stop);
     for (; done < end; ++done) step(done);
-    if (done == n || gate.wants_helpers(done)) return done;
+    if (done == n) return {done, 0};
+    if (const std::size_t helpers = gate.helpers_wanted(done); helpers != 0) return {done, helpers};
   }
 }
 
@@ -127,13 +135,14 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
   Share<Item> mine;
   mine.alone = true;
   mine.taken.items.reserve(reserved);
-  std::size_t done = 0;
+  AloneRun alone;
   {
     DispatchGate gate(context, n, extra, sizeof(Item));
     std::optional<Pulling> guard;
     if (!context.on_worker) guard.emplace();
-    done = run_alone(gate, n, [&](std::size_t i) { step(scratch, i, mine.taken.items); });
+    alone = run_alone(gate, n, [&](std::size_t i) { step(scratch, i, mine.taken.items); });
   }
+  const std::size_t done = alone.done;
   if (done == n) return std::move(mine.taken.items);
   if (!mine.taken.items.empty()) mine.taken.runs.push_back({0, mine.taken.items.size()});
   RestClaims claims(done, n, takes.chunk);
@@ -141,7 +150,7 @@ std::vector<Item> take_and_merge(std::size_t n, Scratch& scratch, const Step& st
                                            : capacity_per_index(n, context.threads)};
   const VisitSteps<const Step&, !Filtered> visit{{}, step};
   std::vector<Share<Item>> shares =
-      take_rest<Share<Item>>(context, claims, scratch, seed, std::move(mine), new_record, visit);
+      take_rest<Share<Item>>(context, claims, scratch, seed, std::move(mine), new_record, visit, {}, alone.helpers);
   std::vector<Taken<Item>> records;
   records.reserve(shares.size());
   for (Share<Item>& share : shares) records.push_back(std::move(share.taken));
@@ -252,18 +261,18 @@ std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& resu
       return out;
     }
     const Scratch seed(scratch);
-    std::size_t done = 0;
+    AloneRun alone;
     {
       DispatchGate gate(context, n, extra, 0);
       std::optional<Pulling> guard;
       if (!context.on_worker) guard.emplace();
-      done = run_alone(gate, n, [&](std::size_t i) { data[i] = result_of(scratch, i); });
+      alone = run_alone(gate, n, [&](std::size_t i) { data[i] = result_of(scratch, i); });
     }
-    if (done == n) return out;
-    RestClaims claims(done, n, takes.chunk);
+    if (alone.done == n) return out;
+    RestClaims claims(alone.done, n, takes.chunk);
     const VisitMade<Item, ResultOf> visit{{}, result_of, data};
     auto new_record = [] { return NoRecord{}; };
-    take_rest<NoRecord>(context, claims, scratch, seed, NoRecord{}, new_record, visit);
+    take_rest<NoRecord>(context, claims, scratch, seed, NoRecord{}, new_record, visit, {}, alone.helpers);
     return out;
   } else if constexpr (AssignedInPlace<Item>) {
     const PoolContext context = PoolContext::current();
@@ -276,19 +285,20 @@ std::vector<Item> map_each(std::size_t n, Scratch& scratch, const ResultOf& resu
       return out;
     }
     const Scratch seed(scratch);
-    std::size_t done = 0;
+    AloneRun alone;
     {
       DispatchGate gate(context, n, extra, sizeof(Item));
       std::optional<Pulling> guard;
       if (!context.on_worker) guard.emplace();
-      done = run_alone(gate, n, [&](std::size_t i) { out.push_back(result_of(scratch, i)); });
+      alone = run_alone(gate, n, [&](std::size_t i) { out.push_back(result_of(scratch, i)); });
     }
-    if (done == n) return out;
+    if (alone.done == n) return out;
     InPlaceResult<Item> result(out);
-    RestClaims claims(done, n, takes.chunk);
+    RestClaims claims(alone.done, n, takes.chunk);
     const VisitInPlace<Item, ResultOf> visit{result_of, result};
     auto new_record = [] { return NoRecord{}; };
-    take_rest<NoRecord>(context, claims, scratch, seed, NoRecord{}, new_record, visit, [&] { result.make(n); });
+    take_rest<NoRecord>(
+        context, claims, scratch, seed, NoRecord{}, new_record, visit, [&] { result.make(n); }, alone.helpers);
     return out;
   } else {
     auto step = [&](Scratch& own, std::size_t i, auto& out) { out.push_back(result_of(own, i)); };
@@ -459,16 +469,20 @@ bool any_index(std::size_t n, const F& f) {
   const Takes takes = Takes::chunked(n, context.threads);
   const std::size_t extra = n < kPoolThreshold ? 0 : extra_takers(context, takes.count());
   std::size_t done = 0;
+  std::size_t helpers = 0;
   {
     DispatchGate gate(context, n, extra, 0);
     std::optional<Pulling> guard;
     if (extra != 0 && !context.on_worker) guard.emplace();
-    if (!gate.wants_helpers(0)) {
+    helpers = gate.helpers_wanted(0);
+    if (helpers == 0) {
       for (std::size_t stop = 1;; stop = done > std::numeric_limits<std::size_t>::max() / 2 ? n : 2 * done) {
         for (const std::size_t end = std::min(n, stop); done < end; ++done) {
           if (std::invoke(f, done)) return true;
         }
-        if (done == n || gate.wants_helpers(done)) break;
+        if (done == n) break;
+        helpers = gate.helpers_wanted(done);
+        if (helpers != 0) break;
       }
     }
   }
@@ -491,7 +505,7 @@ bool any_index(std::size_t n, const F& f) {
   const Visit visit{f, found};
   NoScratch scratch;
   auto new_record = [] { return detail::NoRecord{}; };
-  take_rest<detail::NoRecord>(context, claims, scratch, scratch, detail::NoRecord{}, new_record, visit);
+  take_rest<detail::NoRecord>(context, claims, scratch, scratch, detail::NoRecord{}, new_record, visit, {}, helpers);
   return found.load(std::memory_order_relaxed);
 }
 
@@ -532,15 +546,15 @@ void for_each_mut(Items& input, const F& f) {
   const PoolContext context = PoolContext::current();
   const Takes takes = Takes::chunked(items.size(), context.threads);
   const std::size_t extra = extra_takers(context, takes.count());
-  std::size_t done = 0;
+  detail::AloneRun alone;
   {
     DispatchGate gate(context, items.size(), extra, 0);
     std::optional<Pulling> guard;
     if (extra != 0 && !context.on_worker) guard.emplace();
-    done = detail::run_alone(gate, items.size(), [&](std::size_t i) { std::invoke(f, items[i]); });
+    alone = detail::run_alone(gate, items.size(), [&](std::size_t i) { std::invoke(f, items[i]); });
   }
-  if (done == items.size()) return;
-  detail::LockedChunks chunks(done, items.size(), takes.chunk);
+  if (alone.done == items.size()) return;
+  detail::LockedChunks chunks(alone.done, items.size(), takes.chunk);
   struct Visit : detail::NeverDone {
     std::span<T> items;
     const F& f;
@@ -554,7 +568,8 @@ void for_each_mut(Items& input, const F& f) {
   const Visit visit{{}, items, f};
   NoScratch scratch;
   auto new_record = [] { return detail::NoRecord{}; };
-  take_rest<detail::NoRecord>(context, chunks, scratch, scratch, detail::NoRecord{}, new_record, visit);
+  take_rest<detail::NoRecord>(context, chunks, scratch, scratch, detail::NoRecord{}, new_record, visit, {},
+                              alone.helpers);
 }
 
 // Runs the first action on the pool and the second on the calling thread,

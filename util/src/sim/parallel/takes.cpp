@@ -1,5 +1,6 @@
 #include "sim/parallel/takes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -8,8 +9,9 @@ namespace {
 
 thread_local bool t_pulling = false;
 
-// What handing the rest of a pass to helpers costs the calling thread: the
-// wake-ups, and waiting at the end for the helper that finishes last.
+// What each level of the enlist chain costs the calling thread when it hands
+// the rest of a pass to helpers: its wake-ups, and waiting at the end for the
+// helper that finishes last.
 constexpr double kDispatchNs = 20'000.0;
 // Making the result of the rest before helpers write into it (or merging
 // theirs), per byte.
@@ -92,12 +94,12 @@ DispatchGate::DispatchGate(const PoolContext& context, std::size_t n, std::size_
   }
 }
 
-bool DispatchGate::probe(std::size_t done) {
-  if (next_probe_ == 0) return true;
+std::size_t DispatchGate::probe(std::size_t done) {
+  if (next_probe_ == 0) return extra_;
   const std::int64_t now = now_ns();
   next_probe_ = done > std::numeric_limits<std::size_t>::max() / 2 ? std::numeric_limits<std::size_t>::max() : 2 * done;
   const std::int64_t since = now - probe_ns_;
-  if (since < kShortestSampleNs || done >= n_) return false;
+  if (since < kShortestSampleNs || done >= n_) return 0;
   // The lower of the pace since the start and the pace since the last
   // reading: the first indices pay for cold caches and fresh pages, and any
   // stretch may have lost the processor for a while.
@@ -106,9 +108,25 @@ bool DispatchGate::probe(std::size_t done) {
   probe_ns_ = now;
   probed_ = done;
   const double rest = static_cast<double>(n_ - done);
-  const double takers = static_cast<double>(extra_ + 1);
-  const double saved = pace * rest * (takers - 1.0) / takers;
-  return saved > kDispatchNs + rest * static_cast<double>(made_bytes_) * kMadeNsPerByte;
+  const double made = rest * static_cast<double>(made_bytes_) * kMadeNsPerByte;
+  // The helper counts that fill a level of the enlist chain: 1, 3, 7, ...,
+  // and the pass's own limit; a count between two of them pays the deeper
+  // level's wake-ups for fewer takers.
+  std::size_t best = 0;
+  double best_gain = 0.0;
+  std::size_t levels = 0;
+  for (std::size_t helpers = 1;; helpers = std::min(extra_, 2 * helpers + 1)) {
+    ++levels;
+    const double takers = static_cast<double>(helpers + 1);
+    const double saved = pace * rest * (takers - 1.0) / takers;
+    const double gain = saved - kDispatchNs * static_cast<double>(levels) - made;
+    if (gain > best_gain) {
+      best = helpers;
+      best_gain = gain;
+    }
+    if (helpers >= extra_) break;
+  }
+  return best;
 }
 
 bool pulling() { return t_pulling; }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -132,19 +133,25 @@ class PaceClockOverride {
 };
 
 // Watches the calling thread run a pass alone and tells when the indices
-// left are worth handing to helpers: when, at its pace so far, sharing them
-// saves the calling thread more than waking the helpers and making the
-// result (`made_bytes` per index) cost it. The clock is read at 1, 2, 4, 8
-// ... indices done, so a cheap pass pays a few reads.
-// Never on one processor, where a helper only takes turns with the caller.
+// left are worth handing to helpers, and to how many: the most helpers, up
+// to the takers the pass can have, for which, at its pace so far, sharing
+// the rest saves the calling thread more than waking them and making the
+// result (`made_bytes` per index) cost it. Each level of the enlist chain
+// (one helper, then up to two more, then up to four, ...) is one more
+// wake-up the calling thread waits through, so each is priced as a dispatch
+// of its own. The clock is read at 1, 2, 4, 8 ... indices done, so a cheap
+// pass pays a few reads. With Dispatch::Always every taker is enlisted at
+// once. Never on one processor, where a helper only takes turns with the
+// caller.
 class DispatchGate {
  public:
   DispatchGate(const PoolContext& context, std::size_t n, std::size_t extra_takers, std::size_t made_bytes);
 
-  bool wants_helpers(std::size_t done) { return done >= next_probe_ && probe(done); }
+  // 0 while the rest is better run alone; else the helpers that pay.
+  std::size_t helpers_wanted(std::size_t done) { return done >= next_probe_ ? probe(done) : 0; }
 
  private:
-  bool probe(std::size_t done);
+  std::size_t probe(std::size_t done);
 
   std::size_t n_;
   std::size_t extra_;
@@ -293,15 +300,20 @@ inline std::size_t extra_takers(const PoolContext& context, std::size_t claims) 
 // starting from a copy of `seed` and a new record. `first` runs on the
 // calling thread before its own share, after the helpers are enlisted; a
 // failure in it is raised once every helper has finished.
+// At most `most` takers beside the calling thread run (the dispatch gate's
+// choice); by default every one the pass can have.
 template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First = NothingFirst>
 std::vector<Record> take_rest(const PoolContext& context, ClaimSource& claims, Scratch& scratch, const Scratch& seed,
-                              Record mine, const NewRecord& new_record, const Visit& visit, const First& first = {}) {
+                              Record mine, const NewRecord& new_record, const Visit& visit, const First& first = {},
+                              std::size_t most = std::numeric_limits<std::size_t>::max()) {
   detail::Takers<Record, ClaimSource, Scratch, NewRecord, Visit, First> takers{claims, new_record, visit, first};
   const std::size_t count = claims.count();
   if (context.on_worker) {
-    return takers.as_pool_tasks(*context.pool, std::min(context.threads, count), scratch, seed, std::move(mine));
+    const std::size_t tasks = std::min(context.threads, count);
+    return takers.as_pool_tasks(*context.pool, tasks == 0 ? 0 : std::min(tasks - 1, most) + 1, scratch, seed,
+                                std::move(mine));
   }
-  const std::size_t helpers = helpers_for(context, count);
+  const std::size_t helpers = std::min(helpers_for(context, count), most);
   if (helpers == 0) {
     first();
     std::vector<Record> records;

@@ -8,10 +8,15 @@
 #include "sim/game_entity.h"
 #include "sim/locomotion/walk_world.h"
 #include "sim/timer.h"
+#include "sim/world/damage_follow_ups.h"
 #include "sim/world/fly_orders.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/lifecycle/limbo.h"
+#include "sim/world/lifecycle/pointer_expiry.h"
+#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/locomotor_lift_world.h"
 #include "sim/world/movement_wiring.h"
+#include "sim/world/sim_combat_commit.h"
 #include "sim/world/simulation.h"
 #include "sim/world/track_requests.h"
 #include "sim/world/unit_destination.h"
@@ -151,18 +156,77 @@ ApplyResult WorldFollowUpEffects::apply(const CallFollowUp& follow_up) {
       movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
       return movement.services.assign_aircraft_destination(p.object, p.destination.nav_target());
     }
-    default:
-      // Teardown, the stopped mover's self-destruction, pointer expiry and
-      // the other kinds belong to subsystems not held yet.
+    case K::UnitDestination: {
+      // A destination of none takes the unit's destination away.
+      const auto* p = std::get_if<payload::Destination>(&follow_up.payload);
+      if (p == nullptr) return owners_.apply(world_, inputs_, follow_up);
+      movement_wiring::WorldMovement movement(world_, inputs_, neighbours_);
+      auto set = unit_destination::set_unit_destination(world_, p->object, p->destination.nav_target(), inputs_,
+                                                        p->flag, movement.services);
+      if (!set) return std::unexpected(std::move(set.error()));
       return {};
+    }
+    case K::Stun:
+      // The foot or techno stun by category, as the crash stuns.
+      if (world_.substrate.store.contains(object_of(follow_up))) {
+        neighbours_.crash_stun(world_, inputs_, object_of(follow_up));
+      }
+      return {};
+    case K::Limbo: {
+      movement_wiring::WorldModuleServices services(world_, inputs_, neighbours_);
+      lifecycle::UninitContext context{
+          .rules = &inputs_.rules, .effects = &inputs_.effects, .marks = &services.foot_mark_host()};
+      lifecycle::techno_limbo_with_context(world_, object_of(follow_up), context);
+      return {};
+    }
+    case K::ParasiteExit:
+      neighbours_.parasite_exit_unit(world_, inputs_, object_of(follow_up));
+      return {};
+    case K::PointerExpired: {
+      // The detach-all announcement: every holder lets go while the object
+      // stays in the world.
+      lifecycle::UninitContext context{.rules = &inputs_.rules, .effects = &inputs_.effects, .mode = 1};
+      lifecycle::broadcast_pointer_expired(world_, object_of(follow_up), false, context);
+      return {};
+    }
+    case K::Teardown:
+      if (const auto* record = std::get_if<payload::Teardown>(&follow_up.payload)) {
+        return teardown(*record, follow_up);
+      }
+      return owners_.apply(world_, inputs_, follow_up);
+    case K::DestroyStoppedMover:
+      return destroy_stopped_mover(object_of(follow_up));
+    default:
+      return owners_.apply(world_, inputs_, follow_up);
   }
 }
 
-ApplyResult apply_left_call_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs,
-                                       movement_wiring::MovementNeighbours& neighbours, CallFollowUps& follow_ups) {
-  if (follow_ups.empty()) return {};
-  WorldFollowUpEffects effects(world, inputs, neighbours);
-  return apply_left_call_follow_ups(world.substrate.store, follow_ups, effects);
+ApplyResult WorldFollowUpEffects::teardown(const payload::Teardown& record, const CallFollowUp& follow_up) {
+  switch (record.kind) {
+    case kTeardownUninit:
+      neighbours_.uninit(world_, inputs_, record.object);
+      return {};
+    // An object that left the map (code 10) stays with the lifecycle's
+    // owner answer: the playfield test still finds infantry standing inside
+    // a test field's map leaving it, and would take them out of the game.
+    default:
+      return owners_.apply(world_, inputs_, follow_up);
+  }
+}
+
+ApplyResult WorldFollowUpEffects::destroy_stopped_mover(std::uint64_t id) {
+  // The mover deals itself its own health as C4 damage; what that leaves is
+  // applied at once, then a fly mover that still stands loses its
+  // destination.
+  movement_wiring::DamageFollowUps damage(neighbours_);
+  sim_combat_commit::receive_own_health_c4(world_.substrate.store, damage, world_.interner, id, inputs_.rules);
+  if (!calls_.empty()) {
+    if (auto applied = apply_left_call_follow_ups(world_.substrate.store, calls_, *nested_); !applied) return applied;
+  }
+  game_entity::GameEntity* e = world_.substrate.store.get_mut(id);
+  if (e == nullptr) return {};
+  if (fly_orders::FlyRuntime* fly = fly_orders::fly_runtime_mut(*e)) fly->destination = {};
+  return {};
 }
 
 }  // namespace sim::world::follow_ups

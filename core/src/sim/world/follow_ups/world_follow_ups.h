@@ -1,9 +1,9 @@
 #pragma once
 
 // The world's call follow-ups: the follow-ups role appending to the
-// container, and the effects of the kinds over the world's movement. Kinds
-// whose operation belongs to a subsystem the world does not hold yet are
-// recorded and do nothing when applied.
+// container, and the effects of the kinds over the world's movement and
+// object lifecycle. A kind whose operation belongs to a subsystem the world
+// does not hold yet goes to that owner's answer, never to a silent success.
 
 #include <cstddef>
 #include <cstdint>
@@ -54,25 +54,49 @@ class WorldFollowUps : public virtual roles::FollowUps {
   CallFollowUps& follow_ups_;
 };
 
+// The teardown codes the world's callers queue: 3 takes the object out of
+// the world with the frame's effects, 10 is an object that left the map,
+// which leaves the game the same way. Both act on their object.
+inline constexpr std::int32_t kTeardownUninit = 3;
+inline constexpr std::int32_t kTeardownLeftMap = 10;
+
+// The owners of the kinds the world does not carry out itself (missions,
+// production, teams, transports, superweapons, the map substrate, the
+// animations, the Onyx features, ...), and of the teardown codes it does not
+// know. The composition root answers from the open questions until each
+// owner lands.
+class FollowUpKindOwners {
+ public:
+  virtual ~FollowUpKindOwners() = default;
+  virtual ApplyResult apply(Simulation& world, frame_inputs::FrameInputs& inputs, const CallFollowUp& follow_up) = 0;
+};
+
 // The kinds' effects for one application over the world, its frame's inputs
-// and the movement's neighbours.
+// and the movement's neighbours: the movement kinds, the object lifecycle's
+// teardown, stun, limbo, parasite exit and pointer expiry, and the stopped
+// mover's self-destruction. Every other kind goes to its owner. A kind that
+// applies follow-ups in the middle of its effect does so over `calls`
+// through `nested` (the whole chain of effects in use; by default these).
 class WorldFollowUpEffects final : public FollowUpEffects {
  public:
   WorldFollowUpEffects(Simulation& world, frame_inputs::FrameInputs& inputs,
-                       movement_wiring::MovementNeighbours& neighbours)
-      : world_(world), inputs_(inputs), neighbours_(neighbours) {}
+                       movement_wiring::MovementNeighbours& neighbours, CallFollowUps& calls,
+                       FollowUpKindOwners& owners)
+      : world_(world), inputs_(inputs), neighbours_(neighbours), calls_(calls), owners_(owners) {}
 
   ApplyResult apply(const CallFollowUp& follow_up) override;
+  void nest_through(FollowUpEffects& nested) { nested_ = &nested; }
 
  private:
+  ApplyResult teardown(const payload::Teardown& record, const CallFollowUp& follow_up);
+  ApplyResult destroy_stopped_mover(std::uint64_t id);
+
   Simulation& world_;
   frame_inputs::FrameInputs& inputs_;
   movement_wiring::MovementNeighbours& neighbours_;
+  CallFollowUps& calls_;
+  FollowUpKindOwners& owners_;
+  FollowUpEffects* nested_ = this;
 };
-
-// Applies what the world's calls left, over the world's movement; nothing
-// when nothing was left.
-ApplyResult apply_left_call_follow_ups(Simulation& world, frame_inputs::FrameInputs& inputs,
-                                       movement_wiring::MovementNeighbours& neighbours, CallFollowUps& follow_ups);
 
 }  // namespace sim::world::follow_ups
