@@ -54,6 +54,7 @@ class QuietMarks final : public sim::movement::foot_mark::FootMarkHost {
   void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   void foot_mark_raw(std::uint64_t, bool) override {}
   void recalc_track_cell(std::uint64_t) override {}
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t) override {}
 };
 

@@ -48,6 +48,7 @@ struct FakeMarks final : sim::movement::foot_mark::FootMarkHost {
   }
   void foot_mark_raw(std::uint64_t id, bool mark) override { log->push_back(fmt::format("raw {} {}", id, mark)); }
   void recalc_track_cell(std::uint64_t id) override { log->push_back(fmt::format("track {}", id)); }
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t) override {}
 };
 

@@ -245,7 +245,16 @@ TEST(CommandEffectsTest, KindsOfUnbuiltSubsystemsAreCheckedThenHandedToTheirOwne
   field.match.world.match_outcome.current_house = field.alpha;
   EXPECT_FALSE(field.send(field.alpha, OpenOptions{}));
   field.commands().set_pending_effects(&recorded);
+  // The options open only for the local view's own house, and not while it
+  // watches.
+  EXPECT_FALSE(field.send(field.alpha, OpenOptions{}));
+  field.match.world.session.view.current_house = field.alpha.value;
   EXPECT_TRUE(field.send(field.alpha, OpenOptions{}));
+  field.match.world.session.view.watching = true;
+  EXPECT_FALSE(field.send(field.alpha, OpenOptions{}));
+  field.match.world.session.view.watching = false;
+  field.match.world.session.view.shared_house_source = std::int8_t{1};
+  EXPECT_FALSE(field.send(field.alpha, OpenOptions{}));
 }
 
 // Frames with the applied kinds in them hash alike whatever the number of

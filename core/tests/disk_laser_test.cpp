@@ -230,7 +230,7 @@ TEST(DiskLaser, TheStoreHashesSavesAndReportsItsShotsInIdOrder) {
   const auto rows = disk_laser_observations(lasers, interner, 1);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(*util::save_codec::dump_json(rows[0]),
-            R"({"id":3,"source":8,"target":{"Cell":{"x":6,"y":7}},"weapon":"DiskBeam","countdown":1,)"
+            R"({"id":3,"source":8,"target":{"Cell":[6,7]},"weapon":"DiskBeam","countdown":1,)"
             R"("start":15,"step":8,"damage":50})");
   EXPECT_EQ(disk_laser_observations(lasers, interner, 5)[1]["weapon"], nullptr);
 

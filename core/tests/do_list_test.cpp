@@ -96,6 +96,23 @@ TEST(DoListTest, NativeRecordsAreServedOnTheirFrameAndLateOnesOnlyWhenLenient) {
   }
 }
 
+TEST(DoListTest, OptionsRecordsRunOnlyForAHouseAllowedTheOptions) {
+  for (const bool allowed : {false, true}) {
+    DoList list;
+    ASSERT_TRUE(admit(list, semantic(7, 5, sim::command::OpenOptions{})));
+    ASSERT_TRUE(admit(list, native(kOptionsKind, 3, 0)));
+    RecordingHost host;
+    const std::vector<CommandDispatchHouse> houses = {{7, 3, allowed}};
+    auto report = list.dispatch(5, 0, houses, DispatchMode::Lenient, host);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->executed, allowed ? 2u : 0u);
+    const std::vector<std::string> ran = {"OpenOptions 7", "native 12@0"};
+    EXPECT_EQ(host.log, allowed ? ran : std::vector<std::string>{});
+    // Dropped or run, both are retired.
+    EXPECT_TRUE(list.entries().empty());
+  }
+}
+
 TEST(DoListTest, TheRetimeWindowMovesRecordsInsideItButNotFrameInfo) {
   DoList list;
   for (const std::int32_t frame : {100, 101, 105, 106}) ASSERT_TRUE(admit(list, native(21, 0, frame)));

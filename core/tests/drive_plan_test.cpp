@@ -63,6 +63,7 @@ class InCellServices final : public FakeMarkServices, public tp::TrackPointsServ
     void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override { ADD_FAILURE() << "discover"; }
     void foot_mark_raw(std::uint64_t, bool) override {}
     void recalc_track_cell(std::uint64_t) override {}
+    void release_locomotor_occupation(std::uint64_t) override {}
     void stop_receiving_animation(std::uint64_t) override {}
   } marks;
 

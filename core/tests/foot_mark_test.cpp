@@ -30,6 +30,7 @@ struct FakeMarks final : FootMarkHost {
   }
   void foot_mark_raw(std::uint64_t id, bool mark) override { calls.push_back(fmt::format("raw {} {}", id, mark)); }
   void recalc_track_cell(std::uint64_t id) override { calls.push_back(fmt::format("track {}", id)); }
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t contact) override { calls.push_back(fmt::format("stop {}", contact)); }
 };
 

@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,8 +32,10 @@
 #include "sim/house/tracking.h"
 #include "sim/match/match.h"
 #include "sim/occupancy/occupancy_grid.h"
+#include "sim/occupancy/raw_occupation.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/weapons_and_damage.h"
+#include "sim/scenario_session.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/launch_houses.h"
 #include "sim/world/frame_inputs.h"
@@ -279,6 +283,12 @@ TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
     EXPECT_EQ(world.interner.name(*house.country), want.country_name);
   }
   EXPECT_EQ(world.houses.at(launched.houses[1].id).difficulty, sim::house::HouseDifficulty::Hard);
+  // The native scenario names: the human, the computer, the special houses.
+  const std::vector<std::string> native = {"<human player>", "Computer", "Neutral", "Special"};
+  ASSERT_EQ(launched.houses.size(), native.size());
+  for (std::size_t h = 0; h < native.size(); ++h) {
+    EXPECT_EQ(world.houses.at(launched.houses[h].id).native_scenario_name, native[h]) << launched.houses[h].name;
+  }
   EXPECT_EQ(world.match_outcome.current_house, launched.current_house);
   EXPECT_FALSE(world.house_alliances.is_allied(world.interner, launched.houses[0].id, launched.houses[1].id));
   EXPECT_EQ(match.state_hash(), world.state_hash());
@@ -307,6 +317,27 @@ TEST_F(LaunchMatchTest, TheLaunchHousesAreTheWorldsHousesAndItsHashFoldsThem) {
   const std::uint64_t before = world.state_hash();
   world.houses.at_mut(launched.houses[1].id).economy.set_credits(1);
   EXPECT_NE(world.state_hash(), before);
+}
+
+TEST(LaunchHouseNames, AHumansDisplayNameIsItsNativeNameOnlyOnline) {
+  using sim::scenario_session::ScenarioGameMode;
+  sim::session::NormalizedSkirmishSlot slot;
+  slot.is_human = true;
+  slot.display_name = std::string("abcdefghijklmnopqrstuvwxy");  // 25 letters
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Ruv), "abcdefghijklmnopqrst");
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Lan), "<human player>");
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Skirmish), "<human player>");
+  // Characters, not bytes; a NUL ends the name.
+  slot.display_name = std::string(
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+      "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9");
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Ruv), slot.display_name->substr(0, 40));
+  slot.display_name = std::string("ann\0tail", 8);
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Ruv), "ann");
+  slot.display_name.reset();
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Ruv), "<human player>");
+  slot.is_human = false;
+  EXPECT_EQ(sim::session::native_launch_name(slot, ScenarioGameMode::Ruv), "Computer");
 }
 
 TEST_F(LaunchMatchTest, TheSameLaunchHashesTheSameOnEveryRunAndWorkerCount) {
@@ -436,6 +467,50 @@ TEST_F(LaunchMatchTest, HostileLaunchesAreRefusedWithTheMapsName) {
 // the house; with it the house lives by its owned base units, which lose
 // the vehicle only when the frame's pending deletes remove it, so the frame
 // after. The same on every run and worker count.
+// The cells whose raw ground record carries the vehicle bit.
+std::vector<Cell> track_marked_cells(const sim::world::Simulation& world) {
+  std::vector<Cell> cells;
+  for (std::uint16_t y = 0; y < 32; ++y) {
+    for (std::uint16_t x = 0; x < 32; ++x) {
+      const auto* raw = world.substrate.raw_occupation.cells().get(x, y);
+      if (raw != nullptr && (raw->ground & sim::occupancy::kTrackBit) != 0) cells.emplace_back(x, y);
+    }
+  }
+  return cells;
+}
+
+// A vehicle destroyed while it drives into the next cell takes the mark of
+// that cell with it: only the standing vehicle's cell stays marked.
+TEST_F(LaunchEliminationTest, AVehicleDestroyedOnItsWayIntoACellLeavesNoMarkThere) {
+  auto built = launch(duel());
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  const sim::world::Simulation& world = match.world();
+  const auto& launched = match.launch_houses();
+  const std::uint64_t van = launched.starting_objects[0];
+  const std::uint64_t other = launched.starting_objects[1];
+  const std::uint32_t owner = launched.houses[0].id.value;
+  const std::vector<sim::world::CommandEnvelope> order = {
+      {sim::command::encode({owner, 1, sim::command::Move{van, 20, 18}})}};
+  // Drive until a cell ahead of the van is marked for it.
+  std::optional<Cell> ahead;
+  for (int frame = 0; frame < 120 && !ahead; ++frame) {
+    auto ran = match.advance(frame == 0 ? std::span<const sim::world::CommandEnvelope>(order)
+                                        : std::span<const sim::world::CommandEnvelope>());
+    ASSERT_TRUE(ran) << frame << ": " << ran.error().message();
+    for (const Cell& marked : track_marked_cells(world)) {
+      if (marked != cell_of(world, van) && marked != cell_of(world, other)) ahead = marked;
+    }
+  }
+  ASSERT_TRUE(ahead) << "the van never marked a cell ahead of it";
+  destroy(match, van, other);
+  for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(match.advance());
+  ASSERT_EQ(world.substrate.store.get(van), nullptr);
+  const std::vector<Cell> left = track_marked_cells(world);
+  EXPECT_EQ(std::ranges::count(left, *ahead), 0) << ahead->first << "," << ahead->second;
+  for (const Cell& marked : left) EXPECT_EQ(marked, cell_of(world, other)) << marked.first << "," << marked.second;
+}
+
 TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWins) {
   constexpr int kBefore = 10;
   constexpr int kAfter = 120;

@@ -119,7 +119,40 @@ TEST(LaunchSession, ReadingResolvesLegacyRowsAndSortsTheComputers) {
   EXPECT_EQ(read->humans[0].raw_slot_index, 0);
   std::vector<std::uint8_t> rows;
   for (const auto& ai : read->opponents) rows.push_back(ai.raw_slot_index);
-  EXPECT_EQ(rows, (std::vector<std::uint8_t>{1, 4, 9}));
+  EXPECT_EQ(rows, (std::vector<std::uint8_t>{2, 4, 9}));
+  // Legacy computer rows count from 1 whatever the humans; row 119 is the
+  // last one.
+  session.opponents = {computer(kLegacyRawSlot), computer(kLegacyRawSlot), computer(119)};
+  text = launch_session_to_json(session);
+  ASSERT_TRUE(text);
+  read = launch_session_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  rows.clear();
+  for (const auto& ai : read->opponents) rows.push_back(ai.raw_slot_index);
+  EXPECT_EQ(rows, (std::vector<std::uint8_t>{1, 2, 119}));
+}
+
+TEST(LaunchSession, AComputerCountNotGivenIsTheNumberOfComputers) {
+  auto session = full_session();
+  session.ai_player_count = 5;
+  auto text = launch_session_to_json(session);
+  ASSERT_TRUE(text);
+  auto json = util::save_codec::parse_json(*text);
+  ASSERT_TRUE(json);
+  auto read = launch_session_from_json(*text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->ai_player_count, 5);  // given: kept as it is
+  for (const bool as_null : {false, true}) {
+    auto edited = *json;
+    if (as_null) {
+      edited["ai_player_count"] = nullptr;
+    } else {
+      edited.erase("ai_player_count");
+    }
+    auto left_out = launch_session_from_json(*util::save_codec::dump_json(edited));
+    ASSERT_TRUE(left_out) << left_out.error().message();
+    EXPECT_EQ(left_out->ai_player_count, 2) << as_null;
+  }
 }
 
 TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
@@ -129,19 +162,25 @@ TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
     const char* expected;
   };
   const Case cases[] = {
-      {"no human", [](SkirmishLaunchSession& s) { s.humans.clear(); }, "a launch session needs at least one human"},
+      {"no human", [](SkirmishLaunchSession& s) { s.humans.clear(); },
+       "launch local_player_index is outside the human roster"},
       {"97 humans", [](SkirmishLaunchSession& s) { s.humans.assign(97, human(0, "crowd")); },
        "a launch session seats at most 96 humans, not 97"},
       {"local index past the humans", [](SkirmishLaunchSession& s) { s.local_player_index = 2; },
-       "local player index 2 is not one of the 2 humans"},
+       "launch local_player_index is outside the human roster"},
       {"player group -1", [](SkirmishLaunchSession& s) { s.humans[0].role = PlayerRole{.group = -1}; },
-       "human 0 is a Player in group -1, which stands for an observer"},
+       "native role-1 must use Observer"},
       {"row past 119", [](SkirmishLaunchSession& s) { s.opponents[0].raw_slot_index = 120; },
-       "computer player 0 names setup row 120, past row 119"},
+       "launch AI raw slot indices must be distinct and inside the Skirmish rows"},
       {"two computers on one row", [](SkirmishLaunchSession& s) { s.opponents[1].raw_slot_index = 5; },
-       "two computer players share setup row 5"},
-      {"121 computers", [](SkirmishLaunchSession& s) { s.opponents.assign(121, computer(kLegacyRawSlot)); },
-       "a launch session seats at most 120 computer players, not 121"},
+       "launch AI raw slot indices must be distinct and inside the Skirmish rows"},
+      {"120 computers by position", [](SkirmishLaunchSession& s) { s.opponents.assign(120, computer(kLegacyRawSlot)); },
+       "launch AI raw slot indices must be distinct and inside the Skirmish rows"},
+      {"a legacy row on a taken one",
+       [](SkirmishLaunchSession& s) {
+         s.opponents = {computer(2), computer(kLegacyRawSlot)};
+       },
+       "launch AI raw slot indices must be distinct and inside the Skirmish rows"},
       {"a count of 121 computers", [](SkirmishLaunchSession& s) { s.ai_player_count = 121; },
        "a launch session seats at most 120 computer players, not 121"},
       {"game speed 9", [](SkirmishLaunchSession& s) { s.options.game_speed = 9; }, "game speed 9 is outside 0..8"},

@@ -142,6 +142,7 @@ class Services final : public sim::world::foot_path_search::FootPathSearchServic
   void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   void foot_mark_raw(std::uint64_t, bool) override {}
   void recalc_track_cell(std::uint64_t) override {}
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t) override {}
   std::optional<DriveCoord> target_get_coords(std::uint64_t) override { return std::nullopt; }
   util::Result<DriveCoord> structure_navigation_coordinate(const GameEntity&, std::optional<std::uint64_t>) override {

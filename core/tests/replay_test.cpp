@@ -128,6 +128,12 @@ TEST_F(ReplayTest, TheDemoReplayCarriesItsLaunchAndRebuildsTheSameHousedMatch) {
   ASSERT_GE(houses.houses.size(), 2u);
   EXPECT_EQ(houses.houses[0].name, "Azure");
   EXPECT_EQ(houses.houses[1].name, "Crimson");
+  for (std::size_t h = 0; h < 2; ++h) {
+    EXPECT_EQ((*match)->world().houses.at(houses.houses[h].id).native_scenario_name, "<human player>");
+  }
+  // The headless world runs as verification does.
+  EXPECT_TRUE(static_cast<bool>((*match)->world().path_batch));
+  EXPECT_TRUE((*match)->world().separate_turn_streams_on);
   EXPECT_TRUE(houses.are_enemies("Azure", "Crimson"));
   EXPECT_NE(houses.houses[0].base_center, houses.houses[1].base_center);
   EXPECT_EQ((*match)->world().state_hash(), log_->startup->initial_hash);

@@ -7,6 +7,7 @@
 
 #include "sim/components.h"
 #include "util/save_codec/entry_points.h"
+#include "util/save_codec/json.h"
 
 namespace {
 
@@ -52,6 +53,47 @@ TEST(TargetComputer, AThirdVariantOrAShortTargetFailsToLoad) {
   EXPECT_NE(wrong.error().message().find("variant index 0 <= i < 2"), std::string::npos) << wrong.error().message();
   bytes->pop_back();
   EXPECT_FALSE(util::save_codec::deserialize<TarCom>(*bytes));
+}
+
+TEST(TargetComputer, JsonTargetsAreTaggedWithTheIdOrTheCellPair) {
+  EXPECT_EQ(*util::save_codec::to_json_text(TarCom{TargetKind{EntityTarget{17}}}), R"({"target":{"Entity":17}})");
+  EXPECT_EQ(*util::save_codec::to_json_text(TarCom{TargetKind(CellTarget{3, 4})}), R"({"target":{"Cell":[3,4]}})");
+  EXPECT_EQ(*util::save_codec::to_json_text(TarCom{}), R"({"target":null})");
+  const std::vector<std::pair<std::string, TarCom>> good = {
+      {R"({"target":{"Entity":17}})", TarCom{TargetKind{EntityTarget{17}}}},
+      {R"({"target":{"Entity":0}})", TarCom{TargetKind{EntityTarget{0}}}},
+      {R"({"target":{"Cell":[3,4]}})", TarCom{TargetKind(CellTarget{3, 4})}},
+      {R"({"target":{"Cell":[65535,0]}})", TarCom{TargetKind(CellTarget{65535, 0})}},
+      {R"({"target":null})", TarCom{}},
+  };
+  for (const auto& [text, target] : good) {
+    SCOPED_TRACE(text);
+    const auto read = util::save_codec::from_json_text<TarCom>(text);
+    ASSERT_TRUE(read) << read.error().message();
+    EXPECT_EQ(*read, target);
+  }
+  const std::vector<std::pair<std::string, std::string>> bad = {
+      {R"({"target":{"Cell":[3]}})", "tuple variant TargetKind::Cell"},
+      {R"({"target":{"Cell":{"x":3,"y":4}}})", "tuple variant TargetKind::Cell"},
+      {R"({"target":{"Cell":[3,4,5]}})", "fewer elements"},
+      {R"({"target":{"Cell":[70000,4]}})", "70000"},
+      {R"({"target":{"Entity":{"id":17}}})", "u64"},
+      {R"({"target":"Entity"})", "newtype variant"},
+      {R"({"target":{"Building":3}})", "Building"},
+  };
+  for (const auto& [text, expected] : bad) {
+    SCOPED_TRACE(text);
+    const auto read = util::save_codec::from_json_text<TarCom>(text);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().message().find(expected), std::string::npos) << read.error().message();
+  }
+}
+
+TEST(TargetComputer, SavedTargetBytesAreTheVariantIndexThenThePayload) {
+  const std::vector<std::uint8_t> entity = {1, 0, 0, 0, 0, 0x11, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> cell = {1, 1, 0, 0, 0, 3, 0, 4, 0};
+  EXPECT_EQ(*util::save_codec::serialize(TarCom{TargetKind{EntityTarget{17}}}), entity);
+  EXPECT_EQ(*util::save_codec::serialize(TarCom{TargetKind(CellTarget{3, 4})}), cell);
 }
 
 }  // namespace

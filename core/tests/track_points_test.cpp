@@ -47,6 +47,7 @@ class FakeFootMarks final : public sim::movement::foot_mark::FootMarkHost {
   }
   void foot_mark_raw(std::uint64_t, bool) override {}
   void recalc_track_cell(std::uint64_t) override {}
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t) override {}
 };
 

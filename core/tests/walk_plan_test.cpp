@@ -328,6 +328,7 @@ struct CrossFacts final : pp::WalkCrossHost, sim::movement::foot_mark::FootMarkH
   void discover_at_cell(std::uint64_t, std::uint16_t, std::uint16_t) override {}
   void foot_mark_raw(std::uint64_t, bool) override {}
   void recalc_track_cell(std::uint64_t) override {}
+  void release_locomotor_occupation(std::uint64_t) override {}
   void stop_receiving_animation(std::uint64_t) override {}
 };
 

@@ -553,6 +553,15 @@ std::optional<std::string> record_binding_refusal(const world::Simulation& world
   return std::nullopt;
 }
 
+// The local player's own house: the view watches nothing and names the
+// source (a shared house) or, without a source, the house.
+bool local_dispatch_house(const world::Simulation& world, std::size_t source, std::uint32_t house) {
+  const session::LocalViewIdentity& view = world.session.view;
+  if (view.watching) return false;
+  if (view.shared_house_source) return static_cast<std::size_t>(*view.shared_house_source) == source;
+  return view.current_house == house;
+}
+
 std::vector<command_queue::dispatch::CommandDispatchHouse> dispatch_houses(
     const world::Simulation& world, const command_queue::dispatch::DoList& list) {
   std::vector<command_queue::dispatch::CommandDispatchHouse> houses;
@@ -560,14 +569,16 @@ std::vector<command_queue::dispatch::CommandDispatchHouse> dispatch_houses(
   const std::vector<std::uint8_t>& sources = world.session.shared_house_sources;
   if (sources.empty()) {
     for (std::size_t slot = 0; slot < order.size(); ++slot) {
-      houses.push_back({order[slot].value, slot < 128 ? static_cast<std::uint8_t>(slot) : std::uint8_t{255}, false});
+      houses.push_back({order[slot].value, slot < 128 ? static_cast<std::uint8_t>(slot) : std::uint8_t{255},
+                        local_dispatch_house(world, slot, order[slot].value)});
     }
   } else {
     // One house per network source, in source order; a house shared by
     // several sources is served once for each.
     for (std::size_t source = 0; source < sources.size() && source < 128; ++source) {
       if (sources[source] < order.size()) {
-        houses.push_back({order[sources[source]].value, static_cast<std::uint8_t>(source), false});
+        const std::uint32_t house = order[sources[source]].value;
+        houses.push_back({house, static_cast<std::uint8_t>(source), local_dispatch_house(world, source, house)});
       }
     }
   }

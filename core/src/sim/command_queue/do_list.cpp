@@ -36,6 +36,7 @@ void mark_processed(QueuedCommand& entry) {
 std::optional<std::uint8_t> native_class(const command::Command& payload) {
   if (command::megamission_actor(payload)) return kMegamissionKind;
   if (const auto* planning = std::get_if<command::PlanningRecord>(&payload)) return planning->record.bytes[0];
+  if (std::holds_alternative<command::OpenOptions>(payload)) return kOptionsKind;
   return std::nullopt;
 }
 

@@ -317,11 +317,18 @@ util::Result<void> foot_force_immediate_destination(WalkWorld& world, std::uint6
 }
 
 void release_walk_occupation_before_foot_limbo(WalkWorld& world, std::uint64_t walker) {
-  const GameEntity* e = world.store.get(walker);
+  release_walk_occupation_before_foot_limbo(world.store, world.raw, world.terrain, world.path_grid, walker);
+}
+
+void release_walk_occupation_before_foot_limbo(const entity_store::EntityStore& store,
+                                               occupancy::RawCellOccupationGrid& raw,
+                                               const ResolvedTerrainGrid* terrain,
+                                               const pathfinding::core::PathGrid* path_grid, std::uint64_t walker) {
+  const GameEntity* e = store.get(walker);
   if (e == nullptr || e->lifecycle.in_limbo || !e->locomotor || e->locomotor->kind != LocomotorKind::Walk) return;
   const auto* walk = walk_runtime(*e);
   const DriveCoord mark = walk != nullptr && walk->head ? *walk->head : current_point(*e);
-  raw_at(world.raw, e->owner, mark, false, world.terrain, world.path_grid);
+  raw_at(raw, e->owner, mark, false, terrain, path_grid);
 }
 
 std::pair<std::int16_t, std::int16_t> select_step_head_at(const ResolvedTerrainGrid* terrain, std::int32_t x,

@@ -101,8 +101,13 @@ bool finish_fresh_head(game_entity::GameEntity& walker, std::int32_t frame);
 util::Result<void> foot_force_immediate_destination(WalkWorld& world, std::uint64_t walker,
                                                     const std::optional<DriveCoord>& destination);
 
-// Clears an infantry's occupation before it goes into limbo.
+// Clears an infantry's occupation before it goes into limbo: its raw spot
+// at its step head, else at its coordinate.
 void release_walk_occupation_before_foot_limbo(WalkWorld& world, std::uint64_t walker);
+void release_walk_occupation_before_foot_limbo(const entity_store::EntityStore& store,
+                                               occupancy::RawCellOccupationGrid& raw,
+                                               const map::resolved_terrain::grid::ResolvedTerrainGrid* terrain,
+                                               const pathfinding::core::PathGrid* path_grid, std::uint64_t walker);
 
 // The native cell of a lepton point for the step-head callback.
 std::pair<std::int16_t, std::int16_t> select_step_head_at(

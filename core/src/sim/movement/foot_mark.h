@@ -64,6 +64,10 @@ class FootMarkHost {
   // Sets (`mark`) or clears the object's raw occupation bits.
   virtual void foot_mark_raw(std::uint64_t object, bool mark) = 0;
   virtual void recalc_track_cell(std::uint64_t object) = 0;
+  // Clears what the object's locomotor holds beyond its own cell marks (a
+  // drive track's cells ahead, a hover's or mech's step head, a walker's
+  // spot) as the object leaves the map.
+  virtual void release_locomotor_occupation(std::uint64_t object) = 0;
   // Stops the receiving animation of the radio contact.
   virtual void stop_receiving_animation(std::uint64_t contact) = 0;
 };

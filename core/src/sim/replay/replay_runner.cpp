@@ -19,6 +19,7 @@
 #include "sim/match/match.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
+#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 #include "util/file_system.h"
@@ -220,7 +221,12 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
                                                        const match::LaunchDescription& launch) {
   auto built = match::build_match_from_bytes(data.rules, *data.store, map.name, map.bytes, launch);
   if (!built) return std::unexpected(std::move(built.error()));
-  (*built)->world().hash_state_every(1);
+  // Recorded and verified alike: path searches batched, object turns on
+  // their own random streams.
+  world::Simulation& world = (*built)->world();
+  world::path_searches::batch_path_searches(world);
+  world.separate_turn_streams(true);
+  world.hash_state_every(1);
   return built;
 }
 

@@ -71,7 +71,8 @@ util::Result<MapSource> read_map(const GameData& data, std::string_view name,
                                  const std::optional<std::filesystem::path>& beside = std::nullopt);
 
 // The match on the map at frame zero, its map objects spawned by the match
-// build; every frame takes a state hash.
+// build, switched to batched path searches and separate turn streams as
+// headless verification runs; every frame takes a state hash.
 util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, const MapSource& map,
                                                        const match::LaunchDescription& launch);
 

@@ -9,6 +9,7 @@
 #include "rules/native_scenario_rules_receipt.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/scenario_session.h"
 #include "sim/session/prefix_plan.h"
 #include "sim/session/starting_objects.h"
 #include "sim/world/simulation.h"
@@ -22,6 +23,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "tilmark_core::sim::scenario_bootstrap::launch_houses";
 constexpr std::string_view kObjectsTarget = "tilmark_core::sim::scenario_bootstrap::starting_objects";
+constexpr std::string_view kHumanNativeName = "<human player>";
+constexpr std::string_view kComputerNativeName = "Computer";
+constexpr std::size_t kNativeNameCharacters = 20;
 
 // The passable cell nearest the probe within the radius, rings outwards and
 // each ring in row order: the start search's answer from the terrain.
@@ -48,7 +52,25 @@ NearbyPassableCell nearby_from_terrain(const world::Simulation& world, std::int3
       };
 }
 
+// A native scenario name: cut at the first NUL, then to 20 characters.
+std::string native_name_of(std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  std::size_t characters = 0;
+  std::size_t end = 0;
+  for (; end < name.size(); ++end) {
+    // Each character starts with a byte that is no UTF-8 continuation.
+    if ((static_cast<unsigned char>(name[end]) & 0xC0) != 0x80 && characters++ == kNativeNameCharacters) break;
+  }
+  return std::string(name.substr(0, end));
+}
+
 }  // namespace
+
+std::string native_launch_name(const NormalizedSkirmishSlot& slot, scenario_session::ScenarioGameMode mode) {
+  if (!slot.is_human) return std::string(kComputerNativeName);
+  if (slot.display_name && mode == scenario_session::ScenarioGameMode::Ruv) return native_name_of(*slot.display_name);
+  return std::string(kHumanNativeName);
+}
 
 AllianceMap launch_alliance_map(std::span<const NormalizedSkirmishSlot> slots) {
   AllianceMap map;
@@ -116,6 +138,7 @@ util::Result<void> register_launch_houses(world::Simulation& world, const rules:
     house::HouseState state =
         house::HouseState::fresh(launch.id, side, country, launch.is_human, launch.credits, launch.tech_level);
     state.player_control = launch.player_control;
+    state.native_scenario_name = launch.native_name;
     // Launch difficulties are 0 hard, 1 normal, 2 easy; any other reads as normal.
     state.difficulty = launch.difficulty <= 2 ? static_cast<house::HouseDifficulty>(launch.difficulty)
                                               : house::HouseDifficulty::Normal;
@@ -206,6 +229,7 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     LaunchHouse house;
     house.name = slot.house_name;
     house.id = world.interner.intern(slot.house_name);
+    house.native_name = native_launch_name(slot, world.session.game_mode);
     house.country = slot.country.index;
     house.country_name = std::string(*rules.country_name(slot.country.index));
     house.team = slot.team;
@@ -223,6 +247,7 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     LaunchHouse house;
     house.name = std::string(special);
     house.id = world.interner.intern(special);
+    house.native_name = native_name_of(rules.scenario_country_name(special).value_or(special));
     house.country_name = std::string(special);
     house.tech_level = result.game_options.tech_level;
     result.houses.push_back(std::move(house));

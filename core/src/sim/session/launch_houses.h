@@ -27,7 +27,8 @@ class RuleSet;
 }
 namespace sim::scenario_session {
 struct ScenarioSession;
-}
+enum class ScenarioGameMode : std::uint8_t;
+}  // namespace sim::scenario_session
 
 namespace sim::world {
 class Simulation;
@@ -44,6 +45,10 @@ namespace sim::session {
 struct LaunchHouse {
   std::string name;
   intern::InternedId id{};
+  // The name in the native scenario form: "<human player>" for a human
+  // (its display name in an online game), "Computer" for a computer, the
+  // scenario's country name for the special houses.
+  std::string native_name;
   // The registry index; none for the special houses.
   std::optional<std::uint16_t> country;
   std::string country_name;
@@ -62,6 +67,11 @@ struct LaunchHouse {
 
 // Normalized house name to the normalized names of its allies.
 using AllianceMap = std::map<std::string, std::set<std::string>>;
+
+// The native scenario name of a slot's house: "Computer" for a computer;
+// for a human its display name in an online game (cut at a NUL and to 20
+// characters), else "<human player>".
+std::string native_launch_name(const NormalizedSkirmishSlot& slot, scenario_session::ScenarioGameMode mode);
 
 // Houses of distinct names allied when both are in one team.
 AllianceMap launch_alliance_map(std::span<const NormalizedSkirmishSlot> slots);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,43 +112,40 @@ util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSessio
   if (session.selected_map_file) {
     if (auto named = check_map_name(*session.selected_map_file); !named) return std::unexpected(named.error());
   }
-  if (session.humans.empty()) return refuse("a launch session needs at least one human");
   if (session.humans.size() > kMaxLaunchHumans) {
     return refuse("a launch session seats at most 96 humans, not " + std::to_string(session.humans.size()));
   }
+  // An empty roster has no local player either.
   if (session.local_player_index >= session.humans.size()) {
-    return refuse("local player index " + std::to_string(session.local_player_index) + " is not one of the " +
-                  std::to_string(session.humans.size()) + " humans");
+    return refuse("launch local_player_index is outside the human roster");
   }
   for (std::size_t i = 0; i < session.humans.size(); ++i) {
     SkirmishHumanSlot& human = session.humans[i];
     if (human.raw_slot_index == kLegacyRawSlot) human.raw_slot_index = static_cast<std::uint8_t>(i);
     if (const auto* player = std::get_if<PlayerRole>(&human.role); player != nullptr && player->group == -1) {
-      return refuse("human " + std::to_string(i) + " is a Player in group -1, which stands for an observer");
+      return refuse("native role-1 must use Observer");
     }
   }
-  if (session.opponents.size() > kMaxLaunchOpponents) {
-    return refuse("a launch session seats at most 120 computer players, not " +
-                  std::to_string(session.opponents.size()));
+  // A computer's legacy row is its 1-based position, whatever the humans;
+  // a position past the rows fails the row check below.
+  for (std::size_t j = 0; j < session.opponents.size(); ++j) {
+    SkirmishAiSlot& ai = session.opponents[j];
+    if (ai.raw_slot_index == kLegacyRawSlot) {
+      ai.raw_slot_index = static_cast<std::uint8_t>(std::min<std::size_t>(j + 1, kLegacyRawSlot));
+    }
+  }
+  std::ranges::stable_sort(session.opponents, {}, &SkirmishAiSlot::raw_slot_index);
+  // Distinct rows of at most 119 also bound the computers to 120.
+  for (std::size_t j = 0; j < session.opponents.size(); ++j) {
+    const std::uint8_t row = session.opponents[j].raw_slot_index;
+    if (row > kMaxRawSlot || (j > 0 && row == session.opponents[j - 1].raw_slot_index)) {
+      return refuse("launch AI raw slot indices must be distinct and inside the Skirmish rows");
+    }
   }
   // The count seats no more computers than the setup has rows.
   if (session.ai_player_count > static_cast<std::int32_t>(kMaxLaunchOpponents)) {
     return refuse("a launch session seats at most 120 computer players, not " +
                   std::to_string(session.ai_player_count));
-  }
-  for (std::size_t j = 0; j < session.opponents.size(); ++j) {
-    SkirmishAiSlot& ai = session.opponents[j];
-    if (ai.raw_slot_index == kLegacyRawSlot) ai.raw_slot_index = static_cast<std::uint8_t>(j);
-    if (ai.raw_slot_index > kMaxRawSlot) {
-      return refuse("computer player " + std::to_string(j) + " names setup row " + std::to_string(ai.raw_slot_index) +
-                    ", past row 119");
-    }
-  }
-  std::ranges::stable_sort(session.opponents, {}, &SkirmishAiSlot::raw_slot_index);
-  for (std::size_t j = 1; j < session.opponents.size(); ++j) {
-    if (session.opponents[j].raw_slot_index == session.opponents[j - 1].raw_slot_index) {
-      return refuse("two computer players share setup row " + std::to_string(session.opponents[j].raw_slot_index));
-    }
   }
   if (auto speed = check_loaded_game_speed(session.options.game_speed); !speed) return std::unexpected(speed.error());
   if (session.options.queue.size() > kMaxQueuedNames) {
@@ -175,6 +173,8 @@ namespace {
 constexpr std::string_view kRosterKey = "pre_fill_house_roster";
 // The roster's place in the array form: after the computer players.
 constexpr std::size_t kRosterPosition = 6;
+constexpr std::string_view kCountKey = "ai_player_count";
+constexpr std::size_t kCountPosition = 4;
 
 // The saved form: the session's fields, then its recorded roster.
 struct SavedLaunchSession {
@@ -234,8 +234,25 @@ util::Result<SkirmishLaunchSession> launch_session_from_json(std::string_view te
   if (roster->human_nodes.size() > kMaxRosterEntries || roster->ai_slots.size() > kMaxRosterEntries) {
     return fail("a house roster lists at most 256 entries in each list");
   }
+  // A count that is not given (left out or null) is the number of
+  // computer players.
+  bool count_given = true;
+  if (json->is_object()) {
+    const auto found = json->find(std::string(kCountKey));
+    if (found == json->end() || found->is_null()) {
+      count_given = false;
+      if (found != json->end()) json->erase(found);
+    }
+  } else if (json->is_array() && json->size() > kCountPosition && (*json)[kCountPosition].is_null()) {
+    count_given = false;
+    (*json)[kCountPosition] = 0;
+  }
   auto read = util::save_codec::from_json<SkirmishLaunchSession>(*json);
   if (!read) return fail(read.error().message());
+  if (!count_given) {
+    read->ai_player_count = static_cast<std::int32_t>(
+        std::min<std::size_t>(read->opponents.size(), std::numeric_limits<std::int32_t>::max()));
+  }
   auto valid = validate_launch_session(std::move(*read));
   if (!valid) return std::unexpected(std::move(valid.error()).context(std::string(kContext)));
   retain_recorded_house_roster(*valid, std::move(*roster));

@@ -191,19 +191,19 @@ struct SkirmishLaunchSession {
 util::Result<void> check_map_name(std::string_view name);
 
 // Checks a session read from outside and resolves its legacy forms: a map
-// name as check_map_name admits it, at
-// least one and at most 96 humans, the local index among them, a human row
-// of 255 replaced by the human's position, no Player group -1, at most 120
-// computer players (and a count of at most 120) on distinct rows of at most 119 (sorted by row; a row of
-// 255 becomes the slot's position), a game speed of 0 to 8, a join queue of
-// at most 128 names.
+// name as check_map_name admits it, at most 96 humans, the local index
+// among them, a human row of 255 replaced by the human's position, no
+// Player group -1, computer rows of 255 replaced by the computer's 1-based
+// position, then sorted by row and distinct and at most 119, a count of at
+// most 120, a game speed of 0 to 8, a join queue of at most 128 names.
 util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSession session);
 
 // Compact JSON text of the session, the roster in effect under
 // "pre_fill_house_roster" after the computer players.
 util::Result<std::string> launch_session_to_json(const SkirmishLaunchSession& session);
 // Reads JSON text of at most 1 MiB, validates it and retains its roster
-// (at most 256 entries a list) as recorded.
+// (at most 256 entries a list) as recorded. A count of computer players
+// that is left out or null is the number of computer players.
 util::Result<SkirmishLaunchSession> launch_session_from_json(std::string_view text);
 // The saved form and its reading (validated as JSON is).
 util::Result<std::vector<std::uint8_t>> launch_session_to_bytes(const SkirmishLaunchSession& session);

@@ -67,6 +67,9 @@ class WorldFootMarks final : public movement::foot_mark::FootMarkHost {
     track_marks::foot_mark_raw(world_, services_, place_, object, mark);
   }
   void recalc_track_cell(std::uint64_t object) override { services_.recalculate_track_cell(world_, object); }
+  void release_locomotor_occupation(std::uint64_t object) override {
+    track_marks::release_locomotor_occupation(world_, services_, place_, object);
+  }
   void stop_receiving_animation(std::uint64_t contact) override { services_.stop_receiving_animation(world_, contact); }
 
  private:

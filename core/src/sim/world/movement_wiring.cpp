@@ -197,6 +197,14 @@ void WorldModuleServices::Marks::foot_mark_raw(std::uint64_t object, bool mark) 
   track_marks::foot_mark_raw(world, services_, place, object, mark);
 }
 
+void WorldModuleServices::Marks::release_locomotor_occupation(std::uint64_t object) {
+  Simulation& world = services_.world_;
+  const track_marks::MarkPlace place{.bridges = services_.bridges(),
+                                     .map = world.resolved_terrain_grid(),
+                                     .onyx_form = services_.inputs_.rules.reads_onyx_way};
+  track_marks::release_locomotor_occupation(world, services_, place, object);
+}
+
 // The arming lifts the unit's own marks with a track-cell update when it
 // tests its own cell, and then puts them back the same way; any other cell
 // test restores them as the query asks.

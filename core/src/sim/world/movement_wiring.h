@@ -605,6 +605,7 @@ class WorldModuleServices final : public track_requests::TrackRequestServices,
     }
     void foot_mark_raw(std::uint64_t object, bool mark) override;
     void recalc_track_cell(std::uint64_t object) override { services_.neighbours_.recalc_track_cell(object); }
+    void release_locomotor_occupation(std::uint64_t object) override;
     void stop_receiving_animation(std::uint64_t contact) override {
       services_.neighbours_.stop_receiving_animation(contact);
     }

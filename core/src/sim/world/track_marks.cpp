@@ -17,6 +17,7 @@
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/ground_pose.h"
+#include "sim/movement/locomotor_owner.h"
 #include "sim/movement/track_raw_mark.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
@@ -155,6 +156,53 @@ bool foot_mark_raw(Simulation& world, TrackMarksServices& services, const MarkPl
     return false;
   }
   return object_raw_receiver_at(world, services, place, id, coord_of(*e), mark);
+}
+
+namespace {
+
+// The locomotor owner's marks over the world; the owner's other questions
+// belong to the movement pass and are never asked by a clear.
+class ReleasingOwner final : public movement::locomotor_owner::LocomotorOwnerHost {
+ public:
+  ReleasingOwner(Simulation& world, TrackMarksServices& services, const MarkPlace& place)
+      : world_(world), services_(services), place_(place) {}
+
+  bool is_moving(std::uint64_t) override { asked(); }
+  std::optional<bool> owner_is_human(std::uint64_t) override { asked(); }
+  bool type_is_resource_gatherer(std::uint64_t) override { asked(); }
+  void queue_mission(std::uint64_t, std::int32_t, std::int32_t) override { asked(); }
+  std::vector<movement::locomotor_owner::CellXy> track_occupation_cleared(std::uint64_t, bool) override { asked(); }
+
+  void track_apply_occupation(std::uint64_t id, bool ship, bool mark) override {
+    track_marks::track_apply_occupation(world_, services_, place_, id, ship, mark);
+  }
+  void clear_raw_receiver_at(std::uint64_t id, const DriveCoord& at) override {
+    object_raw_receiver_at(world_, services_, place_, id, at, false);
+  }
+  void release_walk_occupation(std::uint64_t id) override {
+    locomotion::walk_head::release_walk_occupation_before_foot_limbo(
+        world_.substrate.store, world_.substrate.raw_occupation, place_.map, place_.bridges, id);
+  }
+  // A teleporter's and a jumpjet's held cells are their hosts' to release.
+  void release_teleport_occupation(std::uint64_t) override {}
+  void release_jumpjet_occupation(std::uint64_t) override {}
+
+ private:
+  [[noreturn]] static void asked() {
+    util::invariant_failed("releasing a locomotor's occupation asks only for its marks");
+  }
+  Simulation& world_;
+  TrackMarksServices& services_;
+  const MarkPlace& place_;
+};
+
+}  // namespace
+
+void release_locomotor_occupation(Simulation& world, TrackMarksServices& services, const MarkPlace& place,
+                                  std::uint64_t id) {
+  ReleasingOwner owner(world, services, place);
+  movement::locomotor_owner::OwnerWorld parts{world.substrate.store, place.map, owner, world_reads::frame_of(world)};
+  movement::locomotor_owner::locomotor_mark_all_occupation_bits(parts, id, false);
 }
 
 std::uint8_t replace_foot_marked_byte(substrate::ObjectSubstrate& substrate, std::uint64_t id, std::uint8_t value) {

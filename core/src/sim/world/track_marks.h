@@ -151,6 +151,14 @@ bool object_raw_receiver_at(Simulation& world, TrackMarksServices& services, con
 bool foot_mark_raw(Simulation& world, TrackMarksServices& services, const MarkPlace& place, std::uint64_t id,
                    bool mark);
 
+// Clears every cell the object's locomotor holds as it leaves the map
+// (locomotor_owner::locomotor_mark_all_occupation_bits with marking off):
+// a drive or ship track's jump and head-to cells, a hover's or mech's raw
+// mark at its step head (else at its coordinate), a walker's raw spot. The
+// teleport and jumpjet hold none here.
+void release_locomotor_occupation(Simulation& world, TrackMarksServices& services, const MarkPlace& place,
+                                  std::uint64_t id);
+
 // Sets the cell-marked bit to `value` (non-zero sets it) and answers its old
 // value. The object must be stored.
 std::uint8_t replace_foot_marked_byte(substrate::ObjectSubstrate& substrate, std::uint64_t id, std::uint8_t value);

@@ -515,6 +515,15 @@ std::expected<void, JsonError> read_variant(const Json& json, V& value, std::siz
         const std::string type_name = "struct variant " + std::string(Form::kName) + "::" + std::string(info.name);
         const std::string expecting = expecting_struct_variant(Form::kName, info.name, field_count(alternative));
         return read_fields(*tag->payload, alternative, type_name, expecting, depth);
+      } else if constexpr (info.kind == VariantKind::Tuple) {
+        // A short or non-array payload names the variant it was meant for.
+        using Alternative = std::remove_cvref_t<decltype(alternative)>;
+        const std::string expecting = "tuple variant " + std::string(Form::kName) + "::" + std::string(info.name);
+        if (!tag->payload->is_array()) return std::unexpected(invalid_type(*tag->payload, expecting));
+        if (tag->payload->size() < std::tuple_size_v<Alternative>) {
+          return std::unexpected(invalid_length(tag->payload->size(), expecting));
+        }
+        return json_detail::read(*tag->payload, alternative, depth);
       } else {
         return json_detail::read(*tag->payload, alternative, depth);
       }

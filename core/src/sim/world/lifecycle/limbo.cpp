@@ -124,6 +124,11 @@ bool techno_limbo_with_context(Simulation& world, std::uint64_t id, UninitContex
   auto& store = world.substrate.store;
   const auto* entity = store.get(id);
   if (entity == nullptr || entity->lifecycle.in_limbo) return false;
+  // What its locomotor holds ahead of it (the cell a vehicle is driving
+  // into) is cleared whether or not its own cell is marked.
+  if (marks_by_foot(world, id, context)) context.marks->release_locomotor_occupation(id);
+  entity = store.get(id);
+  if (entity == nullptr) return false;
   if (entity->lifecycle.cell_marked && marks_by_foot(world, id, context)) {
     movement::foot_mark::MarkWorld marks{store, world.substrate.occupancy, terrain_of(world, context), *context.marks};
     movement::foot_mark::foot_mark_remove_with(marks, id, true);
