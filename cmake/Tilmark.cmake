@@ -100,10 +100,11 @@ function(tilmark_test_settings target)
     target_precompile_headers(${target} PRIVATE "<${ARG_PRECOMPILE}>")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # g++ 12 no longer treats libstdc++ code inlined from a precompiled
-      # header as system code: its false positive on std::string's
-      # operator+ (reported as both of these) would fail -Werror where the
-      # same unit builds cleanly without one.
-      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+      # header as system code: its false positive on std::string's inlined
+      # copies (reported under each of these names) would fail -Werror where
+      # the same unit builds cleanly without one.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                               -Wno-restrict)
     endif()
     if(TILMARK_CCACHE)
       # ccache caches units that use a precompiled header only with these
