@@ -82,8 +82,9 @@ endif()
 # Test executables (unit tests and seed writers) compile at -O1 without debug
 # information in the default configuration: they are most of the compile, and
 # their failures are read from the assertions, not from a debugger. The
-# libraries they test keep the configuration's flags.
-set(TILMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1;-g0>")
+# libraries they test keep the configuration's flags. At -O1 g++ 12 loses
+# track of the engaged member of an optional and warns falsely.
+set(TILMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1;-g0;-Wno-maybe-uninitialized>")
 
 # tilmark_test_settings(<target> [PRECOMPILE <header>])
 #
