@@ -27,8 +27,8 @@ if(TILMARK_CCACHE)
 endif()
 
 # The sanitizer build keeps line tables only: its reports name functions,
-# files and lines, and its test links stay a fraction of the memory and time
-# that full debug information costs.
+# files and lines from them, and full debug information made its test links
+# the largest steps of any build.
 if(TILMARK_SANITIZE)
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")
 endif()
@@ -38,16 +38,12 @@ if(TILMARK_FUZZ)
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g0 -DNDEBUG")
 endif()
 
-# mold links the test executables (and every executable of the sanitizer and
-# fuzz builds) several times faster than ld.bfd, in less memory. The
-# production executable of the default build keeps the system linker.
+# mold links the test executables, in every configuration; the production
+# executable and the fuzz targets keep the system linker.
 find_program(TILMARK_MOLD mold)
 set(TILMARK_FAST_LINK_OPTIONS "")
 if(TILMARK_MOLD)
   set(TILMARK_FAST_LINK_OPTIONS -fuse-ld=mold)
-endif()
-if(TILMARK_SANITIZE OR TILMARK_FUZZ)
-  add_link_options(${TILMARK_FAST_LINK_OPTIONS})
 endif()
 
 # Determinism: no fused multiply-add, no fast-math, on every target.
