@@ -26,6 +26,26 @@ if(TILMARK_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${TILMARK_CCACHE}")
 endif()
 
+# The sanitizer build keeps line tables only: its reports name functions,
+# files and lines from them, and full debug information made its test links
+# the largest steps of any build.
+if(TILMARK_SANITIZE)
+  set(CMAKE_CXX_FLAGS_DEBUG "-g1")
+endif()
+# The fuzz build needs neither the optimiser's last gains nor debug
+# information: libFuzzer's and the sanitizers' reports name functions.
+if(TILMARK_FUZZ)
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 -g0 -DNDEBUG")
+endif()
+
+# mold links the test executables, in every configuration; the production
+# executable and the fuzz targets keep the system linker.
+find_program(TILMARK_MOLD mold)
+set(TILMARK_FAST_LINK_OPTIONS "")
+if(TILMARK_MOLD)
+  set(TILMARK_FAST_LINK_OPTIONS -fuse-ld=mold)
+endif()
+
 # Determinism: no fused multiply-add, no fast-math, on every target.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 if(TILMARK_WERROR)
@@ -54,6 +74,44 @@ if(TILMARK_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
 endif()
+
+# Test executables (unit tests and seed writers) compile at -O1 without debug
+# information in the default configuration: they are most of the compile, and
+# their failures are read from the assertions, not from a debugger. The
+# libraries they test keep the configuration's flags. At -O1 g++ 12 loses
+# track of the engaged member of an optional and warns falsely.
+set(TILMARK_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1;-g0;-Wno-maybe-uninitialized>")
+
+# tilmark_test_settings(<target> [PRECOMPILE <header>])
+#
+# The compile and link settings of a test executable. PRECOMPILE names a
+# header on the target's include path (each library's tests/tests_pch.h) that
+# is precompiled once and included first by every unit of the target.
+function(tilmark_test_settings target)
+  cmake_parse_arguments(ARG "" "PRECOMPILE" "" ${ARGN})
+  target_compile_options(${target} PRIVATE ${TILMARK_TEST_COMPILE_OPTIONS})
+  target_link_options(${target} PRIVATE ${TILMARK_FAST_LINK_OPTIONS})
+  if(ARG_PRECOMPILE)
+    # Named in angle brackets so the generated header holds no absolute path
+    # and the precompiled header is the same in every clone, for the cache.
+    target_precompile_headers(${target} PRIVATE "<${ARG_PRECOMPILE}>")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ 12 no longer treats libstdc++ code inlined from a precompiled
+      # header as system code: its false positive on std::string's inlined
+      # copies (reported under each of these names) would fail -Werror where
+      # the same unit builds cleanly without one.
+      target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+                                               -Wno-restrict)
+    endif()
+    if(TILMARK_CCACHE)
+      # ccache caches units that use a precompiled header only with these
+      # sloppinesses and the header named in the preprocessed output.
+      target_compile_options(${target} PRIVATE -fpch-preprocess)
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${TILMARK_CCACHE}")
+    endif()
+  endif()
+endfunction()
 
 # tilmark_library(<name> [SOURCE_SUBDIR <dir>] [DEPS <targets>...]
 #                 [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
@@ -87,6 +145,11 @@ function(tilmark_library name)
       add_executable(${name}_tests ${tests})
       target_include_directories(${name}_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}")
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+      if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/tests_pch.h")
+        tilmark_test_settings(${name}_tests PRECOMPILE tests_pch.h)
+      else()
+        tilmark_test_settings(${name}_tests)
+      endif()
       gtest_discover_tests(${name}_tests
                            WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
                            DISCOVERY_TIMEOUT 60)
@@ -101,6 +164,7 @@ function(tilmark_library name)
     add_executable(seeds_${folder} ${seed_writers} "${PROJECT_SOURCE_DIR}/test_support/fuzz_seeds_main.cpp")
     target_include_directories(seeds_${folder} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}")
     target_link_libraries(seeds_${folder} PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest)
+    tilmark_test_settings(seeds_${folder})
     set_target_properties(seeds_${folder} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/seeds")
     add_test(NAME seeds_${folder} COMMAND seeds_${folder} "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus" --check)
   endif()
