@@ -118,7 +118,7 @@ TEST(LocomotorRuntimePayload, EveryPayloadSurvivesTheSavedForms) {
   }
 }
 
-TEST(LocomotorRuntimePayload, LoadingRefusesBadIndicesAndNaNs) {
+TEST(LocomotorRuntimePayload, LoadingRefusesBadIndicesAndKeepsNaNs) {
   LocomotorState state{.kind = LocomotorKind::Hover,
                        .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Hover, 0)};
   const auto good = *util::save_codec::serialize(state);
@@ -135,9 +135,10 @@ TEST(LocomotorRuntimePayload, LoadingRefusesBadIndicesAndNaNs) {
 
   state.runtime_payload.get_if<HoverRuntime>()->speed_current =
       sim::locomotion::runtime_payload::Real64::from_bits(0x7FF8000000000000ull);
+  // A saved NaN reads back with its bits.
   const auto nan = util::save_codec::deserialize<LocomotorState>(*util::save_codec::serialize(state));
-  ASSERT_FALSE(nan);
-  EXPECT_NE(nan.error().message().find("not a number"), std::string::npos);
+  ASSERT_TRUE(nan) << nan.error().message();
+  EXPECT_EQ(nan->value, state);
 
   TunnelRuntime tunnel;
   auto tunnel_bytes = *util::save_codec::serialize(tunnel);

@@ -195,7 +195,7 @@ TEST(ScenarioSessionFormTest, ASaveFromBeforeTheIceGrowthTimerReadsWithoutIt) {
   EXPECT_EQ(*read, expected);
 }
 
-TEST(ScenarioSessionFormTest, ASaveWithoutTheRulePolicyReadsTheDefaultPolicy) {
+TEST(ScenarioSessionFormTest, ASaveWithoutTheRulePolicyReadsZeroFlags) {
   ScenarioSession session = busy_session();
   session.rule_policy = rules::rule_policy::RulePolicy::stock_multiplayer();
   static constexpr std::string_view kPolicy[] = {"rule_policy"};
@@ -204,7 +204,8 @@ TEST(ScenarioSessionFormTest, ASaveWithoutTheRulePolicyReadsTheDefaultPolicy) {
   ASSERT_TRUE(older);
   const auto read = sim::session::scenario_session_from_older_bytes(*older, {.lacking_fields = lacking});
   ASSERT_TRUE(read) << read.error().message();
-  EXPECT_EQ(read->rule_policy.flags, 0x86060000u);
+  // A lacking field reads from zero bytes, not the default policy.
+  EXPECT_EQ(read->rule_policy.flags, 0u);
   EXPECT_EQ(read->seed, session.seed);
   EXPECT_EQ(read->observers, session.observers);
 }

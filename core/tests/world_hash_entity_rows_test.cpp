@@ -214,7 +214,7 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   e.infantry->webbed = true;
   s.drop_credit = {.manipulated_by = 508, .warped_by_house = InternedId{7}};
   s.spawn_owner_id.id = 509;
-  b.pending_c4_detonation = {.pending = true, .planter = 510, .planted_frame = 20, .delay_frames = 30};
+  b.pending_c4_detonation.pending = sim::c4_plant::PendingC4Detonation{sim::timer::CdTimer::started(20, 30), 510};
   s.limpets.attached = std::make_unique<sim::limpet::LimpetHouses>();
   s.limpets.attached->houses = {InternedId{6}, InternedId{5}};
   s.limpets.attached->speed_factor = NativeF64Bits::from_bits(0x3FE8000000000000);

@@ -656,20 +656,23 @@ void fold_movement_and_links(const GameEntity& o, const HotRow& hot, StateHasher
     h.write_u32(688);
     h.write_u64(*s.spawn_owner_id.id);
   }
-  const c4_plant::C4Detonation& c4 = building.pending_c4_detonation;
-  if (c4.pending) h.write_u32(1063);
-  if (c4.planter != 0) {
-    h.write_u32(1064);
-    h.write_u64(c4.planter);
-  }
-  if (c4.planted_frame != 0) {
-    h.write_u32(1068);
-    h.write_u32(c4.planted_frame);
-  }
-  // The flag under 504 is not held.
-  if (c4.delay_frames != 0) {
-    h.write_u32(644);
-    h.write_i32(c4.delay_frames);
+  // A planted charge: its planter, the frame its countdown began and the
+  // countdown's length.
+  if (const auto& c4 = building.pending_c4_detonation.pending) {
+    h.write_u32(1063);
+    if (c4->source_entity_id) {
+      h.write_u32(1064);
+      h.write_u64(*c4->source_entity_id);
+    }
+    if (c4->timer.start_frame != timer::CdTimer::kStopped) {
+      h.write_u32(1068);
+      h.write_u32(static_cast<std::uint32_t>(c4->timer.start_frame));
+    }
+    // The flag under 504 is not held.
+    if (c4->timer.duration != 0) {
+      h.write_u32(644);
+      h.write_i32(c4->timer.duration);
+    }
   }
   if (const limpet::LimpetHouses* limpets = s.limpets.attached.get()) {
     write_literal_tag<"lg-limpets-v1">(h);
