@@ -9,54 +9,8 @@ namespace {
 
 static_assert(std::variant_size_v<Command> == kKindCount);
 
-constexpr std::array<std::string_view, kKindCount> kNames = {"PlanningRecord",
-                                                             "Select",
-                                                             "Move",
-                                                             "MoveToObject",
-                                                             "Stop",
-                                                             "Attack",
-                                                             "AttackMove",
-                                                             "Guard",
-                                                             "DeployMcv",
-                                                             "UndeployBuilding",
-                                                             "SetRally",
-                                                             "QueueProduction",
-                                                             "SuspendProduction",
-                                                             "CycleProducerFocus",
-                                                             "PlaceReadyBuilding",
-                                                             "CancelProductionByType",
-                                                             "SellBuilding",
-                                                             "ToggleRepair",
-                                                             "EjectBunker",
-                                                             "UnloadPassengers",
-                                                             "CaptureBuilding",
-                                                             "PlantC4",
-                                                             "LaunchSuperWeapon",
-                                                             "ToggleInfantryDeploy",
-                                                             "ForceAttackCell",
-                                                             "SellWallAtCell",
-                                                             "ExitMatch",
-                                                             "SetGameSpeed",
-                                                             "PlaceProducedMobile",
-                                                             "Scatter",
-                                                             "TogglePrimaryFactory",
-                                                             "Cheer",
-                                                             "MegaMission",
-                                                             "Destruct",
-                                                             "RemovePlayer",
-                                                             "MoveFlash",
-                                                             "Ally",
-                                                             "CompletePaidSuperWeapon",
-                                                             "CancelPaidSuperWeapon",
-                                                             "BeginPaidSuperWeapon",
-                                                             "LiveGameSpeed",
-                                                             "SetBuildingOnLine",
-                                                             "ArchiveObject",
-                                                             "OpenOptions",
-                                                             "SetLatencyFudge",
-                                                             "SynchronizedRecord",
-                                                             "AssignControlGroup",
-                                                             "ModuleMessage"};
+// The kinds' names, as their saved form gives them.
+constexpr const auto& kVariants = util::save_codec::VariantForm<Command>::kVariants;
 
 class Writer {
  public:
@@ -219,8 +173,10 @@ Command default_command(std::uint32_t index) {
 }
 
 std::uint32_t kind_index(const Command& command) { return static_cast<std::uint32_t>(command.index()); }
-std::string_view kind_name(const Command& command) { return kNames[command.index()]; }
-std::string_view kind_name_at(std::uint32_t index) { return index < kKindCount ? kNames[index] : std::string_view{}; }
+std::string_view kind_name(const Command& command) { return kVariants[command.index()].name; }
+std::string_view kind_name_at(std::uint32_t index) {
+  return index < kKindCount ? kVariants[index].name : std::string_view{};
+}
 
 std::optional<std::uint64_t> megamission_actor(const Command& command) {
   return std::visit(
@@ -308,7 +264,7 @@ util::Result<CommandEnvelope> decode(std::span<const std::uint8_t> bytes) {
       },
       e.payload);
   if (!r.status) return std::unexpected(std::move(r.status.error()));
-  if (!r.done()) return util::fail("command has bytes after its {}", kNames[*index]);
+  if (!r.done()) return util::fail("command has bytes after its {}", kVariants[*index].name);
   if (auto checked = check_ranges(e.payload); !checked) return std::unexpected(std::move(checked.error()));
   return e;
 }
