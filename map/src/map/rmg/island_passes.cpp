@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::array<std::pair<std::int32_t, std::int32_t>, 8> kNeighbours = {
     {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
-constexpr std::uint8_t kNE = 0x01, kE = 0x02, kS = 0x08, kW = 0x20, kN = 0x80;
+constexpr std::uint8_t kE = 0x02, kS = 0x08, kW = 0x20, kN = 0x80;
 constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 8> kPatterns = {
     {{0x2C, 0x24}, {0xA1, 0x21}, {0x1A, 0x12}, {0xC2, 0x42}, {0x0B, 0x09}, {0x68, 0x48}, {0x86, 0x84}, {0xB0, 0x90}}};
 
