@@ -172,6 +172,19 @@ using combat::attack_target::EntityTarget;
 using combat::attack_target::TargetKind;
 using game_entity::EntityCategory;
 
+// A target's variant (u64: 0 an object, 1 a cell), then the object's id
+// (u64) or the cell's x and y (u16 each).
+void fold_target_variant(StateHasher& h, const TargetKind& target) {
+  h.write_u64(target.index());
+  if (const auto* object = std::get_if<EntityTarget>(&target)) {
+    h.write_u64(object->id);
+  } else {
+    const auto& cell = std::get<CellTarget>(target);
+    h.write_u16(cell.x);
+    h.write_u16(cell.y);
+  }
+}
+
 // A target: u64 0 when absent, else u64 1, the variant (0 an object, 1 a
 // cell) and its payload.
 void fold_target(StateHasher& h, const std::optional<TargetKind>& target) {
@@ -180,14 +193,7 @@ void fold_target(StateHasher& h, const std::optional<TargetKind>& target) {
     return;
   }
   h.write_u64(1);
-  h.write_u64(target->index());
-  if (const auto* object = std::get_if<EntityTarget>(&*target)) {
-    h.write_u64(object->id);
-  } else {
-    const auto& cell = std::get<CellTarget>(*target);
-    h.write_u16(cell.x);
-    h.write_u16(cell.y);
-  }
+  fold_target_variant(h, *target);
 }
 
 // A target behind a u8 presence flag: the variant, then the object's id
@@ -195,14 +201,7 @@ void fold_target(StateHasher& h, const std::optional<TargetKind>& target) {
 void fold_flagged_target(StateHasher& h, const std::optional<TargetKind>& target) {
   h.write_u8(target.has_value());
   if (!target) return;
-  h.write_u64(target->index());
-  if (const auto* object = std::get_if<EntityTarget>(&*target)) {
-    h.write_u64(object->id);
-  } else {
-    const auto& cell = std::get<CellTarget>(*target);
-    h.write_u16(cell.x);
-    h.write_u16(cell.y);
-  }
+  fold_target_variant(h, *target);
 }
 
 // An object id as a target of the object variant.
