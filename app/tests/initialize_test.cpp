@@ -120,6 +120,7 @@ TEST(Initialization, AnOrdinaryStartAdvancesOneStepPerIterationAndReplaysItsHeld
   ASSERT_NE(app.initialization(), nullptr);
   app.new_events(active);
   app.window_event(active, 3, loop::CursorMoved{5, 6});
+  app.window_event(active, 3, loop::RedrawRequested{});  // dropped while starting
   EXPECT_EQ(app.initialization()->held_events.size(), 2u);
   app.about_to_wait(active);  // the state step
   EXPECT_EQ(app.initialization(), nullptr);

@@ -156,9 +156,16 @@ void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::ev
       request_quit();
       return;
     }
-    initialization_->held_events.push_back(event);
+    // The window's own changes wait for the state; input and redraws are
+    // dropped.
+    if (std::holds_alternative<el::Resized>(event) || std::holds_alternative<el::Focused>(event) ||
+        std::holds_alternative<el::CursorMoved>(event) || std::holds_alternative<el::Occluded>(event)) {
+      initialization_->held_events.push_back(event);
+    }
     return;
   }
+  // Another window's event while starting is dropped.
+  if (initialization_) return;
   if (state_) {
     const bool redraw = std::holds_alternative<el::RedrawRequested>(event);
     const bool cursor = std::holds_alternative<el::CursorMoved>(event);
