@@ -283,6 +283,30 @@ TEST(AppLoop, EventsWaitBehindALentFrameAndComeBackInOrder) {
   EXPECT_EQ(app.state()->frames.host.sim()->session.tick, 1u);
 }
 
+TEST(AppLoop, AHiddenWindowRunsOnlyTheMatchScreen) {
+  FakeActive active;
+  App app({});
+  app.set_headless({800, 600});
+  app.resumed(active);
+  auto& frames = app.state()->frames;
+  frames.host.install(match_runtime_support::demo_match());
+  app.window_event(active, 0, loop::Occluded{true});
+  EXPECT_TRUE(app.state()->window_hidden);
+  // Not on the match screen: nothing runs and the loop sleeps.
+  app.about_to_wait(active);
+  EXPECT_FALSE(frames.host.lent());
+  EXPECT_EQ(frames.host.sim()->session.tick, 0u);
+  EXPECT_TRUE(std::holds_alternative<loop::Wait>(active.flow));
+  EXPECT_FALSE(app::handler::match_screen_runs_while_hidden(frames, false));
+  EXPECT_TRUE(app::handler::match_screen_runs_while_hidden(frames, true)) << "a hidden network start runs";
+  frames.match.screen = app::match_runtime::state::GameScreen::InGame;
+  EXPECT_TRUE(app::handler::match_screen_runs_while_hidden(frames, false));
+  app.window_event(active, 0, loop::Occluded{false});
+  EXPECT_FALSE(app.state()->window_hidden);
+  app.window_event(active, 0, loop::Resized{{0, 600}});
+  EXPECT_TRUE(app.state()->window_hidden) << "a zero size is minimized";
+}
+
 TEST(AppLoop, AClosePressedWhileAFrameIsLentEndsTheRunAfterIt) {
   FakeActive active;
   App app({});

@@ -192,7 +192,26 @@ void App::window_event(platform::event_loop::ActiveEventLoop& loop, platform::ev
     return;
   }
   if (!state_) return;
-  if (const auto* focus = std::get_if<platform::event_loop::Focused>(&event)) state_->frames.focused = focus->focused;
+  if (const auto* focus = std::get_if<el::Focused>(&event)) state_->frames.focused = focus->focused;
+  if (const auto* resized = std::get_if<el::Resized>(&event)) {
+    const bool zero = resized->size.width == 0 || resized->size.height == 0;
+    state_->window_hidden = zero || state_->window.is_minimized().value_or(false);
+  }
+  if (const auto* occluded = std::get_if<el::Occluded>(&event)) {
+    const bool invisible_spawn = session_start::invisible_spawn_window(state_->window, spawn_launch_,
+                                                                       session_start::spawn_switches().hidden_window);
+    state_->window_hidden = occluded->occluded && !invisible_spawn;
+  }
+}
+
+bool match_screen_runs_while_hidden(const match_runtime::frame_loop::FrameLoop& frames, bool hidden_start) {
+  if (hidden_start) return true;
+  if (frames.match.screen != match_runtime::state::GameScreen::InGame) return false;
+  const sim::world::Simulation* world = frames.host.sim();
+  if (world && world->pending_outcome_wait()) return true;
+  // The platform's two hidden-run flags are never set yet, so every match
+  // runs.
+  return true;
 }
 
 platform::event_loop::ControlFlow match_control_flow(const match_runtime::frame_loop::FrameLoop& frames,
@@ -282,14 +301,17 @@ void App::about_to_wait(platform::event_loop::ActiveEventLoop& loop) {
   }
   ++state_->turns;
   auto& frames = state_->frames;
-  if (frames.host.installed() || frames.host.lent()) {
+  const bool serviced = !state_->window_hidden || match_screen_runs_while_hidden(frames, false);
+  if (serviced && (frames.host.installed() || frames.host.lent())) {
     const auto report = match_runtime::service_turn::service_match_runtime(frames, true, true, false);
     const std::uint64_t counted = std::uint64_t{state_->frames_counted} + report.exact_passes;
     state_->frames_counted = static_cast<std::uint32_t>(std::min<std::uint64_t>(counted, UINT32_MAX));
   }
   const platform::event_loop::Instant now = frames.clocks->now();
   const auto services = roles::turn_services::poll_all(state_->services, now, headless_.has_value());
-  loop.set_control_flow(with_services(match_control_flow(frames, now, frames.clocks->wall_ms()), services));
+  const platform::event_loop::ControlFlow flow =
+      serviced ? match_control_flow(frames, now, frames.clocks->wall_ms()) : platform::event_loop::Wait{};
+  loop.set_control_flow(with_services(flow, services));
 }
 
 platform::event_loop::ControlFlow with_services(platform::event_loop::ControlFlow flow,

@@ -101,6 +101,9 @@ class App final : public platform::event_loop::ApplicationHandler {
   std::optional<std::string> launch_failure_;
   std::unique_ptr<initialize::InitializationJob> initialization_;
   bool closed_while_starting_ = false;
+  // A launch from a spawn file (none reaches a state until spawn files are
+  // read).
+  bool spawn_launch_ = false;
   std::unique_ptr<AppState> state_;
   std::vector<std::pair<platform::event_loop::WindowId, platform::event_loop::WindowEvent>> held_while_lent_;
 };
@@ -124,6 +127,11 @@ platform::event_loop::Instant match_service_wake(std::optional<platform::event_l
 // unpaced match, else wake for the match service.
 platform::event_loop::ControlFlow match_control_flow(const match_runtime::frame_loop::FrameLoop& frames,
                                                      platform::event_loop::Instant now, std::uint64_t now_ms);
+
+// Whether the match runs while the window is hidden: a network start that
+// runs hidden does; otherwise only the match screen, always while its world
+// waits for an outcome.
+bool match_screen_runs_while_hidden(const match_runtime::frame_loop::FrameLoop& frames, bool hidden_start);
 
 // The control flow bounded by the services' earliest deadline: a wait ends
 // by it, a poll stays a poll.

@@ -80,6 +80,8 @@ struct AppState {
   // Input seen and pointer moved since the last frame.
   bool input_seen = false;
   bool pointer_moved = false;
+  // The window is minimized or occluded.
+  bool window_hidden = false;
   // Before-wait turns seen, and the frames the match service ran in them.
   std::uint64_t turns = 0;
   std::uint32_t frames_counted = 0;
