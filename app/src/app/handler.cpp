@@ -123,7 +123,8 @@ void App::accept_initialization_step(platform::event_loop::ActiveEventLoop& loop
   if (!outcome) {
     const util::Error& error = outcome.error();
     util::log::error(kTarget, "Failed to initialize: {}", error.message());
-    system_dialog::report_startup_failure(error);
+    // A run without a visible window shows no dialog.
+    if (!headless_) system_dialog::report_startup_failure(error);
     launch_failure_ = fmt::format("Startup failed: {}", error.message());
     loop.exit();
     // The run is over: the next before-wait turn ends it.
