@@ -199,14 +199,24 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   auto handed = loop.match.take_due_commands();
   const auto commands = carried(handed);
   const auto started = Clock::now();
-  frame_effects::FrameClientBoundary client({.match = loop.match,
-                                             .sound = *loop.sound,
-                                             .interface = *loop.interface,
-                                             .wall_ms = loop.clocks->wall_ms(),
-                                             .outcome_wait_offered = true,
-                                             .withholds_verdict = false,
-                                             .game_mode = mode});
-  auto effects = sim::world::frame_effects::FrameEffects::for_client(&client);
+  // An offline frame kept here runs with the same deferred effects as a lent
+  // one; the boundary serves the frames that only the main thread may run.
+  std::optional<frame_effects::DeferredClientEffects> deferred;
+  std::optional<frame_effects::FrameClientBoundary> boundary;
+  sim::world::frame_effects::FrameClient* client = nullptr;
+  if (!networked(mode)) {
+    client = &deferred.emplace(frame_effects::DeferredClientEffects::capture(loop.match, *loop.sound, *loop.interface,
+                                                                             loop.clocks->wall_ms(), false, false));
+  } else {
+    client = &boundary.emplace(frame_effects::MainThreadInputs{.match = loop.match,
+                                                               .sound = *loop.sound,
+                                                               .interface = *loop.interface,
+                                                               .wall_ms = loop.clocks->wall_ms(),
+                                                               .outcome_wait_offered = true,
+                                                               .withholds_verdict = false,
+                                                               .game_mode = mode});
+  }
+  auto effects = sim::world::frame_effects::FrameEffects::for_client(client);
   // A paused frame (a network game's pause) takes no session commands.
   auto output = match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
   const auto cost = Clock::now() - started;
@@ -216,7 +226,9 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   }
   loop.pacer.record_main_cost(cost);
   record_replay_tick(loop, *output, std::move(handed));
-  return result | finish_completed(loop, *output, finish, cost);
+  result |= finish_completed(loop, *output, finish, cost);
+  if (deferred) deferred->apply(loop.match, *loop.interface);
+  return result;
 }
 
 void prepare_replay_recording(frame_loop::FrameLoop& loop) {

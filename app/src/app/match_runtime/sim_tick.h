@@ -7,8 +7,9 @@
 //
 // Only the plain frame tick is built: a world suspended in a network wait,
 // an outcome wait or a trigger movie runs no frame here, since the runtime
-// has no resumption of those yet. A frame on the main thread runs with the
-// frame client boundary, a lent one with deferred client effects.
+// has no resumption of those yet. An offline frame runs with deferred client
+// effects, lent or not; a networked frame on the main thread runs with the
+// frame client boundary.
 
 #include <chrono>
 #include <cstdint>
