@@ -94,8 +94,13 @@ TEST(AppLoop, AResumeOpensTheWindowAndACloseEndsTheRunCleanly) {
   EXPECT_EQ(source.script.size(), 1u);
   ASSERT_NE(app.state(), nullptr);
   EXPECT_FALSE(app.state()->frames.focused);
-  // Nothing runs: every wait is a plain wait, never a spin.
-  for (const auto& flow : source.flows) EXPECT_TRUE(std::holds_alternative<loop::Wait>(flow));
+  // Start-up polls through its two steps; then nothing runs and every wait
+  // is a plain wait, never a spin.
+  ASSERT_GE(source.flows.size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<loop::Poll>(source.flows[0]));
+  EXPECT_TRUE(std::holds_alternative<loop::Poll>(source.flows[1]));
+  for (std::size_t i = 3; i < source.flows.size(); ++i)
+    EXPECT_TRUE(std::holds_alternative<loop::Wait>(source.flows[i]));
   auto status = app.finish_run();
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0);
@@ -126,7 +131,8 @@ TEST(AppLoop, AWindowThatCannotBeCreatedEndsTheRunWithItsError) {
   EXPECT_EQ(app.state(), nullptr);
   auto status = app.finish_run();
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error().message(), "no display");
+  EXPECT_EQ(status.error().message(), "Startup failed: no display");
+  EXPECT_FALSE(app::handler::take_quit()) << "the exit took the quit flag";
 }
 
 TEST(AppLoop, ARunningMatchIsPacedAndAPausedOneSleeps) {
@@ -186,6 +192,7 @@ TEST(AppLoop, TheSdlWindowOpensAndClosesUnderTheOffscreenDriver) {
   class Closing final : public loop::ApplicationHandler {
    public:
     explicit Closing(App& inner) : app(inner) {}
+    void new_events(loop::ActiveEventLoop& l) override { app.new_events(l); }
     void resumed(loop::ActiveEventLoop& l) override { app.resumed(l); }
     void window_event(loop::ActiveEventLoop& l, loop::WindowId id, const loop::WindowEvent& e) override {
       app.window_event(l, id, e);
@@ -276,6 +283,30 @@ TEST(AppLoop, EventsWaitBehindALentFrameAndComeBackInOrder) {
   EXPECT_EQ(app.state()->frames.host.sim()->session.tick, 1u);
 }
 
+TEST(AppLoop, AHiddenWindowRunsOnlyTheMatchScreen) {
+  FakeActive active;
+  App app({});
+  app.set_headless({800, 600});
+  app.resumed(active);
+  auto& frames = app.state()->frames;
+  frames.host.install(match_runtime_support::demo_match());
+  app.window_event(active, 0, loop::Occluded{true});
+  EXPECT_TRUE(app.state()->window_hidden);
+  // Not on the match screen: nothing runs and the loop sleeps.
+  app.about_to_wait(active);
+  EXPECT_FALSE(frames.host.lent());
+  EXPECT_EQ(frames.host.sim()->session.tick, 0u);
+  EXPECT_TRUE(std::holds_alternative<loop::Wait>(active.flow));
+  EXPECT_FALSE(app::handler::match_screen_runs_while_hidden(frames, false));
+  EXPECT_TRUE(app::handler::match_screen_runs_while_hidden(frames, true)) << "a hidden network start runs";
+  frames.match.screen = app::match_runtime::state::GameScreen::InGame;
+  EXPECT_TRUE(app::handler::match_screen_runs_while_hidden(frames, false));
+  app.window_event(active, 0, loop::Occluded{false});
+  EXPECT_FALSE(app.state()->window_hidden);
+  app.window_event(active, 0, loop::Resized{{0, 600}});
+  EXPECT_TRUE(app.state()->window_hidden) << "a zero size is minimized";
+}
+
 TEST(AppLoop, AClosePressedWhileAFrameIsLentEndsTheRunAfterIt) {
   FakeActive active;
   App app({});
@@ -293,6 +324,65 @@ TEST(AppLoop, AClosePressedWhileAFrameIsLentEndsTheRunAfterIt) {
   app.exited(active);
   EXPECT_EQ(*app.finish_run(), 0);
   EXPECT_FALSE(app::handler::take_quit());
+}
+
+TEST(AppLoop, TheNextLocalFrameIsDueOnItsSchedule) {
+  const auto now = loop::Instant{} + std::chrono::seconds(10);
+  auto due_ms = [&](std::optional<std::uint32_t> last, app::match_runtime::frame_pacer::LocalPacingInputs in,
+                    std::uint64_t wall) -> std::optional<std::int64_t> {
+    auto due = app::handler::next_local_frame_due(last, true, in, now, wall);
+    if (!due) return std::nullopt;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*due - now).count() + static_cast<std::int64_t>(wall);
+  };
+  EXPECT_EQ(due_ms(1000, {.game_speed = 3}, 1000), 1040);
+  EXPECT_EQ(due_ms(1000, {.game_speed = 7}, 1000), 1088) << "speeds above 6 take six buckets";
+  EXPECT_EQ(due_ms(100, {.fixed_rate = 90}, 100), 112);
+  EXPECT_EQ(due_ms(12, {.fixed_rate = 90}, 12), 23);
+  EXPECT_EQ(due_ms(12, {.game_speed = 8}, 12), 23);
+  EXPECT_EQ(due_ms(100, {.fixed_rate = 20}, 100), 150);
+  EXPECT_EQ(due_ms(100, {.fixed_rate = 0}, 100), 133);
+  EXPECT_EQ(due_ms(1000, {.game_speed = 3}, 2000), 2000) << "a due time passed is now";
+  EXPECT_FALSE(due_ms(1000, {.game_speed = 0}, 1000));
+  EXPECT_FALSE(due_ms(std::nullopt, {.game_speed = 3}, 1000));
+  EXPECT_FALSE(app::handler::next_local_frame_due(1000, false, {.game_speed = 3}, now, 1000));
+
+  using std::chrono::milliseconds;
+  EXPECT_EQ(app::handler::match_service_wake(now + milliseconds(3), now), now + milliseconds(3));
+  EXPECT_EQ(app::handler::match_service_wake(now + milliseconds(30), now), now + milliseconds(8));
+  EXPECT_EQ(app::handler::match_service_wake(now, now), now + milliseconds(8));
+  EXPECT_EQ(app::handler::match_service_wake(std::nullopt, now), now + milliseconds(8));
+}
+
+TEST(AppLoop, TheEarliestServiceDeadlineBoundsTheWaitWhereverItIsPolled) {
+  namespace ts = app::roles::turn_services;
+  class Service final : public ts::TurnService {
+   public:
+    Service(std::optional<ts::Instant> d, bool captures) : deadline(d), captures_(captures) {}
+    std::optional<ts::Instant> poll(ts::Instant) override {
+      ++polls;
+      return deadline;
+    }
+    bool during_captures() const override { return captures_; }
+    std::optional<ts::Instant> deadline;
+    bool captures_;
+    int polls = 0;
+  };
+  const auto now = ts::Instant{} + std::chrono::seconds(1);
+  using std::chrono::milliseconds;
+  std::vector<std::unique_ptr<ts::TurnService>> services;
+  services.push_back(std::make_unique<Service>(now + milliseconds(50), true));
+  services.push_back(std::make_unique<Service>(std::nullopt, true));
+  services.push_back(std::make_unique<Service>(now + milliseconds(5), false));
+  EXPECT_EQ(ts::poll_all(services, now, false), now + milliseconds(5)) << "the last polled decides";
+  EXPECT_EQ(ts::poll_all(services, now, true), now + milliseconds(50)) << "it rests during captures";
+  EXPECT_EQ(static_cast<Service&>(*services[2]).polls, 1);
+
+  auto until = [](const loop::ControlFlow& f) { return std::get<loop::WaitUntil>(f).deadline; };
+  EXPECT_EQ(until(app::handler::with_services(loop::Wait{}, now + milliseconds(5))), now + milliseconds(5));
+  EXPECT_EQ(until(app::handler::with_services(loop::WaitUntil{now + milliseconds(3)}, now + milliseconds(5))),
+            now + milliseconds(3));
+  EXPECT_TRUE(std::holds_alternative<loop::Poll>(app::handler::with_services(loop::Poll{}, now)));
+  EXPECT_TRUE(std::holds_alternative<loop::Wait>(app::handler::with_services(loop::Wait{}, std::nullopt)));
 }
 
 TEST(AppLoop, ASpawnLaunchThatCannotStartLeavesItsResultFile) {

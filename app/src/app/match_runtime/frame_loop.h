@@ -13,6 +13,8 @@
 #include "app/match_runtime/frame_pacer.h"
 #include "app/match_runtime/sim_host.h"
 #include "app/match_runtime/state.h"
+#include "app/roles/match_interface.h"
+#include "app/roles/match_sound.h"
 #include "sim/replay/replay_log.h"
 #include "sim/world/frame_completion.h"
 
@@ -69,6 +71,10 @@ struct FrameLoop {
   std::filesystem::path replay_folder{match_diagnostics::kReplayFolder};
   std::unique_ptr<Clocks> clocks;
   std::unique_ptr<FinishedFrames> finished;
+  // The owners a frame's client reaches.
+  std::unique_ptr<roles::match_sound::MatchSound> sound = std::make_unique<roles::match_sound::OpenMatchSound>();
+  std::unique_ptr<roles::match_interface::MatchInterface> interface =
+      std::make_unique<roles::match_interface::OpenMatchInterface>();
   // The window has focus.
   bool focused = true;
 };

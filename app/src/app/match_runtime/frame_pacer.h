@@ -32,7 +32,7 @@ inline constexpr Duration kCatchUpBudget = std::chrono::milliseconds(50);
 struct LocalPacingInputs {
   // As clamp_game_speed gives it.
   std::int32_t game_speed = 0;
-  std::optional<std::uint32_t> fixed_rate;
+  std::optional<std::uint32_t> fixed_rate{};
 };
 
 // Milliseconds from a start at `last_start_ms` to the next 1/90-second

@@ -149,7 +149,9 @@ std::uint32_t finish_threaded_output(frame_loop::FrameLoop& loop, ThreadedTick& 
     return 0;
   }
   loop.pacer.record_worker_cost(tick.cost);
-  return finish_completed(loop, *tick.output, tick.finish, tick.cost);
+  const std::uint32_t result = finish_completed(loop, *tick.output, tick.finish, tick.cost);
+  if (tick.deferred) tick.deferred->apply(loop.match, *loop.interface);
+  return result;
 }
 
 std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool paused, bool keep_on_main) {
@@ -172,15 +174,19 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   if (lend) {
     auto handed = loop.match.take_due_commands();
     auto commands = carried(handed);
-    const bool lent = loop.host.lend([commands = std::move(commands), handed = std::move(handed), finish,
-                                      paused](sim::match::Match& lent_match) -> std::unique_ptr<sim_host::JobValue> {
+    auto client = frame_effects::DeferredClientEffects::capture(loop.match, *loop.sound, *loop.interface,
+                                                                loop.clocks->wall_ms(), false, false);
+    const bool lent = loop.host.lend([commands = std::move(commands), handed = std::move(handed), finish, paused,
+                                      client = std::move(client)](
+                                         sim::match::Match& lent_match) mutable -> std::unique_ptr<sim_host::JobValue> {
       auto tick = std::make_unique<ThreadedTick>();
       tick->finish = finish;
       tick->handed = handed;
       tick->start_ms = frame_pacer::wall_clock_ms();
       const auto started = Clock::now();
       // No owner shows a trigger movie yet, so the frame never holds for one.
-      auto effects = sim::world::frame_effects::FrameEffects::for_client(&lent_match.client());
+      tick->deferred.emplace(std::move(client));
+      auto effects = sim::world::frame_effects::FrameEffects::for_client(&*tick->deferred);
       tick->output = lent_match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
       tick->cost = Clock::now() - started;
       tick->end_ms = frame_pacer::wall_clock_ms();
@@ -193,7 +199,24 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   auto handed = loop.match.take_due_commands();
   const auto commands = carried(handed);
   const auto started = Clock::now();
-  auto effects = sim::world::frame_effects::FrameEffects::for_client(&match.client());
+  // An offline frame kept here runs with the same deferred effects as a lent
+  // one; the boundary serves the frames that only the main thread may run.
+  std::optional<frame_effects::DeferredClientEffects> deferred;
+  std::optional<frame_effects::FrameClientBoundary> boundary;
+  sim::world::frame_effects::FrameClient* client = nullptr;
+  if (!networked(mode)) {
+    client = &deferred.emplace(frame_effects::DeferredClientEffects::capture(loop.match, *loop.sound, *loop.interface,
+                                                                             loop.clocks->wall_ms(), false, false));
+  } else {
+    client = &boundary.emplace(frame_effects::MainThreadInputs{.match = loop.match,
+                                                               .sound = *loop.sound,
+                                                               .interface = *loop.interface,
+                                                               .wall_ms = loop.clocks->wall_ms(),
+                                                               .outcome_wait_offered = true,
+                                                               .withholds_verdict = false,
+                                                               .game_mode = mode});
+  }
+  auto effects = sim::world::frame_effects::FrameEffects::for_client(client);
   // A paused frame (a network game's pause) takes no session commands.
   auto output = match.runtime().advance_frame(commands, sim::replay::replay_log::kTickMs, paused, effects);
   const auto cost = Clock::now() - started;
@@ -203,7 +226,9 @@ std::uint32_t advance_one_simulation_frame(frame_loop::FrameLoop& loop, bool pau
   }
   loop.pacer.record_main_cost(cost);
   record_replay_tick(loop, *output, std::move(handed));
-  return result | finish_completed(loop, *output, finish, cost);
+  result |= finish_completed(loop, *output, finish, cost);
+  if (deferred) deferred->apply(loop.match, *loop.interface);
+  return result;
 }
 
 void prepare_replay_recording(frame_loop::FrameLoop& loop) {

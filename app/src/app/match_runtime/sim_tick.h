@@ -7,8 +7,9 @@
 //
 // Only the plain frame tick is built: a world suspended in a network wait,
 // an outcome wait or a trigger movie runs no frame here, since the runtime
-// has no resumption of those yet. Frames run with the match's own client,
-// whose sound, radar and outcome answers are neutral until those owners land.
+// has no resumption of those yet. An offline frame runs with deferred client
+// effects, lent or not; a networked frame on the main thread runs with the
+// frame client boundary.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/match_runtime/frame_effects.h"
 #include "app/match_runtime/frame_loop.h"
 #include "app/match_runtime/frame_pacer.h"
 #include "sim/command/command.h"
@@ -33,6 +35,8 @@ class ThreadedTick final : public sim_host::JobValue {
   frame_loop::FrameFinish finish;
   // The staged commands handed to the frame.
   std::vector<sim::command::CommandEnvelope> handed;
+  // The frame's client; replayed on the main thread once the frame is in.
+  std::optional<frame_effects::DeferredClientEffects> deferred;
   std::chrono::nanoseconds cost{};
   std::uint64_t start_ms = 0;
   std::uint64_t end_ms = 0;

@@ -49,6 +49,21 @@ class ScenarioElapsedClock {
   std::optional<bool> suspension_;
 };
 
+// The house outcome the frames wait on while its verdict is presented:
+// its kind (none while no wait runs) and the 16-ms tick it began at.
+struct OutcomeWaitRecord {
+  std::uint64_t start = 0;
+  std::optional<std::uint8_t> kind;
+  friend bool operator==(const OutcomeWaitRecord&, const OutcomeWaitRecord&) = default;
+};
+
+// A scenario pause that runs out: its start bucket and length in buckets.
+struct ScenarioPauseTimer {
+  std::uint32_t start = 0;
+  std::uint32_t duration = 0;
+  friend bool operator==(const ScenarioPauseTimer&, const ScenarioPauseTimer&) = default;
+};
+
 enum class GameScreen : std::uint8_t { MainMenu, Loading, InGame, MissionResult };
 
 struct MatchState {
@@ -78,6 +93,8 @@ struct MatchState {
   std::uint64_t frame_costs = 0;
   std::uint64_t frames = 0;
   ScenarioElapsedClock elapsed;
+  OutcomeWaitRecord outcome_wait;
+  std::optional<ScenarioPauseTimer> scenario_pause_timer;
 
   // Takes the staged commands out for a frame.
   std::vector<sim::command::CommandEnvelope> take_due_commands() { return std::exchange(staged_commands, {}); }
