@@ -64,6 +64,8 @@ VkFormat vk_format(TextureFormat format) {
       return VK_FORMAT_R8_SINT;
     case TextureFormat::R16Uint:
       return VK_FORMAT_R16_UINT;
+    case TextureFormat::Rg8Unorm:
+      return VK_FORMAT_R8G8_UNORM;
     case TextureFormat::Stencil8:
       return VK_FORMAT_S8_UINT;
     case TextureFormat::Rgba8Unorm:
@@ -657,6 +659,42 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   return {};
 }
 
+util::Result<> CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
+                                                     const Buffer& destination, std::uint64_t destination_offset,
+                                                     std::uint64_t size) {
+  Buffer::State& s = *source.state();
+  Buffer::State& d = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("copy of buffer \"{}\" into buffer \"{}\": {}", s.descriptor.label, d.descriptor.label, why);
+  };
+  if (state_->pass_open) return refuse("a render pass is open");
+  if (s.device != state_->device || d.device != state_->device) return refuse("the buffers belong to another device");
+  if (source.state() == destination.state()) return refuse("source and destination are the same buffer");
+  if ((s.descriptor.usage & buffer_usage::kCopySrc) == 0) return refuse("the source lacks the copy-source usage");
+  if ((d.descriptor.usage & buffer_usage::kCopyDst) == 0)
+    return refuse("the destination lacks the copy-destination usage");
+  if (size == 0) return refuse("empty copy");
+  if (source_offset % 4 != 0 || destination_offset % 4 != 0 || size % 4 != 0) {
+    return refuse(
+        fmt::format("offsets {} and {} and size {} must be multiples of 4", source_offset, destination_offset, size));
+  }
+  if (source_offset > s.descriptor.size || size > s.descriptor.size - source_offset) {
+    return refuse(fmt::format("{} bytes at {} leave the {}-byte source", size, source_offset, s.descriptor.size));
+  }
+  if (destination_offset > d.descriptor.size || size > d.descriptor.size - destination_offset) {
+    return refuse(
+        fmt::format("{} bytes at {} leave the {}-byte destination", size, destination_offset, d.descriptor.size));
+  }
+  full_barrier(state_->commands);
+  VkBufferCopy region{source_offset, destination_offset, size};
+  vkCmdCopyBuffer(state_->commands, s.buffer, d.buffer, 1, &region);
+  state_->resources.push_back(source.state());
+  state_->resources.push_back(destination.state());
+  state_->use(source.state());
+  state_->use(destination.state());
+  return {};
+}
+
 util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
   CommandEncoder::State& e = encoder.state();
   if (e.device != state_) return util::fail("encoder \"{}\" belongs to another device", e.label);
@@ -945,6 +983,8 @@ VkFormat vk_vertex_format(VertexFormat format) {
       return VK_FORMAT_R32_SFLOAT;
     case VertexFormat::Float32x2:
       return VK_FORMAT_R32G32_SFLOAT;
+    case VertexFormat::Float32x3:
+      return VK_FORMAT_R32G32B32_SFLOAT;
     case VertexFormat::Float32x4:
       return VK_FORMAT_R32G32B32A32_SFLOAT;
   }
@@ -1186,8 +1226,9 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   Buffer::State& b = *buffer.state();
   auto refuse = [&](std::string why) { return util::fail("write into buffer \"{}\": {}", b.descriptor.label, why); };
   if (b.device != state_) return refuse("the buffer belongs to another device");
-  if ((b.descriptor.usage & (buffer_usage::kVertex | buffer_usage::kUniform)) == 0 || b.mapped == nullptr) {
-    return refuse("not a vertex or uniform buffer");
+  if ((b.descriptor.usage & (buffer_usage::kVertex | buffer_usage::kUniform | buffer_usage::kMapWrite)) == 0 ||
+      b.mapped == nullptr) {
+    return refuse("not a vertex, uniform or map-write buffer");
   }
   if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
     return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
@@ -1195,6 +1236,22 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   if (b.unsubmitted > 0) return refuse("commands not submitted yet use it");
   if (b.last_use > state_->completed_index()) {
     return refuse(fmt::format("submission {} still reads it", b.last_use));
+  }
+  if (!bytes.empty()) std::memcpy(static_cast<std::uint8_t*>(b.mapped) + offset, bytes.data(), bytes.size());
+  return {};
+}
+
+util::Result<> Device::append_buffer(const Buffer& buffer, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) const {
+  Buffer::State& b = *buffer.state();
+  auto refuse = [&](std::string why) { return util::fail("append into buffer \"{}\": {}", b.descriptor.label, why); };
+  if (b.device != state_) return refuse("the buffer belongs to another device");
+  if ((b.descriptor.usage & buffer_usage::kUniform) == 0 || b.mapped == nullptr) return refuse("not a uniform buffer");
+  if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
+    return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
+  }
+  if (offset < b.bound_end) {
+    return refuse(fmt::format("offset {} lies before byte {}, up to which commands bind it", offset, b.bound_end));
   }
   if (!bytes.empty()) std::memcpy(static_cast<std::uint8_t*>(b.mapped) + offset, bytes.data(), bytes.size());
   return {};
@@ -1378,6 +1435,8 @@ VkDescriptorType descriptor_type(BindingKind kind) {
   switch (kind) {
     case BindingKind::UniformBuffer:
       return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    case BindingKind::DynamicUniformBuffer:
+      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
     case BindingKind::FloatTexture:
     case BindingKind::UintTexture:
       return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
@@ -1427,6 +1486,8 @@ util::Result<BindGroupLayout> Device::create_bind_group_layout(std::string_view 
   layout->device = state_;
   layout->label = std::string(label);
   layout->entries.assign(entries.begin(), entries.end());
+  // Binding order: the order dynamic offsets are given in.
+  std::ranges::sort(layout->entries, {}, &BindGroupLayoutEntry::binding);
   VkDescriptorSetLayoutCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
   info.bindingCount = static_cast<std::uint32_t>(bindings.size());
@@ -1455,7 +1516,8 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     auto e = std::ranges::find(entries, slot.binding, &BindGroupEntry::binding);
     if (e == entries.end()) return refuse(fmt::format("binding {} has no entry", slot.binding));
     switch (slot.kind) {
-      case BindingKind::UniformBuffer: {
+      case BindingKind::UniformBuffer:
+      case BindingKind::DynamicUniformBuffer: {
         if (e->buffer == nullptr) return refuse(fmt::format("binding {} needs a uniform buffer", slot.binding));
         const Buffer::State& b = *e->buffer->state();
         if (b.device != state_)
@@ -1505,8 +1567,10 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     }
   }
 
-  std::array<VkDescriptorPoolSize, 3> sizes{
-      {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 0}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 0}, {VK_DESCRIPTOR_TYPE_SAMPLER, 0}}};
+  std::array<VkDescriptorPoolSize, 4> sizes{{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 0},
+                                             {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 0},
+                                             {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 0},
+                                             {VK_DESCRIPTOR_TYPE_SAMPLER, 0}}};
   for (const BindGroupLayoutEntry& slot : l.entries) {
     for (auto& size : sizes) {
       if (size.type == descriptor_type(slot.kind)) ++size.descriptorCount;
@@ -1561,7 +1625,10 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     write.dstBinding = slot.binding;
     write.descriptorCount = 1;
     write.descriptorType = descriptor_type(slot.kind);
-    if (slot.kind == BindingKind::UniformBuffer) {
+    if (slot.kind == BindingKind::UniformBuffer || slot.kind == BindingKind::DynamicUniformBuffer) {
+      bool dynamic = slot.kind == BindingKind::DynamicUniformBuffer;
+      if (dynamic) group->dynamic_windows.push_back({e.offset + e.size, e.buffer->state()->descriptor.size});
+      group->uniform_ranges.push_back({e.buffer->state(), e.offset + e.size, dynamic});
       buffer_infos.push_back({e.buffer->state()->buffer, e.offset, e.size});
       write.pBufferInfo = &buffer_infos.back();
       group->resources.push_back(e.buffer->state());
@@ -1581,7 +1648,8 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
   return BindGroup(std::move(group));
 }
 
-util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) {
+util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
+                                          std::span<const std::uint32_t> dynamic_offsets) {
   auto refuse = [&](std::string why) {
     return util::fail("render pass \"{}\", bind group \"{}\": {}", state_->label, group.label(), why);
   };
@@ -1595,8 +1663,29 @@ util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& 
     return refuse(fmt::format("made with layout \"{}\", the pipeline's group {} is \"{}\"",
                               group.state()->layout->label, index, layouts[index]->label));
   }
+  const auto& windows = group.state()->dynamic_windows;
+  if (dynamic_offsets.size() != windows.size()) {
+    return refuse(
+        fmt::format("{} dynamic offsets for {} dynamic uniform entries", dynamic_offsets.size(), windows.size()));
+  }
+  std::uint32_t alignment = group.state()->device->limits.min_uniform_buffer_offset_alignment;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (dynamic_offsets[i] % alignment != 0) {
+      return refuse(fmt::format("dynamic offset {} is not a multiple of {}", dynamic_offsets[i], alignment));
+    }
+    if (windows[i].first + dynamic_offsets[i] > windows[i].second) {
+      return refuse(fmt::format("dynamic offset {} moves the window past the {}-byte buffer", dynamic_offsets[i],
+                                windows[i].second));
+    }
+  }
   vkCmdBindDescriptorSets(state_->encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, state_->pipeline->layout, index,
-                          1, &group.state()->set, 0, nullptr);
+                          1, &group.state()->set, static_cast<std::uint32_t>(dynamic_offsets.size()),
+                          dynamic_offsets.data());
+  std::size_t next_dynamic = 0;
+  for (const auto& range : group.state()->uniform_ranges) {
+    std::uint64_t end = range.end + (range.dynamic ? dynamic_offsets[next_dynamic++] : 0);
+    range.buffer->bound_end = std::max(range.buffer->bound_end, end);
+  }
   if (state_->groups.size() < layouts.size()) state_->groups.resize(layouts.size());
   state_->groups[index] = group.state();
   state_->encoder->resources.push_back(group.state());
@@ -1725,6 +1814,71 @@ util::Result<> CommandEncoder::resolve_timestamps(const QuerySet& queries, std::
   state_->resources.push_back(queries.state());
   state_->resources.push_back(destination.state());
   state_->use(destination.state());
+  return {};
+}
+
+struct StagingBelt::State {
+  struct Chunk {
+    Buffer buffer;
+    std::uint64_t used = 0;
+    bool open = false;
+  };
+  std::uint64_t chunk_size = 0;
+  std::vector<Chunk> chunks;
+};
+
+StagingBelt::StagingBelt(std::uint64_t chunk_size) : state_(std::make_unique<State>()) {
+  state_->chunk_size = chunk_size;
+}
+StagingBelt::StagingBelt(StagingBelt&&) noexcept = default;
+StagingBelt& StagingBelt::operator=(StagingBelt&&) noexcept = default;
+StagingBelt::~StagingBelt() = default;
+std::uint64_t StagingBelt::chunk_size() const { return state_->chunk_size; }
+std::size_t StagingBelt::chunk_count() const { return state_->chunks.size(); }
+
+void StagingBelt::finish() {
+  for (State::Chunk& chunk : state_->chunks) chunk.open = false;
+}
+
+util::Result<> StagingBelt::write(const Device& device, CommandEncoder& encoder, const Buffer& destination,
+                                  std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  auto refuse = [&](std::string why) {
+    return util::fail("staged write into buffer \"{}\": {}", destination.descriptor().label, why);
+  };
+  std::uint64_t size = bytes.size();
+  if (size == 0 || size % 4 != 0) return refuse(fmt::format("{} bytes is not a positive multiple of 4", size));
+  if (encoder.state().device != device.state()) return refuse("the encoder belongs to another device");
+  State::Chunk* chosen = nullptr;
+  for (State::Chunk& chunk : state_->chunks) {
+    if (chunk.open && chunk.buffer.size() - chunk.used >= size) {
+      chosen = &chunk;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    for (State::Chunk& chunk : state_->chunks) {
+      if (!chunk.open && !chunk.buffer.in_use() && chunk.buffer.size() >= size) {
+        chunk.open = true;
+        chunk.used = 0;
+        chosen = &chunk;
+        break;
+      }
+    }
+  }
+  if (chosen == nullptr) {
+    auto made = device.create_buffer(
+        {"Staging Belt Chunk", std::max(state_->chunk_size, size), buffer_usage::kMapWrite | buffer_usage::kCopySrc});
+    if (!made) return std::unexpected(made.error().context("staging belt chunk"));
+    state_->chunks.push_back({std::move(*made), 0, true});
+    chosen = &state_->chunks.back();
+  }
+  // The region past `used` of an open chunk is referenced by no command yet.
+  std::uint64_t at = chosen->used;
+  if (auto copied = encoder.copy_buffer_to_buffer(chosen->buffer, at, destination, offset, size); !copied) {
+    return copied;
+  }
+  std::memcpy(static_cast<std::uint8_t*>(chosen->buffer.state()->mapped) + at, bytes.data(), size);
+  chosen->used = at + size;
   return {};
 }
 
