@@ -455,6 +455,12 @@ class CommandEncoder {
   util::Result<> copy_texture_to_buffer(const Texture& source, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                         std::uint32_t height, const Buffer& destination, std::uint32_t bytes_per_row);
 
+  // Copies the region (x, y, width, height) of the source's mip 0 to
+  // (to_x, to_y) of the destination's; both textures have one format.
+  util::Result<> copy_texture_to_texture(const Texture& source, std::uint32_t x, std::uint32_t y,
+                                         const Texture& destination, std::uint32_t to_x, std::uint32_t to_y,
+                                         std::uint32_t width, std::uint32_t height);
+
   // Copies `size` bytes between buffers; offsets and size are multiples of 4.
   util::Result<> copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset, const Buffer& destination,
                                        std::uint64_t destination_offset, std::uint64_t size);

@@ -659,6 +659,50 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   return {};
 }
 
+util::Result<> CommandEncoder::copy_texture_to_texture(const Texture& source, std::uint32_t x, std::uint32_t y,
+                                                       const Texture& destination, std::uint32_t to_x,
+                                                       std::uint32_t to_y, std::uint32_t width, std::uint32_t height) {
+  Texture::State& s = *source.state();
+  Texture::State& d = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("copy of texture \"{}\" into texture \"{}\": {}", s.descriptor.label, d.descriptor.label, why);
+  };
+  if (state_->pass_open) return refuse("a render pass is open");
+  if (s.device != state_->device || d.device != state_->device) return refuse("the textures belong to another device");
+  if (source.state() == destination.state()) return refuse("source and destination are the same texture");
+  if ((s.descriptor.usage & texture_usage::kCopySrc) == 0) return refuse("the source lacks the copy-source usage");
+  if ((d.descriptor.usage & texture_usage::kCopyDst) == 0) {
+    return refuse("the destination lacks the copy-destination usage");
+  }
+  if (s.descriptor.format != d.descriptor.format) {
+    return refuse(
+        fmt::format("{} into {}", texture_format_name(s.descriptor.format), texture_format_name(d.descriptor.format)));
+  }
+  if (width == 0 || height == 0) return refuse("empty region");
+  auto inside = [](std::uint32_t at, std::uint32_t extent, std::uint32_t limit) {
+    return std::uint64_t{at} + extent <= limit;
+  };
+  if (!inside(x, width, s.descriptor.width) || !inside(y, height, s.descriptor.height)) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} source", x, y, width, height, s.descriptor.width,
+                              s.descriptor.height));
+  }
+  if (!inside(to_x, width, d.descriptor.width) || !inside(to_y, height, d.descriptor.height)) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} destination", to_x, to_y, width, height,
+                              d.descriptor.width, d.descriptor.height));
+  }
+  full_barrier(state_->commands);
+  VkImageCopy region{};
+  region.srcSubresource = {aspect_of(s.descriptor.format), 0, 0, 1};
+  region.srcOffset = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
+  region.dstSubresource = {aspect_of(d.descriptor.format), 0, 0, 1};
+  region.dstOffset = {static_cast<std::int32_t>(to_x), static_cast<std::int32_t>(to_y), 0};
+  region.extent = {width, height, 1};
+  vkCmdCopyImage(state_->commands, s.image, VK_IMAGE_LAYOUT_GENERAL, d.image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+  state_->resources.push_back(source.state());
+  state_->resources.push_back(destination.state());
+  return {};
+}
+
 util::Result<> CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
                                                      const Buffer& destination, std::uint64_t destination_offset,
                                                      std::uint64_t size) {
