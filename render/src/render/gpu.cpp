@@ -184,6 +184,10 @@ std::string_view texture_format_name(TextureFormat format) {
       return "R16Uint";
     case TextureFormat::Rg8Unorm:
       return "Rg8Unorm";
+    case TextureFormat::R32Float:
+      return "R32Float";
+    case TextureFormat::R32Uint:
+      return "R32Uint";
     case TextureFormat::Stencil8:
       return "Stencil8";
     case TextureFormat::Rgba8Unorm:
@@ -216,6 +220,8 @@ std::uint32_t bytes_per_texel(TextureFormat format) {
     case TextureFormat::Bgra8Unorm:
     case TextureFormat::Bgra8UnormSrgb:
     case TextureFormat::Depth32Float:
+    case TextureFormat::R32Float:
+    case TextureFormat::R32Uint:
       return 4;
   }
   return 4;

@@ -130,6 +130,8 @@ enum class TextureFormat : std::uint8_t {
   R8Sint,
   R16Uint,
   Rg8Unorm,
+  R32Float,
+  R32Uint,
   Stencil8,
   Rgba8Unorm,
   Rgba8UnormSrgb,

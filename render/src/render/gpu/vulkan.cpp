@@ -66,6 +66,10 @@ VkFormat vk_format(TextureFormat format) {
       return VK_FORMAT_R16_UINT;
     case TextureFormat::Rg8Unorm:
       return VK_FORMAT_R8G8_UNORM;
+    case TextureFormat::R32Float:
+      return VK_FORMAT_R32_SFLOAT;
+    case TextureFormat::R32Uint:
+      return VK_FORMAT_R32_UINT;
     case TextureFormat::Stencil8:
       return VK_FORMAT_S8_UINT;
     case TextureFormat::Rgba8Unorm:
@@ -1490,7 +1494,9 @@ VkDescriptorType descriptor_type(BindingKind kind) {
   return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
 }
 
-bool uint_format(TextureFormat format) { return format == TextureFormat::R8Uint || format == TextureFormat::R16Uint; }
+bool uint_format(TextureFormat format) {
+  return format == TextureFormat::R8Uint || format == TextureFormat::R16Uint || format == TextureFormat::R32Uint;
+}
 
 bool float_format(TextureFormat format) {
   return !uint_format(format) && format != TextureFormat::R8Sint && format != TextureFormat::Stencil8;
