@@ -430,3 +430,38 @@ TEST_F(Batch, OverlayWriteAndDepthTest) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+TEST_F(Batch, FrameWorldCamerasAreKeptWhileTheirKeyHolds) {
+  camera(16, 1);
+  auto first = renderer().create_frame_world_cameras(std::nullopt, 2);
+  ASSERT_TRUE(first) << first.error().message();
+  EXPECT_EQ(first->first.state(), first->second.state());  // no shroud: the neutral pair twice
+  auto again = renderer().create_frame_world_cameras(std::nullopt, 2);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->first.state(), first->first.state());
+  auto zoomed = renderer().create_frame_world_cameras(std::nullopt, 3);
+  ASSERT_TRUE(zoomed);
+  EXPECT_NE(zoomed->first.state(), first->first.state());
+  auto ui = renderer().create_ui_camera();
+  ASSERT_TRUE(ui) << ui.error().message();
+  EXPECT_EQ(ui->first.descriptor().label, "Surface UI Camera Uniform");
+}
+
+TEST_F(Batch, ShellScratchGrowsByPowersOfTwo) {
+  EXPECT_FALSE(*renderer().upload_shell_instances({}));
+  std::vector<SpriteInstance> list(10);
+  auto first = renderer().upload_shell_instances(list);
+  ASSERT_TRUE(first && *first);
+  EXPECT_EQ(renderer().shell_capacity(), 256u);
+  list.resize(300);
+  auto grown = renderer().upload_shell_instances(list);
+  ASSERT_TRUE(grown && *grown);
+  EXPECT_EQ(renderer().shell_capacity(), 512u);
+  EXPECT_EQ((*grown)->size(), 512u * 116);
+}
+
+}  // namespace
+}  // namespace render

@@ -127,6 +127,14 @@ TEST_F(SurfaceFrames, ResizeAndVsyncReconfigureOnlyOnChange) {
   EXPECT_EQ(s->presented(), 0u);
 }
 
+// The slot is process-wide and written once; each test runs in its own process.
+TEST(DeviceLoss, TheFirstMessageStays) {
+  EXPECT_FALSE(surface::lost_device());
+  surface::report_device_lost("first");
+  surface::report_device_lost("second");
+  EXPECT_EQ(surface::lost_device(), "first");
+}
+
 TEST(FrameHandoff, AFailedJobSurfacesInTheNextWaiterOnce) {
   frame_handoff::FrameHandoff handoff;
   ASSERT_TRUE(handoff.send([] { return util::Result<>{}; }));

@@ -1,5 +1,7 @@
 #include "render/batch.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +237,56 @@ util::Result<> BatchRenderer::bind_shroud(const std::optional<TacticalAPlane>& s
     live_shroud_.reset();
   }
   return {};
+}
+
+util::Result<std::pair<gpu::Buffer, gpu::BindGroup>> BatchRenderer::create_ui_camera() const {
+  TILMARK_TRY(gpu::Buffer buffer,
+              device_->create_buffer({"Surface UI Camera Uniform", 40, bu::kUniform | bu::kCopyDst}));
+  TILMARK_TRY_VOID(device_->write_buffer(buffer, 0, camera_bytes(ui_camera_)));
+  TILMARK_TRY(gpu::BindGroup group, camera_group(buffer, *neutral_a_));
+  return std::pair{std::move(buffer), std::move(group)};
+}
+
+util::Result<std::pair<gpu::BindGroup, gpu::BindGroup>> BatchRenderer::create_frame_world_cameras(
+    const std::optional<TacticalAPlane>& shroud, float zoom) {
+  CameraUniform record = ui_camera_;
+  record.zoom = zoom;
+  std::shared_ptr<gpu::Texture::State> plane = shroud ? shroud->plane.state() : nullptr;
+  std::shared_ptr<gpu::Buffer::State> source = shroud ? shroud->source.state() : nullptr;
+  if (frame_cameras_ && std::memcmp(&frame_cameras_->record, &record, sizeof(CameraUniform)) == 0 &&
+      frame_cameras_->plane == plane && frame_cameras_->source == source) {
+    return std::pair{frame_cameras_->shroud, frame_cameras_->neutral};
+  }
+  TILMARK_TRY(gpu::Buffer buffer, device_->create_buffer({"Frame world projection", 40, bu::kUniform}));
+  TILMARK_TRY_VOID(device_->write_buffer(buffer, 0, camera_bytes(record)));
+  TILMARK_TRY(gpu::BindGroup neutral, camera_group(buffer, *neutral_a_));
+  gpu::BindGroup shrouded = neutral;
+  if (shroud) {
+    TILMARK_TRY(shrouded, camera_group(buffer, *shroud));
+  }
+  frame_cameras_ = FrameCameras{record, plane, source, shrouded, neutral};
+  return std::pair{std::move(shrouded), std::move(neutral)};
+}
+
+util::Result<std::optional<gpu::Buffer>> BatchRenderer::upload_shell_instances(
+    std::span<const SpriteInstance> instances) {
+  if (instances.empty()) return std::nullopt;
+  auto count = static_cast<std::uint32_t>(instances.size());
+  if (!shell_buffer_ || shell_capacity_ < count) {
+    std::uint32_t capacity = std::max<std::uint32_t>(std::bit_ceil(count), 256);
+    auto made = device_->create_buffer({"Persistent Shell Scratch Instances",
+                                        std::uint64_t{capacity} * kSpriteInstanceStride, bu::kVertex | bu::kCopyDst});
+    util::check_invariant(made.has_value(), "shell scratch buffer");
+    shell_buffer_ = std::move(*made);
+    shell_capacity_ = capacity;
+    shell_bytes_.clear();
+  }
+  auto bytes = record_bytes(instances);
+  if (!std::ranges::equal(bytes, shell_bytes_)) {
+    TILMARK_TRY_VOID(device_->write_buffer(*shell_buffer_, 0, bytes));
+    shell_bytes_.assign(bytes.begin(), bytes.end());
+  }
+  return shell_buffer_;
 }
 
 util::Result<gpu::BindGroup> BatchRenderer::source_bind_group(const gpu::Texture& colour,

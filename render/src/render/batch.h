@@ -13,10 +13,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "render/batch_instances.h"
 #include "render/gpu.h"
@@ -132,6 +134,20 @@ class BatchRenderer {
   // to the neutral plane); the same plane twice builds one bind group.
   util::Result<> bind_shroud(const std::optional<TacticalAPlane>& shroud);
 
+  // A "Surface UI Camera Uniform" holding the UI camera record, and its bind
+  // group over the neutral plane.
+  util::Result<std::pair<gpu::Buffer, gpu::BindGroup>> create_ui_camera() const;
+  // The UI camera record at the given zoom, bound with the shroud's plane
+  // (first) and the neutral plane (second); the last pair is reused while the
+  // record and the shroud stay the same.
+  util::Result<std::pair<gpu::BindGroup, gpu::BindGroup>> create_frame_world_cameras(
+      const std::optional<TacticalAPlane>& shroud, float zoom);
+
+  // The persistent shell instance buffer: nothing for an empty list; written
+  // only when the bytes change (the frame that read it must have completed).
+  util::Result<std::optional<gpu::Buffer>> upload_shell_instances(std::span<const SpriteInstance> instances);
+  std::uint32_t shell_capacity() const { return shell_capacity_; }
+
   // Pages.
   util::Result<BatchTexture> create_texture_on_device(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                       std::uint32_t height,
@@ -208,6 +224,17 @@ class BatchRenderer {
   gpu::RenderPipeline stroke_block_{nullptr};
   gpu::RenderPipeline stroke_point_{nullptr};
   gpu::RenderPipeline depth_test_{nullptr};
+  struct FrameCameras {
+    CameraUniform record;
+    std::shared_ptr<gpu::Texture::State> plane;
+    std::shared_ptr<gpu::Buffer::State> source;
+    gpu::BindGroup shroud;
+    gpu::BindGroup neutral;
+  };
+  std::optional<FrameCameras> frame_cameras_;
+  std::optional<gpu::Buffer> shell_buffer_;
+  std::uint32_t shell_capacity_ = 0;
+  std::vector<std::uint8_t> shell_bytes_;
   CameraUniform world_camera_;
   CameraUniform ui_camera_;
   std::uint64_t camera_writes_ = 0;
