@@ -465,3 +465,40 @@ TEST_F(Batch, ShellScratchGrowsByPowersOfTwo) {
 
 }  // namespace
 }  // namespace render
+
+namespace render {
+namespace {
+
+// Z-tested pictures walk their native Z by world row (entry 0: 32768 minus
+// the row) plus their Z term; lower is nearer. Read + write stores its Z,
+// read-only does not.
+TEST_F(Batch, ZSpritesCompareNativeDepth) {
+  camera(16, 1);
+  ASSERT_TRUE(renderer().update_native_z_origin(0, 0));
+  std::vector<std::uint8_t> white(4, 255);
+  auto page = renderer().create_texture_on_device(white, 1, 1, std::nullopt);
+  ASSERT_TRUE(page);
+  auto tinted = [](float x, float y, float w, float h, std::array<float, 3> tint, float z_adjust) {
+    SpriteInstance s = sprite(x, y, w, h);
+    s.tint = tint;
+    s.z_adjust = z_adjust;
+    return s;
+  };
+  gpu::Buffer written = instances({tinted(0, 0, 8, 8, {1, 1, 1}, 0), tinted(4, 0, 8, 8, {1, 0, 0}, 5)});
+  gpu::Buffer read_only = instances({tinted(0, 4, 4, 4, {0, 1, 0}, -5), tinted(0, 4, 2, 4, {0, 0, 1}, -3)});
+  auto pixels = draw(16, [&](gpu::RenderPass& pass) {
+    const gpu::BindGroup& shape = renderer().default_zshape_bind_group();
+    auto drawn = renderer().draw_zsprite_range(pass, *page, shape, written, {0, 2}, true);
+    ASSERT_TRUE(drawn) << drawn.error().message();
+    ASSERT_TRUE(renderer().draw_zsprite_range(pass, *page, shape, read_only, {0, 2}, false));
+  });
+  const Rgba white_px{255, 255, 255, 255};
+  EXPECT_TRUE(near(pixels[0 * 16 + 5], white_px));          // the farther red loses to the kept white
+  EXPECT_TRUE(near(pixels[0 * 16 + 9], {255, 0, 0, 255}));  // red where nothing was nearer
+  EXPECT_TRUE(near(pixels[5 * 16 + 3], {0, 255, 0, 255}));  // read-only green passes over white
+  EXPECT_TRUE(near(pixels[5 * 16 + 1], {0, 0, 255, 255}));  // and wrote no depth: blue passes too
+  EXPECT_EQ(pixels[12 * 16 + 0], kBlack);
+}
+
+}  // namespace
+}  // namespace render

@@ -45,10 +45,14 @@ util::Result<gpu::Texture> filled_texture(const gpu::Device& device, std::string
   return texture;
 }
 
+enum class Program : std::uint8_t { Sprite, Stroke, ZSprite };
+
 util::Result<gpu::ShaderModule> module(const gpu::Device& device, std::string_view label, std::string_view entry,
-                                       bool stroke) {
+                                       Program program) {
   gpu::ShaderStage stage = entry.starts_with("vs_") ? gpu::ShaderStage::Vertex : gpu::ShaderStage::Fragment;
-  std::string text = stroke ? batch_shaders::stroke(entry) : batch_shaders::sprite(entry);
+  std::string text = program == Program::Stroke    ? batch_shaders::stroke(entry)
+                     : program == Program::ZSprite ? batch_shaders::zsprite(entry)
+                                                   : batch_shaders::sprite(entry);
   return util::with_context(device.create_shader_module(label, stage, text), "{} entry {}", label, entry);
 }
 
@@ -121,11 +125,11 @@ util::Result<BatchRenderer> BatchRenderer::create(const gpu::Device& device, gpu
   TILMARK_TRY_VOID(device.write_buffer(r.ui_camera_buffer_, 0, camera_bytes(r.ui_camera_)));
   TILMARK_TRY(r.ui_camera_group_, r.camera_group(r.ui_camera_buffer_, *r.neutral_a_));
 
-  TILMARK_TRY(gpu::ShaderModule vs_main, module(device, "Batch Shader", "vs_main", false));
-  TILMARK_TRY(gpu::ShaderModule vs_depth, module(device, "Batch Shader", "vs_depth", false));
-  TILMARK_TRY(gpu::ShaderModule vs_frame, module(device, "Batch Shader", "vs_frame", false));
-  TILMARK_TRY(gpu::ShaderModule fs_main, module(device, "Batch Shader", "fs_main", false));
-  TILMARK_TRY(gpu::ShaderModule fs_store, module(device, "Batch Shader", "fs_surface_store", false));
+  TILMARK_TRY(gpu::ShaderModule vs_main, module(device, "Batch Shader", "vs_main", Program::Sprite));
+  TILMARK_TRY(gpu::ShaderModule vs_depth, module(device, "Batch Shader", "vs_depth", Program::Sprite));
+  TILMARK_TRY(gpu::ShaderModule vs_frame, module(device, "Batch Shader", "vs_frame", Program::Sprite));
+  TILMARK_TRY(gpu::ShaderModule fs_main, module(device, "Batch Shader", "fs_main", Program::Sprite));
+  TILMARK_TRY(gpu::ShaderModule fs_store, module(device, "Batch Shader", "fs_surface_store", Program::Sprite));
 
   auto batch_pipeline = [&](std::string label, const gpu::ShaderModule& vs, const gpu::ShaderModule& fs,
                             std::optional<gpu::DepthState> depth) {
@@ -150,9 +154,9 @@ util::Result<BatchRenderer> BatchRenderer::create(const gpu::Device& device, gpu
   TILMARK_TRY(r.frame_passthrough_, batch_pipeline("Batch Pipeline (Frame Passthrough)", vs_frame, fs_main, no_write));
   TILMARK_TRY(r.surface_stores_, batch_pipeline("Batch Pipeline (Surface Stores)", vs_main, fs_store, no_write));
 
-  TILMARK_TRY(gpu::ShaderModule vs_stroke, module(device, "Surface strokes", "vs_stroke", true));
-  TILMARK_TRY(gpu::ShaderModule vs_stroke_block, module(device, "Surface strokes", "vs_stroke_block", true));
-  TILMARK_TRY(gpu::ShaderModule fs_stroke, module(device, "Surface strokes", "fs_stroke", true));
+  TILMARK_TRY(gpu::ShaderModule vs_stroke, module(device, "Surface strokes", "vs_stroke", Program::Stroke));
+  TILMARK_TRY(gpu::ShaderModule vs_stroke_block, module(device, "Surface strokes", "vs_stroke_block", Program::Stroke));
+  TILMARK_TRY(gpu::ShaderModule fs_stroke, module(device, "Surface strokes", "fs_stroke", Program::Stroke));
   auto stroke_pipeline = [&](bool block) {
     gpu::RenderPipelineDescriptor d;
     d.label = "Surface strokes (7BA610/4C0750)";
@@ -171,7 +175,58 @@ util::Result<BatchRenderer> BatchRenderer::create(const gpu::Device& device, gpu
   TILMARK_TRY(r.depth_test_,
               batch_pipeline("Batch Pipeline (Depth Test)", vs_depth, fs_main,
                              gpu::DepthState{gpu::TextureFormat::Depth32Float, false, CompareFunction::Less}));
+
+  const std::array<gpu::BindGroupLayoutEntry, 2> zshape_entries{
+      {{0, BindingKind::FloatTexture}, {1, BindingKind::UintTexture}}};
+  TILMARK_TRY(r.zshape_layout_, device.create_bind_group_layout("ZShape BGL", zshape_entries));
+  const std::vector<std::uint8_t> skips(1024 * 32, 0);
+  TILMARK_TRY(r.zshape_skips_,
+              filled_texture(device, "ZShape skip table", 1024, 32, gpu::TextureFormat::R8Uint, skips));
+  const std::uint8_t neutral_shape = 0x80;
+  TILMARK_TRY(gpu::Texture default_shape, filled_texture(device, "Default ZShape (neutral)", 1, 1,
+                                                         gpu::TextureFormat::R8Unorm, std::span(&neutral_shape, 1)));
+  TILMARK_TRY(r.default_zshape_, r.zshape_bind_group(default_shape));
+  TILMARK_TRY(gpu::ShaderModule zs_vs, module(device, "ZSprite Shader", "vs_main", Program::ZSprite));
+  TILMARK_TRY(gpu::ShaderModule zs_fs, module(device, "ZSprite Shader", "fs_main", Program::ZSprite));
+  TILMARK_TRY(gpu::ShaderModule zs_write, module(device, "ZSprite Shader", "fs_write", Program::ZSprite));
+  auto zsprite_pipeline = [&](std::string label, const gpu::ShaderModule& fs, bool write) {
+    gpu::RenderPipelineDescriptor d;
+    d.label = std::move(label);
+    d.vertex = &zs_vs;
+    d.fragment = &fs;
+    d.vertex_buffer = sprite_instance_layout();
+    d.color_format = surface_format;
+    d.blend = gpu::BlendMode::AlphaOver;
+    d.depth = gpu::DepthState{gpu::TextureFormat::Depth32Float, write, CompareFunction::Less};
+    d.bind_group_layouts = {&r.camera_layout_, &r.page_layout_, &r.zshape_layout_};
+    return device.create_render_pipeline(d);
+  };
+  TILMARK_TRY(r.zsprite_read_, zsprite_pipeline("ZSprite Pipeline (read-only)", zs_fs, false));
+  TILMARK_TRY(r.zsprite_write_, zsprite_pipeline("ZSprite Pipeline (read + write)", zs_write, true));
   return r;
+}
+
+util::Result<gpu::BindGroup> BatchRenderer::zshape_bind_group(const gpu::Texture& shape) const {
+  const std::array<gpu::BindGroupEntry, 2> entries{{{0, nullptr, 0, 0, &shape}, {1, nullptr, 0, 0, &zshape_skips_}}};
+  return device_->create_bind_group("Default ZShape BG", zshape_layout_, entries);
+}
+
+util::Result<> BatchRenderer::draw_zsprite_range(gpu::RenderPass& pass, const BatchTexture& page,
+                                                 const gpu::BindGroup& zshape, const gpu::Buffer& buffer,
+                                                 InstanceRange range, bool write) const {
+  return draw_zsprites(pass, write ? zsprite_write_ : zsprite_read_, page, zshape, buffer, range);
+}
+
+util::Result<> BatchRenderer::draw_zsprites(gpu::RenderPass& pass, const gpu::RenderPipeline& pipeline,
+                                            const BatchTexture& page, const gpu::BindGroup& zshape,
+                                            const gpu::Buffer& buffer, InstanceRange range) const {
+  if (range.count == 0) return {};
+  TILMARK_TRY_VOID(pass.set_pipeline(pipeline));
+  TILMARK_TRY_VOID(pass.set_bind_group(0, world_camera_group_));
+  TILMARK_TRY_VOID(pass.set_bind_group(1, page.shown_binding(interface_hd_)));
+  TILMARK_TRY_VOID(pass.set_bind_group(2, zshape));
+  TILMARK_TRY_VOID(pass.set_vertex_buffer(buffer, 0));
+  return pass.draw(6, range.count, 0, range.first);
 }
 
 util::Result<gpu::BindGroup> BatchRenderer::camera_group(const gpu::Buffer& camera, const TacticalAPlane& plane) const {

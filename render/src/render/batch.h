@@ -7,9 +7,9 @@
 // instanced draw (six vertices per instance) into a pass the caller began.
 //
 // Built so far: the plain batch pipelines (Overlay Write, Overlay and Frame
-// Passthrough, Surface Stores, Depth Test) and both stroke forms. The smooth
-// chrome, encoded UI, ZDepth, ZSprite, counted and voxel pipelines are not
-// built yet; their draws are absent.
+// Passthrough, Surface Stores, Depth Test), both stroke forms and the two
+// ZSprite pipelines. The smooth chrome, encoded UI, ZDepth, counted and voxel
+// pipelines are not built yet; their draws are absent.
 
 #include <array>
 #include <cstdint>
@@ -187,6 +187,19 @@ class BatchRenderer {
   // Depth Test: needs a depth attachment.
   util::Result<> draw_depth_test_range(gpu::RenderPass& pass, const BatchTexture& page, const gpu::Buffer& buffer,
                                        InstanceRange range) const;
+  // Z-tested pictures: each fragment's native Z is walked from the instance's
+  // rows and gradient word; read-only stores max(z, 0), read + write the low
+  // 16 bits. Z-shaped and overlay-shaped pictures are not built yet (their
+  // shape is not applied). Needs a depth attachment.
+  util::Result<> draw_zsprite_range(gpu::RenderPass& pass, const BatchTexture& page, const gpu::BindGroup& zshape,
+                                    const gpu::Buffer& buffer, InstanceRange range, bool write) const;
+  util::Result<> draw_zsprites(gpu::RenderPass& pass, const gpu::RenderPipeline& pipeline, const BatchTexture& page,
+                               const gpu::BindGroup& zshape, const gpu::Buffer& buffer, InstanceRange range) const;
+  const gpu::BindGroup& default_zshape_bind_group() const { return default_zshape_; }
+  const gpu::BindGroupLayout& zshape_layout() const { return zshape_layout_; }
+  // A z-shape bind group over the shape texture and the skip table.
+  util::Result<gpu::BindGroup> zshape_bind_group(const gpu::Texture& shape) const;
+
   // Point form (64 vertices a piece) at world zoom exactly 1, else the block
   // form (384 vertices a piece).
   util::Result<> draw_surface_strokes(gpu::RenderPass& pass, const gpu::Buffer& buffer,
@@ -224,6 +237,11 @@ class BatchRenderer {
   gpu::RenderPipeline stroke_block_{nullptr};
   gpu::RenderPipeline stroke_point_{nullptr};
   gpu::RenderPipeline depth_test_{nullptr};
+  gpu::BindGroupLayout zshape_layout_{nullptr};
+  gpu::Texture zshape_skips_{nullptr};
+  gpu::BindGroup default_zshape_{nullptr};
+  gpu::RenderPipeline zsprite_read_{nullptr};
+  gpu::RenderPipeline zsprite_write_{nullptr};
   struct FrameCameras {
     CameraUniform record;
     std::shared_ptr<gpu::Texture::State> plane;

@@ -127,6 +127,11 @@ layout(location = 3) flat out uint v_fx_flags;
 layout(location = 4) out vec4 v_fx_params;
 layout(location = 5) flat out uvec4 v_palette_light;
 layout(location = 6) flat out uint v_source_palette;
+#ifdef ZSPRITE
+layout(location = 7) flat out vec4 v_rect;  // top, height, z adjust, view height
+layout(location = 8) flat out uint v_z_gradient;
+layout(location = 9) flat out vec2 v_zshape_origin;
+#endif
 
 const vec2 CORNERS[6] = vec2[](vec2(0, 0), vec2(1, 0), vec2(0, 1), vec2(0, 1), vec2(1, 0), vec2(1, 1));
 
@@ -138,7 +143,12 @@ void main() {
 #else
   vec2 p = world_block_corner(r);
 #endif
-#ifdef ENTRY_VS_DEPTH
+#if defined(ZSPRITE)
+  float z = 0.5;
+  v_rect = vec4(i_position.y, i_size.y, i_z_adjust, i_fx_params.w);
+  v_z_gradient = i_z_gradient;
+  v_zshape_origin = i_zshape_origin;
+#elif defined(ENTRY_VS_DEPTH)
   float z = compatibility_depth_on_native_axis(i_depth, native_z_origin_row(), camera.world_origin_y,
                                                camera.world_height);
 #else
@@ -169,6 +179,97 @@ layout(location = 3) flat in uint v_fx_flags;
 layout(location = 4) in vec4 v_fx_params;
 layout(location = 5) flat in uvec4 v_palette_light;
 layout(location = 6) flat in uint v_source_palette;
+#ifdef ZSPRITE
+layout(location = 7) flat in vec4 v_rect;
+layout(location = 8) flat in uint v_z_gradient;
+layout(location = 9) flat in vec2 v_zshape_origin;
+
+float round_away(float x) { return sign(x) * floor(abs(x) + 0.5); }
+
+// Row Z of a blit `screen_top` rows below the Z origin row.
+int native_row_z(uint entry, int screen_top, int height, int z_adjust, int row) {
+  if (entry > 2u) entry = 0u;
+  int r = max(row, 0);
+  int seed;
+  int acc = 0;
+  if (entry == 2u) {
+    int raw = ((32768 - height - screen_top + 1) & 0xFFFF) + z_adjust;
+    seed = raw / 3 * 3 - height / 3;
+    int rem = height % 3;
+    if (rem == 0) seed += 1; else acc = 3 - rem;
+    return seed + (acc + r) / 3;
+  }
+  int q = entry == 1u ? 3 : 1;
+  seed = (((32768 - screen_top) & 0xFFFF) + z_adjust) / q * q;
+  int inc = entry == 1u ? 2 : 1;
+  int threshold = entry == 1u ? 3 : 1;
+  return seed - (r * inc) / threshold;
+}
+
+ivec2 view_rows(float view_height) {
+  int top = int(round_away(camera.camera_pos.y + camera.native_z_origin_y));
+  float h = view_height > 0.0 ? view_height : camera.screen_size.y / camera.zoom;
+  return ivec2(top, top + int(round_away(h)));
+}
+
+ivec2 shp_seed_rows(ivec2 rows, uint g, ivec2 view) {
+  if ((g & 0x4000u) != 0u || (g & 0xFFu) != 2u) rows.x = max(rows.x, view.x);
+  if ((g & 0x4000u) != 0u) rows.y = min(rows.y, view.y);
+  return rows;
+}
+
+// The unit composite candidate over the rectangle (top, height); false where
+// the view clip cuts the fragment.
+bool unit_composite_candidate(vec2 rect, float y, uint g, float z_adjust, ivec2 view, int o, out int z) {
+  int height = max(int(round_away(rect.y)), 1);
+  uint entry = g & 0xFFu;
+  float top = rect.x;
+  float adjust = z_adjust;
+  if ((g & 0x400u) != 0u) {
+    top = round_away(top);
+    if (height > 16) {
+      float boundary = top + float(height) - 16.0;
+      if (y < boundary) {
+        height -= 16;
+        entry = 0u;
+        adjust -= 5.0;
+      } else {
+        top = boundary;
+        height = 16;
+        entry = 2u;
+      }
+    }
+  }
+  if ((g & 0x1400u) != 0u) {
+    int t = int(round_away(top));
+    int b = t + height;
+    int ct = max(t, view.x);
+    int cb = min(b, view.y);
+    if (cb - ct <= 0) return false;
+    if (ct > t && y < float(ct)) return false;
+    if (cb < b && y >= float(cb)) return false;
+  }
+  int row = clamp(int(floor(y - top)), 0, height - 1);
+  z = native_row_z(entry, int(round_away(top)) - o, height, int(round_away(adjust)), row);
+  return true;
+}
+
+// The native Z candidate of a Z-tested picture without a z-shape.
+bool native_candidate(vec2 world, out int z) {
+  int o = native_z_origin_row();
+  uint g = v_z_gradient;
+  if (((g >> 11) & 3u) == 2u) {
+    return unit_composite_candidate(v_zshape_origin, world.y, g, v_rect.z, view_rows(v_rect.w), o, z);
+  }
+  int top = int(round_away(v_rect.x));
+  ivec2 rows = ivec2(top, top + max(int(round_away(v_rect.y)), 1));
+  ivec2 seed = shp_seed_rows(rows, g, view_rows(v_rect.w));
+  int height = max(seed.y - seed.x, 1);
+  int row = clamp(int(floor(world.y)) - seed.x, 0, height - 1);
+  z = native_row_z(g & 0xFFu, seed.x - o, height, int(round_away(v_rect.z)), row);
+  return true;
+}
+#endif
 
 layout(location = 0) out vec4 out_colour;
 
@@ -201,6 +302,17 @@ void main() {
   int a = tactical_a_at(gl_FragCoord.xy);
 #endif
   if (colour.a < 0.01) discard;
+#ifdef ZSPRITE
+  int z;
+  if (!native_candidate(block_world(gl_FragCoord.xy) + camera.camera_pos, z)) discard;
+  if (z > 65535) discard;
+#ifdef ENTRY_FS_WRITE
+  int stored = z;
+#else
+  int stored = max(z, 0);
+#endif
+  gl_FragDepth = float(uint(stored) & 0xFFFFu) / 65535.0;
+#endif
   float alpha = colour.a * v_alpha;
   vec3 rgb = resolve_palette(colour.rgb, v_tint, opaque_palette(v_palette_light, alpha, v_fx_flags), index, a);
   out_colour = vec4(rgb, alpha * v_fx_params.x);
@@ -311,6 +423,7 @@ std::string compose(std::string_view entry, std::string_view body) {
 }  // namespace
 
 std::string sprite(std::string_view entry) { return compose(entry, kSprite); }
+std::string zsprite(std::string_view entry) { return compose(entry, fmt::format("#define ZSPRITE\n{}", kSprite)); }
 std::string stroke(std::string_view entry) { return compose(entry, kStroke); }
 
 }  // namespace render::batch_shaders
