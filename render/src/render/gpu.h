@@ -358,6 +358,9 @@ struct RenderPipelineDescriptor {
   std::optional<DepthState> depth;
   // Group i of the shaders is the layout at index i.
   std::vector<const BindGroupLayout*> bind_group_layouts;
+  // No colour target at all (the colour format is then not read): the
+  // pipeline draws into depth-only passes and needs a depth state.
+  bool depth_only = false;
 };
 
 class RenderPipeline {
@@ -420,6 +423,7 @@ class RenderPass {
   std::unique_ptr<State> state_;
 };
 
+// A pass without a colour target (null) is a depth-only pass.
 struct ColorAttachment {
   const Texture* target = nullptr;
   std::optional<Color> clear;  // load the existing contents when absent

@@ -1109,9 +1109,10 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   if (d.fragment->stage() != ShaderStage::Fragment) {
     return refuse(fmt::format("\"{}\" is no fragment module", d.fragment->label()));
   }
-  if (aspect_of(d.color_format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+  if (!d.depth_only && aspect_of(d.color_format) != VK_IMAGE_ASPECT_COLOR_BIT) {
     return refuse(fmt::format("{} is no colour format", texture_format_name(d.color_format)));
   }
+  if (d.depth_only && !d.depth) return refuse("a depth-only pipeline needs a depth state");
   if (d.depth && d.depth->format != TextureFormat::Depth32Float) {
     return refuse(fmt::format("{} is no depth format", texture_format_name(d.depth->format)));
   }
@@ -1232,8 +1233,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   }
   VkPipelineColorBlendStateCreateInfo color_blend{};
   color_blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-  color_blend.attachmentCount = 1;
-  color_blend.pAttachments = &blend;
+  color_blend.attachmentCount = d.depth_only ? 0 : 1;
+  color_blend.pAttachments = d.depth_only ? nullptr : &blend;
   std::array<VkDynamicState, 2> dynamic_states{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
   VkPipelineDynamicStateCreateInfo dynamic{};
   dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
@@ -1242,8 +1243,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   VkFormat color_format = vk_format(d.color_format);
   VkPipelineRenderingCreateInfo rendering{};
   rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachmentFormats = &color_format;
+  rendering.colorAttachmentCount = d.depth_only ? 0 : 1;
+  rendering.pColorAttachmentFormats = d.depth_only ? nullptr : &color_format;
   rendering.depthAttachmentFormat = d.depth ? vk_format(d.depth->format) : VK_FORMAT_UNDEFINED;
 
   VkGraphicsPipelineCreateInfo info{};
@@ -1309,14 +1310,16 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
                                                            std::optional<DepthAttachment> depth) {
   auto refuse = [&](std::string why) { return util::fail("render pass \"{}\": {}", label, why); };
   if (state_->pass_open) return refuse("another pass is open");
-  if (color.target == nullptr) return refuse("no colour attachment");
-  Texture::State& c = *color.target->state();
-  if (c.device != state_->device) return refuse("the colour target belongs to another device");
-  if ((c.descriptor.usage & texture_usage::kRenderAttachment) == 0) {
-    return refuse(fmt::format("texture \"{}\" lacks the render-attachment usage", c.descriptor.label));
-  }
-  if (aspect_of(c.descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
-    return refuse(fmt::format("{} is not a colour format", texture_format_name(c.descriptor.format)));
+  if (color.target == nullptr && !depth) return refuse("no colour attachment");
+  Texture::State* c = color.target != nullptr ? color.target->state().get() : nullptr;
+  if (c != nullptr) {
+    if (c->device != state_->device) return refuse("the colour target belongs to another device");
+    if ((c->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
+      return refuse(fmt::format("texture \"{}\" lacks the render-attachment usage", c->descriptor.label));
+    }
+    if (aspect_of(c->descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+      return refuse(fmt::format("{} is not a colour format", texture_format_name(c->descriptor.format)));
+    }
   }
   Texture::State* z = nullptr;
   if (depth) {
@@ -1327,7 +1330,7 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
         (z->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
       return refuse(fmt::format("texture \"{}\" is no depth attachment", z->descriptor.label));
     }
-    if (z->descriptor.width != c.descriptor.width || z->descriptor.height != c.descriptor.height) {
+    if (c != nullptr && (z->descriptor.width != c->descriptor.width || z->descriptor.height != c->descriptor.height)) {
       return refuse("the depth and colour attachments differ in size");
     }
   }
@@ -1335,7 +1338,7 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
   full_barrier(commands);
   VkRenderingAttachmentInfo color_info{};
   color_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-  color_info.imageView = c.view;
+  color_info.imageView = c != nullptr ? c->view : VK_NULL_HANDLE;
   color_info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
   color_info.loadOp = color.clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
   color_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -1356,23 +1359,24 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
   }
   VkRenderingInfo rendering{};
   rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-  rendering.renderArea = {{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  const TextureDescriptor& extent = c != nullptr ? c->descriptor : z->descriptor;
+  rendering.renderArea = {{0, 0}, {extent.width, extent.height}};
   rendering.layerCount = 1;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachments = &color_info;
+  rendering.colorAttachmentCount = c != nullptr ? 1 : 0;
+  rendering.pColorAttachments = c != nullptr ? &color_info : nullptr;
   rendering.pDepthAttachment = z != nullptr ? &depth_info : nullptr;
   vkCmdBeginRendering(commands, &rendering);
-  VkViewport viewport{0, 0, static_cast<float>(c.descriptor.width), static_cast<float>(c.descriptor.height), 0, 1};
+  VkViewport viewport{0, 0, static_cast<float>(extent.width), static_cast<float>(extent.height), 0, 1};
   vkCmdSetViewport(commands, 0, 1, &viewport);
-  VkRect2D scissor{{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  VkRect2D scissor{{0, 0}, {extent.width, extent.height}};
   vkCmdSetScissor(commands, 0, 1, &scissor);
 
   auto pass = std::make_unique<RenderPass::State>();
   pass->encoder = state_.get();
   pass->label = std::string(label);
-  pass->color = color.target->state();
+  if (c != nullptr) pass->color = color.target->state();
   if (z != nullptr) pass->depth = depth->target->state();
-  state_->resources.push_back(pass->color);
+  if (pass->color) state_->resources.push_back(pass->color);
   if (pass->depth) state_->resources.push_back(pass->depth);
   state_->pass_open = true;
   return RenderPass(std::move(pass));
@@ -1396,7 +1400,11 @@ util::Result<> RenderPass::set_pipeline(const RenderPipeline& pipeline) {
   if (!state_->open) return refuse("the pass has ended");
   const RenderPipeline::State& p = *pipeline.state();
   if (p.device != state_->encoder->device) return refuse("the pipeline belongs to another device");
-  if (p.descriptor.color_format != state_->color->descriptor.format) {
+  if (p.descriptor.depth_only != (state_->color == nullptr)) {
+    return refuse(p.descriptor.depth_only ? "the pipeline draws depth only, the pass has colour"
+                                          : "the pipeline needs a colour attachment");
+  }
+  if (state_->color && p.descriptor.color_format != state_->color->descriptor.format) {
     return refuse(fmt::format("the pipeline targets {}, the pass {}", texture_format_name(p.descriptor.color_format),
                               texture_format_name(state_->color->descriptor.format)));
   }
@@ -1435,7 +1443,7 @@ util::Result<> RenderPass::set_vertex_buffer(const Buffer& buffer, std::uint64_t
 }
 
 util::Result<> RenderPass::set_scissor(ScissorRect rect) {
-  const TextureDescriptor& target = state_->color->descriptor;
+  const TextureDescriptor& target = state_->color ? state_->color->descriptor : state_->depth->descriptor;
   if (!state_->open) return util::fail("render pass \"{}\": the pass has ended", state_->label);
   if (std::uint64_t{rect.x} + rect.width > target.width || std::uint64_t{rect.y} + rect.height > target.height) {
     return util::fail("render pass \"{}\": scissor ({}, {}) {}x{} leaves the {}x{} attachment", state_->label, rect.x,
