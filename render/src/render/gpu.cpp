@@ -182,6 +182,12 @@ std::string_view texture_format_name(TextureFormat format) {
       return "R8Sint";
     case TextureFormat::R16Uint:
       return "R16Uint";
+    case TextureFormat::Rg8Unorm:
+      return "Rg8Unorm";
+    case TextureFormat::R32Float:
+      return "R32Float";
+    case TextureFormat::R32Uint:
+      return "R32Uint";
     case TextureFormat::Stencil8:
       return "Stencil8";
     case TextureFormat::Rgba8Unorm:
@@ -207,12 +213,15 @@ std::uint32_t bytes_per_texel(TextureFormat format) {
     case TextureFormat::Stencil8:
       return 1;
     case TextureFormat::R16Uint:
+    case TextureFormat::Rg8Unorm:
       return 2;
     case TextureFormat::Rgba8Unorm:
     case TextureFormat::Rgba8UnormSrgb:
     case TextureFormat::Bgra8Unorm:
     case TextureFormat::Bgra8UnormSrgb:
     case TextureFormat::Depth32Float:
+    case TextureFormat::R32Float:
+    case TextureFormat::R32Uint:
       return 4;
   }
   return 4;
@@ -315,6 +324,8 @@ std::uint32_t vertex_format_size(VertexFormat format) {
     case VertexFormat::Sint32x2:
     case VertexFormat::Float32x2:
       return 8;
+    case VertexFormat::Float32x3:
+      return 12;
     case VertexFormat::Uint32x4:
     case VertexFormat::Sint32x4:
     case VertexFormat::Float32x4:

@@ -129,6 +129,9 @@ enum class TextureFormat : std::uint8_t {
   R8Uint,
   R8Sint,
   R16Uint,
+  Rg8Unorm,
+  R32Float,
+  R32Uint,
   Stencil8,
   Rgba8Unorm,
   Rgba8UnormSrgb,
@@ -224,6 +227,7 @@ enum class VertexFormat : std::uint8_t {
   Sint32x4,
   Float32,
   Float32x2,
+  Float32x3,
   Float32x4,
 };
 std::uint32_t vertex_format_size(VertexFormat format);
@@ -299,6 +303,8 @@ class ShaderModule {
 // Resources a shader reads, visible to the vertex and fragment stages.
 enum class BindingKind : std::uint8_t {
   UniformBuffer,
+  // A uniform window whose offset is given when the group is set.
+  DynamicUniformBuffer,
   FloatTexture,  // unorm, snorm, sRGB and depth formats
   UintTexture,   // r8uint, r16uint
   Sampler,       // nearest filtering, clamped to the edge
@@ -352,6 +358,9 @@ struct RenderPipelineDescriptor {
   std::optional<DepthState> depth;
   // Group i of the shaders is the layout at index i.
   std::vector<const BindGroupLayout*> bind_group_layouts;
+  // No colour target at all (the colour format is then not read): the
+  // pipeline draws into depth-only passes and needs a depth state.
+  bool depth_only = false;
 };
 
 class RenderPipeline {
@@ -396,8 +405,11 @@ class RenderPass {
 
   util::Result<> set_pipeline(const RenderPipeline& pipeline);
   util::Result<> set_vertex_buffer(const Buffer& buffer, std::uint64_t offset);
-  // The group must have been made with the pipeline's layout at `index`.
-  util::Result<> set_bind_group(std::uint32_t index, const BindGroup& group);
+  // The group must have been made with the pipeline's layout at `index`;
+  // one offset per dynamic uniform entry, in binding order, each a multiple
+  // of the uniform offset alignment keeping the window inside its buffer.
+  util::Result<> set_bind_group(std::uint32_t index, const BindGroup& group,
+                                std::span<const std::uint32_t> dynamic_offsets = {});
   // The rectangle must lie inside the attachment.
   util::Result<> set_scissor(ScissorRect rect);
   util::Result<> draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex = 0,
@@ -411,6 +423,7 @@ class RenderPass {
   std::unique_ptr<State> state_;
 };
 
+// A pass without a colour target (null) is a depth-only pass.
 struct ColorAttachment {
   const Texture* target = nullptr;
   std::optional<Color> clear;  // load the existing contents when absent
@@ -448,6 +461,16 @@ class CommandEncoder {
   util::Result<> copy_texture_to_buffer(const Texture& source, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                         std::uint32_t height, const Buffer& destination, std::uint32_t bytes_per_row);
 
+  // Copies the region (x, y, width, height) of the source's mip 0 to
+  // (to_x, to_y) of the destination's; both textures have one format.
+  util::Result<> copy_texture_to_texture(const Texture& source, std::uint32_t x, std::uint32_t y,
+                                         const Texture& destination, std::uint32_t to_x, std::uint32_t to_y,
+                                         std::uint32_t width, std::uint32_t height);
+
+  // Copies `size` bytes between buffers; offsets and size are multiples of 4.
+  util::Result<> copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset, const Buffer& destination,
+                                       std::uint64_t destination_offset, std::uint64_t size);
+
   struct State;
   explicit CommandEncoder(std::unique_ptr<State> state);
   State& state() { return *state_; }
@@ -478,8 +501,13 @@ class Device {
   util::Result<> write_texture(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                                std::uint32_t height, std::span<const std::uint8_t> bytes,
                                std::uint32_t bytes_per_row) const;
-  // Writes into a vertex or uniform buffer that no unfinished submission uses.
+  // Writes into a vertex, uniform or map-write buffer that no unfinished
+  // submission uses.
   util::Result<> write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
+  // Writes into a uniform buffer while commands may use it, at or past the
+  // end of every range a recorded command has bound from it (so no command
+  // reads the bytes written).
+  util::Result<> append_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> bytes) const;
 
   // Submits the encoder's work and returns its submission index.
   util::Result<SubmissionIndex> submit(CommandEncoder encoder) const;
@@ -508,6 +536,34 @@ class Device {
  private:
   std::shared_ptr<State> state_;
   std::shared_ptr<void> owner_;
+};
+
+// Uploads recorded on an encoder: bytes go into mapped staging chunks and a
+// buffer-to-buffer copy into the destination is recorded. A chunk serves
+// again once every submission that copied from it has completed; chunks are
+// `chunk_size` bytes, a larger write gets a chunk of its own size.
+class StagingBelt {
+ public:
+  explicit StagingBelt(std::uint64_t chunk_size);
+  StagingBelt(StagingBelt&&) noexcept;
+  StagingBelt& operator=(StagingBelt&&) noexcept;
+  ~StagingBelt();
+
+  // `bytes` (a multiple of 4 long) to `offset` (a multiple of 4) of the
+  // destination, which needs the copy-destination usage.
+  util::Result<> write(const Device& device, CommandEncoder& encoder, const Buffer& destination, std::uint64_t offset,
+                       std::span<const std::uint8_t> bytes);
+  // Closes the chunks written since the last call: later writes take others
+  // until the submissions that use these complete.
+  void finish();
+  std::uint64_t chunk_size() const;
+  // Chunks made so far.
+  std::size_t chunk_count() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 struct SurfaceConfiguration {

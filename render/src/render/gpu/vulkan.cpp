@@ -64,6 +64,12 @@ VkFormat vk_format(TextureFormat format) {
       return VK_FORMAT_R8_SINT;
     case TextureFormat::R16Uint:
       return VK_FORMAT_R16_UINT;
+    case TextureFormat::Rg8Unorm:
+      return VK_FORMAT_R8G8_UNORM;
+    case TextureFormat::R32Float:
+      return VK_FORMAT_R32_SFLOAT;
+    case TextureFormat::R32Uint:
+      return VK_FORMAT_R32_UINT;
     case TextureFormat::Stencil8:
       return VK_FORMAT_S8_UINT;
     case TextureFormat::Rgba8Unorm:
@@ -657,6 +663,86 @@ util::Result<> CommandEncoder::copy_texture_to_buffer(const Texture& source, std
   return {};
 }
 
+util::Result<> CommandEncoder::copy_texture_to_texture(const Texture& source, std::uint32_t x, std::uint32_t y,
+                                                       const Texture& destination, std::uint32_t to_x,
+                                                       std::uint32_t to_y, std::uint32_t width, std::uint32_t height) {
+  Texture::State& s = *source.state();
+  Texture::State& d = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("copy of texture \"{}\" into texture \"{}\": {}", s.descriptor.label, d.descriptor.label, why);
+  };
+  if (state_->pass_open) return refuse("a render pass is open");
+  if (s.device != state_->device || d.device != state_->device) return refuse("the textures belong to another device");
+  if (source.state() == destination.state()) return refuse("source and destination are the same texture");
+  if ((s.descriptor.usage & texture_usage::kCopySrc) == 0) return refuse("the source lacks the copy-source usage");
+  if ((d.descriptor.usage & texture_usage::kCopyDst) == 0) {
+    return refuse("the destination lacks the copy-destination usage");
+  }
+  if (s.descriptor.format != d.descriptor.format) {
+    return refuse(
+        fmt::format("{} into {}", texture_format_name(s.descriptor.format), texture_format_name(d.descriptor.format)));
+  }
+  if (width == 0 || height == 0) return refuse("empty region");
+  auto inside = [](std::uint32_t at, std::uint32_t extent, std::uint32_t limit) {
+    return std::uint64_t{at} + extent <= limit;
+  };
+  if (!inside(x, width, s.descriptor.width) || !inside(y, height, s.descriptor.height)) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} source", x, y, width, height, s.descriptor.width,
+                              s.descriptor.height));
+  }
+  if (!inside(to_x, width, d.descriptor.width) || !inside(to_y, height, d.descriptor.height)) {
+    return refuse(fmt::format("region ({}, {}) {}x{} leaves the {}x{} destination", to_x, to_y, width, height,
+                              d.descriptor.width, d.descriptor.height));
+  }
+  full_barrier(state_->commands);
+  VkImageCopy region{};
+  region.srcSubresource = {aspect_of(s.descriptor.format), 0, 0, 1};
+  region.srcOffset = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), 0};
+  region.dstSubresource = {aspect_of(d.descriptor.format), 0, 0, 1};
+  region.dstOffset = {static_cast<std::int32_t>(to_x), static_cast<std::int32_t>(to_y), 0};
+  region.extent = {width, height, 1};
+  vkCmdCopyImage(state_->commands, s.image, VK_IMAGE_LAYOUT_GENERAL, d.image, VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+  state_->resources.push_back(source.state());
+  state_->resources.push_back(destination.state());
+  return {};
+}
+
+util::Result<> CommandEncoder::copy_buffer_to_buffer(const Buffer& source, std::uint64_t source_offset,
+                                                     const Buffer& destination, std::uint64_t destination_offset,
+                                                     std::uint64_t size) {
+  Buffer::State& s = *source.state();
+  Buffer::State& d = *destination.state();
+  auto refuse = [&](std::string why) {
+    return util::fail("copy of buffer \"{}\" into buffer \"{}\": {}", s.descriptor.label, d.descriptor.label, why);
+  };
+  if (state_->pass_open) return refuse("a render pass is open");
+  if (s.device != state_->device || d.device != state_->device) return refuse("the buffers belong to another device");
+  if (source.state() == destination.state()) return refuse("source and destination are the same buffer");
+  if ((s.descriptor.usage & buffer_usage::kCopySrc) == 0) return refuse("the source lacks the copy-source usage");
+  if ((d.descriptor.usage & buffer_usage::kCopyDst) == 0)
+    return refuse("the destination lacks the copy-destination usage");
+  if (size == 0) return refuse("empty copy");
+  if (source_offset % 4 != 0 || destination_offset % 4 != 0 || size % 4 != 0) {
+    return refuse(
+        fmt::format("offsets {} and {} and size {} must be multiples of 4", source_offset, destination_offset, size));
+  }
+  if (source_offset > s.descriptor.size || size > s.descriptor.size - source_offset) {
+    return refuse(fmt::format("{} bytes at {} leave the {}-byte source", size, source_offset, s.descriptor.size));
+  }
+  if (destination_offset > d.descriptor.size || size > d.descriptor.size - destination_offset) {
+    return refuse(
+        fmt::format("{} bytes at {} leave the {}-byte destination", size, destination_offset, d.descriptor.size));
+  }
+  full_barrier(state_->commands);
+  VkBufferCopy region{source_offset, destination_offset, size};
+  vkCmdCopyBuffer(state_->commands, s.buffer, d.buffer, 1, &region);
+  state_->resources.push_back(source.state());
+  state_->resources.push_back(destination.state());
+  state_->use(source.state());
+  state_->use(destination.state());
+  return {};
+}
+
 util::Result<SubmissionIndex> Device::submit(CommandEncoder encoder) const {
   CommandEncoder::State& e = encoder.state();
   if (e.device != state_) return util::fail("encoder \"{}\" belongs to another device", e.label);
@@ -945,6 +1031,8 @@ VkFormat vk_vertex_format(VertexFormat format) {
       return VK_FORMAT_R32_SFLOAT;
     case VertexFormat::Float32x2:
       return VK_FORMAT_R32G32_SFLOAT;
+    case VertexFormat::Float32x3:
+      return VK_FORMAT_R32G32B32_SFLOAT;
     case VertexFormat::Float32x4:
       return VK_FORMAT_R32G32B32A32_SFLOAT;
   }
@@ -1021,9 +1109,10 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   if (d.fragment->stage() != ShaderStage::Fragment) {
     return refuse(fmt::format("\"{}\" is no fragment module", d.fragment->label()));
   }
-  if (aspect_of(d.color_format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+  if (!d.depth_only && aspect_of(d.color_format) != VK_IMAGE_ASPECT_COLOR_BIT) {
     return refuse(fmt::format("{} is no colour format", texture_format_name(d.color_format)));
   }
+  if (d.depth_only && !d.depth) return refuse("a depth-only pipeline needs a depth state");
   if (d.depth && d.depth->format != TextureFormat::Depth32Float) {
     return refuse(fmt::format("{} is no depth format", texture_format_name(d.depth->format)));
   }
@@ -1144,8 +1233,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   }
   VkPipelineColorBlendStateCreateInfo color_blend{};
   color_blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
-  color_blend.attachmentCount = 1;
-  color_blend.pAttachments = &blend;
+  color_blend.attachmentCount = d.depth_only ? 0 : 1;
+  color_blend.pAttachments = d.depth_only ? nullptr : &blend;
   std::array<VkDynamicState, 2> dynamic_states{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
   VkPipelineDynamicStateCreateInfo dynamic{};
   dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
@@ -1154,8 +1243,8 @@ util::Result<RenderPipeline> Device::create_render_pipeline(const RenderPipeline
   VkFormat color_format = vk_format(d.color_format);
   VkPipelineRenderingCreateInfo rendering{};
   rendering.sType = VK_STRUCTURE_TYPE_PIPELINE_RENDERING_CREATE_INFO;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachmentFormats = &color_format;
+  rendering.colorAttachmentCount = d.depth_only ? 0 : 1;
+  rendering.pColorAttachmentFormats = d.depth_only ? nullptr : &color_format;
   rendering.depthAttachmentFormat = d.depth ? vk_format(d.depth->format) : VK_FORMAT_UNDEFINED;
 
   VkGraphicsPipelineCreateInfo info{};
@@ -1186,8 +1275,9 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   Buffer::State& b = *buffer.state();
   auto refuse = [&](std::string why) { return util::fail("write into buffer \"{}\": {}", b.descriptor.label, why); };
   if (b.device != state_) return refuse("the buffer belongs to another device");
-  if ((b.descriptor.usage & (buffer_usage::kVertex | buffer_usage::kUniform)) == 0 || b.mapped == nullptr) {
-    return refuse("not a vertex or uniform buffer");
+  if ((b.descriptor.usage & (buffer_usage::kVertex | buffer_usage::kUniform | buffer_usage::kMapWrite)) == 0 ||
+      b.mapped == nullptr) {
+    return refuse("not a vertex, uniform or map-write buffer");
   }
   if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
     return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
@@ -1200,18 +1290,36 @@ util::Result<> Device::write_buffer(const Buffer& buffer, std::uint64_t offset,
   return {};
 }
 
+util::Result<> Device::append_buffer(const Buffer& buffer, std::uint64_t offset,
+                                     std::span<const std::uint8_t> bytes) const {
+  Buffer::State& b = *buffer.state();
+  auto refuse = [&](std::string why) { return util::fail("append into buffer \"{}\": {}", b.descriptor.label, why); };
+  if (b.device != state_) return refuse("the buffer belongs to another device");
+  if ((b.descriptor.usage & buffer_usage::kUniform) == 0 || b.mapped == nullptr) return refuse("not a uniform buffer");
+  if (offset > b.descriptor.size || bytes.size() > b.descriptor.size - offset) {
+    return refuse(fmt::format("{} bytes at {} leave the {}-byte buffer", bytes.size(), offset, b.descriptor.size));
+  }
+  if (offset < b.bound_end) {
+    return refuse(fmt::format("offset {} lies before byte {}, up to which commands bind it", offset, b.bound_end));
+  }
+  if (!bytes.empty()) std::memcpy(static_cast<std::uint8_t*>(b.mapped) + offset, bytes.data(), bytes.size());
+  return {};
+}
+
 util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view label, ColorAttachment color,
                                                            std::optional<DepthAttachment> depth) {
   auto refuse = [&](std::string why) { return util::fail("render pass \"{}\": {}", label, why); };
   if (state_->pass_open) return refuse("another pass is open");
-  if (color.target == nullptr) return refuse("no colour attachment");
-  Texture::State& c = *color.target->state();
-  if (c.device != state_->device) return refuse("the colour target belongs to another device");
-  if ((c.descriptor.usage & texture_usage::kRenderAttachment) == 0) {
-    return refuse(fmt::format("texture \"{}\" lacks the render-attachment usage", c.descriptor.label));
-  }
-  if (aspect_of(c.descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
-    return refuse(fmt::format("{} is not a colour format", texture_format_name(c.descriptor.format)));
+  if (color.target == nullptr && !depth) return refuse("no colour attachment");
+  Texture::State* c = color.target != nullptr ? color.target->state().get() : nullptr;
+  if (c != nullptr) {
+    if (c->device != state_->device) return refuse("the colour target belongs to another device");
+    if ((c->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
+      return refuse(fmt::format("texture \"{}\" lacks the render-attachment usage", c->descriptor.label));
+    }
+    if (aspect_of(c->descriptor.format) != VK_IMAGE_ASPECT_COLOR_BIT) {
+      return refuse(fmt::format("{} is not a colour format", texture_format_name(c->descriptor.format)));
+    }
   }
   Texture::State* z = nullptr;
   if (depth) {
@@ -1222,7 +1330,7 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
         (z->descriptor.usage & texture_usage::kRenderAttachment) == 0) {
       return refuse(fmt::format("texture \"{}\" is no depth attachment", z->descriptor.label));
     }
-    if (z->descriptor.width != c.descriptor.width || z->descriptor.height != c.descriptor.height) {
+    if (c != nullptr && (z->descriptor.width != c->descriptor.width || z->descriptor.height != c->descriptor.height)) {
       return refuse("the depth and colour attachments differ in size");
     }
   }
@@ -1230,7 +1338,7 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
   full_barrier(commands);
   VkRenderingAttachmentInfo color_info{};
   color_info.sType = VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO;
-  color_info.imageView = c.view;
+  color_info.imageView = c != nullptr ? c->view : VK_NULL_HANDLE;
   color_info.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
   color_info.loadOp = color.clear ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
   color_info.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -1251,23 +1359,24 @@ util::Result<RenderPass> CommandEncoder::begin_render_pass(std::string_view labe
   }
   VkRenderingInfo rendering{};
   rendering.sType = VK_STRUCTURE_TYPE_RENDERING_INFO;
-  rendering.renderArea = {{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  const TextureDescriptor& extent = c != nullptr ? c->descriptor : z->descriptor;
+  rendering.renderArea = {{0, 0}, {extent.width, extent.height}};
   rendering.layerCount = 1;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachments = &color_info;
+  rendering.colorAttachmentCount = c != nullptr ? 1 : 0;
+  rendering.pColorAttachments = c != nullptr ? &color_info : nullptr;
   rendering.pDepthAttachment = z != nullptr ? &depth_info : nullptr;
   vkCmdBeginRendering(commands, &rendering);
-  VkViewport viewport{0, 0, static_cast<float>(c.descriptor.width), static_cast<float>(c.descriptor.height), 0, 1};
+  VkViewport viewport{0, 0, static_cast<float>(extent.width), static_cast<float>(extent.height), 0, 1};
   vkCmdSetViewport(commands, 0, 1, &viewport);
-  VkRect2D scissor{{0, 0}, {c.descriptor.width, c.descriptor.height}};
+  VkRect2D scissor{{0, 0}, {extent.width, extent.height}};
   vkCmdSetScissor(commands, 0, 1, &scissor);
 
   auto pass = std::make_unique<RenderPass::State>();
   pass->encoder = state_.get();
   pass->label = std::string(label);
-  pass->color = color.target->state();
+  if (c != nullptr) pass->color = color.target->state();
   if (z != nullptr) pass->depth = depth->target->state();
-  state_->resources.push_back(pass->color);
+  if (pass->color) state_->resources.push_back(pass->color);
   if (pass->depth) state_->resources.push_back(pass->depth);
   state_->pass_open = true;
   return RenderPass(std::move(pass));
@@ -1291,7 +1400,11 @@ util::Result<> RenderPass::set_pipeline(const RenderPipeline& pipeline) {
   if (!state_->open) return refuse("the pass has ended");
   const RenderPipeline::State& p = *pipeline.state();
   if (p.device != state_->encoder->device) return refuse("the pipeline belongs to another device");
-  if (p.descriptor.color_format != state_->color->descriptor.format) {
+  if (p.descriptor.depth_only != (state_->color == nullptr)) {
+    return refuse(p.descriptor.depth_only ? "the pipeline draws depth only, the pass has colour"
+                                          : "the pipeline needs a colour attachment");
+  }
+  if (state_->color && p.descriptor.color_format != state_->color->descriptor.format) {
     return refuse(fmt::format("the pipeline targets {}, the pass {}", texture_format_name(p.descriptor.color_format),
                               texture_format_name(state_->color->descriptor.format)));
   }
@@ -1330,7 +1443,7 @@ util::Result<> RenderPass::set_vertex_buffer(const Buffer& buffer, std::uint64_t
 }
 
 util::Result<> RenderPass::set_scissor(ScissorRect rect) {
-  const TextureDescriptor& target = state_->color->descriptor;
+  const TextureDescriptor& target = state_->color ? state_->color->descriptor : state_->depth->descriptor;
   if (!state_->open) return util::fail("render pass \"{}\": the pass has ended", state_->label);
   if (std::uint64_t{rect.x} + rect.width > target.width || std::uint64_t{rect.y} + rect.height > target.height) {
     return util::fail("render pass \"{}\": scissor ({}, {}) {}x{} leaves the {}x{} attachment", state_->label, rect.x,
@@ -1378,6 +1491,8 @@ VkDescriptorType descriptor_type(BindingKind kind) {
   switch (kind) {
     case BindingKind::UniformBuffer:
       return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+    case BindingKind::DynamicUniformBuffer:
+      return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC;
     case BindingKind::FloatTexture:
     case BindingKind::UintTexture:
       return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
@@ -1387,7 +1502,9 @@ VkDescriptorType descriptor_type(BindingKind kind) {
   return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
 }
 
-bool uint_format(TextureFormat format) { return format == TextureFormat::R8Uint || format == TextureFormat::R16Uint; }
+bool uint_format(TextureFormat format) {
+  return format == TextureFormat::R8Uint || format == TextureFormat::R16Uint || format == TextureFormat::R32Uint;
+}
 
 bool float_format(TextureFormat format) {
   return !uint_format(format) && format != TextureFormat::R8Sint && format != TextureFormat::Stencil8;
@@ -1427,6 +1544,8 @@ util::Result<BindGroupLayout> Device::create_bind_group_layout(std::string_view 
   layout->device = state_;
   layout->label = std::string(label);
   layout->entries.assign(entries.begin(), entries.end());
+  // Binding order: the order dynamic offsets are given in.
+  std::ranges::sort(layout->entries, {}, &BindGroupLayoutEntry::binding);
   VkDescriptorSetLayoutCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
   info.bindingCount = static_cast<std::uint32_t>(bindings.size());
@@ -1455,7 +1574,8 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     auto e = std::ranges::find(entries, slot.binding, &BindGroupEntry::binding);
     if (e == entries.end()) return refuse(fmt::format("binding {} has no entry", slot.binding));
     switch (slot.kind) {
-      case BindingKind::UniformBuffer: {
+      case BindingKind::UniformBuffer:
+      case BindingKind::DynamicUniformBuffer: {
         if (e->buffer == nullptr) return refuse(fmt::format("binding {} needs a uniform buffer", slot.binding));
         const Buffer::State& b = *e->buffer->state();
         if (b.device != state_)
@@ -1505,8 +1625,10 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     }
   }
 
-  std::array<VkDescriptorPoolSize, 3> sizes{
-      {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 0}, {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 0}, {VK_DESCRIPTOR_TYPE_SAMPLER, 0}}};
+  std::array<VkDescriptorPoolSize, 4> sizes{{{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 0},
+                                             {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER_DYNAMIC, 0},
+                                             {VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE, 0},
+                                             {VK_DESCRIPTOR_TYPE_SAMPLER, 0}}};
   for (const BindGroupLayoutEntry& slot : l.entries) {
     for (auto& size : sizes) {
       if (size.type == descriptor_type(slot.kind)) ++size.descriptorCount;
@@ -1561,7 +1683,10 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
     write.dstBinding = slot.binding;
     write.descriptorCount = 1;
     write.descriptorType = descriptor_type(slot.kind);
-    if (slot.kind == BindingKind::UniformBuffer) {
+    if (slot.kind == BindingKind::UniformBuffer || slot.kind == BindingKind::DynamicUniformBuffer) {
+      bool dynamic = slot.kind == BindingKind::DynamicUniformBuffer;
+      if (dynamic) group->dynamic_windows.push_back({e.offset + e.size, e.buffer->state()->descriptor.size});
+      group->uniform_ranges.push_back({e.buffer->state(), e.offset + e.size, dynamic});
       buffer_infos.push_back({e.buffer->state()->buffer, e.offset, e.size});
       write.pBufferInfo = &buffer_infos.back();
       group->resources.push_back(e.buffer->state());
@@ -1581,7 +1706,8 @@ util::Result<BindGroup> Device::create_bind_group(std::string_view label, const 
   return BindGroup(std::move(group));
 }
 
-util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group) {
+util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
+                                          std::span<const std::uint32_t> dynamic_offsets) {
   auto refuse = [&](std::string why) {
     return util::fail("render pass \"{}\", bind group \"{}\": {}", state_->label, group.label(), why);
   };
@@ -1595,8 +1721,29 @@ util::Result<> RenderPass::set_bind_group(std::uint32_t index, const BindGroup& 
     return refuse(fmt::format("made with layout \"{}\", the pipeline's group {} is \"{}\"",
                               group.state()->layout->label, index, layouts[index]->label));
   }
+  const auto& windows = group.state()->dynamic_windows;
+  if (dynamic_offsets.size() != windows.size()) {
+    return refuse(
+        fmt::format("{} dynamic offsets for {} dynamic uniform entries", dynamic_offsets.size(), windows.size()));
+  }
+  std::uint32_t alignment = group.state()->device->limits.min_uniform_buffer_offset_alignment;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (dynamic_offsets[i] % alignment != 0) {
+      return refuse(fmt::format("dynamic offset {} is not a multiple of {}", dynamic_offsets[i], alignment));
+    }
+    if (windows[i].first + dynamic_offsets[i] > windows[i].second) {
+      return refuse(fmt::format("dynamic offset {} moves the window past the {}-byte buffer", dynamic_offsets[i],
+                                windows[i].second));
+    }
+  }
   vkCmdBindDescriptorSets(state_->encoder->commands, VK_PIPELINE_BIND_POINT_GRAPHICS, state_->pipeline->layout, index,
-                          1, &group.state()->set, 0, nullptr);
+                          1, &group.state()->set, static_cast<std::uint32_t>(dynamic_offsets.size()),
+                          dynamic_offsets.data());
+  std::size_t next_dynamic = 0;
+  for (const auto& range : group.state()->uniform_ranges) {
+    std::uint64_t end = range.end + (range.dynamic ? dynamic_offsets[next_dynamic++] : 0);
+    range.buffer->bound_end = std::max(range.buffer->bound_end, end);
+  }
   if (state_->groups.size() < layouts.size()) state_->groups.resize(layouts.size());
   state_->groups[index] = group.state();
   state_->encoder->resources.push_back(group.state());
@@ -1725,6 +1872,71 @@ util::Result<> CommandEncoder::resolve_timestamps(const QuerySet& queries, std::
   state_->resources.push_back(queries.state());
   state_->resources.push_back(destination.state());
   state_->use(destination.state());
+  return {};
+}
+
+struct StagingBelt::State {
+  struct Chunk {
+    Buffer buffer;
+    std::uint64_t used = 0;
+    bool open = false;
+  };
+  std::uint64_t chunk_size = 0;
+  std::vector<Chunk> chunks;
+};
+
+StagingBelt::StagingBelt(std::uint64_t chunk_size) : state_(std::make_unique<State>()) {
+  state_->chunk_size = chunk_size;
+}
+StagingBelt::StagingBelt(StagingBelt&&) noexcept = default;
+StagingBelt& StagingBelt::operator=(StagingBelt&&) noexcept = default;
+StagingBelt::~StagingBelt() = default;
+std::uint64_t StagingBelt::chunk_size() const { return state_->chunk_size; }
+std::size_t StagingBelt::chunk_count() const { return state_->chunks.size(); }
+
+void StagingBelt::finish() {
+  for (State::Chunk& chunk : state_->chunks) chunk.open = false;
+}
+
+util::Result<> StagingBelt::write(const Device& device, CommandEncoder& encoder, const Buffer& destination,
+                                  std::uint64_t offset, std::span<const std::uint8_t> bytes) {
+  auto refuse = [&](std::string why) {
+    return util::fail("staged write into buffer \"{}\": {}", destination.descriptor().label, why);
+  };
+  std::uint64_t size = bytes.size();
+  if (size == 0 || size % 4 != 0) return refuse(fmt::format("{} bytes is not a positive multiple of 4", size));
+  if (encoder.state().device != device.state()) return refuse("the encoder belongs to another device");
+  State::Chunk* chosen = nullptr;
+  for (State::Chunk& chunk : state_->chunks) {
+    if (chunk.open && chunk.buffer.size() - chunk.used >= size) {
+      chosen = &chunk;
+      break;
+    }
+  }
+  if (chosen == nullptr) {
+    for (State::Chunk& chunk : state_->chunks) {
+      if (!chunk.open && !chunk.buffer.in_use() && chunk.buffer.size() >= size) {
+        chunk.open = true;
+        chunk.used = 0;
+        chosen = &chunk;
+        break;
+      }
+    }
+  }
+  if (chosen == nullptr) {
+    auto made = device.create_buffer(
+        {"Staging Belt Chunk", std::max(state_->chunk_size, size), buffer_usage::kMapWrite | buffer_usage::kCopySrc});
+    if (!made) return std::unexpected(made.error().context("staging belt chunk"));
+    state_->chunks.push_back({std::move(*made), 0, true});
+    chosen = &state_->chunks.back();
+  }
+  // The region past `used` of an open chunk is referenced by no command yet.
+  std::uint64_t at = chosen->used;
+  if (auto copied = encoder.copy_buffer_to_buffer(chosen->buffer, at, destination, offset, size); !copied) {
+    return copied;
+  }
+  std::memcpy(static_cast<std::uint8_t*>(chosen->buffer.state()->mapped) + at, bytes.data(), size);
+  chosen->used = at + size;
   return {};
 }
 

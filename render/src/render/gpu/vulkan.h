@@ -80,6 +80,8 @@ struct Buffer::State {
   VkBuffer buffer = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
   void* mapped = nullptr;  // host-visible buffers stay mapped
+  // The end of the furthest range any recorded command bound as a uniform.
+  std::uint64_t bound_end = 0;
   std::uint64_t last_use = 0;
   // Encoders that recorded a use and are not submitted yet.
   std::atomic<std::uint32_t> unsubmitted{0};
@@ -134,6 +136,17 @@ struct BindGroup::State {
   VkSampler sampler = VK_NULL_HANDLE;
   std::vector<std::shared_ptr<void>> resources;
   std::vector<std::shared_ptr<Buffer::State>> buffers;
+  // Per dynamic uniform entry in binding order: the window's end at offset 0
+  // and the buffer's size.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> dynamic_windows;
+  // Per uniform entry in binding order: its buffer, the binding's end at
+  // offset 0, and whether a dynamic offset moves it.
+  struct UniformRange {
+    std::shared_ptr<Buffer::State> buffer;
+    std::uint64_t end = 0;
+    bool dynamic = false;
+  };
+  std::vector<UniformRange> uniform_ranges;
   ~State();
 };
 
