@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "map/rmg/bridge_deck.h"
 #include "map/rmg/connection.h"
 #include "map/rmg/grid.h"
 #include "map/rmg/regions.h"
@@ -138,10 +139,83 @@ TEST(RmgConnection, PlateausGetTheirRampsAndAdjacencyIsListed) {
   for (std::int32_t access : {0, 100}) {
     Step t;
     auto ctx = t.context();
-    const auto out = map::rmg::carve_driver::connect_regions(ctx, table, access);
-    EXPECT_TRUE(out.bridge_sites.empty());
+    std::vector<map::rmg::emit::NamedCell> placed;
+    map::rmg_construction_trace::RmgConstructionTrace trace;
+    const auto out = map::rmg::carve_driver::connect_regions(ctx, table, access, placed, trace);
+    EXPECT_EQ(out.bridge_decks, 0);
+    EXPECT_TRUE(placed.empty());
     EXPECT_GE(out.ramps, 1) << access;
     EXPECT_LE(out.ramps, access == 0 ? 1 : 3) << access;
+  }
+}
+
+// Land regions 1 (west) and 2 (east) on both sides of a water strip, region 9,
+// in columns 78 to 82.
+struct Strait : Step {
+  Strait() {
+    tiles.water_base = 100;
+    tiles.shore = 200;
+    tiles.pave = 500;
+    tiles.paved_roads = 520;
+    tiles.paved_road_ends = 540;
+    for (std::int32_t y = 0; y < 200; ++y)
+      for (std::int32_t x = 0; x < 200; ++x)
+        if (auto* c = grid.get_mut(x, y)) {
+          c->level = kLower;
+          const bool water = x >= 78 && x <= 82;
+          if (water) c->tile = 100;
+          scratch.get(x, y).region = water ? 9 : x < 78 ? 1 : 2;
+        }
+  }
+};
+
+TEST(RmgBridgeDeck, AStraitGetsAWestEastDeckWithRoadEndsAndHuts) {
+  Strait s;
+  auto ctx = s.context();
+  std::vector<map::rmg::emit::NamedCell> placed = {{"CAOILD", 1, 1}};
+  map::rmg_construction_trace::RmgConstructionTrace trace;
+  const RmgRng before = s.rng;
+  EXPECT_FALSE(map::rmg::bridge_deck::place_low_bridge_deck(ctx, 8, 1, 2, placed, trace));  // no such water
+  EXPECT_EQ(s.rng, before);
+  ASSERT_TRUE(map::rmg::bridge_deck::place_low_bridge_deck(ctx, 9, 1, 2, placed, trace));
+  std::int32_t row = -1;
+  for (std::int32_t y = 0; y < 200 && row < 0; ++y)
+    if (const auto* c = s.grid.get(77, y); c && c->overlay == 94) row = y;
+  ASSERT_GE(row, 0);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(s.at(77, row + i).overlay, 94);
+    EXPECT_EQ(s.at(83, row + i).overlay, 92);
+    EXPECT_EQ(s.at(80, row + i).overlay, 74 + (80 & 3));
+    EXPECT_EQ(s.at(80, row + i).overlay_data, i);
+  }
+  EXPECT_EQ(s.at(80, row + 3).overlay, -1);
+  // Two huts after the building already listed, traced as deck huts.
+  ASSERT_EQ(placed.size(), 3u);
+  ASSERT_EQ(trace.entries.size(), 2u);
+  EXPECT_EQ(placed[1].name, "CABHUT");
+  EXPECT_EQ(trace.entries[0].entity_index, 1u);
+  EXPECT_EQ(trace.entries[1].entity_index, 2u);
+  EXPECT_EQ(trace.entries[1].source, 0);
+}
+
+TEST(RmgBridgeDeck, HutRectanglesIncludeTheirFarBounds) {
+  Step s;
+  std::vector<map::rmg::emit::NamedCell> placed;
+  map::rmg_construction_trace::RmgConstructionTrace trace;
+  for (std::int32_t y = 80; y <= 82; ++y)
+    for (std::int32_t x = 80; x <= 84; ++x) s.grid.get_mut(x, y)->occupied = 1;
+  // A 5 x 2 rectangle offers 6 x 3 cells: the free one is column 85.
+  ASSERT_TRUE(map::rmg::bridge_deck::place_hut_in_rect(s.grid, {80, 80, 5, 2}, placed, trace));
+  EXPECT_EQ(placed[0].x, 85);
+  EXPECT_EQ(placed[0].y, 80);
+  EXPECT_FALSE(map::rmg::bridge_deck::place_hut_in_rect(s.grid, {80, 80, -1, 2}, placed, trace));
+  for (std::uint32_t seed : {1u, 2u}) {
+    RmgRng a = RmgRng::seeded(seed);
+    RmgRng b = a;
+    for (std::int64_t n : {1, 7, 1000, 24649})
+      EXPECT_EQ(static_cast<std::int32_t>(map::rmg::bridge_deck::draw_cell_index(a, n)),
+                b.uniform(0, static_cast<std::int32_t>(n - 1)));
+    EXPECT_EQ(a, b);
   }
 }
 

@@ -400,12 +400,10 @@ TEST(RmgDriver, TheMapSaysWhichPhasesItLacks) {
     o.water_amount = c.water;
     EXPECT_EQ(g.run(o).map().unbuilt, c.unbuilt) << c.type;
   }
-  // A land map with water may call for bridge decks, nothing else.
   for (std::int32_t seed : {1, 2, 3}) {
     RmgOptions o = options_for(4, seed);
     o.water_amount = 60;
-    const auto run = g.run(o);
-    for (const auto phase : run.map().unbuilt) EXPECT_EQ(phase, Unbuilt::LowBridgeDecks);
+    EXPECT_TRUE(g.run(o).map().unbuilt.empty());
   }
   RmgOptions towns = options_for(1, 9);
   towns.tilm_urban = true;

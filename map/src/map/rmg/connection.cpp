@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "map/rmg/bridge_deck.h"
 #include "map/rmg/carve.h"
 #include "map/rmg/grid.h"
 #include "map/rmg/regions.h"
@@ -72,7 +73,8 @@ std::vector<std::int32_t> neighbour_ids(const grid::RmgScratch& scratch, std::in
 namespace carve_driver {
 
 ConnectionOutcome connect_regions(connector::CarveContext& context, const regions::Regions& regions,
-                                  std::int32_t accessibility) {
+                                  std::int32_t accessibility, std::vector<emit::NamedCell>& placed_buildings,
+                                  rmg_construction_trace::RmgConstructionTrace& trace) {
   std::map<std::int32_t, std::int32_t> sizes;
   for (std::int32_t y = 0; static_cast<std::uint64_t>(y) < context.scratch.side(); ++y)
     for (std::int32_t x = 0; static_cast<std::uint64_t>(x) < context.scratch.side(); ++x)
@@ -114,15 +116,18 @@ ConnectionOutcome connect_regions(connector::CarveContext& context, const region
       continue;
     }
     const std::vector<std::int32_t>& n = a.neighbours;
+    std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (std::size_t u = 0; u + 1 < n.size(); ++u) {
       const ConnectorRegion* p = find(list, n[u]);
       if (p == nullptr || (p->neighbours.size() < 2 && p->size < kBridgeRegionSize)) continue;
       for (std::size_t v = u + 1; v < n.size(); ++v) {
         const ConnectorRegion* q = find(list, n[v]);
         if (q == nullptr || q->is_water || (q->neighbours.size() < 2 && q->size < kBridgeRegionSize)) continue;
-        if (p->level == q->level && p->level == a.level) out.bridge_sites.push_back({a.id, n[u], n[v]});
+        if (p->level == q->level && p->level == a.level) pairs.emplace_back(n[u], n[v]);
       }
     }
+    for (const auto& [first, second] : pairs)
+      if (bridge_deck::place_low_bridge_deck(context, a.id, first, second, placed_buildings, trace)) ++out.bridge_decks;
   }
   return out;
 }

@@ -3,14 +3,15 @@
 // On plateau maps, makes every plateau reachable: each pair of touching land
 // regions on different levels gets one to three ramps from the higher down
 // to the lower, as the accessibility option asks; a water region between two
-// land regions on its own level is where low bridge decks would go.
+// large land regions on its own level gets low bridge decks.
 
-#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "map/rmg/connector.h"
+#include "map/rmg/emit.h"
+#include "map/rmg_construction_trace.h"
 
 namespace map::rmg::regions {
 struct Regions;
@@ -28,12 +29,12 @@ namespace map::rmg::carve_driver {
 
 struct ConnectionOutcome {
   std::int32_t ramps = 0;
-  // (water region, land region, land region) that call for a low bridge
-  // deck, in the order they would be laid.
-  std::vector<std::array<std::int32_t, 3>> bridge_sites;
+  std::int32_t bridge_decks = 0;
 };
 
+// The decks' huts go to `placed_buildings` and the trace.
 ConnectionOutcome connect_regions(connector::CarveContext& context, const regions::Regions& regions,
-                                  std::int32_t accessibility);
+                                  std::int32_t accessibility, std::vector<emit::NamedCell>& placed_buildings,
+                                  rmg_construction_trace::RmgConstructionTrace& trace);
 
 }  // namespace map::rmg::carve_driver

@@ -69,8 +69,7 @@ class Run {
     if (plateau_map(in_.map_type)) {
       regions_ = island_passes::run(rc);
       connector::CarveContext carve{grid_, scratch_, tiles_, blocks_, rng_, {mw_, 2, 5, w_, h_}, in_.urban_enabled};
-      if (!carve_driver::connect_regions(carve, regions_, in_.accessibility).bridge_sites.empty())
-        lack(Unbuilt::LowBridgeDecks);
+      carve_driver::connect_regions(carve, regions_, in_.accessibility, out_.placed_buildings, out_.trace);
       cliff_materialization::jitter(grid_, scratch_, tiles_, rng_);
       (void)cliff_materialization::materialize(grid_, scratch_, tiles_, blocks_, rng_, -1);
       const auto& cliff_set = tiles_.cliffs.cliff_set;
@@ -232,8 +231,6 @@ class Run {
 
 std::string_view unbuilt_name(Unbuilt phase) {
   switch (phase) {
-    case Unbuilt::LowBridgeDecks:
-      return "low bridge decks";
     case Unbuilt::UrbanAreas:
       return "urban areas";
     case Unbuilt::Embellishment:

@@ -53,7 +53,6 @@ inline constexpr Stage kBeforeFirstStage = 255;
 // condition goes on without it and lists it, so a caller can tell the map is
 // not the full one.
 enum class Unbuilt : std::uint8_t {
-  LowBridgeDecks,
   UrbanAreas,
   Embellishment,
 };
