@@ -4,6 +4,7 @@
 
 #include "map/rmg/cliffs.h"
 #include "map/rmg/connection.h"
+#include "map/rmg/embellish.h"
 #include "map/rmg/green_spread.h"
 #include "map/rmg/grid.h"
 #include "map/rmg/hills.h"
@@ -191,19 +192,25 @@ class Run {
     std::vector<fairness::Start> starts;
     for (const auto& marker : out_.markers) starts.emplace_back(marker.x, marker.y);
     const fairness::FairCtx ctx{grid_, scratch_, tiles_, mw_, 2, 5, w_, h_};
-    if (in_.fair_derricks != 0 || in_.landmark != 0 || in_.centre_gems != 0 || in_.countryside != 0 ||
-        in_.town_fences != 0 || in_.base_room != 0 || in_.roads != 0)
-      lack(Unbuilt::Embellishment);
+    std::vector<tech_buildings::TechPlacement> terrain;
+    for (auto& t : out_.terrain) terrain.push_back({std::move(t.name), t.x, t.y});
+    urban_records::ObjectOutput objects{out_.objects, out_.trace, terrain, out_.placed_buildings.size() + tech_.size()};
+    const embellish::EmbellishInputs extras{in_.base_room,   in_.roads,       in_.fair_derricks,
+                                            in_.landmark,    in_.centre_gems, in_.countryside,
+                                            in_.town_fences, in_.seed16,      in_.fair_tech_name};
+    if (embellish::wanted(extras)) {
+      if (embellish::run(ctx, extras, starts, *in_.urban_catalog, in_.tech_types, objects))
+        lat_fixup::run(grid_, tiles_);
+      if (extras.countryside != 0 || extras.town_fences != 0) lack(Unbuilt::FarmsteadsAndFences);
+    }
     if (in_.fair_starts) ore_equalization::equalize_ore(ctx, starts, in_.seed16);
     out_.fairness = fairness::measure(ctx, starts, in_.players, missing, in_.sea_access, in_.base_room != 0);
     out_.missing_starts = missing;
-    std::vector<tech_buildings::TechPlacement> placed_terrain;
-    urban_records::ObjectOutput objects{out_.objects, out_.trace, placed_terrain,
-                                        out_.placed_buildings.size() + tech_.size()};
     const embellish::SliderInputs sliders{in_.tech_count, in_.derelicts, in_.civilians,
                                           in_.animals,    in_.wild,      in_.seed16};
     embellish::place_slider_objects(ctx, sliders, starts, *in_.urban_catalog, in_.tech_types, tech_.size(), objects);
-    for (auto& t : placed_terrain) out_.terrain.push_back({std::move(t.name), t.x, t.y});
+    out_.terrain.clear();
+    for (auto& t : terrain) out_.terrain.push_back({std::move(t.name), t.x, t.y});
     for (auto& placement : tech_)
       out_.placed_buildings.push_back({std::move(placement.name), placement.x, placement.y});
   }
@@ -233,8 +240,8 @@ std::string_view unbuilt_name(Unbuilt phase) {
   switch (phase) {
     case Unbuilt::UrbanAreas:
       return "urban areas";
-    case Unbuilt::Embellishment:
-      return "embellishment";
+    case Unbuilt::FarmsteadsAndFences:
+      return "farmsteads and fences";
   }
   return "unknown phase";
 }

@@ -54,7 +54,7 @@ inline constexpr Stage kBeforeFirstStage = 255;
 // not the full one.
 enum class Unbuilt : std::uint8_t {
   UrbanAreas,
-  Embellishment,
+  FarmsteadsAndFences,
 };
 std::string_view unbuilt_name(Unbuilt phase);
 
