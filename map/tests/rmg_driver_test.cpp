@@ -411,8 +411,6 @@ TEST(RmgDriver, TheMapSaysWhichPhasesItLacks) {
   towns.extras.set(map::rmg::extras::Extra::Roads, 1);
   towns.civilians = 10;
   EXPECT_EQ(g.run(towns).map().unbuilt, (std::vector<Unbuilt>{Unbuilt::UrbanAreas}));
-  towns.extras.set(map::rmg::extras::Extra::Countryside, 1);
-  EXPECT_EQ(g.run(towns).map().unbuilt, (std::vector<Unbuilt>{Unbuilt::UrbanAreas, Unbuilt::FarmsteadsAndFences}));
   EXPECT_EQ(pipeline::unbuilt_name(Unbuilt::UrbanAreas), "urban areas");
 }
 

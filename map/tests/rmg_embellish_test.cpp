@@ -119,4 +119,49 @@ TEST(RmgEmbellish, FairTechLandmarkAndCentreGems) {
   EXPECT_GE(seed_cells, 1u);
 }
 
+TEST(RmgEmbellish, FencesLinkToTheirNeighbours) {
+  Field f;
+  embellish::EmbellishInputs in;
+  in.farm_fence = 9;
+  for (std::int32_t x = 80; x <= 82; ++x) f.grid.get_mut(x, 80)->overlay = 9;
+  f.grid.get_mut(90, 90)->overlay = 9;
+  f.grid.get_mut(90, 90)->overlay_data = 7;
+  f.grid.get_mut(95, 95)->overlay = 8;  // another type: left alone
+  f.grid.get_mut(95, 95)->overlay_data = 7;
+  f.run(in);
+  EXPECT_EQ(f.grid.get(81, 80)->overlay_data, 10);  // east and west
+  EXPECT_EQ(f.grid.get(80, 80)->overlay_data, 2);
+  EXPECT_EQ(f.grid.get(82, 80)->overlay_data, 8);
+  EXPECT_EQ(f.grid.get(90, 90)->overlay_data, 0);
+  EXPECT_EQ(f.grid.get(95, 95)->overlay_data, 7);
+}
+
+TEST(RmgEmbellish, FarmsteadsNeedABarnAndKeepApart) {
+  using Foot = std::vector<map::rmg::urban_catalog::Cell>;
+  Field f;
+  f.catalog.farms = {{"SHEDA", Foot{{0, 0}}}, {"BARNA", Foot{{0, 0}, {1, 0}}}, {"GONE", std::nullopt}};
+  embellish::EmbellishInputs in;
+  in.countryside = 1;
+  in.farm_fence = 9;
+  in.seed16 = 3;
+  f.run(in);
+  for (const auto& o : f.objects) EXPECT_NE(o.name, "GONE");
+  // Two cells per local cell: 9800 play cells / 3200 ask for three
+  // farmsteads, a barn first (away from the starts), then one to three
+  // outbuildings each at most.
+  const std::size_t play = map::rmg::sites::play_cells(f.ctx()).size();
+  ASSERT_EQ(play / 3200, 3u);
+  ASSERT_GE(f.objects.size(), 3u);
+  EXPECT_LE(f.objects.size(), 12u);
+  EXPECT_EQ(f.objects[0].name, "BARNA");
+  for (const auto& s : f.starts)
+    EXPECT_GE(map::rmg::sites::distance_sq(f.objects[0].x, f.objects[0].y, s.first, s.second), 256);
+
+  // Without a barn nothing is built.
+  Field sheds;
+  sheds.catalog.farms = {{"SHEDA", Foot{{0, 0}}}};
+  sheds.run(in);
+  EXPECT_TRUE(sheds.objects.empty());
+}
+
 }  // namespace

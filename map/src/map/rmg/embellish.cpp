@@ -20,10 +20,14 @@ using sites::Cell;
 using sites::distance_sq;
 
 constexpr std::array<Cell, 8> kSteps = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+// North, east, south, west.
+constexpr std::array<Cell, 4> kOrthogonal = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
 constexpr std::int32_t kRingLimit = 60;
 constexpr std::int64_t kStartClearance = 196;
 constexpr std::uint16_t kLandmarkSeed = 0x1A4D;
 constexpr std::uint16_t kGemSeed = 0x6E35;
+constexpr std::uint16_t kFarmSeed = 0xFA43;
+constexpr std::uint16_t kFenceSeed = 0xFE9C;
 constexpr std::uint8_t kUnvisited = 0xFF;
 constexpr std::uint8_t kHub = 8;
 
@@ -196,6 +200,114 @@ void centre_gems(const fairness::FairCtx& ctx, std::span<const fairness::Start> 
   }
 }
 
+void farmsteads(const fairness::FairCtx& ctx, std::span<const fairness::Start> starts, std::span<const Cell> play,
+                const urban_catalog::UrbanCatalog& catalog, const EmbellishInputs& input,
+                urban_records::ObjectOutput& out) {
+  std::vector<const urban_catalog::UrbanStructure*> farms;
+  std::vector<const urban_catalog::UrbanStructure*> barns;
+  for (const auto& f : catalog.farms) {
+    if (!f.foot) continue;
+    farms.push_back(&f);
+    if (f.foot->size() >= 2) barns.push_back(&f);
+  }
+  std::vector<Cell> cells;
+  for (const auto& [x, y] : play) {
+    const bool clear = std::all_of(starts.begin(), starts.end(), [&](const fairness::Start& s) {
+      return distance_sq(s.first, s.second, x, y) >= 256;
+    });
+    if (clear && sites::free_ground(ctx, x, y)) cells.emplace_back(x, y);
+  }
+  if (barns.empty() || cells.empty()) return;
+  const auto count =
+      static_cast<std::int64_t>(std::clamp<std::size_t>(play.size() / (input.countryside == 1 ? 3200 : 1500), 2, 90));
+  rng::RmgRng rng = rng::RmgRng::seeded(input.seed16 ^ kFarmSeed);
+  const auto pick = [&](std::size_t n) {
+    return static_cast<std::size_t>(rng.uniform(0, static_cast<std::int32_t>(n) - 1));
+  };
+  std::vector<Cell> anchors;
+  for (std::int64_t attempt = 0; attempt < count * 100 && static_cast<std::int64_t>(anchors.size()) < count;
+       ++attempt) {
+    const auto [x, y] = cells[pick(cells.size())];
+    const urban_catalog::UrbanStructure& barn = *barns[pick(barns.size())];
+    const bool crowded = std::any_of(anchors.begin(), anchors.end(),
+                                     [&](const Cell& a) { return distance_sq(a.first, a.second, x, y) <= 195; });
+    if (crowded || !sites::site_fits(ctx, x, y, *barn.foot, 1, 0)) continue;
+    sites::place_building(ctx.grid, out, barn.name, *barn.foot, x, y);
+    anchors.emplace_back(x, y);
+    const std::int32_t k = rng.uniform(1, 3);
+    for (std::int32_t b = 0; b < k; ++b) {
+      const urban_catalog::UrbanStructure& type = *farms[pick(farms.size())];
+      for (std::int32_t t = 0; t < 8; ++t) {
+        const std::int32_t dx = rng.uniform(-5, 5);
+        const std::int32_t dy = rng.uniform(-5, 5);
+        if (!sites::site_fits(ctx, x + dx, y + dy, *type.foot, 1, 0)) continue;
+        sites::place_building(ctx.grid, out, type.name, *type.foot, x + dx, y + dy);
+        break;
+      }
+    }
+    if (input.farm_fence && rng.uniform(0, 2) != 0) {
+      for (const std::int32_t i : {0, 1, 2, 3, 4, 6, 7, 8, 9}) {
+        for (const auto& [fx, fy] : {Cell{x - 4 + i, y - 4}, Cell{x - 4, y - 4 + i}}) {
+          if (!sites::free_ground(ctx, fx, fy)) continue;
+          grid::GridCell* cell = ctx.grid.get_mut(fx, fy);
+          cell->overlay = *input.farm_fence;
+          cell->overlay_data = 0;
+        }
+      }
+    }
+  }
+}
+
+bool town_fence_candidate(const fairness::FairCtx& ctx, std::int32_t x, std::int32_t y) {
+  if (!sites::town_pavement(ctx, x, y)) return false;
+  return std::any_of(kOrthogonal.begin(), kOrthogonal.end(), [&](const Cell& d) {
+    const grid::GridCell* n = ctx.grid.get(x + d.first, y + d.second);
+    const std::int32_t pave = ctx.tiles.pave;
+    return n != nullptr && n->occupied != 0 && pave >= 0 && n->tile >= static_cast<std::uint32_t>(pave) &&
+           n->tile <= static_cast<std::uint32_t>(pave) + 15;
+  });
+}
+
+void town_fences(const fairness::FairCtx& ctx, std::span<const Cell> play, const EmbellishInputs& input) {
+  if (!input.town_fence) return;
+  std::vector<Cell> candidates;
+  for (const auto& [x, y] : play)
+    if (town_fence_candidate(ctx, x, y)) candidates.emplace_back(x, y);
+  if (candidates.size() < 6) return;
+  rng::RmgRng rng = rng::RmgRng::seeded(input.seed16 ^ kFenceSeed);
+  for (std::size_t run = 0; run < candidates.size() / 6; ++run) {
+    Cell c = candidates[static_cast<std::size_t>(rng.uniform(0, static_cast<std::int32_t>(candidates.size()) - 1))];
+    const Cell step = rng.uniform(0, 1) == 0 ? Cell{1, 0} : Cell{0, 1};
+    const std::int32_t length = rng.uniform(3, 6);
+    std::vector<Cell> cells;
+    while (static_cast<std::int32_t>(cells.size()) < length && town_fence_candidate(ctx, c.first, c.second)) {
+      cells.push_back(c);
+      c = {c.first + step.first, c.second + step.second};
+    }
+    if (cells.size() < 2) continue;
+    for (const auto& [x, y] : cells) {
+      grid::GridCell* cell = ctx.grid.get_mut(x, y);
+      cell->overlay = *input.town_fence;
+      cell->overlay_data = 0;
+    }
+  }
+}
+
+void link_fences(const fairness::FairCtx& ctx, std::span<const Cell> play, std::uint8_t type) {
+  std::vector<std::pair<grid::GridCell*, std::uint8_t>> masks;
+  for (const auto& [x, y] : play) {
+    grid::GridCell* cell = ctx.grid.get_mut(x, y);
+    if (cell == nullptr || cell->overlay != type) continue;
+    std::uint8_t mask = 0;
+    for (std::size_t k = 0; k < kOrthogonal.size(); ++k) {
+      const grid::GridCell* n = ctx.grid.get(x + kOrthogonal[k].first, y + kOrthogonal[k].second);
+      if (n != nullptr && n->overlay == type) mask = static_cast<std::uint8_t>(mask | (1u << k));
+    }
+    masks.emplace_back(cell, mask);
+  }
+  for (auto& [cell, mask] : masks) cell->overlay_data = mask;
+}
+
 }  // namespace
 
 bool wanted(const EmbellishInputs& in) {
@@ -214,6 +326,10 @@ bool run(const fairness::FairCtx& ctx, const EmbellishInputs& input, std::span<c
   if (input.fair_tech != 0) fair_tech_buildings(ctx, starts, tech_types, input.fair_tech_name, out);
   if (input.landmark != 0) landmark(ctx, starts, centre, catalog, input.seed16, out);
   if (input.centre_gems != 0) centre_gems(ctx, starts, centre, input.centre_gems, input.seed16);
+  if (input.countryside != 0) farmsteads(ctx, starts, play, catalog, input, out);
+  if (input.town_fences != 0) town_fences(ctx, play, input);
+  if (input.farm_fence) link_fences(ctx, play, *input.farm_fence);
+  if (input.town_fence) link_fences(ctx, play, *input.town_fence);
   return paved;
 }
 

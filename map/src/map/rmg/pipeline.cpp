@@ -195,13 +195,12 @@ class Run {
     std::vector<tech_buildings::TechPlacement> terrain;
     for (auto& t : out_.terrain) terrain.push_back({std::move(t.name), t.x, t.y});
     urban_records::ObjectOutput objects{out_.objects, out_.trace, terrain, out_.placed_buildings.size() + tech_.size()};
-    const embellish::EmbellishInputs extras{in_.base_room,   in_.roads,       in_.fair_derricks,
-                                            in_.landmark,    in_.centre_gems, in_.countryside,
-                                            in_.town_fences, in_.seed16,      in_.fair_tech_name};
+    const embellish::EmbellishInputs extras{in_.base_room,      in_.roads,       in_.fair_derricks, in_.landmark,
+                                            in_.centre_gems,    in_.countryside, in_.town_fences,   in_.seed16,
+                                            in_.fair_tech_name, in_.farm_fence,  in_.town_fence};
     if (embellish::wanted(extras)) {
       if (embellish::run(ctx, extras, starts, *in_.urban_catalog, in_.tech_types, objects))
         lat_fixup::run(grid_, tiles_);
-      if (extras.countryside != 0 || extras.town_fences != 0) lack(Unbuilt::FarmsteadsAndFences);
     }
     if (in_.fair_starts) ore_equalization::equalize_ore(ctx, starts, in_.seed16);
     out_.fairness = fairness::measure(ctx, starts, in_.players, missing, in_.sea_access, in_.base_room != 0);
@@ -240,8 +239,6 @@ std::string_view unbuilt_name(Unbuilt phase) {
   switch (phase) {
     case Unbuilt::UrbanAreas:
       return "urban areas";
-    case Unbuilt::FarmsteadsAndFences:
-      return "farmsteads and fences";
   }
   return "unknown phase";
 }

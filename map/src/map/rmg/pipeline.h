@@ -54,7 +54,6 @@ inline constexpr Stage kBeforeFirstStage = 255;
 // not the full one.
 enum class Unbuilt : std::uint8_t {
   UrbanAreas,
-  FarmsteadsAndFences,
 };
 std::string_view unbuilt_name(Unbuilt phase);
 
