@@ -6,6 +6,7 @@
 
 #include "map/rmg/rng.h"
 #include "map/rmg/settings.h"
+#include "map/rmg/spawn_lists.h"
 #include "map/rmg/tech_catalog.h"
 #include "rules/ini_parser/file.h"
 #include "rules/native_processing/processed_layers.h"
@@ -129,7 +130,11 @@ rules::ruleset::RuleSet read_rules(std::string_view text) {
   return rules::ruleset::RuleSet::from_projected_ini(layers, {});
 }
 
-constexpr std::string_view kRules = R"([BuildingTypes]
+constexpr std::string_view kRules = R"([InfantryTypes]
+0=DOG
+[DOG]
+Name=Animal dog
+[BuildingTypes]
 0=CANEWY14
 1=CAEUR1
 2=CANEWY01
@@ -261,6 +266,10 @@ TEST(RmgTechCatalog, SurveyedBuildingsFormFamilies) {
   EXPECT_EQ(names_of(catalog.farms), Names{"CAEUR2"});
   EXPECT_EQ(names_of(catalog.landmarks), Names{"CAHSE01"});
   EXPECT_EQ(names_of(catalog.derelicts), Names{"CALAB"});
+  EXPECT_EQ(catalog.civilians, map::rmg::spawn_lists::spawn_civilians(rules));
+  EXPECT_EQ(catalog.animals.infantry_land, Names{"DOG"});
+  EXPECT_EQ(catalog.animals, map::rmg::spawn_lists::spawn_animals(rules));
+  EXPECT_EQ(catalog.wild, map::rmg::spawn_lists::spawn_wild(rules));
 }
 
 TEST(RmgTechCatalog, ClassicCatalogMarksRegisteredTypes) {

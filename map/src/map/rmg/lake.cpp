@@ -9,6 +9,7 @@
 #include "map/rmg/grid.h"
 #include "map/rmg/meander.h"
 #include "map/rmg/regions.h"
+#include "map/rmg/river.h"
 #include "map/rmg/rng.h"
 #include "map/rmg/shore.h"
 #include "map/rmg/tiles.h"
@@ -225,6 +226,26 @@ bool grow_lake(water_context::WaterContext& ctx, const water_context::WaterInput
   }
   budget.used += c;
   return true;
+}
+
+std::pair<std::int32_t, std::int32_t> seed_water_carved(water_context::WaterContext& ctx,
+                                                        const water_context::WaterInput& input) {
+  WaterBudget budget;
+  if (input.water_amount > 20) {
+    for (std::int32_t attempt = 0; attempt < 10; ++attempt) {
+      if (river::carve(ctx, input, budget, river::RiverStart{}, 0)) {
+        budget.next_id += 1;
+        break;
+      }
+    }
+  }
+  for (std::int32_t attempt = 0; attempt < 10; ++attempt) {
+    if (grow_lake(ctx, input, budget, LakeStart{})) {
+      budget.next_id += 1;
+      break;
+    }
+  }
+  return {budget.used, budget.next_id};
 }
 
 }  // namespace map::rmg::lake

@@ -6,6 +6,7 @@
 // end.
 
 #include <cstdint>
+#include <utility>
 
 namespace map::rmg::water_context {
 struct WaterContext;
@@ -34,6 +35,11 @@ std::int32_t lake_budget(const water_context::WaterInput& input);
 // never advanced. A failed attempt turns its cells back into clear ground.
 bool grow_lake(water_context::WaterContext& ctx, const water_context::WaterInput& input, WaterBudget& budget,
                const LakeStart& start);
+
+// The water of a land map: with an amount above 20 one river (ten tries),
+// then one lake (ten tries). Answers the budget's `used` and `next_id`.
+std::pair<std::int32_t, std::int32_t> seed_water_carved(water_context::WaterContext& ctx,
+                                                        const water_context::WaterInput& input);
 
 // `rings` rings of clear ground around body `id`, anywhere on the map.
 bool dilate_region_rings(water_context::WaterContext& ctx, std::int32_t id, std::int32_t rings);

@@ -1,6 +1,9 @@
 #include "map/rmg/ramp.h"
 
+#include <cstdint>
+
 #include "map/rmg/grid.h"
+#include "map/rmg/tile_blocks.h"
 
 namespace map::rmg::ramp {
 
@@ -39,6 +42,29 @@ bool rect_is_carveable(const grid::RmgGrid& grid, const grid::RmgScratch& scratc
     }
   }
   return true;
+}
+
+void stamp_iso_block(grid::RmgGrid& grid, grid::RmgScratch& scratch, const tile_blocks::TileBlocks& blocks,
+                     std::int32_t tile, std::int32_t x, std::int32_t y, std::int32_t region,
+                     std::optional<std::uint8_t> level) {
+  const tile_blocks::TileBlock* block = blocks.block(tile);
+  if (block == nullptr) return;
+  for (std::uint32_t r = 0; r < block->height; ++r) {
+    for (std::uint32_t c = 0; c < block->width; ++c) {
+      const std::uint64_t number = static_cast<std::uint64_t>(r) * block->width + c;
+      const std::int64_t tx = static_cast<std::int64_t>(x) + c;
+      const std::int64_t ty = static_cast<std::int64_t>(y) + r;
+      if (tx > INT32_MAX || ty > INT32_MAX || number >= block->cells.size() || !block->cells[number]) continue;
+      grid::GridCell* cell = grid.get_mut(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty));
+      if (cell == nullptr) continue;
+      const tile_blocks::TileBlockCell& from = *block->cells[number];
+      cell->sub_tile = static_cast<std::uint8_t>(number);
+      cell->tile = static_cast<std::uint32_t>(tile);
+      if (level) cell->level = static_cast<std::uint8_t>(*level + from.level - 4);
+      cell->ramp = from.ramp_type;
+      scratch.get(static_cast<std::int32_t>(tx), static_cast<std::int32_t>(ty)).region = region;
+    }
+  }
 }
 
 }  // namespace map::rmg::ramp

@@ -5,6 +5,7 @@
 
 #include "map/rmg/rng.h"
 #include "map/rmg/settings.h"
+#include "map/rmg/spawn_lists.h"
 #include "rules/foundation.h"
 #include "rules/ini_parser/file.h"
 #include "rules/native_processing/processed_layers.h"
@@ -362,6 +363,9 @@ UrbanCatalog resolve_tilm_urban(const rules::ruleset::RuleSet& rules, const rule
   catalog.derelicts = resolve_named_buildings(
       rules, art, extras.derelicts.empty() ? rules_derelicts : std::span<const std::string>(extras.derelicts), theater,
       art_exists);
+  catalog.civilians = spawn_lists::spawn_civilians(rules);
+  catalog.animals = spawn_lists::spawn_animals(rules);
+  catalog.wild = spawn_lists::spawn_wild(rules);
   return catalog;
 }
 
