@@ -311,8 +311,24 @@ TEST_F(MatchDamageTest, TheModulesAnswerReplacesTheIncomingDamage) {
     Decisions decisions;
     decisions.registered = c.registered;
     decisions.answer = c.answer;
-    sim::combat::world_damage::WorldAreaDamage area(match.frame_roles());
-    area.set_decisions(&decisions);
+    const sim::combat::world_damage::AreaDamageServices& in_use = match.area_damage_services();
+    const sim::combat::world_damage::AreaDamageServices services{
+        .removal = in_use.removal,
+        .ends = in_use.ends,
+        .decisions = decisions,
+        .building_hits = in_use.building_hits,
+        .parasite_steps = in_use.parasite_steps,
+        .terrain_objects = in_use.terrain_objects,
+        .permanent_mind_control = in_use.permanent_mind_control,
+        .abductions = in_use.abductions,
+        .iron_curtain = in_use.iron_curtain,
+        .emp = in_use.emp,
+        .attach_effects = in_use.attach_effects,
+        .garrison_occupants = in_use.garrison_occupants,
+        .explosion_effects = in_use.explosion_effects,
+        .smudges = in_use.smudges,
+        .wall_services = in_use.wall_services};
+    sim::combat::world_damage::WorldAreaDamage area(match.frame_roles(), services);
     sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
     const sim::roles::Coord point{2 * 256 + 128, 3 * 256 + 128, 0};
     area.apply(match.world(), inputs, point, 100, match.world().interner.intern("SP"), c.attacker);
