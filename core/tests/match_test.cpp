@@ -27,8 +27,12 @@
 #include "sim/projectile/world_flight.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/projectile_impacts.h"
+#include "sim/roles/sight_and_discovery.h"
+#include "sim/roles/superweapons.h"
 #include "sim/world/frame_inputs.h"
+#include "sim/world/ion_blast.h"
 #include "sim/world/lifecycle/uninit.h"
+#include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"
 #include "wall_field_builders.h"
@@ -311,8 +315,24 @@ TEST_F(MatchDamageTest, TheModulesAnswerReplacesTheIncomingDamage) {
     Decisions decisions;
     decisions.registered = c.registered;
     decisions.answer = c.answer;
-    sim::combat::world_damage::WorldAreaDamage area(match.frame_roles());
-    area.set_decisions(&decisions);
+    const sim::combat::world_damage::AreaDamageServices& in_use = match.area_damage_services();
+    const sim::combat::world_damage::AreaDamageServices services{
+        .removal = in_use.removal,
+        .ends = in_use.ends,
+        .decisions = decisions,
+        .building_hits = in_use.building_hits,
+        .parasite_steps = in_use.parasite_steps,
+        .terrain_objects = in_use.terrain_objects,
+        .permanent_mind_control = in_use.permanent_mind_control,
+        .abductions = in_use.abductions,
+        .iron_curtain = in_use.iron_curtain,
+        .emp = in_use.emp,
+        .attach_effects = in_use.attach_effects,
+        .garrison_occupants = in_use.garrison_occupants,
+        .explosion_effects = in_use.explosion_effects,
+        .smudges = in_use.smudges,
+        .wall_services = in_use.wall_services};
+    sim::combat::world_damage::WorldAreaDamage area(match.frame_roles(), services);
     sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
     const sim::roles::Coord point{2 * 256 + 128, 3 * 256 + 128, 0};
     area.apply(match.world(), inputs, point, 100, match.world().interner.intern("SP"), c.attacker);
@@ -321,6 +341,30 @@ TEST_F(MatchDamageTest, TheModulesAnswerReplacesTheIncomingDamage) {
       EXPECT_EQ(health(match, 3), *c.health) << c.name;
     }
   }
+}
+
+// The upkeep hosts a match hands out read its world: the fog grid is the
+// map's cells, and an ion blast finds the terrain, its cells and the
+// objects standing in them.
+TEST_F(MatchDamageTest, TheFogAndIonHostsReadTheMatchsWorld) {
+  auto store = open();
+  auto built = sim::match::build_match(rules_, store, "field.map", {.seed = 7});
+  ASSERT_TRUE(built) << built.error().message();
+  sim::match::Match& match = **built;
+  add_tank(match, 3, {2, 3}, "HouseA");
+  sim::world::Simulation& world = match.world();
+  sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
+  const auto* terrain = world.resolved_terrain_grid();
+  ASSERT_NE(terrain, nullptr);
+  EXPECT_EQ(match.frame_roles().vision->fog_host(world, inputs).grid_size(),
+            std::pair(terrain->width, terrain->height));
+  auto& forces = match.frame_roles().superweapons->ion_force_host(world, inputs);
+  EXPECT_TRUE(forces.has_terrain_grid());
+  EXPECT_TRUE(forces.real_cell(2, 3));
+  EXPECT_FALSE(forces.real_cell(-1, 3));
+  EXPECT_FALSE(forces.real_cell(terrain->width, 0));
+  EXPECT_EQ(forces.occupants(2, 3), std::vector<std::uint64_t>{3});
+  EXPECT_TRUE(forces.occupants(5, 5).empty());
 }
 
 // The world's answers of a detonation commit outside a frame: no alliances,

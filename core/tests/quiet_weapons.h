@@ -1,13 +1,14 @@
 #pragma once
 
-// The open weapon answers with a fire visit that fires nothing and an area
-// damage that hits nothing, for tests that run a module without a match (the
+// The open weapon answers with a fire visit that fires nothing, an area
+// damage that hits nothing and the world's end of targeting, for tests that run a module without a match (the
 // match answers both with the fire and damage modules).
 
 #include <cstdint>
 #include <optional>
 
 #include "sim/match/open_questions/weapons_and_damage.h"
+#include "sim/world/lifecycle/targeting.h"
 
 namespace quiet_weapons {
 
@@ -21,6 +22,10 @@ class QuietWeapons : public sim::match::open_questions::OpenWeaponsDamage {
   bool apply_area_damage(sim::world::Simulation&, sim::world::frame_inputs::FrameInputs&, const sim::roles::Coord&,
                          std::int32_t, sim::intern::InternedId, std::optional<std::uint64_t>) override {
     return false;
+  }
+  // Targeting ends as the match ends it.
+  void stop_all_targeting_target(sim::world::Simulation& world, std::uint64_t id) override {
+    sim::world::lifecycle::stop_all_targeting_target(world, sim::combat::attack_target::EntityTarget{id});
   }
 };
 

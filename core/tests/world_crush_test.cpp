@@ -101,6 +101,43 @@ TEST(WorldCrush, TheCrushAnswersFollowTheUnitsTypeAndRankAndTheCellsOverlay) {
   EXPECT_EQ(rocking->vel_forwards.bits(), 0x3D23D70Au) << "twice the single nearest 0.02";
 }
 
+// The types' facts of cell entry are the rules': Passengers, IsTrain and
+// C4 (or the c4 ability of the rank); an unlisted type has none of them.
+// Names are interned in upper case.
+TEST(WorldCrush, TheCellEntryTypeFactsAreTheRules) {
+  using rules::object_type::Ability;
+  RuleSet rules;
+  wall_field::add_type(rules, ObjectCategory::Vehicle, "FERRY", 100, 4).transport.passengers = 5;
+  wall_field::add_type(rules, ObjectCategory::Vehicle, "ENGINE", 100, 4).movement.is_train = true;
+  wall_field::add_type(rules, ObjectCategory::Infantry, "SAPPER", 100, 4).infantry_infiltration.c4 = true;
+  wall_field::add_type(rules, ObjectCategory::Infantry, "CADET", 100, 4).veteran_abilities.set(Ability::C4);
+  auto world = sim::world::Simulation::construct({.seed = 1});
+  sim::match::open_questions::OpenCellEntry answers(world, rules);
+
+  struct Case {
+    const char* type;
+    std::uint32_t veterancy;
+    std::optional<std::int32_t> passengers;
+    bool train;
+    bool c4;
+  };
+  constexpr std::uint32_t kRookie = 0;
+  for (const Case& c : {Case{"FERRY", kRookie, 5, false, false}, Case{"ENGINE", kRookie, 0, true, false},
+                        Case{"SAPPER", kRookie, 0, false, true}, Case{"CADET", kRookie, 0, false, false},
+                        Case{"CADET", sim::combat::veterancy::kRawVeteran, 0, false, true},
+                        Case{"UNLISTED", kRookie, std::nullopt, false, false}}) {
+    sim::entity_store::GameEntity object;
+    object.type_ref = world.interner.intern(c.type);
+    object.veterancy.raw = util::native_x87::NativeF32Bits::from_bits(c.veterancy);
+    EXPECT_EQ(answers.type_passengers(object), c.passengers) << c.type;
+    EXPECT_EQ(answers.is_train(object), c.train) << c.type;
+    EXPECT_EQ(answers.has_c4(object), c.c4) << c.type << " " << c.veterancy;
+  }
+  const sim::intern::InternedId special = answers.intern_upper("Special");
+  EXPECT_EQ(world.interner.name(special), "SPECIAL");
+  EXPECT_EQ(answers.intern_upper("SPECIAL"), special);
+}
+
 // A clear 16 x 16 map with a line of three fences at (9, 13) to (11, 13),
 // placed from their wall buildings, and a vehicle ordered from (10, 10) to
 // (10, 15), straight through the line's middle. The open entry rules let

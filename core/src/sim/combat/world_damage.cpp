@@ -25,20 +25,19 @@ bool WorldAreaDamage::allied(const world::Simulation& world, intern::InternedId 
 
 void WorldAreaDamage::queue_deletion(world::Simulation& world, std::uint8_t ticket, std::uint64_t id) {
   constexpr std::uint8_t kObjectTicket = 0;
-  if (ticket == kObjectTicket && removal_ != nullptr && inputs_ != nullptr &&
-      world.substrate.store.get(id) != nullptr) {
-    removal_->uninit(world, *inputs_, id);
+  if (ticket == kObjectTicket && inputs_ != nullptr && world.substrate.store.get(id) != nullptr) {
+    services_.removal.uninit(world, *inputs_, id);
     return;
   }
   roles_.lifecycle->queue_deletion(world, ticket, id);
 }
 
 void WorldAreaDamage::stun_dying(world::Simulation& world, std::uint64_t id) {
-  if (ends_ != nullptr && inputs_ != nullptr) ends_->stun(world, *inputs_, id);
+  if (inputs_ != nullptr) services_.ends.stun(world, *inputs_, id);
 }
 
 bool WorldAreaDamage::crash_dying(world::Simulation& world, std::uint64_t id, std::optional<std::uint64_t> killer) {
-  return ends_ != nullptr && inputs_ != nullptr && ends_->foot_crash(world, *inputs_, id, killer);
+  return inputs_ != nullptr && services_.ends.foot_crash(world, *inputs_, id, killer);
 }
 
 void WorldAreaDamage::receive_radio(world::Simulation& world, std::uint64_t receiver, std::uint64_t from,
@@ -47,18 +46,18 @@ void WorldAreaDamage::receive_radio(world::Simulation& world, std::uint64_t rece
 }
 
 void WorldAreaDamage::spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) {
-  if (ends_ != nullptr && inputs_ != nullptr) ends_->spawn_vehicle_crew(world, *inputs_, id, no_crew);
+  if (inputs_ != nullptr) services_.ends.spawn_vehicle_crew(world, *inputs_, id, no_crew);
 }
 
 void WorldAreaDamage::building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                             std::uint64_t building, std::uint64_t attacker, std::uint16_t flags) {
-  if (hits_ != nullptr) hits_->building_hit_response(world, rules, building, attacker, flags);
+  services_.building_hits.building_hit_response(world, rules, building, attacker, flags);
 }
 
 void WorldAreaDamage::with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                           const std::function<void(parasite::HoldSteps&)>& step) {
-  if (parasite_steps_ != nullptr && inputs_ != nullptr) {
-    parasite_steps_->with_steps(world, *inputs_, step);
+  if (inputs_ != nullptr) {
+    services_.parasite_steps.with_steps(world, *inputs_, step);
     return;
   }
   AreaDamageNeighbours::with_parasite_steps(world, rules, step);

@@ -26,49 +26,45 @@ class HoldStepsSource;
 
 namespace sim::combat::world_damage {
 
+// The collaborators of the world's area damage, every one required. They
+// must outlive the area damage.
+struct AreaDamageServices {
+  // Uninits the dead of a bound run; outside one they are only queued.
+  roles::ObjectLifecycle& removal;
+  // The ends of the dying bodies within a bound run; outside one the area
+  // damage's own neutral answers stand.
+  death_ends::DeathEnds& ends;
+  // The extension modules' say on incoming hits.
+  damage_incoming::IncomingDamageDecisions& decisions;
+  // The buildings' answer to their hits.
+  damage_area::BuildingHits& building_hits;
+  // The lifecycle steps of parasites' holds within a bound run; outside one
+  // a hold goes through a context of the rules alone.
+  parasite::HoldStepsSource& parasite_steps;
+  // The terrain objects shrapnel reads.
+  const shrapnel::TerrainObjects& terrain_objects;
+  onyx_warhead_effects::PermanentMindControl& permanent_mind_control;
+  onyx_warhead_effects::Abductions& abductions;
+  onyx_warhead_effects::IronCurtainWorld& iron_curtain;
+  // What EMP warheads ask of other subsystems.
+  onyx_emp::EmpNeighbours& emp;
+  onyx_attach_effects::OnyxAttachEffects& attach_effects;
+  // The occupants of garrisoned buildings.
+  garrison_damage::GarrisonOccupants& garrison_occupants;
+  // Where placed explosions' animations go.
+  detonation_anim::ExplosionEffects& explosion_effects;
+  // What smudge placement asks of the map.
+  smudge_dispatch::SmudgeNeighbours& smudges;
+  // The zone and path repair after a wall cell changes.
+  world::overlay_mark_host::LiveMarkServices& wall_services;
+};
+
 class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
  public:
-  // The roles must outlive this; they are read at every call.
-  explicit WorldAreaDamage(const roles::FrameRoles& roles) : roles_(roles) {}
-
-  // The removal that uninits the dead; without one, or outside a bound
-  // run, they are only queued.
-  void set_removal(roles::ObjectLifecycle* removal) { removal_ = removal; }
-  // The world's ends of the dying bodies; without them, or outside a bound
-  // run, the area damage's own neutral answers stand.
-  void set_death_ends(death_ends::DeathEnds* ends) { ends_ = ends; }
-  // The extension modules' say on incoming hits; without it none is asked.
-  void set_decisions(damage_incoming::IncomingDamageDecisions* decisions) { decisions_ = decisions; }
-  // The buildings' answer to their hits; without one a hit building does
-  // not answer.
-  void set_building_hits(damage_area::BuildingHits* hits) { hits_ = hits; }
-  // The lifecycle steps of parasites' holds; without them, or outside a
-  // bound run, a hold goes through a context of the rules alone.
-  void set_parasite_steps(parasite::HoldStepsSource* steps) { parasite_steps_ = steps; }
-  // The terrain objects shrapnel reads; without them none stands anywhere.
-  void set_terrain_objects(const shrapnel::TerrainObjects* terrain) { terrain_ = terrain; }
-  // The permanent mind control of Onyx warheads; without it nothing is
-  // taken over.
-  void set_permanent_mind_control(onyx_warhead_effects::PermanentMindControl* control) { mind_control_ = control; }
-  // The abductions of Onyx abductor weapons; without them none is taken.
-  void set_abductions(onyx_warhead_effects::Abductions* abductions) { abductions_ = abductions; }
-  // What Onyx iron-curtain warheads need; without it they curtain nothing.
-  void set_iron_curtain(onyx_warhead_effects::IronCurtainWorld* curtain) { curtain_ = curtain; }
-  // What Onyx EMP warheads ask of other subsystems; without it they switch
-  // nothing off.
-  void set_onyx_emp(onyx_emp::EmpNeighbours* emp) { emp_ = emp; }
-  // The attached effects of Onyx warheads; without them none attaches.
-  void set_attach_effects(onyx_attach_effects::OnyxAttachEffects* effects) { attach_effects_ = effects; }
-  // The occupants of garrisoned buildings; without them no occupant is
-  // hit.
-  void set_garrison_occupants(garrison_damage::GarrisonOccupants* occupants) { occupants_ = occupants; }
-  // The animations placed explosions go to; without them none is shown.
-  void set_explosion_effects(detonation_anim::ExplosionEffects* effects) { explosion_effects_ = effects; }
-  // What smudge placement asks of the map; without it no tiberium is
-  // reduced and no follow-up queued.
-  void set_smudge_neighbours(smudge_dispatch::SmudgeNeighbours* smudges) { smudges_ = smudges; }
-  // The zone and path repair after a wall cell changes; without it none.
-  void set_wall_services(world::overlay_mark_host::LiveMarkServices* services) { wall_services_ = services; }
+  // The roles and the services must outlive this; the roles are read at
+  // every call.
+  WorldAreaDamage(const roles::FrameRoles& roles, const AreaDamageServices& services)
+      : roles_(roles), services_(services) {}
 
   // Binds the inputs of a run to its calls until the guard goes.
   class Bound {
@@ -93,21 +89,23 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
   void spawn_vehicle_crew(world::Simulation& world, std::uint64_t id, bool no_crew) override;
   void receive_radio(world::Simulation& world, std::uint64_t receiver, std::uint64_t from,
                      std::uint32_t message) override;
-  damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return decisions_; }
+  damage_incoming::IncomingDamageDecisions* incoming_decisions() override { return &services_.decisions; }
   void with_parasite_steps(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                            const std::function<void(parasite::HoldSteps&)>& step) override;
   void building_hit_response(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building,
                              std::uint64_t attacker, std::uint16_t flags) override;
-  const shrapnel::TerrainObjects* terrain_objects() override { return terrain_; }
-  onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override { return mind_control_; }
-  onyx_warhead_effects::Abductions* abductions() override { return abductions_; }
-  onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return curtain_; }
-  onyx_emp::EmpNeighbours* onyx_emp() override { return emp_; }
-  onyx_attach_effects::OnyxAttachEffects* attach_effects() override { return attach_effects_; }
-  garrison_damage::GarrisonOccupants* garrison_occupants() override { return occupants_; }
-  detonation_anim::ExplosionEffects* explosion_effects() override { return explosion_effects_; }
-  smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return smudges_; }
-  world::overlay_mark_host::LiveMarkServices* wall_services() override { return wall_services_; }
+  const shrapnel::TerrainObjects* terrain_objects() override { return &services_.terrain_objects; }
+  onyx_warhead_effects::PermanentMindControl* permanent_mind_control() override {
+    return &services_.permanent_mind_control;
+  }
+  onyx_warhead_effects::Abductions* abductions() override { return &services_.abductions; }
+  onyx_warhead_effects::IronCurtainWorld* iron_curtain() override { return &services_.iron_curtain; }
+  onyx_emp::EmpNeighbours* onyx_emp() override { return &services_.emp; }
+  onyx_attach_effects::OnyxAttachEffects* attach_effects() override { return &services_.attach_effects; }
+  garrison_damage::GarrisonOccupants* garrison_occupants() override { return &services_.garrison_occupants; }
+  detonation_anim::ExplosionEffects* explosion_effects() override { return &services_.explosion_effects; }
+  smudge_dispatch::SmudgeNeighbours* smudge_neighbours() override { return &services_.smudges; }
+  world::overlay_mark_host::LiveMarkServices* wall_services() override { return &services_.wall_services; }
 
   // The blast of the named warhead at the point. A warhead the rules do not
   // hold deals nothing; an attacker that no longer exists counts as no
@@ -117,21 +115,7 @@ class WorldAreaDamage final : public damage_area::AreaDamageNeighbours {
 
  private:
   const roles::FrameRoles& roles_;
-  roles::ObjectLifecycle* removal_ = nullptr;
-  death_ends::DeathEnds* ends_ = nullptr;
-  damage_incoming::IncomingDamageDecisions* decisions_ = nullptr;
-  damage_area::BuildingHits* hits_ = nullptr;
-  parasite::HoldStepsSource* parasite_steps_ = nullptr;
-  const shrapnel::TerrainObjects* terrain_ = nullptr;
-  onyx_warhead_effects::PermanentMindControl* mind_control_ = nullptr;
-  onyx_warhead_effects::Abductions* abductions_ = nullptr;
-  onyx_warhead_effects::IronCurtainWorld* curtain_ = nullptr;
-  onyx_emp::EmpNeighbours* emp_ = nullptr;
-  onyx_attach_effects::OnyxAttachEffects* attach_effects_ = nullptr;
-  garrison_damage::GarrisonOccupants* occupants_ = nullptr;
-  detonation_anim::ExplosionEffects* explosion_effects_ = nullptr;
-  smudge_dispatch::SmudgeNeighbours* smudges_ = nullptr;
-  world::overlay_mark_host::LiveMarkServices* wall_services_ = nullptr;
+  AreaDamageServices services_;
   // The inputs of the run in progress.
   roles::FrameInputs* inputs_ = nullptr;
 };

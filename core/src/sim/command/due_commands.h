@@ -47,9 +47,12 @@ class DueCommands final : public roles::Commands {
  public:
   // The neighbours are read through the pointer at each frame, so a match
   // that swaps its movement roles keeps them in step.
+  // Orders retask through the retasking's radio and teams; the pending
+  // effects make the changes of the kinds not built here.
   DueCommands(world::movement_wiring::MovementNeighbours* const& neighbours, StopNeighbours& stop,
-              OrderNeighbours& orders)
-      : neighbours_(neighbours), stop_(&stop), orders_(&orders) {}
+              OrderNeighbours& orders, mission::retasking::RetaskingNeighbours& retasking,
+              command_effects::PendingEffects& pending)
+      : neighbours_(neighbours), retasking_(&retasking), stop_(&stop), orders_(&orders), pending_(&pending) {}
 
   StepResult<> session_commands(Simulation& world, FrameInputs& inputs, const SessionCommandArgs& session,
                                 FrameCompletion& completion) override;
@@ -57,15 +60,12 @@ class DueCommands final : public roles::Commands {
                               FrameCompletion& completion) override;
   void clear_planning_token(Simulation& world, std::uint64_t id) override;
 
-  // The radio and teams that orders retask through; without them orders
-  // still queue their missions but send no radio message and leave no team.
-  void set_retasking(mission::retasking::RetaskingNeighbours* retasking) { retasking_ = retasking; }
   // What stop orders ask of the subsystems around them.
   void set_stop_neighbours(StopNeighbours& stop) { stop_ = &stop; }
   // What orders ask of the subsystems around them.
   void set_order_neighbours(OrderNeighbours& orders) { orders_ = &orders; }
-  // The subsystems that make the changes of kinds not built here; without
-  // them those kinds are refused.
+  // Replaces the subsystems that make the changes of kinds not built here;
+  // without them those kinds are refused.
   void set_pending_effects(command_effects::PendingEffects* pending) { pending_ = pending; }
 
   // Envelopes dropped since the match began, refused ones among them.
@@ -78,10 +78,10 @@ class DueCommands final : public roles::Commands {
 
  private:
   world::movement_wiring::MovementNeighbours* const& neighbours_;
-  mission::retasking::RetaskingNeighbours* retasking_ = nullptr;
+  mission::retasking::RetaskingNeighbours* retasking_;
   StopNeighbours* stop_;
   OrderNeighbours* orders_;
-  command_effects::PendingEffects* pending_ = nullptr;
+  command_effects::PendingEffects* pending_;
   std::uint64_t dropped_ = 0;
   RefusalCounts refusals_{};
   std::string last_refusal_;

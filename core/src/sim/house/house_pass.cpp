@@ -60,7 +60,7 @@ StepResult<> HousePass::admit_outcome(world::Simulation& world, FrameInputs&, st
 }
 
 void HousePass::blow_up(world::Simulation& world, FrameInputs& inputs, intern::InternedId house) {
-  if (kill_ != nullptr) house_blowup(world, inputs, house, BlowupScope::All, *kill_);
+  house_blowup(world, inputs, house, BlowupScope::All, kill_);
 }
 
 StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInputs& inputs, std::size_t house) {

@@ -18,11 +18,8 @@ class ObjectKill;
 
 class HousePass final : public world::frame_hosts::HousePassHost {
  public:
-  explicit HousePass(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
-
-  // The outright kill of a blow-up; without one a blown-up house keeps its
-  // objects.
-  void set_kill(ObjectKill* kill) { kill_ = kill; }
+  // The kill is the outright kill of a blow-up; both must outlive this.
+  HousePass(const rules::ruleset::RuleSet& rules, ObjectKill& kill) : rules_(rules), kill_(kill) {}
 
   std::size_t house_count(const world::Simulation& world) const override;
   bool uses_elimination_results(const world::Simulation& world) const override;
@@ -54,7 +51,7 @@ class HousePass final : public world::frame_hosts::HousePassHost {
   void blow_up(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, intern::InternedId house);
 
   const rules::ruleset::RuleSet& rules_;
-  ObjectKill* kill_ = nullptr;
+  ObjectKill& kill_;
 };
 
 }  // namespace sim::house

@@ -69,6 +69,7 @@
 #include "sim/world/lifecycle/damage_consequences.h"
 #include "sim/world/lifecycle/death_frames.h"
 #include "sim/world/lifecycle/stun.h"
+#include "sim/world/lifecycle/targeting.h"
 #include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/movement_wiring.h"
@@ -89,43 +90,35 @@ namespace {
 // The weapons role of a match: the fire visit is weapon fire's and area
 // damage the damage module's, over the roles in use; ammunition, sinking and
 // the owner change still answer from the open questions. Shots become
-// projectiles through the shot sink.
+// projectiles through the shot sink in use. A limbo launch takes its firer
+// off the map through the launch steps and shows it through the visuals.
 class MatchWeapons final : public open_questions::OpenWeaponsDamage {
  public:
-  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink& sink)
-      : shots(&sink), roles_(roles), area_(roles) {}
+  MatchWeapons(const roles::FrameRoles& roles, combat::shot_sink::ShotSink* const& shots,
+               const combat::world_damage::AreaDamageServices& area, combat::parasite::HoldStepsSource& launch_steps,
+               combat::limbo_launch::LaunchVisuals& launch_visuals)
+      : roles_(roles),
+        shots_(shots),
+        area_(roles, area),
+        launch_steps_(launch_steps),
+        launch_visuals_(launch_visuals) {}
 
-  combat::shot_sink::ShotSink* shots;
-
-  void set_removal(roles::ObjectLifecycle* removal) { area_.set_removal(removal); }
-  void set_death_ends(combat::death_ends::DeathEnds* ends) { area_.set_death_ends(ends); }
-  void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) { area_.set_decisions(decisions); }
-  void set_building_hits(combat::damage_area::BuildingHits* hits) { area_.set_building_hits(hits); }
-  // A limbo launch takes its firer off the map through the steps and shows
-  // it through the visuals.
-  void set_launch(combat::parasite::HoldStepsSource* steps, combat::limbo_launch::LaunchVisuals* visuals) {
-    launch_steps_ = steps;
-    launch_visuals_ = visuals;
-  }
   combat::world_damage::WorldAreaDamage& area() { return area_; }
 
   roles::StepResult<world::object_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                        world::frame_inputs::FrameInputs& inputs,
                                                                        std::uint64_t id) override {
-    std::optional<combat::limbo_launch::LaunchServices> launch;
-    if (launch_steps_ != nullptr && launch_visuals_ != nullptr)
-      launch.emplace(*launch_steps_, inputs, *launch_visuals_);
-    combat::limbo_launch::LaunchServices* launching = launch ? &*launch : nullptr;
+    combat::limbo_launch::LaunchServices launch{launch_steps_, inputs, launch_visuals_};
     const auto* object = world.substrate.store.get(id);
     if (object == nullptr || object->category != map::entities::EntityCategory::Infantry ||
         roles_.infantry_turn == nullptr) {
-      combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, nullptr, launching});
+      combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots_, nullptr, &launch});
       return world::object_turn::CommitFlags{};
     }
     // An infantry's firing sequence acts through its action host.
     world::infantry_turn::WorldInfantryActionHost host(world, inputs, *roles_.infantry_turn);
     combat::infantry_fire::WorldInfantryFireActions actions(world, inputs, host, roles_.infantry_turn);
-    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots, &actions, launching});
+    combat::world_fire::commit_fire_visit(world, inputs.rules, id, {*shots_, &actions, &launch});
     return world::object_turn::CommitFlags{};
   }
 
@@ -134,12 +127,17 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
                          std::optional<std::uint64_t> attacker) override {
     return area_.apply(world, inputs, at, damage, warhead, attacker);
   }
+  // Every object that targets the removed one lets go of it.
+  void stop_all_targeting_target(world::Simulation& world, std::uint64_t id) override {
+    world::lifecycle::stop_all_targeting_target(world, combat::attack_target::EntityTarget{id});
+  }
 
  private:
   const roles::FrameRoles& roles_;
+  combat::shot_sink::ShotSink* const& shots_;
   combat::world_damage::WorldAreaDamage area_;
-  combat::parasite::HoldStepsSource* launch_steps_ = nullptr;
-  combat::limbo_launch::LaunchVisuals* launch_visuals_ = nullptr;
+  combat::parasite::HoldStepsSource& launch_steps_;
+  combat::limbo_launch::LaunchVisuals& launch_visuals_;
 };
 
 // The infantry turn of a match: its fire commit is the weapons role's fire
@@ -148,8 +146,18 @@ class MatchWeapons final : public open_questions::OpenWeaponsDamage {
 // the open questions.
 class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
  public:
-  MatchInfantryTurn(const roles::FrameRoles& roles, const rules::ruleset::RuleSet& rules)
-      : OpenInfantryTurn(rules), roles_(roles) {}
+  MatchInfantryTurn(const roles::FrameRoles& roles, const rules::ruleset::RuleSet& rules,
+                    world::movement_wiring::MovementNeighbours* const& movement)
+      : OpenInfantryTurn(rules), roles_(roles), movement_(movement) {}
+  // An infantryman sent idle enters idle mode through the movement in use,
+  // and one removed leaves through its removal, its foot marks taken off.
+  void infantry_enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                std::uint64_t id) override {
+    (void)movement_->enter_idle_mode(world, inputs, id);
+  }
+  void uninit(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
+    movement_->uninit(world, inputs, id);
+  }
   util::Result<world::infantry_turn::CommitFlags> commit_fire_visit(world::Simulation& world,
                                                                     world::frame_inputs::FrameInputs& inputs,
                                                                     std::uint64_t id) override {
@@ -169,26 +177,20 @@ class MatchInfantryTurn final : public open_questions::OpenInfantryTurn {
 
  private:
   const roles::FrameRoles& roles_;
+  world::movement_wiring::MovementNeighbours* const& movement_;
 };
 
 // An ended flight's detonation goes to the detonation commit, with the
 // area damage's neighbours over the roles in use.
 class MatchImpacts final : public open_questions::OpenProjectileImpacts {
  public:
-  explicit MatchImpacts(const roles::FrameRoles& roles) : neighbours_(roles) {}
+  MatchImpacts(const roles::FrameRoles& roles, const combat::world_damage::AreaDamageServices& area)
+      : neighbours_(roles, area) {}
   void detonate(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                 const projectile::ProjectileDetonation& detonation) override {
     const auto bound = neighbours_.bind(inputs);
     projectile::commit_detonation(world, inputs, detonation, neighbours_);
   }
-
-  void set_removal(roles::ObjectLifecycle* removal) { neighbours_.set_removal(removal); }
-  void set_death_ends(combat::death_ends::DeathEnds* ends) { neighbours_.set_death_ends(ends); }
-  void set_decisions(combat::damage_incoming::IncomingDamageDecisions* decisions) {
-    neighbours_.set_decisions(decisions);
-  }
-  void set_building_hits(combat::damage_area::BuildingHits* hits) { neighbours_.set_building_hits(hits); }
-  combat::world_damage::WorldAreaDamage& area() { return neighbours_; }
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
@@ -370,54 +372,54 @@ class MatchUnitDeaths final : public unit_ai::UnitDeaths {
 // forced visit, into the shot sink in use.
 class MatchBuildingServices final : public open_questions::OpenBuildingServices {
  public:
-  combat::shot_sink::ShotSink* const* shots = nullptr;
+  explicit MatchBuildingServices(combat::shot_sink::ShotSink* const& shots) : shots_(shots) {}
 
   bool fire_weapon(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
                    std::int32_t weapon_index, const std::optional<combat::attack_target::TargetKind>& target) override {
     const auto* e = world.substrate.store.get(id);
-    if (e == nullptr || shots == nullptr || *shots == nullptr) return false;
+    if (e == nullptr) return false;
     namespace fire = combat::world_fire;
     const fire::PresetFire visit{
         id, fire::WeaponChoice{fire::ChoiceMode::Index, 0, static_cast<std::uint32_t>(weapon_index)},
         target ? target : e->attack_target.target};
     fire::VisitEmit emit;
-    fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
+    fire::visit_fire(world, inputs.rules, visit, emit, {*shots_});
     return !emit.fired.empty();
   }
   bool force_fire(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
                   std::int32_t weapon_index, const combat::attack_target::TargetKind& target) override {
-    if (weapon_index < 0 || !world.substrate.store.contains(id) || shots == nullptr || *shots == nullptr) return false;
+    if (weapon_index < 0 || !world.substrate.store.contains(id)) return false;
     namespace fire = combat::world_fire;
     const fire::ForcedFire visit{id, static_cast<std::uint32_t>(weapon_index), target};
     fire::VisitEmit emit;
-    fire::visit_fire(world, inputs.rules, visit, emit, {**shots});
+    fire::visit_fire(world, inputs.rules, visit, emit, {*shots_});
     return !emit.fired.empty();
   }
+
+ private:
+  combat::shot_sink::ShotSink* const& shots_;
 };
 
 // The missions role: the mission authority's answers to the object turn,
 // and unit AI's visit, stage step and post-movement promotion, whose
 // missions, targets and destinations go through the same authority; the
 // other mission duties still answer from the open questions. The idle
-// entry is the match's, with the AI turn's neighbours.
+// entry is the match's, with the AI turn's neighbours. The AI turns count
+// down EMPs and attached effects through the ones given.
 class MatchMissions final : public open_questions::OpenMissions {
  public:
   MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
-                match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
+                match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles,
+                combat::shot_sink::ShotSink* const& shots, combat::onyx_emp::EmpNeighbours& emp,
+                combat::onyx_attach_effects::OnyxAttachEffects& attach_effects)
       : authority_(authority),
         ai_authority_(authority),
         open_(movement, authority, idle, roles),
-        neighbours_{ai_authority_, scans_, open_, deaths, buildings},
+        buildings(shots),
+        neighbours_{ai_authority_, scans_, open_, deaths, buildings, &emp, &attach_effects},
         idle_(idle) {
     idle_.set_ai_neighbours(&neighbours_);
-  }
-  // What the EMP count-down and operability of the AI turns ask of other
-  // subsystems.
-  void set_onyx_emp(combat::onyx_emp::EmpNeighbours* emp) { neighbours_.emp = emp; }
-  // The attached effects the AI turns count down.
-  void set_attach_effects(combat::onyx_attach_effects::OnyxAttachEffects* effects) {
-    neighbours_.attach_effects = effects;
   }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
@@ -515,8 +517,9 @@ class MatchParasiteSteps final : public combat::parasite::HoldStepsSource {
 // questions.
 class MatchAbilities final : public open_questions::OpenSpecialAbilities {
  public:
-  MatchAbilities(const roles::FrameRoles& roles, combat::parasite::HoldStepsSource& steps)
-      : area(roles), steps_(steps) {}
+  MatchAbilities(const roles::FrameRoles& roles, const combat::world_damage::AreaDamageServices& services,
+                 combat::parasite::HoldStepsSource& steps)
+      : area(roles, services), steps_(steps) {}
 
   combat::world_damage::WorldAreaDamage area;
 
@@ -539,17 +542,21 @@ class MatchAbilities final : public open_questions::OpenSpecialAbilities {
 };
 
 // The movement pass's neighbours with the mission authority's preflights,
-// destination test and setter follow-ups, and the match's idle entry.
+// destination test and setter follow-ups, and the match's idle entry; the
+// roles are those in use, the parasites' holds those of the match.
 class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
  public:
   MatchMovementAnswers(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                        mission::world_missions::MissionAuthorityAnswers& authority,
-                       world::follow_ups::CallFollowUps& follow_ups, match_idle_mode::MatchIdleMode& idle)
+                       world::follow_ups::CallFollowUps& follow_ups, match_idle_mode::MatchIdleMode& idle,
+                       const roles::FrameRoles& roles, combat::parasite::HoldStepsSource& parasites)
       : OpenMovementAnswers(world, rules, follow_ups),
         world_(world),
         rules_(rules),
         authority_(authority),
-        idle_(idle) {}
+        idle_(idle),
+        roles_(roles),
+        parasites_(parasites) {}
   bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     return idle_.enter(world, inputs, id);
   }
@@ -583,29 +590,27 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
   // A crashing object is stunned over the roles in use; an object the stun
   // lets out enters idle mode.
   void crash_stun(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    if (roles_ != nullptr) world::lifecycle::stun_in_frame(world, inputs, *roles_, *this, id, &idle_);
+    world::lifecycle::stun_in_frame(world, inputs, roles_, *this, id, &idle_);
   }
-  void set_roles(const roles::FrameRoles* roles) { roles_ = roles; }
   // A walker that stops with a deploy pending deploys through the infantry
   // actions in use.
   util::Result<void> infantry_pending_deploy_stop_callback(world::Simulation& world,
                                                            world::frame_inputs::FrameInputs& inputs,
                                                            std::uint64_t id) override {
-    if (roles_ == nullptr || roles_->infantry_turn == nullptr) return {};
-    return world::infantry_deploy::pending_deploy_stop(world, inputs, id, *roles_->infantry_turn);
+    if (roles_.infantry_turn == nullptr) return {};
+    return world::infantry_deploy::pending_deploy_stop(world, inputs, id, *roles_.infantry_turn);
   }
   // The parasite inside a departing object leaves it.
   void parasite_exit_unit(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                           std::uint64_t id) override {
     const auto* object = world.substrate.store.get(id);
-    if (parasites_ == nullptr || object == nullptr || !object->parasite.eater) return;
+    if (object == nullptr || !object->parasite.eater) return;
     const std::uint64_t eater = *object->parasite.eater;
-    parasites_->with_steps(world, inputs, [&](combat::parasite::HoldSteps& steps) {
+    parasites_.with_steps(world, inputs, [&](combat::parasite::HoldSteps& steps) {
       combat::parasite::Hold hold{world, inputs.rules, steps};
       combat::parasite::exit_unit(hold, eater);
     });
   }
-  void set_parasite_steps(combat::parasite::HoldStepsSource* parasites) { parasites_ = parasites; }
   void complete_unload_by_jumpjet_move(world::Simulation& world, world::frame_inputs::FrameInputs&,
                                        std::uint64_t id) override {
     authority_.complete_unload_by_jumpjet_move(world, id);
@@ -656,13 +661,19 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
     authority_.clear_target_follow_up(world, id);
   }
 
+ protected:
+  // A removed object leaves its team through the team scripts in use; an
+  // object the removal reveals enters idle mode.
+  roles::Triggers* removal_teams() override { return roles_.triggers; }
+  world::lifecycle::RevealIdle& removal_idle() override { return idle_; }
+
  private:
   world::Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
   mission::world_missions::MissionAuthorityAnswers& authority_;
   match_idle_mode::MatchIdleMode& idle_;
-  const roles::FrameRoles* roles_ = nullptr;
-  combat::parasite::HoldStepsSource* parasites_ = nullptr;
+  const roles::FrameRoles& roles_;
+  combat::parasite::HoldStepsSource& parasites_;
 };
 
 // The world's follow-ups: the mission layer's setter follow-ups first, then
@@ -782,40 +793,58 @@ class MatchCompletion final : public open_questions::OpenCompletion {
 
 }  // namespace
 
+// The match's answers, each built with the collaborators it asks, so that
+// a missing one does not compile. The roles in use come first: every answer
+// binds to them before they are filled, and the constructor fills them with
+// the answers below once all stand. An override replaces what they point at.
 struct Match::Parts {
   Parts(std::shared_ptr<const rules::ruleset::RuleSet> shared_rules, world::Simulation built)
-      : rules(*shared_rules),
-        runtime(std::move(built), std::move(shared_rules)),
-        mission_authority(rules),
-        open_movement(runtime.world(), rules, mission_authority, call_follow_ups, idle),
-        house_pass(rules) {}
+      : rules(*shared_rules), runtime(std::move(built), std::move(shared_rules)) {
+    frame = {&open_missions, &open_weapons,        &open_animations,   &open_vision,        &open_triggers,
+             &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,         &open_abilities,
+             &open_onyx,     &due_commands,        &open_production,   &open_superweapons,  &houses,
+             &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn, &open_impacts};
+    shots = &world_shots;
+    use_movement(open_movement);
+    world::frame_hosts::FrameHosts& hosts = runtime.world().hosts;
+    hosts.late = &late;
+    hosts.triggers = &open_trigger_movie;
+    hosts.modules = &open_module_phase;
+    hosts.follow_ups = &follow_ups;
+    hosts.completion = &completion;
+  }
+
+  // The movement the frames run over, with what follows it: the object
+  // removal, the speeds that lead shots, the placement marks' display layers
+  // and the logic steps (over a copy of the frame roles).
+  void use_movement(world::movement_wiring::MovementNeighbours& used) {
+    movement = &used;
+    removal = &used;
+    world_shots.set_speeds(&used.foot_speed_host());
+    open_lifecycle.bind_marks(&rules, &used);
+    logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(used, frame);
+    runtime.world().hosts.steps = logic.get();
+  }
 
   const rules::ruleset::RuleSet& rules;
   runtime::SimRuntime runtime;
-  mission::world_missions::MissionAuthorityAnswers mission_authority;
+  // The roles in use.
+  world::movement_wiring::MovementNeighbours* movement = nullptr;
+  // The movement in use, as the removal of the dead.
+  roles::ObjectLifecycle* removal = nullptr;
+  // Where fired shots go.
+  combat::shot_sink::ShotSink* shots = nullptr;
+  roles::FrameRoles frame{};
+
+  mission::world_missions::MissionAuthorityAnswers mission_authority{rules, movement};
   // What the world's calls leave for later.
   world::follow_ups::CallFollowUps call_follow_ups;
   // Entering idle mode, over the movement in use.
   match_idle_mode::MatchIdleMode idle{rules, mission_authority, movement};
-  // The open questions' answers.
-  MatchMovementAnswers open_movement;
-  MatchUnitDeaths unit_deaths{movement, frame, idle};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame};
-  // Fired shots become projectiles in the world's store.
-  projectile::WorldShots world_shots{rules};
-  MatchWeapons open_weapons{frame, world_shots};
+  // What the area damage and the AI turns ask of their neighbours.
   open_questions::OpenExplosionEffects explosion_effects;
   open_questions::OpenSmudgeNeighbours smudge_neighbours{call_follow_ups};
-  MatchAnimations open_animations{explosion_effects};
-  MatchImpacts open_impacts{frame};
-  open_questions::OpenVision open_vision;
-  open_questions::OpenTriggers open_triggers;
-  open_questions::OpenExtensionModules open_modules;
   open_questions::OpenIncomingDamageDecisions open_decisions;
-  MatchSubstrate open_substrate;
-  open_questions::LifecycleAnswers open_lifecycle;
-  open_questions::OpenRadio open_radio;
-  MatchParasiteSteps parasite_steps{movement, frame, idle};
   open_questions::OpenLaunchVisuals launch_visuals;
   combat::shrapnel::WorldTerrainObjects terrain_objects;
   open_questions::OpenPermanentMindControl permanent_mind_control;
@@ -826,40 +855,67 @@ struct Match::Parts {
   open_questions::OpenOnyxEmp onyx_emp{call_follow_ups};
   MatchAttachEffects attach_effects;
   open_questions::OpenGarrisonOccupants garrison_occupants;
-  MatchAbilities open_abilities{frame, parasite_steps};
+  MatchParasiteSteps parasite_steps{movement, frame, idle};
+  // Fired shots become projectiles in the world's store.
+  projectile::WorldShots world_shots{rules};
+  MatchMovementAnswers open_movement{runtime.world(), rules,         mission_authority, call_follow_ups, idle,
+                                     frame,           parasite_steps};
+  MatchUnitDeaths unit_deaths{movement, frame, idle};
+  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame, shots, onyx_emp, attach_effects};
+  // The area damage's dead go through their death steps, then the removal.
+  world::damage_consequences::DeathRemoval deaths{frame, removal};
+  // The ends of the dying bodies over the movement in use: crews, the
+  // stun of a sinking hulk, crashes.
+  world::death_ends_world::WorldDeathEnds death_ends{movement, idle};
+  const combat::world_damage::AreaDamageServices area_services{.removal = deaths,
+                                                               .ends = death_ends,
+                                                               .decisions = open_decisions,
+                                                               .building_hits = open_missions.retaliations,
+                                                               .parasite_steps = parasite_steps,
+                                                               .terrain_objects = terrain_objects,
+                                                               .permanent_mind_control = permanent_mind_control,
+                                                               .abductions = abductions,
+                                                               .iron_curtain = iron_curtain,
+                                                               .emp = onyx_emp,
+                                                               .attach_effects = attach_effects,
+                                                               .garrison_occupants = garrison_occupants,
+                                                               .explosion_effects = explosion_effects,
+                                                               .smudges = smudge_neighbours,
+                                                               .wall_services = walls};
+  MatchWeapons open_weapons{frame, shots, area_services, parasite_steps, launch_visuals};
+  MatchAnimations open_animations{explosion_effects};
+  MatchImpacts open_impacts{frame, area_services};
+  open_questions::OpenVision open_vision;
+  open_questions::OpenTriggers open_triggers;
+  open_questions::OpenExtensionModules open_modules;
+  MatchSubstrate open_substrate;
+  open_questions::LifecycleAnswers open_lifecycle;
+  open_questions::OpenRadio open_radio;
+  MatchAbilities open_abilities{frame, area_services, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   open_questions::OpenStopNeighbours open_stop;
   open_questions::OpenOrderNeighbours open_orders;
-  command::due_commands::DueCommands due_commands{movement, open_stop, open_orders};
+  MatchRetasking retasking{movement, frame};
   open_questions::OpenCommandEffects open_command_effects;
+  command::due_commands::DueCommands due_commands{movement, open_stop, open_orders, retasking, open_command_effects};
   MatchProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};
   open_questions::OpenFrameEvents open_events;
   open_questions::OpenMovementBatch open_movement_batch;
   open_questions::OpenTurnHelpers open_turn_helpers;
-  MatchInfantryTurn open_infantry_turn{frame, rules};
-  // The roles in use.
-  world::movement_wiring::MovementNeighbours* movement = &open_movement;
-  roles::FrameRoles frame{
-      &open_missions, &open_weapons,        &open_animations,   &open_vision,        &open_triggers,
-      &open_modules,  &open_substrate,      &open_lifecycle,    &open_radio,         &open_abilities,
-      &open_onyx,     &due_commands,        &open_production,   &open_superweapons,  &houses,
-      &open_events,   &open_movement_batch, &open_turn_helpers, &open_infantry_turn, &open_impacts};
+  MatchInfantryTurn open_infantry_turn{frame, rules, movement};
   open_questions::OpenTriggerMovie open_trigger_movie;
   open_questions::OpenModulePhase open_module_phase;
   open_questions::OpenFollowUpHost open_follow_ups;
   open_questions::OpenFollowUpKinds open_follow_up_kinds;
   MatchFollowUps follow_ups{mission_authority, open_missions.retaliations, call_follow_ups, movement,
                             onyx_emp,          open_follow_up_kinds,       open_follow_ups};
-  MatchRetasking retasking{movement, frame};
   MatchCompletion open_completion{rules};
-  // The hosts of the world's frames.
-  std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
   // A blown-up house's objects die through the weapons' area damage
   // neighbours.
   house::DirectKill house_kill{open_weapons.area()};
-  house::HousePass house_pass;
+  house::HousePass house_pass{rules, house_kill};
   // No module orders and no computer player thinks yet.
   open_questions::OpenComputerPlayers open_players;
   // An object a finished removal lets out enters idle mode.
@@ -870,69 +926,11 @@ struct Match::Parts {
   house::score::ScoreCompletion completion{open_completion};
   // The world runs without an application.
   HeadlessClient client;
-
-  // The area damage's dead go through their death steps, then the removal.
-  std::optional<world::damage_consequences::DeathRemoval> deaths;
-  // The ends of the dying bodies over the movement in use: crews, the
-  // stun of a sinking hulk, crashes.
-  std::optional<world::death_ends_world::WorldDeathEnds> death_ends;
-
-  void install_hosts() {
-    deaths.emplace(frame, *movement);
-    open_weapons.set_removal(&*deaths);
-    open_impacts.set_removal(&*deaths);
-    death_ends.emplace(*movement);
-    death_ends->set_reveal_idle(&idle);
-    open_weapons.set_death_ends(&*death_ends);
-    open_impacts.set_death_ends(&*death_ends);
-    open_weapons.set_decisions(&open_decisions);
-    open_impacts.set_decisions(&open_decisions);
-    open_weapons.set_building_hits(&open_missions.retaliations);
-    open_impacts.set_building_hits(&open_missions.retaliations);
-    open_abilities.area.set_removal(&*deaths);
-    open_abilities.area.set_death_ends(&*death_ends);
-    open_abilities.area.set_decisions(&open_decisions);
-    open_abilities.area.set_building_hits(&open_missions.retaliations);
-    for (combat::world_damage::WorldAreaDamage* area :
-         {&open_weapons.area(), &open_impacts.area(), &open_abilities.area}) {
-      area->set_parasite_steps(&parasite_steps);
-      area->set_terrain_objects(&terrain_objects);
-      area->set_permanent_mind_control(&permanent_mind_control);
-      area->set_abductions(&abductions);
-      area->set_iron_curtain(&iron_curtain);
-      area->set_onyx_emp(&onyx_emp);
-      area->set_attach_effects(&attach_effects);
-      area->set_garrison_occupants(&garrison_occupants);
-      area->set_explosion_effects(&explosion_effects);
-      area->set_smudge_neighbours(&smudge_neighbours);
-      area->set_wall_services(&walls);
-    }
-    open_missions.set_onyx_emp(&onyx_emp);
-    open_missions.set_attach_effects(&attach_effects);
-    open_movement.set_parasite_steps(&parasite_steps);
-    open_weapons.set_launch(&parasite_steps, &launch_visuals);
-    open_missions.buildings.shots = &open_weapons.shots;
-    world_shots.set_speeds(&movement->foot_speed_host());
-    open_movement.set_teams(frame.triggers);
-    open_movement.set_roles(&frame);
-    open_movement.set_reveal_idle(&idle);
-    open_infantry_turn.idle_through.missions = movement;
-    open_lifecycle.bind_marks(&rules, movement);
-    mission_authority.set_neighbours(movement);
-    due_commands.set_retasking(&retasking);
-    house_pass.set_kill(&house_kill);
-    due_commands.set_pending_effects(&open_command_effects);
-    logic = std::make_unique<world::frame_wiring::WorldLogicSteps>(*movement, frame);
-    runtime.world().hosts.steps = logic.get();
-    runtime.world().hosts.late = &late;
-    runtime.world().hosts.triggers = &open_trigger_movie;
-    runtime.world().hosts.modules = &open_module_phase;
-    runtime.world().hosts.follow_ups = &follow_ups;
-    runtime.world().hosts.completion = &completion;
-  }
+  // The logic steps the world's frames run, over the movement in use.
+  std::unique_ptr<world::frame_wiring::WorldLogicSteps> logic;
 };
 
-Match::Match(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) { parts_->install_hosts(); }
+Match::Match(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 Match::~Match() = default;
 
 runtime::SimRuntime& Match::runtime() { return parts_->runtime; }
@@ -944,6 +942,7 @@ world::movement_wiring::MovementNeighbours& Match::movement() { return *parts_->
 const roles::FrameRoles& Match::frame_roles() const { return parts_->frame; }
 world::frame_wiring::WorldLogicSteps& Match::logic() { return *parts_->logic; }
 world::lifecycle::RevealIdle& Match::reveal_idle() { return parts_->idle; }
+const combat::world_damage::AreaDamageServices& Match::area_damage_services() const { return parts_->area_services; }
 world::frame_effects::FrameClient& Match::client() { return parts_->client; }
 
 const session::LaunchHouses& Match::launch_houses() const { return parts_->launch_houses; }
@@ -955,8 +954,7 @@ const house::score::TerminalScoreSnapshot* Match::terminal_score_snapshot() cons
 std::uint64_t Match::state_hash() const { return world().state_hash(); }
 
 void Match::override_roles(const RoleOverrides& overrides) {
-  if (overrides.movement != nullptr) parts_->movement = overrides.movement;
-  if (overrides.shots != nullptr) parts_->open_weapons.shots = overrides.shots;
+  if (overrides.shots != nullptr) parts_->shots = overrides.shots;
   const roles::FrameRoles& given = overrides.frame;
   roles::FrameRoles& used = parts_->frame;
   const auto take = [](auto*& in_use, auto* override) {
@@ -982,7 +980,8 @@ void Match::override_roles(const RoleOverrides& overrides) {
   take(used.turn_helpers, given.turn_helpers);
   take(used.infantry_turn, given.infantry_turn);
   take(used.impacts, given.impacts);
-  parts_->install_hosts();
+  // The logic steps hold a copy of the frame roles: they are built again.
+  parts_->use_movement(overrides.movement != nullptr ? *overrides.movement : *parts_->movement);
 }
 
 std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(

@@ -53,6 +53,9 @@ struct TerminalScoreSnapshot;
 namespace sim::combat::shot_sink {
 class ShotSink;
 }
+namespace sim::combat::world_damage {
+struct AreaDamageServices;
+}
 
 namespace sim::match {
 
@@ -93,6 +96,8 @@ class Match {
   world::frame_wiring::WorldLogicSteps& logic();
   // The idle entry of an object a reveal places, over the roles above.
   world::lifecycle::RevealIdle& reveal_idle();
+  // What the match's area damage asks of its neighbours.
+  const combat::world_damage::AreaDamageServices& area_damage_services() const;
   // The houses the launch record staged; empty without a record.
   const session::LaunchHouses& launch_houses() const;
   // The score frozen when the match's outcome was requested; null before.

@@ -32,63 +32,10 @@ util::Result<void> OpenLoadAnimations::spawn_terrain_anim(
   return {};
 }
 
-intern::InternedId OpenCellEntry::intern_upper(const std::string& name) { return world_.interner.intern(name); }
-
-void UninitThrough::operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const {
-  if (removal != nullptr) {
-    removal->uninit(world, inputs, id);
-    return;
-  }
-  world::lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects};
-  world::lifecycle::uninit_with_context(world, id, context);
-}
-
 StepResult<bool> OpenDroppedObjects::uninit(Simulation& world, FrameInputs& inputs, std::uint64_t id) {
   const bool stored = world.substrate.store.contains(id);
   uninit_through(world, inputs, id);
   return stored;
-}
-
-foot_cell_process::FootCellServices& OpenInfantryArrival::foot_cell(Simulation&) {
-  util::invariant_failed("the infantry arrival's foot cell services are the world's own");
-}
-
-std::uint8_t OpenObjectEntry::foot_can_enter_with_facts(const Simulation& world, std::uint64_t,
-                                                        ::map::cell_grid::NativeCellIdentity cell,
-                                                        const locomotion::track_fresh::EntryMoverFacts&) const {
-  const auto* terrain = world.resolved_terrain_grid();
-  if (terrain == nullptr) return 7;
-  const auto [x, y] = terrain->native_cell_coord(cell);
-  return hosts_.entry_code(x, y);
-}
-
-util::Result<std::uint8_t> OpenObjectEntry::foot_can_enter_ahead(Simulation& world, std::uint64_t id,
-                                                                 track_arming::TrackCell cell, std::uint8_t,
-                                                                 std::int32_t) {
-  return world::object_entry::foot_can_enter_live(world, hosts_.rules, id, cell.x, cell.y);
-}
-
-StepResult<std::uint8_t> OpenObjectEntry::foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t x,
-                                                         std::int32_t y, std::uint8_t, std::int32_t) {
-  auto code = world::object_entry::foot_can_enter_live(world, hosts_.rules, id, x, y);
-  if (!code) {
-    return std::unexpected(world::frame_error::FrameAdvanceError{code.error().message(), world.session.tick, id,
-                                                                 world.session.binary_frame});
-  }
-  return *code;
-}
-
-std::optional<util::native_x87::NativeF64Bits> OpenObjectEntry::fresh_track_target(const Simulation&, std::uint64_t,
-                                                                                   std::int32_t,
-                                                                                   track_arming::TrackCell) const {
-  return movement::foot_speed::kF64One;
-}
-
-void OpenObjectEntry::publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t,
-                                                 track_arming::TrackCell) {
-  game_entity::GameEntity* e = world.substrate.store.get_mut(id);
-  if (e != nullptr && e->locomotor)
-    e->locomotor->store_track_target_fraction_native(false, movement::foot_speed::kF64One);
 }
 
 namespace {
@@ -105,34 +52,8 @@ class OpenWakes final : public world::sim_frame_upkeep::WakeHost {
   std::string_view wake_animation_name() const override { return {}; }
 };
 
-// The vision step's world: no grid and no owner.
-class OpenFog final : public world::sim_frame_upkeep::FogHost {
- public:
-  void begin_sight_frame() override {}
-  void mark_untracked_sight() override {}
-  void mark_cleared_cells() override {}
-  std::pair<std::uint16_t, std::uint16_t> grid_size() const override { return {0, 0}; }
-  std::vector<world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
-};
-
-// The ion blast's world: no terrain, so no cell is pushed or rocked.
-class OpenIonForces final : public world::ion_blast::IonForceHost {
- public:
-  bool has_terrain_grid() const override { return false; }
-  bool real_cell(std::int32_t, std::int32_t) const override { return false; }
-  std::vector<std::uint64_t> occupants(std::int32_t, std::int32_t) const override { return {}; }
-  std::int32_t world_z(std::uint64_t) const override { return 0; }
-  std::int32_t projected_radius(const world::ion_blast::IonBlast&, const Coord&) const override { return 256; }
-  std::int8_t ripple_value(std::size_t) const override { return 0; }
-  void push(std::uint64_t, std::int32_t) override {}
-  bool has_loaded_voxel(intern::InternedId) const override { return false; }
-  void rock(std::uint64_t, const world::ion_blast::IonBlast&, const Coord&, std::uint16_t) override {}
-};
-
 // Stateless: one instance serves every world.
 OpenWakes open_wakes;
-OpenFog open_fog;
-OpenIonForces open_ion_forces;
 
 }  // namespace
 
@@ -227,10 +148,6 @@ void OpenWeaponsDamage::assign_no_target(Simulation&, std::uint64_t) {}
 
 void OpenWeaponsDamage::record_loss(Simulation&, std::uint64_t) {}
 
-void OpenWeaponsDamage::stop_all_targeting_target(Simulation& world, std::uint64_t id) {
-  world::lifecycle::stop_all_targeting_target(world, combat::attack_target::EntityTarget{id});
-}
-
 std::optional<std::uint32_t> OpenWeaponsDamage::spatial_threat_before_owner_change(Simulation&, std::uint64_t,
                                                                                    intern::InternedId) {
   return std::nullopt;
@@ -285,7 +202,10 @@ StepResult<> OpenVision::ore_growth(Simulation&, FrameInputs&) { return {}; }
 
 StepResult<> OpenVision::radiation(Simulation&, FrameInputs&) { return {}; }
 
-world::sim_frame_upkeep::FogHost& OpenVision::fog_host(Simulation&, FrameInputs&) { return open_fog; }
+world::sim_frame_upkeep::FogHost& OpenVision::fog_host(Simulation& world, FrameInputs&) {
+  fog_.emplace(world);
+  return *fog_;
+}
 
 void OpenVision::remove_unit_sensors(Simulation&, std::uint64_t) {}
 
@@ -479,7 +399,10 @@ void OpenProduction::sell_after_owner_change(Simulation&, std::uint64_t) {}
 
 StepResult<> OpenSuperweapons::lightning_storm(Simulation&, FrameInputs&, FrameCompletion&) { return {}; }
 
-world::ion_blast::IonForceHost& OpenSuperweapons::ion_force_host(Simulation&, FrameInputs&) { return open_ion_forces; }
+world::ion_blast::IonForceHost& OpenSuperweapons::ion_force_host(Simulation& world, FrameInputs&) {
+  forces_.emplace(world);
+  return *forces_;
+}
 
 // --- houses ---
 

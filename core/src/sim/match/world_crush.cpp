@@ -6,11 +6,14 @@
 #include "sim/game_entity.h"
 #include "sim/match/world_overlays.h"
 #include "sim/overlay_walls.h"
+#include "sim/superweapon/invulnerability.h"
+#include "sim/world/building_infiltration.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/navigation_caches.h"
 #include "sim/world/overlay_mark_host.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "util/ascii.h"
 
 namespace sim::match::world_crush {
 
@@ -50,6 +53,30 @@ void crush_wall_at(world::Simulation& world, const rules::ruleset::RuleSet& rule
   overlay_grid::WallDamageResult discarded;
   overlay_grid::damage_wall_recursive(*grid, *overlays, terrain, &steps, *target, -1, world.scenario_rng,
                                       kCrushRemovesBareCrushable, discarded);
+}
+
+intern::InternedId WorldCrush::intern_upper(const std::string& name) {
+  return world_.interner.intern(util::ascii::uppercase(name));
+}
+
+std::optional<std::int32_t> WorldCrush::type_passengers(const game_entity::GameEntity& object) const {
+  const auto* type = world::world_reads::type_named(world_, rules_, object);
+  if (type == nullptr) return std::nullopt;
+  return type->transport.passengers;
+}
+
+bool WorldCrush::has_c4(const game_entity::GameEntity& infantry) const {
+  const auto* type = world::world_reads::type_named(world_, rules_, infantry);
+  return type != nullptr && world::building_infiltration::holds_c4(infantry.veterancy_rank_value(), *type);
+}
+
+bool WorldCrush::is_train(const game_entity::GameEntity& object) const {
+  const auto* type = world::world_reads::type_named(world_, rules_, object);
+  return type != nullptr && type->movement.is_train;
+}
+
+bool WorldCrush::invulnerable(const game_entity::GameEntity& object, std::int32_t frame) const {
+  return superweapon::invulnerability::is_invulnerable(object.invulnerability, frame);
 }
 
 bool WorldCrush::crushes_overlays(const game_entity::GameEntity& unit) const {

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "sim/movement/bump_crush.h"
 #include "sim/movement/per_cell.h"
 
 namespace rules::ruleset {
@@ -27,10 +29,25 @@ inline constexpr bool kCrushRemovesBareCrushable = false;
 // grid or overlay types. The terrain must be present.
 void crush_wall_at(world::Simulation& world, const rules::ruleset::RuleSet& rules, movement::per_cell::Cell cell);
 
-// The overlay half of the cell-entry questions.
-class WorldCrush : public movement::per_cell::CellEntryHost {
+// The world's half of the cell-entry and crush questions: the overlays, the
+// types' facts, an object's invulnerability and the interning of names.
+class WorldCrush : public movement::per_cell::CellEntryHost,
+                   public movement::bump_crush::CrushHost,
+                   public movement::bump_crush::CrushSoundHost {
  public:
   WorldCrush(world::Simulation& world, const rules::ruleset::RuleSet& rules) : world_(world), rules_(rules) {}
+
+  // The name in ASCII upper case, interned in the world's interner.
+  intern::InternedId intern_upper(const std::string& name) override;
+  // The type's Passengers; none when the type does not resolve.
+  std::optional<std::int32_t> type_passengers(const game_entity::GameEntity& object) const override;
+  // The type's C4; a veteran's veteran abilities, an elite's veteran or
+  // elite abilities. False when the type does not resolve.
+  bool has_c4(const game_entity::GameEntity& infantry) const override;
+  // The type's IsTrain; false when the type does not resolve.
+  bool is_train(const game_entity::GameEntity& object) const override;
+  // The object's invulnerability at the frame.
+  bool invulnerable(const game_entity::GameEntity& object, std::int32_t frame) const override;
 
   // The type's Crusher; a veteran's veteran abilities, an elite's veteran
   // or elite abilities. False when the type does not resolve.

@@ -64,11 +64,12 @@ class WorldDestinationSetters final : public effects::DestinationSetters {
 
 class MissionAuthorityAnswers {
  public:
-  explicit MissionAuthorityAnswers(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
-
-  // The movement wiring whose setters the answers use; until it is set,
-  // nothing is given a destination.
-  void set_neighbours(world::movement_wiring::MovementNeighbours* neighbours) { neighbours_ = neighbours; }
+  // The movement wiring whose setters the answers use is read through the
+  // pointer at each call, so a match that swaps its movement keeps them in
+  // step; while it is null nothing is given a destination.
+  MissionAuthorityAnswers(const rules::ruleset::RuleSet& rules,
+                          world::movement_wiring::MovementNeighbours* const& neighbours)
+      : rules_(rules), neighbours_(neighbours) {}
 
   // The object turn's questions.
   void clear_target_through_authority(world::Simulation& world, std::uint64_t id);
@@ -115,7 +116,7 @@ class MissionAuthorityAnswers {
 
  private:
   const rules::ruleset::RuleSet& rules_;
-  world::movement_wiring::MovementNeighbours* neighbours_ = nullptr;
+  world::movement_wiring::MovementNeighbours* const& neighbours_;
   override_restore::SetterFollowUps pending_;
 };
 

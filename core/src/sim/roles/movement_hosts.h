@@ -45,7 +45,7 @@ namespace sim::world::dropped_objects {
 class DroppedObjectsServices;
 }  // namespace sim::world::dropped_objects
 namespace sim::world::infantry_arrival {
-class InfantryArrivalServices;
+class InfantryArrivalNeighbours;
 }  // namespace sim::world::infantry_arrival
 namespace sim::world::infantry_turn {
 class InfantryTurnServices;
@@ -95,7 +95,7 @@ class MovementHosts {
   virtual std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const world::Simulation& world) const = 0;
   // The services of the infantry arrival; its building entry and C4
   // sabotage are building_infiltration's and not asked of it.
-  virtual world::infantry_arrival::InfantryArrivalServices& infantry_arrival_services(world::Simulation& world) = 0;
+  virtual world::infantry_arrival::InfantryArrivalNeighbours& infantry_arrival_services(world::Simulation& world) = 0;
   // The rule set's alternate-scan switch.
   virtual bool alternate_scan() const = 0;
   // The scatter's services.

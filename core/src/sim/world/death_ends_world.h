@@ -17,21 +17,20 @@ namespace sim::world::death_ends_world {
 
 class WorldDeathEnds final : public combat::death_ends::DeathEnds {
  public:
-  // The neighbours must outlive this.
-  explicit WorldDeathEnds(movement_wiring::MovementNeighbours& neighbours) : neighbours_(neighbours) {}
+  // The neighbours are read through the pointer at each call, so a match
+  // that swaps its movement keeps them in step. The idle entry is that of a
+  // crew placed on the map. Both must outlive this.
+  WorldDeathEnds(movement_wiring::MovementNeighbours* const& neighbours, lifecycle::RevealIdle& idle)
+      : neighbours_(neighbours), idle_(idle) {}
 
   void stun(Simulation& world, roles::FrameInputs& inputs, std::uint64_t id) override;
   bool foot_crash(Simulation& world, roles::FrameInputs& inputs, std::uint64_t id,
                   std::optional<std::uint64_t> killer) override;
   void spawn_vehicle_crew(Simulation& world, roles::FrameInputs& inputs, std::uint64_t id, bool no_crew) override;
 
-  // The idle entry of a crew placed on the map; none leaves its missions as
-  // they are.
-  void set_reveal_idle(lifecycle::RevealIdle* idle) { idle_ = idle; }
-
  private:
-  movement_wiring::MovementNeighbours& neighbours_;
-  lifecycle::RevealIdle* idle_ = nullptr;
+  movement_wiring::MovementNeighbours* const& neighbours_;
+  lifecycle::RevealIdle& idle_;
 };
 
 }  // namespace sim::world::death_ends_world

@@ -73,17 +73,14 @@ struct EntryOutcome {
   friend bool operator==(const EntryOutcome&, const EntryOutcome&) = default;
 };
 
-// The subsystems the infantry arrival reaches beyond the world's own stores.
-// Calls run on the simulation thread; each takes ids the caller has just
-// found stored unless said otherwise. Calls marked "queues follow-ups" may
-// leave call follow-ups, which the caller applies next.
-class InfantryArrivalServices {
+// The subsystems the infantry arrival reaches beyond the world's own stores
+// and its foot cell process. Calls run on the simulation thread; each takes
+// ids the caller has just found stored unless said otherwise. Calls marked
+// "queues follow-ups" may leave call follow-ups, which the caller applies
+// next.
+class InfantryArrivalNeighbours {
  public:
-  virtual ~InfantryArrivalServices() = default;
-
-  // The foot per-cell process's services; also the Onyx switch of the
-  // rules, the cell-entry neighbours and tag input of objects.
-  virtual foot_cell_process::FootCellServices& foot_cell(Simulation& world) = 0;
+  virtual ~InfantryArrivalNeighbours() = default;
 
   // The building's type has a 1x1 foundation and undeploys into something.
   virtual bool is_1x1_with_undeploy(const Simulation& world, const FrameInputs& inputs,
@@ -151,6 +148,14 @@ class InfantryArrivalServices {
   // Sight; each queues follow-ups.
   virtual StepResult<> refresh_object_sight(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   virtual StepResult<> refresh_object_sight_border_on(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+};
+// The neighbours above with the foot per-cell process's services, which
+// are the world's own.
+class InfantryArrivalServices : public InfantryArrivalNeighbours {
+ public:
+  // The foot per-cell process's services; also the Onyx switch of the
+  // rules, the cell-entry neighbours and tag input of objects.
+  virtual foot_cell_process::FootCellServices& foot_cell(Simulation& world) = 0;
 };
 
 // The cell of the infantryman's lepton coordinates; none when it is not

@@ -24,6 +24,7 @@
 #include "sim/match/world_aircraft_attack.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_crush.h"
+#include "sim/match/world_object_entry.h"
 #include "sim/match/world_overlays.h"
 #include "sim/match/world_trigger_explosion.h"
 #include "sim/movement/foot_path.h"
@@ -83,7 +84,7 @@ class WorldMovementHosts : public virtual roles::MovementHosts {
   void adjust_foot_neighbor_source(Simulation&, foot_cell_process::Cell, std::uint8_t) override {}
   movement::per_cell::CellEntryHost& cell_entry(Simulation&) override { return hosts_.cell_entry; }
   std::optional<std::pair<std::int32_t, std::int32_t>> map_local_size(const Simulation&) const override { return {}; }
-  infantry_arrival::InfantryArrivalServices& infantry_arrival_services(Simulation&) override {
+  infantry_arrival::InfantryArrivalNeighbours& infantry_arrival_services(Simulation&) override {
     return hosts_.infantry_arrival;
   }
   bool alternate_scan() const override { return false; }
@@ -134,6 +135,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
                             public OpenMovementExtensionModules,
                             public OpenSightAndDiscovery,
                             public OpenObjectEntry,
+                            public world_object_entry::WorldObjectEntry,
                             public OpenTransportsAndDocks,
                             public OpenLocomotorProcesses,
                             public OpenCellSearches,
@@ -151,6 +153,7 @@ class OpenMovementAnswers : private OpenHostsHolder,
         WorldFireReach(rules),
         OpenSoundsAndAnimations(hosts),
         OpenObjectEntry(hosts),
+        WorldObjectEntry(hosts.paths, rules),
         OpenTransportsAndDocks(hosts),
         OpenLocomotorProcesses(hosts),
         WorldFollowUps(follow_ups),

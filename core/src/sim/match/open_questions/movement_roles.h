@@ -341,6 +341,9 @@ class OpenSightAndDiscovery : public virtual roles::SightAndDiscovery {
 };
 
 // --- object entry rules ---
+// Gates open, nothing is scattered, nobody crushes. The terrain's verdict,
+// the world's foot entry and the stored track target are the world's
+// (world_object_entry).
 class OpenObjectEntry : public virtual roles::ObjectEntry {
  public:
   explicit OpenObjectEntry(OpenHosts& hosts) : hosts_(hosts) {}
@@ -348,22 +351,13 @@ class OpenObjectEntry : public virtual roles::ObjectEntry {
   bool request_gate_open_for_cell(Simulation&, FrameInputs&, std::uint64_t, track_arming::TrackCell) override {
     return true;
   }
-  // Entry: a cell the terrain blocks refuses entry (7); every other cell
-  // may be entered (0) until the object entry rules land.
-  std::uint8_t foot_can_enter_with_facts(const Simulation& world, std::uint64_t,
-                                         ::map::cell_grid::NativeCellIdentity cell,
-                                         const locomotion::track_fresh::EntryMoverFacts&) const override;
   // A fresh track runs at full speed until the terrain speeds land.
   std::optional<util::native_x87::NativeF64Bits> fresh_track_target(const Simulation&, std::uint64_t, std::int32_t,
-                                                                    track_arming::TrackCell) const override;
+                                                                    track_arming::TrackCell) const override {
+    return movement::foot_speed::kF64One;
+  }
   void scatter_cell_objects(Simulation&, FrameInputs&, track_arming::TrackCell, movement::locomotor::MovementLayer,
                             std::optional<DriveCoord>, bool, bool) override {}
-  void publish_fresh_track_target(Simulation& world, std::uint64_t id, std::int32_t, track_arming::TrackCell) override;
-  // The world's foot entry over the cell's ground layer and its occupants.
-  util::Result<std::uint8_t> foot_can_enter_ahead(Simulation& world, std::uint64_t id, track_arming::TrackCell cell,
-                                                  std::uint8_t, std::int32_t) override;
-  StepResult<std::uint8_t> foot_can_enter(const Simulation& world, std::uint64_t id, std::int32_t x, std::int32_t y,
-                                          std::uint8_t, std::int32_t) override;
   void scatter_blocked_track_list(Simulation&, std::uint64_t, std::int32_t, std::int32_t) override {}
   bool is_crusher(const Simulation&, std::uint64_t) const override { return false; }
   StepResult<std::uint8_t> foot_can_enter(const Simulation&, std::uint64_t, foot_cell_process::Cell) const override {

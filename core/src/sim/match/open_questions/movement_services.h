@@ -92,14 +92,12 @@ namespace world_scatter = world::world_scatter;
 
 // --- weapons and damage, crates and overlays, houses (cell entry) ---
 // The cell-entry questions of the movement's arrival rules: no follow-up is
-// queued, no object is crushed, no house discovers anything. The overlay
-// crush is the world's (sim::match::world_crush). Names are interned in the
-// world's interner.
-class OpenCellEntry final : public world_crush::WorldCrush,
-                            public movement::bump_crush::CrushHost,
-                            public movement::bump_crush::CrushSoundHost {
+// queued, no object is crushed, no house discovers anything. The overlays,
+// the types' facts and the interning of names are the world's
+// (sim::match::world_crush).
+class OpenCellEntry final : public world_crush::WorldCrush {
  public:
-  OpenCellEntry(Simulation& world, const rules::ruleset::RuleSet& rules) : WorldCrush(world, rules), world_(world) {}
+  OpenCellEntry(Simulation& world, const rules::ruleset::RuleSet& rules) : WorldCrush(world, rules) {}
 
   void append_damage(std::uint64_t, std::int32_t, intern::InternedId) override {}
   void append_scatter(std::uint64_t, std::uint32_t, std::uint32_t) override {}
@@ -109,9 +107,6 @@ class OpenCellEntry final : public world_crush::WorldCrush,
   void append_queue_mission(std::uint64_t, std::int32_t) override {}
   void append_destination(std::uint64_t, movement::per_cell::Cell, bool) override {}
   std::string default_warhead() const override { return "Special"; }
-  std::optional<std::int32_t> type_passengers(const game_entity::GameEntity&) const override { return {}; }
-  bool has_c4(const game_entity::GameEntity&) const override { return false; }
-  bool is_train(const game_entity::GameEntity&) const override { return false; }
   std::optional<movement::per_cell::CrushDamage> crush_damage(const game_entity::GameEntity&,
                                                               std::int32_t) const override {
     return {};
@@ -134,24 +129,19 @@ class OpenCellEntry final : public world_crush::WorldCrush,
   std::optional<bool> team_moving_outside(const game_entity::GameEntity&) const override { return {}; }
   bool navigation_target_outside(const game_entity::GameEntity&) const override { return true; }
   bool is_allied(intern::InternedId, intern::InternedId) const override { return false; }
-  bool invulnerable(const game_entity::GameEntity& object, std::int32_t frame) const override {
-    return superweapon::invulnerability::is_invulnerable(object.invulnerability, frame);
-  }
   bool is_open_gate(std::uint64_t) const override { return false; }
   std::optional<std::string> crush_sound(const game_entity::GameEntity&) const override { return {}; }
-  intern::InternedId intern_upper(const std::string& name) override;
   void append_sound(intern::InternedId, std::int32_t, std::int32_t, std::int32_t) override {}
-
- private:
-  Simulation& world_;
 };
 
 // The lifecycle's uninit, for the services that remove objects. The
 // movement answers point it at themselves: they own the foot marks the
-// uninit takes off. Unpointed, the uninit runs without foot marks.
+// uninit takes off. Unpointed, nothing is removed.
 struct UninitThrough {
   roles::ObjectLifecycle* removal = nullptr;
-  void operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const;
+  void operator()(Simulation& world, FrameInputs& inputs, std::uint64_t id) const {
+    if (removal != nullptr) removal->uninit(world, inputs, id);
+  }
 };
 
 // The movement's idle entry, for the services that send an infantryman
@@ -165,13 +155,11 @@ struct IdleThrough {
 };
 
 // --- transports, missions, radio, tunnels (infantry arrival) ---
-// The infantry arrival beyond the world: nothing captures, garrisons,
-// tunnels or boards; a sabotage finds nothing to do. The foot cell services
-// are the world's own and never asked of this answer; the idle entry is the
-// movement's.
-class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalServices {
+// The infantry arrival beyond the world and its foot cell process: nothing
+// captures, garrisons, tunnels or boards; a sabotage finds nothing to do.
+// The idle entry is the movement's.
+class OpenInfantryArrival final : public infantry_arrival::InfantryArrivalNeighbours {
  public:
-  foot_cell_process::FootCellServices& foot_cell(Simulation&) override;
   bool is_1x1_with_undeploy(const Simulation&, const FrameInputs&, std::uint64_t) const override { return false; }
   StepResult<infantry_arrival::VehicleCapture> onyx_capture_vehicle(Simulation&, FrameInputs&, std::uint64_t,
                                                                     std::uint64_t) override {
@@ -674,10 +662,6 @@ struct OpenHosts {
         infantry_turn(rules),
         dropped(cell_entry),
         entry(paths) {}
-
-  // A cell the terrain blocks refuses entry (7); every other cell may be
-  // entered (0) until the object entry rules land.
-  std::uint8_t entry_code(std::int32_t x, std::int32_t y) const { return paths.blocked(x, y) ? 7 : 0; }
 
   const rules::ruleset::RuleSet& rules;
   path_answers::WorldPathAnswers paths;

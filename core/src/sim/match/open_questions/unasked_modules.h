@@ -350,21 +350,12 @@ class OpenBuildSite final : public house::build_site::SiteView {
 };
 
 // --- animations, particles, damage and the map substrate (voxel pieces) ---
-// A piece takes its id from the world's object counter and is listed among
-// the logic objects; its removal takes it out of both. Nothing else is
-// drawn, sounded, damaged or grown: no wall or overlay stands anywhere, no
-// place is water and the deck lies at height 0.
-class OpenVoxelAnims final : public world::voxel_anim_visit::VoxelAnimServices {
+// Nothing is drawn, sounded, damaged or grown: no wall or overlay stands
+// anywhere, no place is water and the deck lies at height 0. A piece's id,
+// its place among the logic objects and its removal are the world's
+// (world_voxel_anims).
+class OpenVoxelAnims : public world::voxel_anim_visit::VoxelAnimServices {
  public:
-  std::uint64_t next_voxel_anim_id(world::Simulation& world) override {
-    return world.substrate.take_stable_object_id();
-  }
-  void reveal_voxel_anim(world::Simulation& world, std::uint64_t id) override { world.logic.join(id); }
-  util::Result<void> uninit_voxel_anim(world::Simulation& world, std::uint64_t id) override {
-    world.logic.leave(id);
-    world.substrate.voxel_anims.remove(id);
-    return {};
-  }
   const world::bounce_terrain::BounceSurfaceServices& bounce_surfaces() const override { return surfaces_; }
   bool is_water(const world::Simulation&, const world::voxel_anim_visit::Coord&) const override { return false; }
   std::int32_t bounce_landing_deck_z(const world::Simulation&, const world::voxel_anim_visit::Coord&) const override {

@@ -60,8 +60,9 @@ namespace sim_combat_commit = world::sim_combat_commit;
 
 // --- weapon fire and delivery, damage, death and targeting ---
 // Nothing reloads or sinks, and no target is anywhere. The fire visit is
-// weapon fire's own (sim::combat::world_fire) and area damage the damage
-// module's, both wired in match.cpp.
+// weapon fire's own (sim::combat::world_fire), area damage the damage
+// module's and the end of targeting a removed target the lifecycle's, all
+// wired in match.cpp.
 class OpenWeaponsDamage : public roles::WeaponsDamage {
  public:
   world::object_turn::CommitFlags commit_no_fire(Simulation& world, FrameInputs& inputs) override;
@@ -79,7 +80,6 @@ class OpenWeaponsDamage : public roles::WeaponsDamage {
   std::vector<std::uint64_t> objects_targeting_in_logic_order(const Simulation& world, std::uint64_t id) const override;
   void assign_no_target(Simulation& world, std::uint64_t id) override;
   void record_loss(Simulation& world, std::uint64_t id) override;
-  void stop_all_targeting_target(Simulation& world, std::uint64_t id) override;
   std::optional<std::uint32_t> spatial_threat_before_owner_change(Simulation& world, std::uint64_t id,
                                                                   intern::InternedId old_owner) override;
   void add_spatial_threat_at(Simulation& world, std::uint64_t id, intern::InternedId new_owner,

@@ -24,6 +24,7 @@
 #include "sim/match/world_crush.h"
 #include "sim/match/world_overlays.h"
 #include "sim/match/world_trigger_explosion.h"
+#include "sim/match/world_upkeep_hosts.h"
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
@@ -204,11 +205,15 @@ class OpenProduction : public roles::Production {
 };
 
 // --- superweapons ---
-// No lightning storm, and ion blasts find no terrain to push.
+// No lightning storm. The ion blasts' forces are handed out over the world
+// (world_upkeep_hosts), where they push and rock nothing yet.
 class OpenSuperweapons : public roles::Superweapons {
  public:
   StepResult<> lightning_storm(Simulation& world, FrameInputs& inputs, FrameCompletion& completion) override;
   world::ion_blast::IonForceHost& ion_force_host(Simulation& world, FrameInputs& inputs) override;
+
+ private:
+  std::optional<world_upkeep_hosts::WorldIonForces> forces_;
 };
 
 // --- houses ---

@@ -169,7 +169,7 @@ void DeathRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& inputs, 
   DamageConsequences consequences;
   consequences.death.uninit.push_back(victim);
   WorldInfantryDeath infantry(roles_, inputs);
-  RemovalRetirement retirement(removal_, inputs);
+  RemovalRetirement retirement(*removal_, inputs);
   commit_consequences(std::move(consequences), world, inputs.rules,
                       {.infantry = &infantry, .defer_vehicle_deaths = true}, retirement, nullptr);
 }

@@ -88,46 +88,49 @@ class WorldConsequences final : public sim_combat_commit::ConsequenceHost {
 // in use.
 class DeathRemoval final : public roles::ObjectLifecycle {
  public:
-  DeathRemoval(const roles::FrameRoles& roles, roles::ObjectLifecycle& removal) : roles_(roles), removal_(removal) {}
+  // The removal is read through the pointer at each call, so a match that
+  // swaps its movement keeps it in step; it is set before the first call.
+  DeathRemoval(const roles::FrameRoles& roles, roles::ObjectLifecycle* const& removal)
+      : roles_(roles), removal_(removal) {}
 
   // The dead one: its death steps, then its removal.
   void uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) override;
 
   bool spawn_manager_has_launched(const Simulation& world, std::uint64_t actor) override {
-    return removal_.spawn_manager_has_launched(world, actor);
+    return removal_->spawn_manager_has_launched(world, actor);
   }
-  void set_vehicle_crush(Simulation& world, std::uint64_t id) override { removal_.set_vehicle_crush(world, id); }
-  void clear_at_rest(Simulation& world, std::uint64_t id) override { removal_.clear_at_rest(world, id); }
-  void tilt_forward(Simulation& world, std::uint64_t id) override { removal_.tilt_forward(world, id); }
+  void set_vehicle_crush(Simulation& world, std::uint64_t id) override { removal_->set_vehicle_crush(world, id); }
+  void clear_at_rest(Simulation& world, std::uint64_t id) override { removal_->clear_at_rest(world, id); }
+  void tilt_forward(Simulation& world, std::uint64_t id) override { removal_->tilt_forward(world, id); }
   void free_all_captures(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) override {
-    removal_.free_all_captures(world, inputs, victim);
+    removal_->free_all_captures(world, inputs, victim);
   }
   void tilt_after_unit_crush(Simulation& world, std::uint64_t id) override {
-    removal_.tilt_after_unit_crush(world, id);
+    removal_->tilt_after_unit_crush(world, id);
   }
   void detach_all(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    removal_.detach_all(world, inputs, id);
+    removal_->detach_all(world, inputs, id);
   }
-  void tilt_mech_forwards(Simulation& world, std::uint64_t id) override { removal_.tilt_mech_forwards(world, id); }
-  void clear_pending_head(Simulation& world, std::uint64_t id) override { removal_.clear_pending_head(world, id); }
+  void tilt_mech_forwards(Simulation& world, std::uint64_t id) override { removal_->tilt_mech_forwards(world, id); }
+  void clear_pending_head(Simulation& world, std::uint64_t id) override { removal_->clear_pending_head(world, id); }
   void set_admission_wait(Simulation& world, std::uint64_t id, std::uint32_t frames) override {
-    removal_.set_admission_wait(world, id, frames);
+    removal_->set_admission_wait(world, id, frames);
   }
   util::Result<void> uninit_crashed(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    return removal_.uninit_crashed(world, inputs, id);
+    return removal_->uninit_crashed(world, inputs, id);
   }
   util::Result<void> free_slaves_retaining_storage(Simulation& world, frame_inputs::FrameInputs& inputs,
                                                    std::uint64_t id, std::optional<std::uint64_t> manipulated_by,
                                                    std::optional<intern::InternedId> warped_by_house) override {
-    return removal_.free_slaves_retaining_storage(world, inputs, id, manipulated_by, warped_by_house);
+    return removal_->free_slaves_retaining_storage(world, inputs, id, manipulated_by, warped_by_house);
   }
   void parasite_exit_unit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
-    removal_.parasite_exit_unit(world, inputs, id);
+    removal_->parasite_exit_unit(world, inputs, id);
   }
 
  private:
   const roles::FrameRoles& roles_;
-  roles::ObjectLifecycle& removal_;
+  roles::ObjectLifecycle* const& removal_;
 };
 
 }  // namespace sim::world::damage_consequences

@@ -68,8 +68,8 @@ void WorldObjectRemoval::uninit(Simulation& world, frame_inputs::FrameInputs& in
   UninitContext context{.rules = &inputs.rules,
                         .effects = &inputs.effects,
                         .marks = &services.foot_mark_host(),
-                        .teams = teams_,
-                        .idle = idle_};
+                        .teams = removal_teams(),
+                        .idle = &removal_idle()};
   uninit_with_context(world, victim, context);
 }
 

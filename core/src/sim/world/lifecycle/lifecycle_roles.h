@@ -67,27 +67,23 @@ class WorldPlacementMarks : public virtual roles::Lifecycle {
 };
 
 // Uninit and detach-all take the foot objects' cell marks off through the
-// movement's neighbours, which the holder hands out.
+// movement's neighbours, which the holder hands out with the team scripts
+// and the idle entry in use.
 class WorldObjectRemoval : public virtual roles::ObjectLifecycle {
  public:
   void uninit(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t victim) override;
   void detach_all(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override;
   util::Result<void> uninit_crashed(Simulation& world, frame_inputs::FrameInputs& inputs, std::uint64_t id) override;
 
-  // The team scripts that take a removed object out of its team; none
-  // leaves team membership as it is.
-  void set_teams(roles::Triggers* teams) { teams_ = teams; }
-  // The idle entry of an object the removal reveals (a parasite let out of
-  // its host); none leaves its missions as they are.
-  void set_reveal_idle(RevealIdle* idle) { idle_ = idle; }
-
  protected:
   ~WorldObjectRemoval() override = default;
   virtual movement_wiring::MovementNeighbours& removal_neighbours() = 0;
-
- private:
-  roles::Triggers* teams_ = nullptr;
-  RevealIdle* idle_ = nullptr;
+  // The team scripts that take a removed object out of its team; none
+  // leaves team membership as it is.
+  virtual roles::Triggers* removal_teams() = 0;
+  // The idle entry of an object the removal reveals (a parasite let out of
+  // its host).
+  virtual RevealIdle& removal_idle() = 0;
 };
 
 }  // namespace sim::world::lifecycle

@@ -138,7 +138,7 @@ void WorldBuildingEntry::assign_null_destination(Simulation& world, FrameInputs&
   services_.assign_null_destination(world, inputs, id);
 }
 
-infantry_arrival::InfantryArrivalServices& WorldInfantryArrival::rest() const {
+infantry_arrival::InfantryArrivalNeighbours& WorldInfantryArrival::rest() const {
   return services_.neighbours().infantry_arrival_services(services_.world());
 }
 

@@ -124,7 +124,7 @@ class WorldInfantryArrival final : public infantry_arrival::InfantryArrivalServi
   StepResult<> refresh_object_sight_border_on(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;
 
  private:
-  infantry_arrival::InfantryArrivalServices& rest() const;
+  infantry_arrival::InfantryArrivalNeighbours& rest() const;
 
   WorldModuleServices& services_;
   WorldBuildingEntry entry_;

@@ -1,0 +1,65 @@
+#pragma once
+
+// The world's halves of two upkeep hosts: the fog grid's size and the cells,
+// occupants and heights an ion blast pushes. What those subsystems would add
+// (sight marks, owners' counts, the ripple table, voxels, the pushes and
+// rocks) is not built yet and answers neutrally here.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "sim/world/ion_blast.h"
+#include "sim/world/sim_frame_upkeep.h"
+
+namespace sim::world {
+class Simulation;
+}
+
+namespace sim::match::world_upkeep_hosts {
+
+// The fog over the world's map: its grid is the resolved terrain's cells
+// ({0, 0} without a terrain). No sight is tracked, so the marks do nothing
+// and no owner is counted.
+class WorldFog final : public world::sim_frame_upkeep::FogHost {
+ public:
+  // The world must outlive this.
+  explicit WorldFog(const world::Simulation& world) : world_(world) {}
+  void begin_sight_frame() override {}
+  void mark_untracked_sight() override {}
+  void mark_cleared_cells() override {}
+  std::pair<std::uint16_t, std::uint16_t> grid_size() const override;
+  std::vector<world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
+
+ private:
+  const world::Simulation& world_;
+};
+
+// An ion blast's forces over the world: the terrain, its cells, their
+// occupants and the objects' heights are the world's. The ripple table is
+// all 0 and no voxel is loaded, so nothing is pushed or rocked.
+class WorldIonForces final : public world::ion_blast::IonForceHost {
+ public:
+  // The world must outlive this.
+  explicit WorldIonForces(const world::Simulation& world) : world_(world) {}
+  bool has_terrain_grid() const override;
+  // A cell inside the resolved terrain.
+  bool real_cell(std::int32_t x, std::int32_t y) const override;
+  // Every occupant of the cell, every layer, in the cell's order.
+  std::vector<std::uint64_t> occupants(std::int32_t x, std::int32_t y) const override;
+  // The object's height in leptons over the terrain; 0 for an id that
+  // names no object.
+  std::int32_t world_z(std::uint64_t id) const override;
+  std::int32_t projected_radius(const world::ion_blast::IonBlast&, const world::ion_blast::Coord&) const override {
+    return 256;
+  }
+  std::int8_t ripple_value(std::size_t) const override { return 0; }
+  void push(std::uint64_t, std::int32_t) override {}
+  bool has_loaded_voxel(intern::InternedId) const override { return false; }
+  void rock(std::uint64_t, const world::ion_blast::IonBlast&, const world::ion_blast::Coord&, std::uint16_t) override {}
+
+ private:
+  const world::Simulation& world_;
+};
+
+}  // namespace sim::match::world_upkeep_hosts
