@@ -260,6 +260,10 @@ TEST(FogState, SavedFormRoundTripsAndRefusesMismatchedLists) {
       {[](sim::vision::FogStateFields& f) { f.disguise_detect_by_house[InternedId{2}].assign(3, 0); },
        "holds 3 disguise detection counts for house 2"},
       {[](sim::vision::FogStateFields& f) { f.cloaked_by_houses.assign(5, 0); }, "holds 5 cloak masks"},
+      {[](sim::vision::FogStateFields& f) {
+         f.fogged_object_cells[{InternedId{1}, 3, 24}] = {1};
+       },
+       "holds fogged objects at (3, 24)"},
   };
   for (const Case& c : cases) {
     FogState spoiled = fog;

@@ -582,6 +582,12 @@ std::optional<std::string> check_fog(const FogStateFields& fog) {
   };
   if (auto fault = per_cell("sensor counts", fog.sensors_by_house)) return fault;
   if (auto fault = per_cell("disguise detection counts", fog.disguise_detect_by_house)) return fault;
+  for (const auto& [key, ids] : fog.fogged_object_cells) {
+    if (std::get<1>(key) >= fog.width || std::get<2>(key) >= fog.height) {
+      return fmt::format("a fog of {} by {} cells holds fogged objects at ({}, {})", fog.width, fog.height,
+                         std::get<1>(key), std::get<2>(key));
+    }
+  }
   if (!fog.cloaked_by_houses.empty() && fog.cloaked_by_houses.size() != n) {
     return fmt::format("a fog of {} by {} cells holds {} cloak masks", fog.width, fog.height,
                        fog.cloaked_by_houses.size());
