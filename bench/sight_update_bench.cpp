@@ -1,6 +1,9 @@
-// The sight update of 1,000 moving units on a 200 × 200 map: each frame
-// every unit releases its sight, moves one cell and takes it again, then the
-// planes settle and the fog refresh brings the flag bytes up to date.
+// The sight update of 1,000 moving units on a 200 × 200 map. A unit's sight
+// is refreshed when it enters a new cell: it releases its sight, moves and
+// takes it again; then the planes settle and the fog refresh brings the flag
+// bytes up to date. The argument is how many frames a unit takes to cross a
+// cell (1: every unit enters a new cell every frame; 16: a unit at a
+// vehicle's pace, the crossings spread over the frames).
 
 #include <benchmark/benchmark.h>
 
@@ -40,12 +43,14 @@ void BM_SightUpdate1000Units(benchmark::State& state) {
   fog.settle_plane_writes();
   fog.mark_untracked_sight(fog.begin_sight_frame({}, std::nullopt));
   std::uint64_t frame = 0;
+  const auto frames_per_cell = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
     ++frame;
     for (std::size_t i = 0; i < kUnits; ++i) {
+      if ((frame + i) % frames_per_cell != 0) continue;
       vision::object_sight::release_sight_event(fog, i, viewers, owner_only, std::nullopt);
       Unit& u = units[i];
-      u.x = static_cast<std::uint16_t>(10 + (u.x - 10 + ((frame + i) % 2 == 0 ? 1 : 179)) % 180);
+      u.x = static_cast<std::uint16_t>(10 + (u.x - 10 + ((frame / frames_per_cell + i) % 2 == 0 ? 1 : 179)) % 180);
       sight(i);
     }
     fog.settle_plane_writes();
@@ -53,6 +58,6 @@ void BM_SightUpdate1000Units(benchmark::State& state) {
     benchmark::DoNotOptimize(fog.by_owner.get(vision::InternedId{0}));
   }
 }
-BENCHMARK(BM_SightUpdate1000Units)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SightUpdate1000Units)->Arg(1)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

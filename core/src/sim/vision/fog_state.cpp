@@ -216,9 +216,10 @@ std::optional<SightAdmission> FogState::take_sight_admission(std::uint64_t viewe
   } else {
     const auto found = sight_admissions.find(key);
     if (found == sight_admissions.end() || !found->second.latched) return std::nullopt;
-    taken = found->second;
-    found->second.latched = false;
-    found->second.cells.clear();
+    SightAdmission& held = found->second;
+    taken = SightAdmission{held.latched, held.owner, held.origin, held.radius, std::move(held.cells)};
+    held.latched = false;
+    held.cells.clear();
   }
   by_owner.write(house, width, height, SourceCountWrite{taken.owner == house, false}, taken.cells);
   return taken;

@@ -23,18 +23,25 @@ void update_sight_for_viewers(FogState& fog, std::uint64_t object, const SightGe
       chosen.push_back(viewer);
     }
   }
-  const auto admission = sight_admission(fog, geometry, heights);
+  auto admission = sight_admission(fog, geometry, heights);
   if (!admission) return;
-  for (const InternedId viewer : chosen) {
+  const SightOrigin origin = admission->origin;
+  const std::int32_t radius = std::clamp(admission->radius, 0, 10);
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const InternedId viewer = chosen[i];
     const auto held = fog.sight_admissions.find({object, viewer});
     if (held != fog.sight_admissions.end() && held->second.latched) {
       fog.note_sight(object, viewer);
       fog.take_sight_admission(object, viewer, false);
     }
-    fog.retain_sight_admission(object, viewer, *admission, false);
+    // The last viewer takes the admission itself, the others a copy.
+    if (i + 1 == chosen.size()) {
+      fog.retain_sight_admission(object, viewer, std::move(*admission), false);
+    } else {
+      fog.retain_sight_admission(object, viewer, *admission, false);
+    }
   }
-  const std::int32_t radius = std::clamp(admission->radius, 0, 10);
-  for (const InternedId viewer : chosen) reveal_area(fog, viewer, admission->origin, radius, false, heights);
+  for (const InternedId viewer : chosen) reveal_area(fog, viewer, origin, radius, false, heights);
 }
 
 void release_sight_event(FogState& fog, std::uint64_t object, std::span<const InternedId> viewers,
