@@ -9,6 +9,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_hash.h"
 #include "sim/match/match.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/save_codec/save_codec.h"
 #include "util/state_hasher.h"
@@ -152,7 +153,10 @@ TEST(HousesTest, HashFoldsNothingForNoHousesAndTellsHousesApart) {
   const std::uint64_t empty = world.state_hash();
   const std::uint64_t nothing = util::state_hasher::StateHasher().finish();
   EXPECT_EQ(world.state_hash_owners()[1].digest, nothing);
-  EXPECT_EQ(world.state_hash_owners()[14].digest, nothing);
+  // Without alliances the fog alone folds there.
+  util::state_hasher::StateHasher fog_only;
+  world.map_stores->fog.hash_state(world.map_stores->fog.plane_digests(), fog_only);
+  EXPECT_EQ(world.state_hash_owners()[14].digest, fog_only.finish());
 
   const InternedId a = world.interner.intern("ALPHA");
   const InternedId b = world.interner.intern("BRAVO");

@@ -85,8 +85,11 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
   world.bombs[9] = sim::bomb::Bomb{};
   util::state_hasher::StateHasher by_hand;
   world.fold_before_fog(by_hand);
-  world_hash::fold_fog_through_projectiles(
-      by_hand, {.bridge_flags = world.real_cell_bridge_flags_0x1180, .dynamic_cells = world.dynamic_terrain_cells});
+  const std::vector<std::uint64_t> fog_digests = world.map_stores->fog.plane_digests();
+  world_hash::fold_fog_through_projectiles(by_hand, {.bridge_flags = world.real_cell_bridge_flags_0x1180,
+                                                     .dynamic_cells = world.dynamic_terrain_cells,
+                                                     .fog = &world.map_stores->fog,
+                                                     .fog_digests = fog_digests});
   world_hash::hash_overlay_grid(by_hand, world.overlay_grid());
   world_hash::hash_crate_authority(by_hand);
   world_hash::hash_smudge_grid(by_hand, world.smudge_grid());

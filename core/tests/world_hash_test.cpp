@@ -373,6 +373,13 @@ TEST(WorldHash, MapStoresChangeTheHashAndOnlyTheirOwnerDigest) {
        },
        nullptr},
       {"changed cells forgotten", [](Simulation& w) { w.dynamic_terrain_cells.clear(); }, "terrain_cells"},
+      {"fog plane",
+       [](Simulation& w) {
+         w.map_stores->fog = sim::vision::FogState(2, 2);
+         w.map_stores->fog.by_owner.get_or_insert(sim::intern::InternedId{0}, 2, 2).reveal_map_cell(1, 1, false, 0);
+       },
+       "fog_alliances"},
+      {"fog size", [](Simulation& w) { w.map_stores->fog = sim::vision::FogState(3, 2); }, "fog_alliances"},
   };
   for (const Case& c : cases) {
     Simulation world = world_with_map();

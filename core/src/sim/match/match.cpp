@@ -38,6 +38,7 @@
 #include "sim/match/open_questions.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_docks.h"
+#include "sim/match/world_vision.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
 #include "sim/mission/world_missions.h"
@@ -541,6 +542,25 @@ class MatchAbilities final : public open_questions::OpenSpecialAbilities {
   combat::parasite::HoldStepsSource& steps_;
 };
 
+// Vision: the fog step and the objects' sight over the world's fog; shroud
+// growth, radiation, ore growth and sensors stay open.
+class MatchVision final : public open_questions::OpenVision {
+ public:
+  world::sim_frame_upkeep::FogHost& fog_host(world::Simulation& world, world::frame_inputs::FrameInputs&) override {
+    fog_.emplace(world);
+    return *fog_;
+  }
+  void release_object_sight(world::Simulation& world, std::uint64_t id) override {
+    world_vision::release_object_sight(world, id);
+  }
+  void update_object_sight(world::Simulation& world, std::uint64_t id) override {
+    world_vision::update_object_sight(world, id);
+  }
+
+ private:
+  std::optional<world_vision::WorldFog> fog_;
+};
+
 // The movement pass's neighbours with the mission authority's preflights,
 // destination test and setter follow-ups, and the match's idle entry; the
 // roles are those in use, the parasites' holds those of the match.
@@ -559,6 +579,12 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
         parasites_(parasites) {}
   bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     return idle_.enter(world, inputs, id);
+  }
+  // An object that entered a new cell sees from there.
+  roles::StepResult<> refresh_object_sight(world::Simulation& world, world::frame_inputs::FrameInputs&,
+                                           std::uint64_t id) override {
+    world_vision::refresh_object_sight(world, id);
+    return {};
   }
   // A building's navigation coordinate from its type, art and contacts.
   util::Result<components::DriveCoord> structure_navigation_coordinate(
@@ -885,7 +911,7 @@ struct Match::Parts {
   MatchWeapons open_weapons{frame, shots, area_services, parasite_steps, launch_visuals};
   MatchAnimations open_animations{explosion_effects};
   MatchImpacts open_impacts{frame, area_services};
-  open_questions::OpenVision open_vision;
+  MatchVision open_vision;
   open_questions::OpenTriggers open_triggers;
   open_questions::OpenExtensionModules open_modules;
   MatchSubstrate open_substrate;

@@ -202,11 +202,6 @@ StepResult<> OpenVision::ore_growth(Simulation&, FrameInputs&) { return {}; }
 
 StepResult<> OpenVision::radiation(Simulation&, FrameInputs&) { return {}; }
 
-world::sim_frame_upkeep::FogHost& OpenVision::fog_host(Simulation& world, FrameInputs&) {
-  fog_.emplace(world);
-  return *fog_;
-}
-
 void OpenVision::remove_unit_sensors(Simulation&, std::uint64_t) {}
 
 void OpenVision::refresh_unit_sensors(Simulation&, std::uint64_t) {}

@@ -18,12 +18,6 @@ std::optional<std::pair<std::uint16_t, std::uint16_t>> cell_at(std::int32_t x, s
 
 }  // namespace
 
-std::pair<std::uint16_t, std::uint16_t> WorldFog::grid_size() const {
-  const auto* terrain = world_.resolved_terrain_grid();
-  if (terrain == nullptr) return {0, 0};
-  return {terrain->width, terrain->height};
-}
-
 bool WorldIonForces::has_terrain_grid() const { return world_.resolved_terrain_grid() != nullptr; }
 
 bool WorldIonForces::real_cell(std::int32_t x, std::int32_t y) const {

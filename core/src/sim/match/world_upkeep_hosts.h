@@ -18,23 +18,6 @@ class Simulation;
 
 namespace sim::match::world_upkeep_hosts {
 
-// The fog over the world's map: its grid is the resolved terrain's cells
-// ({0, 0} without a terrain). No sight is tracked, so the marks do nothing
-// and no owner is counted.
-class WorldFog final : public world::sim_frame_upkeep::FogHost {
- public:
-  // The world must outlive this.
-  explicit WorldFog(const world::Simulation& world) : world_(world) {}
-  void begin_sight_frame() override {}
-  void mark_untracked_sight() override {}
-  void mark_cleared_cells() override {}
-  std::pair<std::uint16_t, std::uint16_t> grid_size() const override;
-  std::vector<world::sim_frame_upkeep::FogOwnerCounts> owner_counts() const override { return {}; }
-
- private:
-  const world::Simulation& world_;
-};
-
 // An ion blast's forces over the world: the terrain, its cells, their
 // occupants and the objects' heights are the world's. The ripple table is
 // all 0 and no voxel is loaded, so nothing is pushed or rocked.

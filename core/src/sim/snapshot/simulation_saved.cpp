@@ -78,6 +78,7 @@ SimulationSaved gather(World& world) {
   r.playfield_revision = world.playfield_revision;
   r.power_states = take(world.power_states);
   r.onyx_tunnels = take(stores.onyx_tunnels);
+  r.fog = take(stores.fog);
   r.ion_blasts = take(world.ion_blast_list);
   r.input_delay_ticks = world.input_delay_ticks;
   r.pending_commands = take(world.pending_commands);
@@ -186,6 +187,7 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
   world.playfield_revision = record.playfield_revision;
   world.power_states = std::move(record.power_states);
   stores.onyx_tunnels = std::move(record.onyx_tunnels);
+  stores.fog = std::move(record.fog);
   world.ion_blast_list = std::move(record.ion_blasts);
   world.input_delay_ticks = record.input_delay_ticks;
   world.pending_commands = std::move(record.pending_commands);

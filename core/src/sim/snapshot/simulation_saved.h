@@ -45,6 +45,7 @@
 #include "sim/scenario_session.h"
 #include "sim/session/scenario_session_form.h"
 #include "sim/terrain_object.h"
+#include "sim/vision/fog_state.h"
 #include "sim/voxel_anim.h"
 #include "sim/wave.h"
 #include "sim/world/disk_laser.h"
@@ -141,6 +142,7 @@ struct SimulationSaved {
   std::uint64_t input_delay_ticks = 0;
   command_queue::dispatch::DoList pending_commands;
   command_queue::LocalCommandStage local_commands;
+  vision::FogState fog;
 
   static constexpr std::string_view kSavedName = "Simulation";
   template <class V>
@@ -175,6 +177,7 @@ struct SimulationSaved {
     v.field("input_delay_ticks", input_delay_ticks);
     v.field("pending_commands", pending_commands);
     v.field("local_commands", local_commands);
+    v.field("fog", fog);
   }
 };
 

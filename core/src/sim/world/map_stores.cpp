@@ -34,6 +34,8 @@ void size_to_map(MapStores& stores, std::uint16_t width, std::uint16_t height, s
   overlay.retained_neighbor_counts = util::synced::ChunkedVec<std::uint8_t>::filled(0, cells);
   stores.overlay_grid = std::move(overlay);
 
+  stores.fog = vision::FogState(width, height);
+
   smudge_grid::SmudgeGrid smudge;
   smudge.width = width;
   smudge.height = height;

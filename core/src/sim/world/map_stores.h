@@ -1,8 +1,8 @@
 #pragma once
 
 // The map stores of the world: the terrain objects, ore growth, waves and
-// their links, the live map's overlay and smudge grids, the Onyx tunnels
-// and the overlay objects placing overlays makes. The world holds them
+// their links, the live map's overlay and smudge grids, the Onyx tunnels,
+// the fog and the overlay objects placing overlays makes. The world holds them
 // through MapStoresHolder so that its header stays free of theirs; this
 // header is for the code that reads or changes them.
 
@@ -17,6 +17,7 @@
 #include "sim/overlay_grid.h"
 #include "sim/smudge_grid.h"
 #include "sim/terrain_object.h"
+#include "sim/vision/fog_state.h"
 #include "sim/wave.h"
 #include "sim/world/dirty_cells.h"
 #include "sim/world/load_object_lifecycle.h"
@@ -35,6 +36,8 @@ struct MapStores {
   std::optional<overlay_grid::OverlayGrid> overlay_grid;
   std::optional<smudge_grid::SmudgeGrid> smudge_grid;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
+  // Saved: what every house sees.
+  vision::FogState fog;
   // Saved: the overlay objects placing overlays made and keeps.
   load_object_lifecycle::LoadObjectLifecycle load_objects;
   // Runtime, neither saved nor hashed: the cells walls changed, for the
@@ -46,8 +49,8 @@ struct MapStores {
 };
 
 // Sizes the stores to a map of width × height cells: an empty overlay grid
-// and smudge grid of that size, the terrain objects' per-cell index and the
-// ore growth state with no tiberium classes. `native_width` and
+// and smudge grid of that size, the terrain objects' per-cell index, an
+// empty fog and the ore growth state with no tiberium classes. `native_width` and
 // `native_height` are the map header's size, which shapes the native map.
 void size_to_map(MapStores& stores, std::uint16_t width, std::uint16_t height, std::uint16_t native_width,
                  std::uint16_t native_height);

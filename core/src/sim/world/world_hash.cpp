@@ -83,7 +83,8 @@ void hash_real_cell_bridge_flags(StateHasher& hasher,
 }
 
 void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
-  // Not held yet: the fog and the pending bridge collapses.
+  if (map.fog != nullptr) map.fog->hash_state(map.fog_digests, hasher);
+  // Not held yet: the pending bridge collapses.
   if (map.alliances != nullptr) map.alliances->hash_state(hasher);
   hash_bridge_state(hasher);
   hash_navigation_history(hasher, map.zone_grid);
@@ -239,12 +240,14 @@ void fold_object_custom_sounds(StateHasher& hasher, const Simulation& world) {
   }
 }
 
-world_hash::MapParts map_parts_of(const Simulation& world) {
+world_hash::MapParts map_parts_of(const Simulation& world, std::span<const std::uint64_t> fog_digests) {
   return {.terrain = world.resolved_terrain_grid(),
           .zone_grid = world.zone_grid ? &*world.zone_grid : nullptr,
           .bridge_flags = world.real_cell_bridge_flags_0x1180,
           .dynamic_cells = world.dynamic_terrain_cells,
-          .alliances = &world.house_alliances};
+          .alliances = &world.house_alliances,
+          .fog = &world.map_stores->fog,
+          .fog_digests = fog_digests};
 }
 
 // The overlay grid, crate authority, smudge grid and radiation.
@@ -326,9 +329,9 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
 }
 
 void Simulation::fold_state(StateHasher& hasher) const {
-  // The fog's plane digests, computed beside this on the pool, are not
-  // folded yet: the world holds no fog.
-  fold_before_fog(hasher);
+  // The fog's plane digests are computed beside the first half.
+  std::vector<std::uint64_t> fog_digests;
+  parallel::alongside([&] { fold_before_fog(hasher); }, [&] { fog_digests = map_stores->fog.plane_digests(); });
   const auto objects = world_hash::stored_objects(substrate.store);
   std::vector<std::uint64_t> digests;
   bool retained = false;
@@ -338,7 +341,7 @@ void Simulation::fold_state(StateHasher& hasher) const {
     retained = dummy_retained(*this);
   };
   auto sections_part = [&] {
-    world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this));
+    world_hash::fold_fog_through_projectiles(hasher, map_parts_of(*this, fog_digests));
     fold_map_objects(hasher, *this);
     substrate.projectiles.hash_state(hasher, interner);
   };
@@ -404,7 +407,10 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[1].digest = digest([this](StateHasher& h) { house::hash_houses(h, session, houses); });
   owners[24].digest = digest([this](StateHasher& h) { session.fold_game_options(h); });
   owners[32].digest = digest([this](StateHasher& h) { fold_scenario_identity(h, *this); });
-  owners[14].digest = digest([this](StateHasher& h) { house_alliances.hash_state(h); });
+  owners[14].digest = digest([this](StateHasher& h) {
+    map_stores->fog.hash_state(map_stores->fog.plane_digests(), h);
+    house_alliances.hash_state(h);
+  });
   owners[15].digest = digest([this](StateHasher& h) { power_states.hash_state(h); });
   owners[3].digest = digest([this](StateHasher& h) { substrate.fold_raw_cell_occupation(h); });
   owners[4].digest = digest([this](StateHasher& h) { substrate.occupancy.hash_memberships(h); });

@@ -20,6 +20,10 @@ namespace sim::house {
 class HouseAlliances;
 }
 
+namespace sim::vision {
+class FogState;
+}  // namespace sim::vision
+
 namespace sim::world::world_hash {
 
 // Its length in bytes as u64, taken from the tag itself, then its bytes in
@@ -63,6 +67,9 @@ struct MapParts {
   const ::map::resolved_terrain::bridge_flags::RealCellBridgeFlags0x1180& bridge_flags;
   const ::map::resolved_terrain::dynamic_cells::DynamicTerrainCells& dynamic_cells;
   const house::HouseAlliances* alliances = nullptr;
+  // The fog and its plane digests, in plane order.
+  const vision::FogState* fog = nullptr;
+  std::span<const std::uint64_t> fog_digests = {};
 };
 
 // The sections from the fog to the projectiles, over the map's parts held so

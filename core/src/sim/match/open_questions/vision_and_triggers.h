@@ -7,7 +7,6 @@
 #include <string>
 
 #include "sim/match/world_trigger_explosion.h"
-#include "sim/match/world_upkeep_hosts.h"
 #include "sim/roles/forward.h"
 #include "sim/roles/sight_and_discovery.h"
 #include "sim/roles/triggers.h"
@@ -30,8 +29,8 @@ namespace object_turn = world::object_turn;
 namespace sim_frame_upkeep = world::sim_frame_upkeep;
 
 // --- vision, shroud, fog, radiation and ore growth ---
-// No house discovers anything, no radiation is laid, nothing grows. The
-// fog host handed out is the world's fog (world_upkeep_hosts).
+// No house discovers anything, no radiation is laid, nothing grows. The fog
+// host is the vision owner's (the world's fog): no neutral answer exists.
 class OpenVision : public roles::Vision {
  public:
   void refresh_high_flying_sight(Simulation& world, std::uint64_t id) override;
@@ -41,14 +40,10 @@ class OpenVision : public roles::Vision {
   StepResult<> shroud(Simulation& world, FrameInputs& inputs) override;
   StepResult<> ore_growth(Simulation& world, FrameInputs& inputs) override;
   StepResult<> radiation(Simulation& world, FrameInputs& inputs) override;
-  world::sim_frame_upkeep::FogHost& fog_host(Simulation& world, FrameInputs& inputs) override;
   void remove_unit_sensors(Simulation& world, std::uint64_t id) override;
   void refresh_unit_sensors(Simulation& world, std::uint64_t id) override;
   void release_object_sight(Simulation& world, std::uint64_t id) override;
   void update_object_sight(Simulation& world, std::uint64_t id) override;
-
- private:
-  std::optional<world_upkeep_hosts::WorldFog> fog_;
 };
 
 // --- team scripts and triggers ---
