@@ -1,16 +1,14 @@
 #pragma once
 
-// The world's halves of two upkeep hosts: the fog grid's size and the cells,
-// occupants and heights an ion blast pushes. What those subsystems would add
-// (sight marks, owners' counts, the ripple table, voxels, the pushes and
-// rocks) is not built yet and answers neutrally here.
+// The world's half of the ion blast's upkeep host: the cells, occupants and
+// heights a blast pushes. What that subsystem would add (the ripple table,
+// voxels, the pushes and rocks) is not built yet and answers neutrally here.
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "sim/world/ion_blast.h"
-#include "sim/world/sim_frame_upkeep.h"
 
 namespace sim::world {
 class Simulation;
