@@ -4,6 +4,7 @@
 // steady, nothing fired, nothing spawned); a test derives from an answer,
 // overrides what it watches and puts its fake in the set with `with`.
 
+#include <optional>
 #include <type_traits>
 
 #include "neutral_houses.h"
@@ -15,6 +16,7 @@
 #include "sim/match/open_questions/projectiles_and_animations.h"
 #include "sim/match/open_questions/vision_and_triggers.h"
 #include "sim/match/open_questions/world_roles.h"
+#include "sim/match/world_vision.h"
 #include "sim/roles/commands.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/world/infantry_turn.h"
@@ -78,6 +80,18 @@ class QuietAnimations : public oq::OpenAnimations {
   }
 };
 
+// The vision of the open questions, whose fog host is the world's fog.
+class QuietVision : public oq::OpenVision {
+ public:
+  sim::world::sim_frame_upkeep::FogHost& fog_host(roles::Simulation& world, roles::FrameInputs&) override {
+    fog_.emplace(world);
+    return *fog_;
+  }
+
+ private:
+  std::optional<sim::match::world_vision::WorldFog> fog_;
+};
+
 // The map substrate of the open questions, where every point is clear land
 // and the terrain navigation step publishes nothing.
 class QuietSubstrate : public oq::OpenMapSubstrate {
@@ -92,7 +106,7 @@ struct NeutralRoles {
   QuietMissions missions;
   quiet_weapons::QuietWeapons weapons;
   QuietAnimations animations;
-  oq::OpenVision vision;
+  QuietVision vision;
   oq::OpenTriggers triggers;
   oq::OpenExtensionModules modules;
   QuietSubstrate substrate;

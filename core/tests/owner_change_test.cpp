@@ -35,7 +35,7 @@ constexpr InternedId kNew{2};
 struct FakeOwners : neutral_houses::NeutralHouses,
                     neutral_roles::QuietMissions,
                     oq::OpenRadio,
-                    oq::OpenVision,
+                    neutral_roles::QuietVision,
                     oq::OpenOnyx,
                     oq::OpenProduction,
                     oq::LifecycleAnswers,
