@@ -986,7 +986,7 @@ void Match::override_roles(const RoleOverrides& overrides) {
 }
 
 std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
-    std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms) {
+    std::span<const world::EncodedCommand> commands, std::uint32_t tick_ms) {
   return parts_->runtime.advance_frame(commands, tick_ms, false, world::FrameEffects::for_client(&parts_->client));
 }
 

@@ -140,7 +140,7 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
       return std::unexpected(util::Error(fmt::format("the saved logic list holds id {} twice", id)));
     }
   }
-  std::vector<world::CommandEnvelope> local;
+  std::vector<world::EncodedCommand> local;
   for (const auto& entry : record.local_commands.entries()) {
     const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
     if (semantic == nullptr) {

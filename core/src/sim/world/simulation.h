@@ -72,7 +72,7 @@ struct SmudgeGrid;
 
 namespace sim::world {
 
-using frame_completion::CommandEnvelope;
+using frame_completion::EncodedCommand;
 using frame_completion::FrameCompletion;
 using frame_completion::FrameContinuation;
 using frame_completion::FrameStop;
@@ -136,7 +136,7 @@ class Simulation {
   // Nothing sets it yet.
   bool hold_commit = false;
   // Saved: the frame's local command stage.
-  std::vector<CommandEnvelope> local_commands;
+  std::vector<EncodedCommand> local_commands;
   bool local_commands_pending = false;
   // Runtime: binary frame × 1000 / 15, set by the commit.
   std::uint64_t simulated_ms = 0;
@@ -294,7 +294,7 @@ class Simulation {
   void prepare_unit_voice_visits(sim_state_access::UnitVoiceVisits visits);
 
   // The frame driver.
-  std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const CommandEnvelope> commands,
+  std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const EncodedCommand> commands,
                                                                      const rules::ruleset::RuleSet& rules,
                                                                      std::uint32_t tick_ms, bool skip_session_commands,
                                                                      FrameEffects effects);
