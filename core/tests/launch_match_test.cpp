@@ -524,7 +524,7 @@ TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWin
     Run run;
     const ForcedWorkers workers(threads);
     auto session = duel();
-    session.options.short_game = short_game;
+    session.options.game.short_game = short_game;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -593,7 +593,7 @@ TEST_F(LaunchEliminationTest, AuthoredUnitsStandBesideTheStartingOnesAndTheLastO
     const ForcedWorkers workers(threads);
     auto session = duel("authored.map");
     // Outside a short game every unit keeps its house in the match.
-    session.options.short_game = false;
+    session.options.game.short_game = false;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -669,7 +669,7 @@ TEST_F(LaunchEliminationTest, AShortGameHouseWithoutItsBaseUnitIsBlownUpAndTheOt
     Run run;
     const ForcedWorkers workers(threads);
     auto session = duel();
-    session.options.short_game = true;
+    session.options.game.short_game = true;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -893,7 +893,7 @@ TEST_F(LaunchEliminationTest, CountsFollowAnObjectThroughItsLifeAndOnlyScoringOb
   // Without the short game any object in the game keeps its house; with it
   // only buildings and base units do.
   auto session = duel();
-  session.options.short_game = false;
+  session.options.game.short_game = false;
   for (const Case& c : cases) {
     auto built = launch(session);
     ASSERT_TRUE(built) << built.error().message();
