@@ -336,9 +336,9 @@ sim::match::LaunchDescription launch() {
   sim::session::SkirmishLaunchOptions options;
   // Bases off ends the short game, as on the launch screen: a house then
   // lives by its units, not by buildings it never has.
-  options.bases = false;
-  options.short_game = false;
-  options.unit_count = 0;
+  options.game.bases = false;
+  options.game.short_game = false;
+  options.game.unit_count = 0;
   auto session =
       sim::session::SkirmishLaunchSession::from_rows({}, std::string(kMapName), std::move(humans), 0, {}, options);
   auto record = sim::session::MatchLaunchDescriptor::from_resolved(std::move(session));

@@ -36,7 +36,7 @@ SkirmishLaunchSession duel(MpModeClass mode_class = MpModeClass::Battle) {
   sim::session::SkirmishLaunchMode mode;
   mode.mode_class = mode_class;
   sim::session::SkirmishLaunchOptions options;
-  options.starting_credits = 7500;
+  options.game.starting_credits = 7500;
   options.teams = 2;
   options.queue = {"waiting"};
   auto session = SkirmishLaunchSession::from_rows(mode, "duel.map", {ann}, 0, bots, options);
@@ -275,7 +275,7 @@ TEST(MatchStartBlueprintTest, TheLaunchDescriptorRebuildsTheLaunchOnTheMapFile) 
   EXPECT_EQ(d->session.humans, launch.humans);
   EXPECT_EQ(d->session.opponents, launch.opponents);
   EXPECT_EQ(d->session.ai_player_count, 3);
-  EXPECT_EQ(d->session.options.starting_credits, 7500);
+  EXPECT_EQ(d->session.options.game.starting_credits, 7500);
   EXPECT_EQ(d->session.options.teams, std::optional<std::uint8_t>(2));
   EXPECT_TRUE(d->session.options.queue.empty());
   EXPECT_FALSE(d->session.mode.random_maps_allowed);

@@ -69,7 +69,7 @@ struct Field {
   bool send(InternedId owner, const Command& command) {
     sim::world::frame_completion::FrameCompletion completion;
     completion.execute_tick = ++tick;
-    const std::vector<sim::world::frame_completion::CommandEnvelope> envelopes = {
+    const std::vector<sim::world::frame_completion::EncodedCommand> envelopes = {
         {encode({owner.value, tick, command})}};
     sim::world::frame_inputs::FrameInputs inputs{match.rules, {}, 0, {}};
     auto ran = match.roles().commands->session_commands(match.world, inputs, {envelopes, false}, completion);
@@ -280,7 +280,7 @@ std::vector<std::uint64_t> play(std::size_t workers) {
       {field.alpha, ExitMatch{}},
   };
   for (std::size_t frame = 0; frame < 24; ++frame) {
-    std::vector<sim::world::frame_completion::CommandEnvelope> commands;
+    std::vector<sim::world::frame_completion::EncodedCommand> commands;
     if (frame % 3 == 0 && frame / 3 < script.size()) {
       const auto& [owner, command] = script[frame / 3];
       commands.push_back({encode({owner.value, world.session.tick + 1, command})});

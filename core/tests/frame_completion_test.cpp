@@ -232,7 +232,7 @@ TEST(FrameCompletion, OutputTakesTheSoundsAndTheDeliveredPrefix) {
   EXPECT_EQ(output.sound_events_delivered, 1u);
   EXPECT_TRUE(rig.world.sound_events.empty());
 
-  output.master.commands = {fc::CommandEnvelope{{1, 2}}};
+  output.master.commands = {fc::EncodedCommand{{1, 2}}};
   EXPECT_EQ(output.take_admitted_commands().size(), 1u);
   EXPECT_TRUE(output.take_admitted_commands().empty());
 }

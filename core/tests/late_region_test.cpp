@@ -128,7 +128,7 @@ TEST(LateRegion, UnfinishedOutcomeStopsAtItsHouseAndResumesThere) {
   const fc::HouseOutcomeCursor cursor = std::get<stop::Outcome>(*stopped).cursor;
   EXPECT_EQ(cursor.index, 1u);
   EXPECT_EQ(cursor.kind, HouseOutcomeKind::Defeat);
-  EXPECT_EQ(cursor.generated, (std::vector<fc::CommandEnvelope>{envelope(0x10)}));
+  EXPECT_EQ(cursor.generated, (std::vector<fc::EncodedCommand>{envelope(0x10)}));
   EXPECT_EQ(r.log, frame_test::concat({house_lines(0, true), {"before 1", "wait"}}));
 
   // Resumed: the same house presents again without its earlier upkeep, and
@@ -259,7 +259,7 @@ TEST(LateStages, DriverSuspendsAndResumesThroughTheWorld) {
   EXPECT_TRUE(retried->master.advanced);
   ASSERT_FALSE(n.log.empty());
   EXPECT_EQ(n.log.front(), first_exchange);
-  EXPECT_EQ(retried->master.commands, (std::vector<fc::CommandEnvelope>{envelope(3)}));
+  EXPECT_EQ(retried->master.commands, (std::vector<fc::EncodedCommand>{envelope(3)}));
   EXPECT_EQ(n.world.session.binary_frame, 1u);
 }
 

@@ -18,14 +18,14 @@ namespace late_test {
 
 using frame_test::Log;
 using sim::world::Simulation;
-using sim::world::frame_completion::CommandEnvelope;
+using sim::world::frame_completion::EncodedCommand;
 using sim::world::frame_completion::HouseOutcomeKind;
 using sim::world::frame_hosts::StepResult;
 using sim::world::frame_inputs::FrameInputs;
 namespace fh = sim::world::frame_hosts;
 namespace nc = sim::world::network_commands;
 
-inline CommandEnvelope envelope(std::uint8_t byte) { return CommandEnvelope{{byte}}; }
+inline EncodedCommand envelope(std::uint8_t byte) { return EncodedCommand{{byte}}; }
 
 struct Commands : fh::CommandScheduleHost {
   Log* log = nullptr;
@@ -37,7 +37,7 @@ struct Commands : fh::CommandScheduleHost {
   bool ended = false;
   bool movie_on_drain = false;
   bool* movie = nullptr;
-  std::vector<CommandEnvelope> generated;
+  std::vector<EncodedCommand> generated;
 
   void transfer_local_commands(Simulation& world, bool pending) override {
     log->push_back(fmt::format("transfer {} {}", world.local_commands.size(), pending));
@@ -56,7 +56,7 @@ struct Commands : fh::CommandScheduleHost {
                             std::uint64_t execute_tick) override {
     log->push_back(fmt::format("admit {} at {} tick {}", record[0], frame, execute_tick));
   }
-  void issue_generated_frame_commands(Simulation&, std::vector<CommandEnvelope> commands) override {
+  void issue_generated_frame_commands(Simulation&, std::vector<EncodedCommand> commands) override {
     log->push_back(fmt::format("issue {}", commands.size()));
     generated = std::move(commands);
   }
@@ -136,7 +136,7 @@ struct Houses : fh::HousePassHost {
   bool watcher = false;
   std::size_t local_house = 0;
   std::map<std::size_t, HouseOutcomeKind> outcomes;
-  std::map<std::size_t, CommandEnvelope> defeats;
+  std::map<std::size_t, EncodedCommand> defeats;
 
   std::size_t house_count(const Simulation&) const override { return count; }
   bool uses_elimination_results(const Simulation&) const override { return elimination; }
@@ -160,10 +160,10 @@ struct Houses : fh::HousePassHost {
     log->push_back(fmt::format("after {}", h));
     return {};
   }
-  StepResult<std::optional<CommandEnvelope>> defeat_check(Simulation&, FrameInputs&, std::size_t h) override {
+  StepResult<std::optional<EncodedCommand>> defeat_check(Simulation&, FrameInputs&, std::size_t h) override {
     log->push_back(fmt::format("defeat check {}", h));
     auto it = defeats.find(h);
-    if (it == defeats.end()) return std::optional<CommandEnvelope>{};
+    if (it == defeats.end()) return std::optional<EncodedCommand>{};
     return it->second;
   }
   StepResult<> raise_house_tags(Simulation&, FrameInputs&, std::size_t h) override {
@@ -172,9 +172,9 @@ struct Houses : fh::HousePassHost {
   }
   StepResult<> update_strategy(Simulation&, FrameInputs&, std::size_t) override { return {}; }
   void rescan_ore(Simulation&, std::size_t h) override { log->push_back(fmt::format("ore {}", h)); }
-  StepResult<std::vector<CommandEnvelope>> upkeep_late(Simulation&, FrameInputs&, std::size_t h) override {
+  StepResult<std::vector<EncodedCommand>> upkeep_late(Simulation&, FrameInputs&, std::size_t h) override {
     log->push_back(fmt::format("late {}", h));
-    return std::vector<CommandEnvelope>{envelope(static_cast<std::uint8_t>(0x10 + h))};
+    return std::vector<EncodedCommand>{envelope(static_cast<std::uint8_t>(0x10 + h))};
   }
 };
 

@@ -387,11 +387,11 @@ TEST_F(TeleportLaunchTest, AVehicleOrderedAcrossTheMapEndsEveryFrame) {
   const std::uint64_t van = launched.starting_objects[0];
   const std::uint32_t owner = launched.houses[0].id.value;
   const Cell to{20, 18};
-  const std::vector<sim::world::CommandEnvelope> order = {
+  const std::vector<sim::world::EncodedCommand> order = {
       {sim::command::encode({owner, 1, sim::command::Move{van, to.first, to.second}})}};
   for (int frame = 0; frame < 120; ++frame) {
-    auto ran = match.advance(frame == 0 ? std::span<const sim::world::CommandEnvelope>(order)
-                                        : std::span<const sim::world::CommandEnvelope>());
+    auto ran = match.advance(frame == 0 ? std::span<const sim::world::EncodedCommand>(order)
+                                        : std::span<const sim::world::EncodedCommand>());
     ASSERT_TRUE(ran) << frame << ": " << ran.error().message();
   }
   // Its mark is its own: one entry in one cell, never a second one.
@@ -490,13 +490,13 @@ TEST_F(LaunchEliminationTest, AVehicleDestroyedOnItsWayIntoACellLeavesNoMarkTher
   const std::uint64_t van = launched.starting_objects[0];
   const std::uint64_t other = launched.starting_objects[1];
   const std::uint32_t owner = launched.houses[0].id.value;
-  const std::vector<sim::world::CommandEnvelope> order = {
+  const std::vector<sim::world::EncodedCommand> order = {
       {sim::command::encode({owner, 1, sim::command::Move{van, 20, 18}})}};
   // Drive until a cell ahead of the van is marked for it.
   std::optional<Cell> ahead;
   for (int frame = 0; frame < 120 && !ahead; ++frame) {
-    auto ran = match.advance(frame == 0 ? std::span<const sim::world::CommandEnvelope>(order)
-                                        : std::span<const sim::world::CommandEnvelope>());
+    auto ran = match.advance(frame == 0 ? std::span<const sim::world::EncodedCommand>(order)
+                                        : std::span<const sim::world::EncodedCommand>());
     ASSERT_TRUE(ran) << frame << ": " << ran.error().message();
     for (const Cell& marked : track_marked_cells(world)) {
       if (marked != cell_of(world, van) && marked != cell_of(world, other)) ahead = marked;
@@ -524,7 +524,7 @@ TEST_F(LaunchEliminationTest, AHouseThatLosesItsLastUnitIsDefeatedAndTheOtherWin
     Run run;
     const ForcedWorkers workers(threads);
     auto session = duel();
-    session.options.short_game = short_game;
+    session.options.game.short_game = short_game;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -593,7 +593,7 @@ TEST_F(LaunchEliminationTest, AuthoredUnitsStandBesideTheStartingOnesAndTheLastO
     const ForcedWorkers workers(threads);
     auto session = duel("authored.map");
     // Outside a short game every unit keeps its house in the match.
-    session.options.short_game = false;
+    session.options.game.short_game = false;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -669,7 +669,7 @@ TEST_F(LaunchEliminationTest, AShortGameHouseWithoutItsBaseUnitIsBlownUpAndTheOt
     Run run;
     const ForcedWorkers workers(threads);
     auto session = duel();
-    session.options.short_game = true;
+    session.options.game.short_game = true;
     auto built = launch(session);
     EXPECT_TRUE(built) << built.error().message();
     if (!built) return run;
@@ -741,7 +741,7 @@ TEST_F(LaunchEliminationTest, ADestructedHouseIsBlownUpAndThenEliminated) {
   ASSERT_TRUE(reveal(match, rover, {20, 20}));
   for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(match.advance());
 
-  const std::vector<sim::world::CommandEnvelope> destruct = {
+  const std::vector<sim::world::EncodedCommand> destruct = {
       {sim::command::encode({bot.value, world.session.tick + 1, sim::command::Destruct{}})}};
   ASSERT_TRUE(match.advance(destruct));
   EXPECT_FALSE(world.houses.at(bot).to_die);
@@ -893,7 +893,7 @@ TEST_F(LaunchEliminationTest, CountsFollowAnObjectThroughItsLifeAndOnlyScoringOb
   // Without the short game any object in the game keeps its house; with it
   // only buildings and base units do.
   auto session = duel();
-  session.options.short_game = false;
+  session.options.game.short_game = false;
   for (const Case& c : cases) {
     auto built = launch(session);
     ASSERT_TRUE(built) << built.error().message();

@@ -44,10 +44,10 @@ SkirmishLaunchSession full_session() {
   ann.slot.team = std::uint8_t{4};
   ann.role = PlayerRole{.group = 6};
   SkirmishLaunchOptions options;
-  options.game_speed = 8;
-  options.no_harvester_auto_attack = true;
-  options.upgrade_crate_limit = 12;
-  options.bans.france = true;
+  options.game.game_speed = 8;
+  options.game.no_harvester_auto_attack = true;
+  options.game.upgrade_crate_limit = 12;
+  options.game.bans.france = true;
   options.teams = 2;
   options.auto_balance = true;
   options.queue = {"late", "later"};
@@ -183,8 +183,9 @@ TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
        "launch AI raw slot indices must be distinct and inside the Skirmish rows"},
       {"a count of 121 computers", [](SkirmishLaunchSession& s) { s.ai_player_count = 121; },
        "a launch session seats at most 120 computer players, not 121"},
-      {"game speed 9", [](SkirmishLaunchSession& s) { s.options.game_speed = 9; }, "game speed 9 is outside 0..8"},
-      {"game speed -1", [](SkirmishLaunchSession& s) { s.options.game_speed = -1; }, "game speed -1 is outside 0..8"},
+      {"game speed 9", [](SkirmishLaunchSession& s) { s.options.game.game_speed = 9; }, "game speed 9 is outside 0..8"},
+      {"game speed -1", [](SkirmishLaunchSession& s) { s.options.game.game_speed = -1; },
+       "game speed -1 is outside 0..8"},
       {"129 queued names", [](SkirmishLaunchSession& s) { s.options.queue.assign(129, "x"); },
        "a launch session queues at most 128 names, not 129"},
       {"a map path", [](SkirmishLaunchSession& s) { s.selected_map_file = "../maps/duel.map"; },

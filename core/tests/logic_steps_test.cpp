@@ -7,7 +7,7 @@ namespace {
 
 using frame_test::FrameStep;
 using frame_test::Rig;
-using sim::world::frame_completion::CommandEnvelope;
+using sim::world::frame_completion::EncodedCommand;
 
 TEST(LogicSteps, AdmissionEmptiesTheCommandsUnlessSkippedAndAlwaysRunsTheHook) {
   const rules::ruleset::RuleSet rules;
@@ -15,7 +15,7 @@ TEST(LogicSteps, AdmissionEmptiesTheCommandsUnlessSkippedAndAlwaysRunsTheHook) {
     Rig rig;
     sim::world::frame_inputs::FrameInputs inputs{rules, rig.effects(), 22, {}};
     sim::world::FrameCompletion completion;
-    completion.commands = {CommandEnvelope{{1, 2}}};
+    completion.commands = {EncodedCommand{{1, 2}}};
     ASSERT_TRUE(rig.world.run_logic_step(FrameStep::AdmitCommands, inputs, {{}, skip}, completion).has_value());
     EXPECT_EQ(completion.commands.empty(), !skip) << skip;
     EXPECT_EQ(rig.log, (frame_test::Log{"step 1", "before logic"})) << skip;

@@ -56,8 +56,7 @@ class MatchFollowUpsTest : public theater_test::TheaterStoreTest {
   static void send(sim::match::Match& match, const sim::command::Command& order) {
     sim::world::frame_completion::FrameCompletion completion;
     completion.execute_tick = 1;
-    const std::vector<sim::world::frame_completion::CommandEnvelope> envelopes = {
-        {sim::command::encode({0, 1, order})}};
+    const std::vector<sim::world::frame_completion::EncodedCommand> envelopes = {{sim::command::encode({0, 1, order})}};
     sim::world::frame_inputs::FrameInputs inputs{match.rules(), {}, 0, {}};
     auto ran = match.frame_roles().commands->session_commands(match.world(), inputs, {envelopes, false}, completion);
     ASSERT_TRUE(ran) << ran.error().message();

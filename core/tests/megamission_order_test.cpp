@@ -160,7 +160,7 @@ struct OrderField {
   bool send(const Command& command) {
     sim::world::frame_completion::FrameCompletion completion;
     completion.execute_tick = ++tick;
-    const std::vector<sim::world::frame_completion::CommandEnvelope> envelopes = {
+    const std::vector<sim::world::frame_completion::EncodedCommand> envelopes = {
         {encode({alpha.value, tick, command})}};
     sim::world::frame_inputs::FrameInputs inputs{match.rules, {}, 0, {}};
     auto ran = match.roles().commands->session_commands(world, inputs, {envelopes, false}, completion);
@@ -463,7 +463,7 @@ std::vector<std::uint64_t> play(std::size_t workers) {
       ForceAttackCell{kActor, 4, 4},
   };
   for (std::size_t frame = 0; frame < 24; ++frame) {
-    std::vector<sim::world::frame_completion::CommandEnvelope> commands;
+    std::vector<sim::world::frame_completion::EncodedCommand> commands;
     if (frame % 3 == 0 && frame / 3 < script.size()) {
       commands.push_back({encode({field.alpha.value, world.session.tick + 1, script[frame / 3]})});
     }

@@ -18,7 +18,7 @@ constexpr std::int32_t m(MissionType type) { return static_cast<std::int32_t>(ty
 void send(frame_match::Match& match, const sim::command::Command& order) {
   sim::world::frame_completion::FrameCompletion completion;
   completion.execute_tick = 1;
-  const std::vector<sim::world::frame_completion::CommandEnvelope> envelopes = {{sim::command::encode({0, 1, order})}};
+  const std::vector<sim::world::frame_completion::EncodedCommand> envelopes = {{sim::command::encode({0, 1, order})}};
   sim::world::frame_inputs::FrameInputs inputs{match.rules, {}, 0, {}};
   auto ran = match.roles().commands->session_commands(match.world, inputs, {envelopes, false}, completion);
   ASSERT_TRUE(ran) << ran.error().message();

@@ -100,7 +100,7 @@ struct OrderedMatch {
     match.world.substrate.store.change_owner(frame_match::kTank, house);
   }
   // A frame handed the envelopes.
-  bool frame(const std::vector<sim::world::CommandEnvelope>& commands = {}) {
+  bool frame(const std::vector<sim::world::EncodedCommand>& commands = {}) {
     auto ran = match.world.advance_app_frame(commands, match.rules, 0, false, {});
     EXPECT_TRUE(ran) << ran.error().message();
     return ran.has_value();

@@ -141,7 +141,7 @@ struct StopMatch {
   std::uint64_t send_stop() {
     sim::world::frame_completion::FrameCompletion completion;
     completion.execute_tick = 1;
-    const std::vector<sim::world::frame_completion::CommandEnvelope> envelopes = {
+    const std::vector<sim::world::frame_completion::EncodedCommand> envelopes = {
         {sim::command::encode({0, 1, sim::command::Stop{kStopped}})}};
     sim::world::frame_inputs::FrameInputs inputs{rules, {}, 0, {}};
     auto ran = root->frame_roles().commands->session_commands(world, inputs, {envelopes, false}, completion);

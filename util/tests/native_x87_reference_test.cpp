@@ -10,6 +10,7 @@
 
 #include "split_mix.h"
 #include "util/native_x87.h"
+#include "util/wrapping.h"
 
 namespace {
 
@@ -26,9 +27,6 @@ constexpr int kRounds = 400'000;
 #endif
 
 namespace plain {
-
-using util::native_x87::detail::wrap_add;
-using util::native_x87::detail::wrap_sub;
 
 constexpr X87Value add(const X87Value& a, const X87Value& b) {
   if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
@@ -47,14 +45,14 @@ constexpr X87Value add(const X87Value& a, const X87Value& b) {
   }
   if (l.negative == s.negative) {
     std::uint64_t t = lm + sm;
-    if ((t >> 56) != 0) return X87Value{t >> 4, wrap_add(l.exponent, 1), l.negative};
+    if ((t >> 56) != 0) return X87Value{t >> 4, util::wrapping::add(l.exponent, 1), l.negative};
     return X87Value{t >> 3, l.exponent, l.negative};
   }
   if (lm == sm) return X87Value::zero();
   bool negative = lm > sm ? l.negative : s.negative;
   std::uint64_t m = lm > sm ? lm - sm : sm - lm;
   int shift = std::countl_zero(m) - 8;
-  return X87Value{(m << shift) >> 3, wrap_sub(l.exponent, shift), negative};
+  return X87Value{(m << shift) >> 3, util::wrapping::sub(l.exponent, shift), negative};
 }
 
 constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, X87Chop53::neg(b)); }

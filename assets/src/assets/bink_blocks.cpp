@@ -3,17 +3,14 @@
 #include <cstring>
 
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace assets::bink_blocks {
 namespace {
 
 // 32-bit arithmetic with wrap-around; right shifts are arithmetic.
-constexpr std::int32_t add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+using util::wrapping::add;
+using util::wrapping::sub;
 constexpr std::int32_t mul_shift(std::int32_t k, std::int32_t x) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) * static_cast<std::uint32_t>(x)) >> 11;
 }

@@ -12,6 +12,7 @@
 #include "sim/onyx_tiberium_storage.h"
 #include "util/native_x87.h"
 #include "util/native_x87/masked.h"
+#include "util/wrapping.h"
 
 namespace sim::economy {
 
@@ -41,15 +42,15 @@ class BasicEconomy {
   // only what was there counts as spent. Sums wrap.
   void spend_money(std::int32_t amount) {
     if (amount <= credits_) {
-      credits_ = wrapping_sub(credits_, amount);
-      spent_credits_ = wrapping_add(spent_credits_, amount);
+      credits_ = util::wrapping::sub(credits_, amount);
+      spent_credits_ = util::wrapping::add(spent_credits_, amount);
       return;
     }
     const std::int32_t had = credits_;
     credits_ = 0;
-    const auto [covered, change] = storage.drain_for_spend(wrapping_sub(amount, had));
+    const auto [covered, change] = storage.drain_for_spend(util::wrapping::sub(amount, had));
     credits_ = change;
-    spent_credits_ = wrapping_add(spent_credits_, wrapping_add(had, covered));
+    spent_credits_ = util::wrapping::add(spent_credits_, util::wrapping::add(had, covered));
   }
 
   // Harvested tiberium paid as credits, in the engine's 53-bit truncating
@@ -83,13 +84,6 @@ class BasicEconomy {
   }
 
  private:
-  static std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-  }
-  static std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-  }
-
   std::int32_t credits_ = 0;
   std::int32_t scenario_credits_ = 0;
   std::int32_t spent_credits_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include "util/wrapping.h"
 
 namespace sim::timer {
 
@@ -25,8 +26,8 @@ class CdTimer {
   // than the duration.
   constexpr std::int32_t time_left(std::int32_t frame) const {
     if (start_frame == kStopped) return duration;
-    const std::int32_t elapsed = wrapping_sub(frame, start_frame);
-    const std::int32_t left = wrapping_sub(duration, elapsed);
+    const std::int32_t elapsed = util::wrapping::sub(frame, start_frame);
+    const std::int32_t left = util::wrapping::sub(duration, elapsed);
     return left > 0 ? left : 0;
   }
   constexpr bool has_run_out(std::int32_t frame) const { return time_left(frame) == 0; }
@@ -45,9 +46,6 @@ class CdTimer {
   }
 
  private:
-  static constexpr std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-  }
 };
 
 }  // namespace sim::timer

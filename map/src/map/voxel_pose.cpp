@@ -7,6 +7,7 @@
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 #include "util/retail_trig.h"
+#include "util/wrapping.h"
 
 namespace map::voxel_pose {
 
@@ -56,8 +57,6 @@ Matrix4 product(const Matrix4& a, const Matrix4& b) {
   if (!m) util::invariant_failed("finite ground pose");
   return *m;
 }
-
-std::int32_t negated(std::int32_t v) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)); }
 
 }  // namespace
 
@@ -131,8 +130,8 @@ TiltFrame voxel_tilt_frame(const Tilt& tilt, const HalfSizes& half) {
   const std::int32_t y_s = to_int(X87Chop53::sub(h0, X87Chop53::load_i32(to_int(X87Chop53::mul(c_s, h0)))));
   const float raw_f = std::bit_cast<float>(a_f.bits());
   const float raw_s = std::bit_cast<float>(a_s.bits());
-  const std::int32_t x = raw_f < 0 ? negated(y_f) : y_f;
-  const std::int32_t y = raw_s > 0 ? negated(y_s) : y_s;
+  const std::int32_t x = raw_f < 0 ? util::wrapping::neg(y_f) : y_f;
+  const std::int32_t y = raw_s > 0 ? util::wrapping::neg(y_s) : y_s;
   const SineCosine sideways = voxel_table_rotation(a_s);
   const SineCosine forwards = voxel_table_rotation(a_f);
   const Matrix4 pivot = affine::rotate_y(affine::rotate_x(translation(x, y, 0), sideways.first, sideways.second),

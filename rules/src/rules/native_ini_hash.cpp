@@ -1,15 +1,12 @@
 #include "rules/native_ini_hash.h"
 
 #include "rules/art_data.h"
+#include "util/wrapping.h"
 
 namespace rules::native_ini_hash {
 namespace {
 
 bool differs(std::int32_t crc, const std::optional<std::int32_t>& retail) { return !retail || *retail != crc; }
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 }  // namespace
 
@@ -63,8 +60,8 @@ std::vector<NativeIni> NativeIniCrcs::not_original(const RetailIniCrcs& retail) 
 
 NativeIniHashes NativeIniCrcs::hashes() const {
   std::int32_t rules_hash = rules_crc;
-  for (std::int32_t crc : mode_crcs) rules_hash = wrapping_add(rules_hash, crc);
-  if (coop_crc) rules_hash = wrapping_add(rules_hash, *coop_crc);
+  for (std::int32_t crc : mode_crcs) rules_hash = util::wrapping::add(rules_hash, crc);
+  if (coop_crc) rules_hash = util::wrapping::add(rules_hash, *coop_crc);
   return NativeIniHashes{rules_hash, ai_crc, art_crc};
 }
 

@@ -5,6 +5,7 @@
 #include "rules/sound_ini.h"
 #include "util/ascii.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace rules::onyx_warhead_combat {
 
@@ -18,11 +19,6 @@ void read_ranked(const ini_parser::IniSection& section, std::string_view common_
   for (std::size_t rank = 0; rank < entries.size(); ++rank) {
     entries[rank] = section.read_onyx_int(rank_keys[rank], common.value_or(entries[rank]));
   }
-}
-
-// The 32-bit product, wrapping as the retail engine's multiply does.
-std::int32_t wrapping_product(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
@@ -100,8 +96,8 @@ std::optional<std::int32_t> WarheadCombatRules::relative_damage(std::optional<Da
   if (!relative_damage_enabled) return std::nullopt;
   if (!kind) return 0;
   const std::int32_t percent = relative_damage_by_kind[static_cast<std::size_t>(*kind)];
-  if (percent < 0) return wrapping_product(percent, current_health) / -100;
-  if (percent > 0 && full_strength) return wrapping_product(percent, *full_strength) / 100;
+  if (percent < 0) return util::wrapping::mul(percent, current_health) / -100;
+  if (percent > 0 && full_strength) return util::wrapping::mul(percent, *full_strength) / 100;
   return 0;
 }
 

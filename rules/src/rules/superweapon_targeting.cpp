@@ -4,6 +4,7 @@
 #include "rules/ini_value.h"
 #include "rules/onyx_switch.h"
 #include "util/ascii.h"
+#include "util/wrapping.h"
 
 namespace rules::superweapon_targeting {
 
@@ -147,10 +148,6 @@ bool inverted(const X87Value& minimum, const X87Value& maximum) {
   return !negative(minimum) && !negative(maximum) && X87Chop53::compare(minimum, maximum) > 0;
 }
 
-std::int32_t difference(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 }  // namespace
 
 const TargetingModeDefaults& mode_defaults(TargetingMode mode) {
@@ -256,8 +253,8 @@ bool LaunchSite::admits(const LaunchSite& site, std::int32_t x, std::int32_t y, 
   const auto high = finite(site.maximum.value_or(maximum));
   if (!site.active || !low || !high) return false;
   if (inverted(*low, *high)) return false;
-  const X87Value dx = X87Chop53::load_i32(difference(x, site.x));
-  const X87Value dy = X87Chop53::load_i32(difference(y, site.y));
+  const X87Value dx = X87Chop53::load_i32(util::wrapping::sub(x, site.x));
+  const X87Value dy = X87Chop53::load_i32(util::wrapping::sub(y, site.y));
   const X87Value d = X87Chop53::add(X87Chop53::mul(dx, dx), X87Chop53::mul(dy, dy));
   const bool far_enough = negative(*low) || X87Chop53::compare(d, X87Chop53::mul(*low, *low)) >= 0;
   const bool near_enough = negative(*high) || X87Chop53::compare(d, X87Chop53::mul(*high, *high)) <= 0;

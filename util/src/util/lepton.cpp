@@ -2,6 +2,7 @@
 
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace util::lepton {
 
@@ -9,16 +10,6 @@ namespace {
 
 using native_x87::NativeF32Bits;
 
-// The retail engine's 32-bit arithmetic, wrapping.
-std::int32_t wadd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wsub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wmul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
 // Truncating division that cannot overflow (the divisors here are positive).
 std::int32_t tdiv(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(a) / b);
@@ -29,8 +20,9 @@ constexpr std::array<Offset, 5> kSpots{{{128, 128}, {64, 64}, {192, 64}, {64, 19
 NativeF32Bits single(std::int64_t v) { return NativeF32Bits::from_bits(native_x87::i64_to_f32_bits_nearest(v)); }
 
 ScreenPoint screen_32(std::int32_t x, std::int32_t y, std::int32_t h) {
-  std::int32_t sx = tdiv(wmul(wsub(x, y), 30), 256);
-  std::int32_t sy = wadd(wsub(tdiv(wmul(wadd(x, y), 15), 256), h), 15);
+  std::int32_t sx = tdiv(util::wrapping::mul(util::wrapping::sub(x, y), 30), 256);
+  std::int32_t sy =
+      util::wrapping::add(util::wrapping::sub(tdiv(util::wrapping::mul(util::wrapping::add(x, y), 15), 256), h), 15);
   return {single(sx), single(sy)};
 }
 
@@ -102,19 +94,22 @@ std::expected<std::int32_t, UnsupportedGroundSlope> ground_height_with_level_hei
                                                                                     std::int32_t y,
                                                                                     std::int32_t level_height,
                                                                                     const RampTable& ramps) {
-  std::int32_t base = wmul(level, level_height);
-  std::int32_t g = tdiv(wadd(wmul(base, 256), 128), 256);
+  std::int32_t base = util::wrapping::mul(level, level_height);
+  std::int32_t g = tdiv(util::wrapping::add(util::wrapping::mul(base, 256), 128), 256);
   if (ramp == 0) return g;
   if (ramp >= ramps.size()) return std::unexpected(UnsupportedGroundSlope{ramp});
   const RampRow& row = ramps[ramp];
   std::int32_t sx = x & 0xFF;
   std::int32_t sy = y & 0xFF;
-  std::int32_t v = wadd(wmul(wadd(wmul(row.x_coefficient, sx), wmul(row.y_coefficient, sy)), level_height),
-                        wmul(wadd(row.base, row.extra), 256));
-  std::int32_t ceiling = wmul(row.ceiling, 256);
+  std::int32_t v = util::wrapping::add(
+      util::wrapping::mul(
+          util::wrapping::add(util::wrapping::mul(row.x_coefficient, sx), util::wrapping::mul(row.y_coefficient, sy)),
+          level_height),
+      util::wrapping::mul(util::wrapping::add(row.base, row.extra), 256));
+  std::int32_t ceiling = util::wrapping::mul(row.ceiling, 256);
   if (ceiling < 0) invariant_failed("a ramp's ceiling is not negative");
   v = v < 0 ? 0 : (v > ceiling ? ceiling : v);
-  return tdiv(wadd(v, wmul(g, 256)), 256);
+  return tdiv(util::wrapping::add(v, util::wrapping::mul(g, 256)), 256);
 }
 
 }  // namespace util::lepton

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include "util/wrapping.h"
 
 namespace util::native_x87 {
 
@@ -118,15 +119,6 @@ template <class T>
 using X87Result = std::expected<T, NativeX87Error>;
 
 namespace detail {
-
-// The exponent arithmetic of the unbounded register wraps modulo 2^32, so no
-// chain of operations has undefined behaviour (no real chain gets near it).
-constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 // All-ones when the condition holds, else zero.
 constexpr std::uint64_t mask_if(bool condition) { return 0 - static_cast<std::uint64_t>(condition); }
@@ -231,7 +223,7 @@ struct X87Chop53 {
     const auto wide = static_cast<std::uint64_t>(p >> 52);
     const auto top = static_cast<unsigned>(wide >> 53);
     return X87Value{wide >> top,
-                    detail::wrap_add(detail::wrap_add(a.exponent, b.exponent), static_cast<std::int32_t>(top)),
+                    util::wrapping::add(util::wrapping::add(a.exponent, b.exponent), static_cast<std::int32_t>(top)),
                     negative};
   }
 
@@ -241,7 +233,7 @@ struct X87Chop53 {
     if (a.significand == 0) return X87Value::zero(negative);
     const unsigned below = a.significand < b.significand ? 1u : 0u;
     const std::int32_t exponent =
-        detail::wrap_sub(detail::wrap_sub(a.exponent, b.exponent), static_cast<std::int32_t>(below));
+        util::wrapping::sub(util::wrapping::sub(a.exponent, b.exponent), static_cast<std::int32_t>(below));
     return X87Value{quotient(a.significand, 52 + static_cast<int>(below), b.significand), exponent, negative};
   }
 

@@ -1,25 +1,19 @@
 #include "util/rect.h"
+#include "util/wrapping.h"
 
 namespace util::rect {
 
 namespace {
 
-std::int32_t wadd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wsub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-
 // Clips one axis (origin, size) against [lo, lo + extent); false when empty.
 bool clip_axis(std::int32_t& origin, std::int32_t& size, std::int32_t lo, std::int32_t extent) {
   if (origin < lo) {
-    size = wadd(size, wsub(origin, lo));
+    size = util::wrapping::add(size, util::wrapping::sub(origin, lo));
     if (size < 1) return false;
     origin = lo;
   }
-  if (wadd(lo, extent) < wadd(origin, size)) {
-    size = wsub(wadd(lo, extent), origin);
+  if (util::wrapping::add(lo, extent) < util::wrapping::add(origin, size)) {
+    size = util::wrapping::sub(util::wrapping::add(lo, extent), origin);
     if (size < 1) return false;
   }
   return true;
@@ -27,37 +21,37 @@ bool clip_axis(std::int32_t& origin, std::int32_t& size, std::int32_t lo, std::i
 
 void grow_axis(std::int32_t& origin, std::int32_t& size, std::int32_t r_origin, std::int32_t r_size) {
   if (r_origin < origin) {
-    size = wadd(size, wsub(origin, r_origin));
+    size = util::wrapping::add(size, util::wrapping::sub(origin, r_origin));
     origin = r_origin;
   }
-  std::int32_t far = wadd(r_origin, r_size);
-  if (far > wadd(origin, size)) size = wadd(wsub(far, origin), 1);
+  std::int32_t far = util::wrapping::add(r_origin, r_size);
+  if (far > util::wrapping::add(origin, size)) size = util::wrapping::add(util::wrapping::sub(far, origin), 1);
 }
 
 // An unscaled copy: source and target clipped together, keeping equal sizes.
 void clip_together(std::int32_t& s, std::int32_t& s_size, std::int32_t s_extent, std::int32_t& t, std::int32_t& t_size,
                    std::int32_t t_extent) {
   if (s < 0) {
-    t = wsub(t, s);
-    t_size = wadd(t_size, s);
-    s_size = wadd(s_size, s);
+    t = util::wrapping::sub(t, s);
+    t_size = util::wrapping::add(t_size, s);
+    s_size = util::wrapping::add(s_size, s);
     s = 0;
   }
-  std::int32_t overshoot = wsub(wadd(s, s_size), s_extent);
+  std::int32_t overshoot = util::wrapping::sub(util::wrapping::add(s, s_size), s_extent);
   if (overshoot > 0) {
-    t_size = wsub(t_size, overshoot);
-    s_size = wsub(s_extent, s);
+    t_size = util::wrapping::sub(t_size, overshoot);
+    s_size = util::wrapping::sub(s_extent, s);
   }
   if (t < 0) {
-    s = wsub(s, t);
-    s_size = wadd(s_size, t);
-    t_size = wadd(t_size, t);
+    s = util::wrapping::sub(s, t);
+    s_size = util::wrapping::add(s_size, t);
+    t_size = util::wrapping::add(t_size, t);
     t = 0;
   }
-  overshoot = wsub(wadd(t, t_size), t_extent);
+  overshoot = util::wrapping::sub(util::wrapping::add(t, t_size), t_extent);
   if (overshoot > 0) {
-    s_size = wsub(s_size, overshoot);
-    t_size = wsub(t_extent, t);
+    s_size = util::wrapping::sub(s_size, overshoot);
+    t_size = util::wrapping::sub(t_extent, t);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 #include "util/retail_trig/sine_table.h"
+#include "util/wrapping.h"
 
 namespace util::retail_trig {
 
@@ -91,7 +92,7 @@ std::pair<std::uint64_t, X87Value> AcosTable::asin_lookup(const X87Value& x) con
   auto as_double = X87Chop53::store_f64(x);
   if (!as_double) invariant_failed("AsinFromTable takes a finite double");
   X87Value s = X87Chop53::add(*X87Chop53::load_f64(*as_double), X87Chop53::load_i32(1));
-  if (!s.is_zero()) s.exponent = native_x87::detail::wrap_add(s.exponent, 11);  // x 2048, exact
+  if (!s.is_zero()) s.exponent = util::wrapping::add(s.exponent, 11);  // x 2048, exact
   std::int32_t i = X87Chop53::ftol_i32_low_masked(s);
   // The retail lookup read outside its table here; an argument outside
   // [-1 - 1/2048, 1 + 1/2048) is a broken invariant.

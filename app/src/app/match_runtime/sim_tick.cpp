@@ -24,8 +24,8 @@ using Clock = std::chrono::steady_clock;
 // The state hash is folded this often in a match without a live session.
 constexpr std::uint64_t kOfflineHashInterval = 300;
 
-std::vector<sim::world::CommandEnvelope> carried(const std::vector<sim::command::CommandEnvelope>& commands) {
-  std::vector<sim::world::CommandEnvelope> out;
+std::vector<sim::world::EncodedCommand> carried(const std::vector<sim::command::CommandEnvelope>& commands) {
+  std::vector<sim::world::EncodedCommand> out;
   out.reserve(commands.size());
   for (const auto& c : commands) out.push_back({sim::command::encode(c)});
   return out;

@@ -84,13 +84,6 @@ constexpr std::array<std::array<float, 12>, 5> kCliffMirrors = {{
     {0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0},
 }};
 
-// The sign-preserving absolute value of 32-bit two's complement (the
-// minimum stays itself).
-std::int32_t wrapping_abs(std::int32_t v) {
-  const auto u = static_cast<std::uint32_t>(v);
-  return static_cast<std::int32_t>(v < 0 ? 0u - u : u);
-}
-
 }  // namespace
 
 X87Result<LeptonPoint> ftol_coord(Vector3 position) {
@@ -379,7 +372,7 @@ X87Result<MeteorLaunch> meteor_launch(const LeptonPoint& target, std::int32_t ba
   const auto offset = [&](std::int32_t word) -> X87Result<NativeF32Bits> {
     // The remainder keeps the dividend's sign: only the minimum word, whose
     // absolute value is itself, gives a negative one.
-    const std::int32_t r = span == 0 || span == -1 ? 0 : wrapping_abs(word) % span;
+    const std::int32_t r = span == 0 || span == -1 ? 0 : util::wrapping::abs(word) % span;
     return store(sub(X87Chop53::load_i32(r), max_xy));
   };
   TILMARK_TRY(auto off1, offset(w1));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "util/native_x87/masked.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::damage_kernel {
 
@@ -18,10 +19,6 @@ using util::native_x87::MaskedX87Value;
 // The double's value rounded to the nearest single (IEEE conversion).
 std::uint32_t nearest_f32_bits(NativeF64Bits value) {
   return std::bit_cast<std::uint32_t>(static_cast<float>(std::bit_cast<double>(value.bits())));
-}
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
@@ -43,9 +40,9 @@ std::int32_t apply_warhead_damage(std::int32_t damage, const WarheadFalloff& war
   MaskedX87Value d = X::load_i32(damage);
   const MaskedX87Ordering flat = X::compare(at_max, whole);
   if (flat != MaskedX87Ordering::Equal && flat != MaskedX87Ordering::Unordered && spread != 0) {
-    const MaskedX87Value falloff =
-        X::add(X::div(X::mul(X::sub(whole, at_max), X::load_i32(wrapping_sub(spread, distance))), X::load_i32(spread)),
-               at_max);
+    const MaskedX87Value falloff = X::add(
+        X::div(X::mul(X::sub(whole, at_max), X::load_i32(util::wrapping::sub(spread, distance))), X::load_i32(spread)),
+        at_max);
     d = X::load_i32(std::max(0, X::ftol_i32_low_masked(falloff)));
   }
   const MaskedX87Value product = X::mul(d, X::load_f64(warhead.multiplier.bits()));

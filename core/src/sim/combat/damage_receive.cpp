@@ -7,6 +7,7 @@
 #include "sim/combat/damage_kernel.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::damage_receive {
 
@@ -32,7 +33,6 @@ std::int32_t kernel(std::int32_t d, const ReceiptWarhead& w, std::int32_t distan
 
 // -x without overflow: the negation of -2^31 stays -2^31 (two's complement
 // wrap, as the 32-bit arithmetic does).
-std::int32_t negate_wrapping(std::int32_t x) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(x)); }
 
 }  // namespace
 
@@ -88,7 +88,7 @@ ReceiveOutcome receive_damage(std::int32_t damage, const std::optional<ReceiptWa
   if (d == 0 || victim.strength < 1) return out;
   const auto input = [&] {
     if (!victim.relative_damage) return d;
-    return d < 0 ? negate_wrapping(*victim.relative_damage) : *victim.relative_damage;
+    return d < 0 ? util::wrapping::neg(*victim.relative_damage) : *victim.relative_damage;
   };
   std::int32_t e = 0;
   if (facts.ignore_defences) {

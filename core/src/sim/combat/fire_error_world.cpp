@@ -22,6 +22,7 @@
 #include "sim/superweapon/invulnerability.h"
 #include "sim/world/simulation.h"
 #include "util/direction_tables/native_angle.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::fire_error_world {
 
@@ -35,13 +36,6 @@ using game_entity::GameEntity;
 using map::entities::EntityCategory;
 using rules::object_type::ObjectType;
 using rules::ruleset::RuleSet;
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 FirerKind kind_of(EntityCategory category) {
   switch (category) {
@@ -302,13 +296,13 @@ const ObjectType* type_of(const world::Simulation& world, const RuleSet& rules, 
 }
 
 LeptonXy entity_point(const RuleSet& rules, const world::Simulation& world, const GameEntity& entity) {
-  LeptonXy at{wrapping_add(static_cast<std::int32_t>(entity.position.rx) * 256, entity.position.sub_x.whole()),
-              wrapping_add(static_cast<std::int32_t>(entity.position.ry) * 256, entity.position.sub_y.whole())};
+  LeptonXy at{util::wrapping::add(static_cast<std::int32_t>(entity.position.rx) * 256, entity.position.sub_x.whole()),
+              util::wrapping::add(static_cast<std::int32_t>(entity.position.ry) * 256, entity.position.sub_y.whole())};
   if (entity.category == EntityCategory::Structure) {
     if (const ObjectType* type = type_of(world, rules, entity)) {
       const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
-      at.x = wrapping_add(at.x, static_cast<std::int32_t>(width) * 128 - 128);
-      at.y = wrapping_add(at.y, static_cast<std::int32_t>(height) * 128 - 128);
+      at.x = util::wrapping::add(at.x, static_cast<std::int32_t>(width) * 128 - 128);
+      at.y = util::wrapping::add(at.y, static_cast<std::int32_t>(height) * 128 - 128);
     }
   }
   return at;
@@ -326,7 +320,7 @@ std::optional<LeptonXy> target_point(const world::Simulation& world, const RuleS
 
 std::uint16_t facing_toward(LeptonXy from, LeptonXy to) {
   return static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      wrapping_sub(to.x, from.x), wrapping_sub(to.y, from.y)));
+      util::wrapping::sub(to.x, from.x), util::wrapping::sub(to.y, from.y)));
 }
 
 std::int32_t weapon_range(const RuleSet& rules, const GameEntity& entity, const ObjectType& type, std::int32_t index) {

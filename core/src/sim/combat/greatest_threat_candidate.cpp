@@ -16,6 +16,7 @@
 #include "sim/world/simulation.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::greatest_threat {
 
@@ -29,10 +30,6 @@ using util::native_x87::X87Value;
 
 // The cloak state of a hidden object (1 is still cloaking, 3 uncloaking).
 constexpr std::int32_t kCloaked = 2;
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 combat_weapon::CombatKind kind_of(EntityCategory category) {
   switch (category) {
@@ -134,10 +131,11 @@ in_range::Coord cells_of(in_range::Coord c) {
 bool candidate_beyond_cutoff(in_range::Coord a, in_range::Coord b, bool high_flying, std::int32_t cutoff) {
   if (cutoff <= 0) return false;
   if (high_flying) {
-    const std::array<std::int32_t, 2> d{wrapping_sub(a.x, b.x), wrapping_sub(a.y, b.y)};
+    const std::array<std::int32_t, 2> d{util::wrapping::sub(a.x, b.x), util::wrapping::sub(a.y, b.y)};
     return cutoff < util::native_x87::sqrt_approx_length(d);
   }
-  const std::array<std::int32_t, 3> d{wrapping_sub(a.x, b.x), wrapping_sub(a.z, b.z), wrapping_sub(a.y, b.y)};
+  const std::array<std::int32_t, 3> d{util::wrapping::sub(a.x, b.x), util::wrapping::sub(a.z, b.z),
+                                      util::wrapping::sub(a.y, b.y)};
   return cutoff < util::native_x87::sqrt_approx_length(d);
 }
 
@@ -576,12 +574,12 @@ std::optional<X87Value> threat_score_at(const ScanContext& context, ScanState& s
   // Distance: in leptons from an override position, else in cells.
   std::array<std::int32_t, 3> delta{};
   if (override_position) {
-    delta = {wrapping_sub(them.x, override_position->x), wrapping_sub(them.z, override_position->z),
-             wrapping_sub(them.y, override_position->y)};
+    delta = {util::wrapping::sub(them.x, override_position->x), util::wrapping::sub(them.z, override_position->z),
+             util::wrapping::sub(them.y, override_position->y)};
   } else {
     const in_range::Coord a = terms.scanner_cells;
     const in_range::Coord b = cells_of(them);
-    delta = {wrapping_sub(b.x, a.x), wrapping_sub(b.z, a.z), wrapping_sub(b.y, a.y)};
+    delta = {util::wrapping::sub(b.x, a.x), util::wrapping::sub(b.z, a.z), util::wrapping::sub(b.y, a.y)};
   }
   const std::int32_t length = distance_length(delta);
   std::int32_t reach = 0;

@@ -17,6 +17,7 @@
 #include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::in_range {
 
@@ -34,13 +35,6 @@ constexpr std::uint32_t kBridgeFlag = 0x100;
 constexpr std::int32_t kMostCliffClimb = 311;
 using map::resolved_terrain::native_cell::NativeCellQuery;
 using util::native_x87::X87Chop53;
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 std::pair<std::int32_t, std::int32_t> foundation_of(const RuleSet& rules, const world::Simulation& world,
                                                     const GameEntity& entity) {
@@ -95,10 +89,10 @@ bool is_grounded(const GameEntity& entity, const NativeCellQuery* query) {
 std::int32_t height_above_surface(const GameEntity& entity, const NativeCellQuery* query) {
   const auto at = movement::ground_pose::position_world_coord(entity.position);
   std::int32_t z = at.z;
-  if (entity.on_bridge.value) z = wrapping_sub(z, kBridgeDeck);
+  if (entity.on_bridge.value) z = util::wrapping::sub(z, kBridgeDeck);
   if (query != nullptr) {
     if (const auto surface = movement::ground_pose::query_surface_z(*query, {at.x, at.y}, entity.on_bridge.value)) {
-      z = wrapping_sub(at.z, *surface);
+      z = util::wrapping::sub(at.z, *surface);
     }
   }
   return z;
@@ -116,8 +110,8 @@ Coord entity_center(const world::Simulation& world, const RuleSet& rules, const 
   Coord c{at.x, at.y, at.z};
   if (entity.category == EntityCategory::Structure) {
     const auto [width, height] = foundation_of(rules, world, entity);
-    c.x = wrapping_add(c.x, width * 128 - 128);
-    c.y = wrapping_add(c.y, height * 128 - 128);
+    c.x = util::wrapping::add(c.x, width * 128 - 128);
+    c.y = util::wrapping::add(c.y, height * 128 - 128);
   }
   return c;
 }
@@ -246,7 +240,8 @@ std::optional<Elevation> elevation_bonus(const world::Simulation& world, const R
 }
 
 std::int32_t length_3d(Coord a, Coord b) {
-  const std::array<std::int32_t, 3> d{wrapping_sub(a.x, b.x), wrapping_sub(a.y, b.y), wrapping_sub(a.z, b.z)};
+  const std::array<std::int32_t, 3> d{util::wrapping::sub(a.x, b.x), util::wrapping::sub(a.y, b.y),
+                                      util::wrapping::sub(a.z, b.z)};
   return util::native_x87::sqrt_approx_length(d);
 }
 
@@ -256,7 +251,8 @@ bool minimum_range_blocks(std::int32_t minimum, Coord source, Coord target) {
 
 bool direct_reaches(Coord source, Coord target, std::int32_t reach, bool planar) {
   if (planar) {
-    const std::array<std::int32_t, 2> d{wrapping_sub(source.x, target.x), wrapping_sub(source.y, target.y)};
+    const std::array<std::int32_t, 2> d{util::wrapping::sub(source.x, target.x),
+                                        util::wrapping::sub(source.y, target.y)};
     return reach >= util::native_x87::sqrt_approx_length(d);
   }
   return reach >= length_3d(source, target);
@@ -265,7 +261,7 @@ bool direct_reaches(Coord source, Coord target, std::int32_t reach, bool planar)
 std::int32_t reach_leptons(const ObjectType& attacker_type, bool target_airborne, std::int32_t range) {
   std::int32_t reach = range;
   if (target_airborne && attacker_type.combat.air_range_bonus) {
-    reach = wrapping_add(reach, *attacker_type.combat.air_range_bonus);
+    reach = util::wrapping::add(reach, *attacker_type.combat.air_range_bonus);
   }
   return reach;
 }
@@ -278,7 +274,7 @@ std::int32_t reach_leptons(const RuleSet& rules, const GameEntity& attacker, con
   if (attacker.passenger_role.is_present()) {
     if (const auto* inside = std::get_if<passenger::Inside>(&attacker.passenger_role->role);
         inside != nullptr && inside->open_topped) {
-      reach = wrapping_add(reach, rules.garrison.open_topped_range_bonus * 256);
+      reach = util::wrapping::add(reach, rules.garrison.open_topped_range_bonus * 256);
     }
   }
   return reach;
@@ -311,18 +307,19 @@ bool compute_range_target(const world::Simulation& world, const RuleSet& rules, 
   if (minimum_range_blocks(weapon.minimum_range, *from, *to)) return false;
 
   if (projectile != nullptr && projectile->arcing) {
-    const std::int32_t reach2 = wrapping_add(reach, elevation ? elevation->bonus : 0);
-    const std::array<std::int32_t, 2> d2{wrapping_sub(to->x, from->x), wrapping_sub(to->y, from->y)};
+    const std::int32_t reach2 = util::wrapping::add(reach, elevation ? elevation->bonus : 0);
+    const std::array<std::int32_t, 2> d2{util::wrapping::sub(to->x, from->x), util::wrapping::sub(to->y, from->y)};
     const std::int32_t distance = util::native_x87::sqrt_approx_length(d2);
     if (reach2 < distance) return false;
     const auto gravity = util::native_ballistics::GravitySetting::integer(rules.general.gravity);
     const std::int32_t speed = util::native_ballistics::ballistic_launch_speed(reach2, gravity, projectile->floater);
-    if (!util::native_ballistics::ballistic_can_reach(speed, distance, wrapping_sub(to->z, from->z), gravity,
+    if (!util::native_ballistics::ballistic_can_reach(speed, distance, util::wrapping::sub(to->z, from->z), gravity,
                                                       projectile->floater)) {
       return false;
     }
     if (q != nullptr && (q->flags(q->lookup_world(to->x, to->y)) & kBridgeFlag) != 0 &&
-        wrapping_sub(to->z, from->z) > kMostCliffClimb && (!rules.npatch_plays || projectile->subject_to_cliffs)) {
+        util::wrapping::sub(to->z, from->z) > kMostCliffClimb &&
+        (!rules.npatch_plays || projectile->subject_to_cliffs)) {
       return false;
     }
     return true;
@@ -332,10 +329,10 @@ bool compute_range_target(const world::Simulation& world, const RuleSet& rules, 
   if (entity != nullptr && entity->entity->category == EntityCategory::Structure &&
       fire_error_world::type_of(world, rules, *entity->entity) != nullptr) {
     const auto [width, height] = foundation_of(rules, world, *entity->entity);
-    extra = wrapping_add(extra, (width + height) * 64);
+    extra = util::wrapping::add(extra, (width + height) * 64);
   }
   const bool planar = attacker.category == EntityCategory::Aircraft && rules.onyx_form();
-  if (!direct_reaches(*from, *to, wrapping_add(reach, extra), planar)) return false;
+  if (!direct_reaches(*from, *to, util::wrapping::add(reach, extra), planar)) return false;
   if (q != nullptr) {
     const auto source_cell = q->lookup_world(from->x, from->y);
     if ((q->flags(source_cell) & kBridgeFlag) != 0) {

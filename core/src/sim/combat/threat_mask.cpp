@@ -14,16 +14,13 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/wrapping.h"
 
 namespace sim::combat::threat_mask {
 
 namespace {
 
 using rules::object_type::Ability;
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 
 // The point of an object (a structure's foundation centre) at its height.
 std::array<std::int32_t, 3> point_of(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
@@ -44,8 +41,8 @@ std::optional<std::uint64_t> lost_building_in_reach(const world::Simulation& wor
   const auto from = point_of(world, rules, *facts.scanner);
   const auto to = point_of(world, rules, *building);
   // Measured as (x, height, y).
-  const std::array<std::int32_t, 3> delta{wrapping_sub(to[0], from[0]), wrapping_sub(to[2], from[2]),
-                                          wrapping_sub(to[1], from[1])};
+  const std::array<std::int32_t, 3> delta{util::wrapping::sub(to[0], from[0]), util::wrapping::sub(to[2], from[2]),
+                                          util::wrapping::sub(to[1], from[1])};
   if (util::native_x87::sqrt_approx_length(delta) >= kLostBuildingReach) return std::nullopt;
   return *facts.house->lost_building;
 }

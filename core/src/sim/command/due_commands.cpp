@@ -604,7 +604,7 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
   namespace dispatch = command_queue::dispatch;
   if (session.skip_session_commands) return {};
   const bool network = scenario_session::is_network_mode(world.session.game_mode);
-  for (const world::frame_completion::CommandEnvelope& carried : session.commands) {
+  for (const world::frame_completion::EncodedCommand& carried : session.commands) {
     auto decoded = decode(carried.bytes);
     if (!decoded) {
       ++dropped_;

@@ -7,7 +7,7 @@
 
 namespace sim::house {
 
-using world::frame_completion::CommandEnvelope;
+using world::frame_completion::EncodedCommand;
 using world::frame_completion::HouseOutcomeKind;
 using world::frame_hosts::StepResult;
 using world::frame_inputs::FrameInputs;
@@ -74,14 +74,14 @@ StepResult<> HousePass::upkeep_after_outcome(world::Simulation& world, FrameInpu
   return {};
 }
 
-StepResult<std::optional<CommandEnvelope>> HousePass::defeat_check(world::Simulation& world, FrameInputs& inputs,
-                                                                   std::size_t house) {
+StepResult<std::optional<EncodedCommand>> HousePass::defeat_check(world::Simulation& world, FrameInputs& inputs,
+                                                                  std::size_t house) {
   const intern::InternedId id = house_at(world, house);
   if (house_holds_nothing(world, defeat_rules(world, rules_), id)) {
     blow_up(world, inputs, id);
     mplayer_defeated(world, rules_, id, inputs.effects.tactical_radar());
   }
-  return std::optional<CommandEnvelope>{};
+  return std::optional<EncodedCommand>{};
 }
 
 StepResult<> HousePass::raise_house_tags(world::Simulation&, FrameInputs&, std::size_t) { return {}; }
@@ -90,8 +90,8 @@ StepResult<> HousePass::update_strategy(world::Simulation&, FrameInputs&, std::s
 
 void HousePass::rescan_ore(world::Simulation&, std::size_t) {}
 
-StepResult<std::vector<CommandEnvelope>> HousePass::upkeep_late(world::Simulation&, FrameInputs&, std::size_t) {
-  return std::vector<CommandEnvelope>{};
+StepResult<std::vector<EncodedCommand>> HousePass::upkeep_late(world::Simulation&, FrameInputs&, std::size_t) {
+  return std::vector<EncodedCommand>{};
 }
 
 }  // namespace sim::house

@@ -36,14 +36,14 @@ class HousePass final : public world::frame_hosts::HousePassHost {
   world::frame_hosts::StepResult<> upkeep_after_outcome(world::Simulation& world,
                                                         world::frame_inputs::FrameInputs& inputs,
                                                         std::size_t house) override;
-  world::frame_hosts::StepResult<std::optional<world::frame_completion::CommandEnvelope>> defeat_check(
+  world::frame_hosts::StepResult<std::optional<world::frame_completion::EncodedCommand>> defeat_check(
       world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::size_t house) override;
   world::frame_hosts::StepResult<> raise_house_tags(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                                     std::size_t house) override;
   world::frame_hosts::StepResult<> update_strategy(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                                    std::size_t house) override;
   void rescan_ore(world::Simulation& world, std::size_t house) override;
-  world::frame_hosts::StepResult<std::vector<world::frame_completion::CommandEnvelope>> upkeep_late(
+  world::frame_hosts::StepResult<std::vector<world::frame_completion::EncodedCommand>> upkeep_late(
       world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::size_t house) override;
 
  private:

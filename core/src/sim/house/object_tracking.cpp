@@ -5,14 +5,11 @@
 #include "sim/game_entity.h"
 #include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
+#include "util/wrapping.h"
 
 namespace sim::house {
 
 namespace {
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 ::rules::country_rules::HouseCostFactors cost_factors(const world::Simulation& world,
                                                       const rules::ruleset::RuleSet* rules, const HouseState& house) {
@@ -37,7 +34,8 @@ void count_force_value(const world::Simulation& world, const rules::ruleset::Rul
   std::int32_t* kind = &force.air;
   if (facts->kind == house_tracking::ForceKind::Infantry) kind = &force.infantry;
   if (facts->kind == house_tracking::ForceKind::Vehicles) kind = &force.vehicles;
-  *kind = wrapping_add(*kind, sign < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value);
+  *kind =
+      util::wrapping::add(*kind, sign < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value);
 }
 
 void count_factory(world::Simulation& world, std::uint64_t id, std::int32_t delta) {
@@ -47,7 +45,7 @@ void count_factory(world::Simulation& world, std::uint64_t id, std::int32_t delt
   HouseState* state = world.houses.get_mut(entity->owner);
   if (!slot || state == nullptr) return;
   std::int32_t& count = state->tracking.factories[static_cast<std::size_t>(*slot)];
-  count = wrapping_add(count, delta);
+  count = util::wrapping::add(count, delta);
 }
 
 void track(world::Simulation& world, std::uint64_t id, intern::InternedId house, std::int32_t delta) {

@@ -4,6 +4,7 @@
 
 #include "util/native_x87.h"
 #include "util/state_hasher.h"
+#include "util/wrapping.h"
 
 namespace sim::house::power_system {
 
@@ -13,14 +14,9 @@ using util::state_hasher::write_tag;
 
 namespace {
 
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 std::int32_t positive(std::int32_t v) { return std::max(v, 0); }
-std::int32_t wrap_neg(std::int32_t v) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)); }
 // max(-power, 0), the negation wrapping.
-std::int32_t drain_of(std::int32_t power) { return positive(wrap_neg(power)); }
+std::int32_t drain_of(std::int32_t power) { return positive(util::wrapping::neg(power)); }
 
 // A timer with exactly one frame left ends now: start = frame, duration 0.
 bool end_on_last_frame(timer::CdTimer& t, std::int32_t frame) {
@@ -38,7 +34,7 @@ std::int32_t scaled_output(std::int32_t raw, std::int32_t health, std::int32_t s
 }
 
 std::int32_t limit_drain(std::int32_t value, std::int32_t amount) {
-  return amount >= 1 ? std::min(value, amount) : std::max(value, wrap_neg(amount));
+  return amount >= 1 ? std::min(value, amount) : std::max(value, util::wrapping::neg(amount));
 }
 
 void text(StateHasher& h, std::string_view s) {
@@ -57,8 +53,8 @@ void remove_first_each(std::vector<std::string>& list, std::span<const std::stri
 
 void PowerState::activate_battery(std::int32_t amount, std::span<const std::string> keep_online,
                                   std::span<const std::string> overpower) {
-  onyx.aux_power = wrap_add(onyx.aux_power, amount);
-  onyx.battery_count = wrap_add(onyx.battery_count, 1);
+  onyx.aux_power = util::wrapping::add(onyx.aux_power, amount);
+  onyx.battery_count = util::wrapping::add(onyx.battery_count, 1);
   onyx.keep_online.insert(onyx.keep_online.end(), keep_online.begin(), keep_online.end());
   onyx.overpower.insert(onyx.overpower.end(), overpower.begin(), overpower.end());
   power_dirty = true;
@@ -120,8 +116,8 @@ void PowerStates::hash_state(StateHasher& h) const {
 std::int32_t building_power_drain(const PowerBuilding& b) {
   if (b.being_warped_out || !b.qualifies) return 0;
   std::int32_t drain = drain_of(b.power);
-  if (b.supercharged) drain = wrap_add(drain, b.extra_drain);
-  for (const std::int32_t upgrade : b.upgrade_powers) drain = wrap_add(drain, drain_of(upgrade));
+  if (b.supercharged) drain = util::wrapping::add(drain, b.extra_drain);
+  for (const std::int32_t upgrade : b.upgrade_powers) drain = util::wrapping::add(drain, drain_of(upgrade));
   return drain;
 }
 
@@ -139,15 +135,15 @@ bool assess_house_power(PowerState& state, std::span<const PowerBuilding> buildi
     if (!b.qualifies || b.being_warped_out) continue;
     std::int32_t raw = positive(b.power);
     if (b.extra_output > 0 && b.absorbs_passengers && b.passengers >= 1) {
-      raw = wrap_add(raw, static_cast<std::int32_t>(static_cast<std::uint32_t>(b.extra_output) *
-                                                    static_cast<std::uint32_t>(b.passengers)));
+      raw = util::wrapping::add(raw, static_cast<std::int32_t>(static_cast<std::uint32_t>(b.extra_output) *
+                                                               static_cast<std::uint32_t>(b.passengers)));
     }
-    for (const std::int32_t upgrade : b.upgrade_powers) raw = wrap_add(raw, positive(upgrade));
+    for (const std::int32_t upgrade : b.upgrade_powers) raw = util::wrapping::add(raw, positive(upgrade));
     const bool produces = raw >= 1 && (!rules.onyx_form || b.emp_remaining <= 0);
     std::int32_t contribution = 0;
     if (produces) {
       contribution = scaled_output(raw, b.health, b.strength);
-      output = wrap_add(output, contribution);
+      output = util::wrapping::add(output, contribution);
     }
     if (contribution > 0 && b.drained) {
       const DrainFacts& d = *b.drained;
@@ -159,7 +155,7 @@ bool assess_house_power(PowerState& state, std::span<const PowerBuilding> buildi
             static_cast<std::int32_t>(static_cast<std::uint32_t>(output) - static_cast<std::uint32_t>(positive(y)));
       }
     }
-    drain = wrap_add(drain, building_power_drain(b));
+    drain = util::wrapping::add(drain, building_power_drain(b));
   }
   if (rules.onyx_form) output = positive(output);
   if (state.blackout_timer.time_left(frame) > 0 || drained_source) output = 0;

@@ -3,6 +3,7 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "util/state_hasher.h"
+#include "util/wrapping.h"
 
 namespace sim::house::tracking {
 
@@ -13,13 +14,9 @@ namespace {
 
 using Category = decltype(GameEntity{}.category);
 
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 void add(TypeCounts& counts, intern::InternedId type, std::int32_t delta) {
   std::int32_t& count = counts[type];
-  count = wrapping_add(count, delta);
+  count = util::wrapping::add(count, delta);
 }
 
 std::int32_t count_of(const TypeCounts& counts, intern::InternedId type) {
@@ -29,7 +26,7 @@ std::int32_t count_of(const TypeCounts& counts, intern::InternedId type) {
 
 std::int32_t sum(const TypeCounts& counts) {
   std::int32_t total = 0;
-  for (const auto& [type, count] : counts) total = wrapping_add(total, count);
+  for (const auto& [type, count] : counts) total = util::wrapping::add(total, count);
   return total;
 }
 
@@ -57,14 +54,14 @@ bool counts_as_active(const GameEntity& entity) {
 void HouseTracking::track(GameEntity& entity, std::int32_t delta) {
   const auto& facts = entity.seldom->tracking_facts;
   if (facts.keep_alive) {
-    keep_alive = wrapping_add(keep_alive, delta);
-    if (entity.category == Category::Structure) keep_alive_buildings = wrapping_add(keep_alive_buildings, delta);
+    keep_alive = util::wrapping::add(keep_alive, delta);
+    if (entity.category == Category::Structure) keep_alive_buildings = util::wrapping::add(keep_alive_buildings, delta);
   }
   if (facts.insignificant || facts.dont_score) return;
   switch (entity.category) {
     case Category::Unit:
-      vehicles = wrapping_add(vehicles, delta);
-      if (facts.naval_combatant) navy = wrapping_add(navy, delta);
+      vehicles = util::wrapping::add(vehicles, delta);
+      if (facts.naval_combatant) navy = util::wrapping::add(navy, delta);
       add(unit_types, entity.type_ref, delta);
       break;
     case Category::Infantry: {
@@ -72,22 +69,22 @@ void HouseTracking::track(GameEntity& entity, std::int32_t delta) {
       if (delta > 0) {
         if (!latches.counted_infantry_total && !latches.skip_infantry_total_on_add) {
           latches.counted_infantry_total = true;
-          infantry = wrapping_add(infantry, delta);
+          infantry = util::wrapping::add(infantry, delta);
         }
       } else {
         const bool was_counted = latches.counted_infantry_total;
         latches.counted_infantry_total = false;
-        if (was_counted) infantry = wrapping_add(infantry, delta);
+        if (was_counted) infantry = util::wrapping::add(infantry, delta);
       }
       add(infantry_types, entity.type_ref, delta);
       break;
     }
     case Category::Structure:
       if (facts.unit_like_building) {
-        vehicles = wrapping_add(vehicles, delta);
-        if (facts.naval_combatant) navy = wrapping_add(navy, delta);
+        vehicles = util::wrapping::add(vehicles, delta);
+        if (facts.naval_combatant) navy = util::wrapping::add(navy, delta);
       } else {
-        buildings = wrapping_add(buildings, delta);
+        buildings = util::wrapping::add(buildings, delta);
       }
       add(building_types, entity.type_ref, delta);
       break;
@@ -120,7 +117,8 @@ void HouseTracking::added_to_game(const GameEntity& entity) {
   if (facts.resource_gatherer) ++resource_gatherers;
   if (facts.resource_destination) ++resource_destinations;
   if (facts.war_factory) ++war_factories;
-  if (entity.category == Category::Structure) storage_capacity = wrapping_add(storage_capacity, facts.storage_capacity);
+  if (entity.category == Category::Structure)
+    storage_capacity = util::wrapping::add(storage_capacity, facts.storage_capacity);
   if (counts_as_active(entity)) add(active_map(*this, entity.category), entity.type_ref, 1);
 }
 
@@ -163,8 +161,8 @@ std::int32_t HouseTracking::active_count(std::uint8_t category, intern::Interned
 }
 
 std::int32_t HouseTracking::active_total() const {
-  return wrapping_add(wrapping_add(sum(active_unit_types), sum(active_infantry_types)),
-                      wrapping_add(sum(active_aircraft_types), sum(active_building_types)));
+  return util::wrapping::add(util::wrapping::add(sum(active_unit_types), sum(active_infantry_types)),
+                             util::wrapping::add(sum(active_aircraft_types), sum(active_building_types)));
 }
 
 bool HouseTracking::units_destroyed() const { return sum(active_unit_types) <= 0 && sum(active_infantry_types) <= 0; }
@@ -196,13 +194,13 @@ bool HouseTracking::game_alive(bool onyx_form, bool short_game, std::span<const 
     if (buildings > 0) return true;
     std::int32_t units = 0;
     for (std::size_t i = 0; i < base_units.size() && i < 3; ++i)
-      units = wrapping_add(units, count_of(unit_types, base_units[i]));
+      units = util::wrapping::add(units, count_of(unit_types, base_units[i]));
     return units > 0;
   }
-  std::int32_t total = wrapping_add(sum(active_unit_types), buildings);
-  total = wrapping_add(total, sum(active_infantry_types));
-  total = wrapping_add(total, sum(active_aircraft_types));
-  if (refinery) total = wrapping_add(total, count_of(active_building_types, *refinery));
+  std::int32_t total = util::wrapping::add(sum(active_unit_types), buildings);
+  total = util::wrapping::add(total, sum(active_infantry_types));
+  total = util::wrapping::add(total, sum(active_aircraft_types));
+  if (refinery) total = util::wrapping::add(total, count_of(active_building_types, *refinery));
   return total != 0;
 }
 

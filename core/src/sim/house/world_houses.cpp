@@ -8,14 +8,11 @@
 #include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
 #include "sim/world/unit_cell_entry.h"
+#include "util/wrapping.h"
 
 namespace sim::house {
 
 namespace {
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 const HouseState* owner_of(const world::Simulation& world, std::uint64_t id) {
   const auto* entity = world.substrate.store.get(id);
@@ -76,7 +73,7 @@ std::int32_t WorldHouses::cost_of(const roles::Simulation&, std::uint64_t, inter
 
 void WorldHouses::add_score(roles::Simulation& world, intern::InternedId house, std::int32_t amount) {
   if (HouseState* state = world.houses.get_mut(house)) {
-    state->economy.set_score(wrapping_add(state->economy.score(), amount));
+    state->economy.set_score(util::wrapping::add(state->economy.score(), amount));
   }
 }
 
@@ -117,12 +114,12 @@ void WorldHouses::adjust_factories(roles::Simulation& world, intern::InternedId 
                                    std::int32_t by) {
   HouseState* state = world.houses.get_mut(house);
   if (state == nullptr || slot >= state->tracking.factories.size()) return;
-  state->tracking.factories[slot] = wrapping_add(state->tracking.factories[slot], by);
+  state->tracking.factories[slot] = util::wrapping::add(state->tracking.factories[slot], by);
 }
 
 void WorldHouses::adjust_airport_docks(roles::Simulation& world, intern::InternedId house, std::int32_t by) {
   if (HouseState* state = world.houses.get_mut(house)) {
-    state->tracking.airport_docks = wrapping_add(state->tracking.airport_docks, by);
+    state->tracking.airport_docks = util::wrapping::add(state->tracking.airport_docks, by);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "util/ascii.h"
 #include "util/native_x87.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::air_movement {
 
@@ -23,21 +24,14 @@ using util::native_x87::X87Chop53;
 
 constexpr std::uint32_t kHighBridgeFlag = 0x100;
 
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 WorldXy world_xy(const GameEntity& entity) { return movement::ground_pose::position_world_xy(entity.position); }
 
 std::int32_t height_of(std::int32_t z, WorldXy xy, bool on_bridge, const NativeCellQuery* query) {
   if (query != nullptr) {
     if (const auto surface = movement::ground_pose::query_surface_z(*query, xy, on_bridge))
-      return wrap_sub(z, *surface);
+      return util::wrapping::sub(z, *surface);
   }
-  return on_bridge ? wrap_sub(z, movement::ground_pose::kDeckRiseLeptons) : z;
+  return on_bridge ? util::wrapping::sub(z, movement::ground_pose::kDeckRiseLeptons) : z;
 }
 
 std::int32_t entity_height(const GameEntity& entity, const NativeCellQuery* query) {
@@ -209,7 +203,7 @@ FlyHeightStep update_fly_height(GameEntity& entity, const NativeCellQuery& query
     if (const auto index = cell.real_index()) {
       deck = movement::ground_pose::corrected_deck_z(query.terrain(), static_cast<std::size_t>(*index));
     }
-    in.bridge_deck_z = deck.value_or(wrap_add(in.ground_z, movement::ground_pose::kDeckRiseLeptons));
+    in.bridge_deck_z = deck.value_or(util::wrapping::add(in.ground_z, movement::ground_pose::kDeckRiseLeptons));
   }
   const auto* type = type_of(entity, rules, interner);
   if (type != nullptr && rules->onyx_plays && type->behaviour.hunter_seeker) {

@@ -8,6 +8,7 @@
 
 #include "sim/locomotion/runtime_fold.h"
 #include "sim/movement/locomotor.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::fly_height {
 
@@ -18,15 +19,9 @@ using util::native_x87::X87Chop53;
 
 constexpr std::int32_t kDeckRise = 416;
 
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 // Signed division toward zero; the one quotient that overflows wraps.
 std::int32_t div_trunc(std::int32_t a, std::int32_t b) {
-  if (b == -1) return wrap_sub(0, a);
+  if (b == -1) return util::wrapping::sub(0, a);
   return a / b;
 }
 
@@ -114,23 +109,23 @@ void FlyRuntime::halt() {
 
 FlyHeightStep FlyRuntime::step_height(const FlyHeightInput& in) const {
   const std::int32_t t = target_height;
-  const std::int32_t bridge_base = in.over_bridge ? in.bridge_deck_z : wrap_add(in.ground_z, kDeckRise);
+  const std::int32_t bridge_base = in.over_bridge ? in.bridge_deck_z : util::wrapping::add(in.ground_z, kDeckRise);
   const bool boards = in.over_bridge && in.z >= in.bridge_deck_z && !in.on_bridge;
   const std::int32_t base = boards || in.on_bridge ? bridge_base : in.ground_z;
-  std::int32_t h = wrap_sub(in.z, base);
+  std::int32_t h = util::wrapping::sub(in.z, base);
 
   FlyHeightStep out{.z = in.z, .height = 0, .on_bridge = in.on_bridge, .descending = false};
   if (in.health >= 1 && h < t) {
     std::int32_t rate = in.carries_passengers ? 10 : 20;
     if (in.hunter_seeker) rate = taking_off ? in.emerge_speed : in.ascent_speed;
     if (in.is_dropship) rate = 16;
-    out.z = wrap_add(in.z, std::min(wrap_sub(t, h), rate));
+    out.z = util::wrapping::add(in.z, std::min(util::wrapping::sub(t, h), rate));
     out.on_bridge = false;
   } else if (in.health < 1 || h > t) {
-    const std::int32_t e = wrap_sub(h, t);
+    const std::int32_t e = util::wrapping::sub(h, t);
     std::int32_t step;
     if (in.is_dropship && landing) {
-      step = std::min(e, wrap_add(std::min(div_trunc(e, 20), 38), 10));
+      step = std::min(e, util::wrapping::add(std::min(div_trunc(e, 20), 38), 10));
     } else if (in.is_dropship) {
       step = std::min(h, t == in.flight_level ? 16 : 6);
     } else if (in.hunter_seeker) {
@@ -138,18 +133,18 @@ FlyHeightStep FlyRuntime::step_height(const FlyHeightInput& in) const {
     } else {
       step = std::min(std::max(std::min(e, div_trunc(e, 20)), 20), 50);
     }
-    h = wrap_sub(h, step);
+    h = util::wrapping::sub(h, step);
     if (in.health < 1 && h < 2) {
-      out.z = wrap_add(base, 1);
+      out.z = util::wrapping::add(base, 1);
     } else if (h < 1 && boards) {
       out.z = base;
       out.on_bridge = true;
     } else {
-      out.z = wrap_add(base, std::max(h, 0));
+      out.z = util::wrapping::add(base, std::max(h, 0));
     }
     out.descending = true;
   }
-  out.height = wrap_sub(out.z, out.on_bridge ? bridge_base : in.ground_z);
+  out.height = util::wrapping::sub(out.z, out.on_bridge ? bridge_base : in.ground_z);
   return out;
 }
 
@@ -163,7 +158,7 @@ void FlyRuntime::retain_destination(const components::DriveCoord& coord, std::in
                                     std::optional<std::int32_t> source_ground) {
   moving = true;
   destination = coord;
-  if (mode == 1) destination.z = wrap_add(height, source_ground.value_or(0));
+  if (mode == 1) destination.z = util::wrapping::add(height, source_ground.value_or(0));
 }
 
 void FlyRuntime::fold_hash(util::state_hasher::StateHasher& h) const {

@@ -14,6 +14,7 @@
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
 #include "util/retail_trig.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::jumpjet_flight {
 
@@ -38,13 +39,7 @@ constexpr std::uint32_t kBeach = 6;
 constexpr std::array<std::array<std::int32_t, 2>, 8> kNeighbours = {
     {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 
-std::int32_t wadd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wsub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t div_trunc(std::int32_t a, std::int32_t b) { return b == -1 ? wsub(0, a) : a / b; }
+std::int32_t div_trunc(std::int32_t a, std::int32_t b) { return b == -1 ? util::wrapping::sub(0, a) : a / b; }
 
 X87Value f32(NativeF32Bits bits) {
   const auto v = X::load_f32(bits.bits());
@@ -84,7 +79,7 @@ bool same_cell(const DriveCoord& a, const DriveCoord& b) {
 
 // The deck's height over a point: the given one, else the floor + 416.
 std::int32_t deck_height(const HighBridgeDeck& deck, std::int32_t floor) {
-  return deck.kind == HighBridgeDeck::Kind::Height ? deck.height : wadd(floor, kDeckRise);
+  return deck.kind == HighBridgeDeck::Kind::Height ? deck.height : util::wrapping::add(floor, kDeckRise);
 }
 
 // The height above the ground, above the deck when over one and not on it
@@ -93,9 +88,10 @@ std::int32_t height_over_deck(const JumpjetFlightHost& host, const DriveCoord& a
   std::int32_t h = host.height_above_ground();
   const HighBridgeDeck deck = host.high_bridge_deck(at.x, at.y);
   if (deck.kind == HighBridgeDeck::Kind::None || host.on_bridge()) return h;
-  const std::int32_t offset =
-      deck.kind == HighBridgeDeck::Kind::GroundPlus416 ? kDeckRise : wsub(deck.height, host.floor_height(at.x, at.y));
-  return h >= offset ? wsub(h, offset) : h;
+  const std::int32_t offset = deck.kind == HighBridgeDeck::Kind::GroundPlus416
+                                  ? kDeckRise
+                                  : util::wrapping::sub(deck.height, host.floor_height(at.x, at.y));
+  return h >= offset ? util::wrapping::sub(h, offset) : h;
 }
 
 struct Frame {
@@ -212,8 +208,8 @@ void phase_flying(Frame& f) {
   const std::uint32_t e = util::direction_tables::quantize::round_facing16_to_8(
                               static_cast<std::uint16_t>(desired - f.rt.flight.facing.reached(f.now))) &
                           0xFFu;
-  const std::int32_t d = util::native_x87::sqrt_approx_length(
-      std::array<std::int32_t, 2>{wsub(at.x, f.rt.destination.x), wsub(at.y, f.rt.destination.y)});
+  const std::int32_t d = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 2>{
+      util::wrapping::sub(at.x, f.rt.destination.x), util::wrapping::sub(at.y, f.rt.destination.y)});
   const bool target = f.host.has_target();
   const std::int32_t turn_rate = f.rt.params.turn_rate;
   auto at_least_one = [](std::int32_t v) { return v >= 1 ? i32(v) : f64(kOne); };
@@ -549,36 +545,37 @@ std::uint32_t process(JumpjetRuntime& rt, JumpjetFlightHost& host) {
   const bool lifted = phase == 1 || phase == 2 || phase == 3 || phase == 5 || phase == 6;
   if (lifted && (!over_destination || host.balloon_hover())) {
     F = host.cell_top_height(at.x, at.y);
-    if (deck.kind == HighBridgeDeck::Kind::GroundPlus416) F = wadd(F, kDeckRise);
+    if (deck.kind == HighBridgeDeck::Kind::GroundPlus416) F = util::wrapping::add(F, kDeckRise);
     if (deck.kind == HighBridgeDeck::Kind::Height) F = std::max(F, deck.height);
     if (greater(current, X87Value::zero())) {
       const auto dir = util::direction_tables::quantize::dir_from_facing16(rt.flight.facing.reached(now));
-      const std::int32_t ax = wadd(at.x, kNeighbours[dir][0] * 256);
-      const std::int32_t ay = wadd(at.y, kNeighbours[dir][1] * 256);
+      const std::int32_t ax = util::wrapping::add(at.x, kNeighbours[dir][0] * 256);
+      const std::int32_t ay = util::wrapping::add(at.y, kNeighbours[dir][1] * 256);
       std::int32_t A = host.cell_top_height(ax, ay);
       const HighBridgeDeck ahead = host.high_bridge_deck(ax, ay);
       if (ahead.kind == HighBridgeDeck::Kind::Height) A = std::max(A, ahead.height);
       if (ahead.kind == HighBridgeDeck::Kind::GroundPlus416) {
         if (deck.kind == HighBridgeDeck::Kind::Height) {
-          A = wadd(A, kDeckRise);
+          A = util::wrapping::add(A, kDeckRise);
         } else {
-          F = wadd(F, kDeckRise);
+          F = util::wrapping::add(F, kDeckRise);
         }
       }
-      F = A > F ? A : div_trunc(wadd(F, A), 2);
+      F = A > F ? A : div_trunc(util::wrapping::add(F, A), 2);
     }
   }
 
   // Climb or descent.
-  std::int32_t h = wsub(at.z, F);
+  std::int32_t h = util::wrapping::sub(at.z, F);
   std::int32_t z = at.z;
   const X87Value climb = f32(rt.params.climb_bits);
   if (h < K) {
     const bool above_deck = deck.kind != HighBridgeDeck::Kind::None && !host.on_bridge() && at.z >= D;
-    if ((above_deck ? wsub(at.z, D) : host.fly_height()) == 0) host.grounded_reset();
-    z = less(i32(K), X::add(i32(h), climb)) ? wadd(F, K) : trunc(X::add(i32(at.z), climb));
+    if ((above_deck ? util::wrapping::sub(at.z, D) : host.fly_height()) == 0) host.grounded_reset();
+    z = less(i32(K), X::add(i32(h), climb)) ? util::wrapping::add(F, K) : trunc(X::add(i32(at.z), climb));
   } else if (h > K) {
-    z = greater(i32(K), X::sub(i32(h), climb)) ? std::max(wadd(F, K), B) : std::max(trunc(X::sub(i32(at.z), climb)), B);
+    z = greater(i32(K), X::sub(i32(h), climb)) ? std::max(util::wrapping::add(F, K), B)
+                                               : std::max(trunc(X::sub(i32(at.z), climb)), B);
     h = std::max(h, 0);
   }
   if (!over_destination && (h < div_trunc(K, 4) || h < div_trunc(K, 2))) {

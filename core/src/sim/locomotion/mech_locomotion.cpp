@@ -14,6 +14,7 @@
 #include "util/native_trig.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::mech_locomotion {
 
@@ -40,10 +41,6 @@ util::Error error(std::string_view text) { return util::Error(std::string(text))
 
 WorldCoord location_of(const GameEntity& entity) {
   return movement::ground_pose::position_world_coord(entity.position);
-}
-
-std::int32_t wrapping_minus(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 WalkRuntime* walk_runtime(movement::locomotor::LocomotorState& locomotor) {
@@ -130,7 +127,7 @@ MechStep process_mech_head(MechHost& host, const MechGrids& grids, std::uint64_t
   const DriveCoord head = *walk->head;
   const WorldCoord at = location_of(*entity);
   const std::int32_t distance = util::native_x87::sqrt_approx_length(
-      std::array<std::int32_t, 2>{wrapping_minus(at.x, head.x), wrapping_minus(at.y, head.y)});
+      std::array<std::int32_t, 2>{util::wrapping::sub(at.x, head.x), util::wrapping::sub(at.y, head.y)});
   if (distance < kArrivalLeptons) return mech_step::Arrived{head};
 
   const auto* type = host.object_type(*entity);
@@ -141,10 +138,10 @@ MechStep process_mech_head(MechHost& host, const MechGrids& grids, std::uint64_t
   const std::int32_t step = host.owner_current_speed_from_native_fraction(
       speed, NativeF64Bits::from_bits(entity->foot_speed.native_applied_fraction()), factor);
 
-  const std::int32_t h = wrapping_minus(head.x, at.x);
-  const std::int32_t i = wrapping_minus(head.y, at.y);
+  const std::int32_t h = util::wrapping::sub(head.x, at.x);
+  const std::int32_t i = util::wrapping::sub(head.y, at.y);
   const auto facing = static_cast<std::uint16_t>(
-      util::direction_tables::native_angle::facing16_from_f32_pair(single_of(wrapping_minus(0, i)), single_of(h)));
+      util::direction_tables::native_angle::facing16_from_f32_pair(single_of(util::wrapping::sub(0, i)), single_of(h)));
   drive_locomotion::drive_do_turn(*entity, facing, frame);
   if (!body_turn_running(entity->body_facing, frame)) {
     if (host.foot_occupation_enabled(*entity)) {

@@ -14,6 +14,7 @@
 #include "sim/movement/ground_pose.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::teleport_movement {
 namespace {
@@ -29,10 +30,6 @@ TeleportRuntime* teleport_runtime(GameEntity& object) {
 const TeleportRuntime* teleport_runtime(const GameEntity& object) {
   if (!object.locomotor || object.locomotor->kind != LocomotorKind::Teleport) return nullptr;
   return object.locomotor->runtime_payload.get_if<TeleportRuntime>();
-}
-
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
@@ -56,8 +53,9 @@ bool arm_teleport(GameEntity& object, const DriveCoord& destination,
   facts.foundation_height = static_cast<std::uint8_t>(foundation.height);
   const auto source = movement::ground_pose::object_center_xy(facts);
   const std::int32_t z = movement::ground_pose::object_world_z_leptons(facts, terrain);
-  const std::int32_t distance = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
-      wrap_sub(source.x, destination.x), wrap_sub(source.y, destination.y), wrap_sub(z, destination.z)});
+  const std::int32_t distance = util::native_x87::sqrt_approx_length(
+      std::array<std::int32_t, 3>{util::wrapping::sub(source.x, destination.x),
+                                  util::wrapping::sub(source.y, destination.y), util::wrapping::sub(z, destination.z)});
   const std::int32_t delay = warp_delay(distance, rules, immediate);
 
   TeleportRuntime* runtime = teleport_runtime(object);

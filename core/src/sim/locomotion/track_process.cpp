@@ -7,6 +7,7 @@
 #include "sim/locomotion/drive_track.h"
 #include "util/native_x87.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::track_process {
 namespace {
@@ -16,16 +17,6 @@ using util::native_x87::X87Chop53;
 // The doubles nearest 1/7 and 1/11.
 constexpr std::uint64_t kOneSeventh = 0x3FC2492492492492ull;
 constexpr std::uint64_t kOneEleventh = 0x3FB745D1745D1746ull;
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_abs(std::int32_t a) {
-  return a < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)) : a;
-}
 
 util::native_x87::X87Value constant(std::uint64_t bits) {
   const auto v = X87Chop53::load_f64(bits);
@@ -84,8 +75,8 @@ std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
   if (point.x == 0 && point.y == 0 && cursor != 0) return std::nullopt;
 
   const drive_track::TrackPoint offset = drive_track::transform_track_point(point.x, point.y, 0, row.flags);
-  const Xyz target = {wrap_add(origin[0], offset.x), wrap_add(origin[1], offset.y), current[2]};
-  const Xyz delta = {wrap_sub(target[0], current[0]), wrap_sub(target[1], current[1]), 0};
+  const Xyz target = {util::wrapping::add(origin[0], offset.x), util::wrapping::add(origin[1], offset.y), current[2]};
+  const Xyz delta = {util::wrapping::sub(target[0], current[0]), util::wrapping::sub(target[1], current[1]), 0};
   const auto factor = residual <= TrackProcess::kPointCost
                           ? util::native_x87::X87Result<util::native_x87::X87Value>(
                                 kShortResidualFactors[static_cast<std::size_t>(residual)])
@@ -95,7 +86,7 @@ std::optional<TrackProgress::ResidualStep> TrackProgress::residual_step(
   return ResidualStep{
       .current = current,
       .target = target,
-      .after = {wrap_add(current[0], step[0]), wrap_add(current[1], step[1]), current[2]},
+      .after = {util::wrapping::add(current[0], step[0]), util::wrapping::add(current[1], step[1]), current[2]},
   };
 }
 
@@ -120,7 +111,7 @@ PaidPoint TrackProcess::pay_current(const TrackProgress& progress) {
   } else {
     return PaidPoint{.outcome = kNoPoint};
   }
-  budget = wrap_sub(budget, kPointCost);
+  budget = util::wrapping::sub(budget, kPointCost);
   const bool terminal = progress.cursor != 0 && point.x == 0 && point.y == 0;
   phase = terminal ? ProcessPhase::TerminalCallbacks : ProcessPhase::PointCallbacks;
   return PaidPoint{
@@ -151,12 +142,14 @@ void TrackProcess::adjust_terminal_budget(const std::array<std::int32_t, 2>& a, 
   if (phase != ProcessPhase::TerminalCallbacks) {
     util::invariant_failed("a terminal refund is made during the end's callbacks");
   }
-  const std::int32_t d = wrap_add(wrap_abs(wrap_sub(a[0], b[0])), wrap_abs(wrap_sub(a[1], b[1])));
+  const std::int32_t d = util::wrapping::add(util::wrapping::abs(util::wrapping::sub(a[0], b[0])),
+                                             util::wrapping::abs(util::wrapping::sub(a[1], b[1])));
   const auto scaled = X87Chop53::mul(constant(kOneEleventh), X87Chop53::load_i32(d));
   const auto rest = X87Chop53::sub(X87Chop53::load_i32(1), scaled);
   const auto refund = X87Chop53::ftol_i64(X87Chop53::mul(X87Chop53::load_i32(7), rest));
   if (!refund) util::invariant_failed("signed XY distance refund fits i64");
-  budget = wrap_add(budget, static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*refund))));
+  budget = util::wrapping::add(
+      budget, static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*refund))));
 }
 
 }  // namespace sim::locomotion::track_process

@@ -8,6 +8,7 @@
 #include "sim/locomotion/runtime_fold.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::tunnel_movement {
 namespace {
@@ -25,10 +26,6 @@ float progress_f32(const TunnelRuntime& t, std::int32_t frame) {
   if (t.dig_timer_rate == 0) return 1.0f;
   const float rate = static_cast<float>(t.dig_timer_rate);
   return (rate - static_cast<float>(t.dig_timer.time_left(frame))) / rate;
-}
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // Truncation toward zero; 0 where the double has no 32-bit integer.
@@ -60,10 +57,10 @@ std::int32_t TunnelRuntime::draw_z_adjust(std::int32_t frame, std::uint16_t body
     case TunnelState::DugIn:
     case TunnelState::Digging:
     case TunnelState::PreDigOut:
-      return wrap_add(base_adjust, 45);
+      return util::wrapping::add(base_adjust, 45);
     case TunnelState::DiggingIn: {
       const auto d = static_cast<std::uint8_t>(((body_facing >> 7) + 1) >> 1);
-      if (d >= 71 && d <= 139) return wrap_add(base_adjust, 45);
+      if (d >= 71 && d <= 139) return util::wrapping::add(base_adjust, 45);
       return truncated(progress(*this, frame) * 45 + base_adjust);
     }
     case TunnelState::DiggingOut:

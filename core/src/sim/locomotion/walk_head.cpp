@@ -14,6 +14,7 @@
 #include "sim/pathfinding/core.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/lepton.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::walk_head {
 namespace {
@@ -269,8 +270,7 @@ bool finish_fresh_head(GameEntity& walker, std::int32_t frame) {
 
   const DriveCoord here = current_point(walker);
   const auto f = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      util::native_x87::detail::wrap_sub(walk->head->x, here.x),
-      util::native_x87::detail::wrap_sub(walk->head->y, here.y)));
+      util::wrapping::sub(walk->head->x, here.x), util::wrapping::sub(walk->head->y, here.y)));
   auto& facing = walker.body_facing;
   if (kind == LocomotorKind::Mech) {
     facing.set(f, frame);

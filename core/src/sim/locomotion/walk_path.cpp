@@ -11,6 +11,7 @@
 #include "util/direction_tables/quantize.h"
 #include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::walk_path {
 namespace {
@@ -128,9 +129,9 @@ util::Result<void> finish_failed_walk_after_receiver(WalkWorld& world, std::uint
   if (e == nullptr) return util::fail("retired failed Walk actor");
   const DriveCoord target = walk_target(e);
   const auto here = movement::ground_pose::position_world_coord(e->position);
-  using util::native_x87::detail::wrap_sub;
   const std::int32_t d = util::native_x87::sqrt_approx_length(
-      std::array<std::int32_t, 3>{wrap_sub(here.x, target.x), wrap_sub(here.y, target.y), wrap_sub(here.z, target.z)});
+      std::array<std::int32_t, 3>{util::wrapping::sub(here.x, target.x), util::wrapping::sub(here.y, target.y),
+                                  util::wrapping::sub(here.z, target.z)});
 
   if (d < world.close_enough && !e->seldom->tether.partner) {
     return then_stage(world, walker, FailedWalkStage::Stop, [&] { return null_destination(world, walker); });

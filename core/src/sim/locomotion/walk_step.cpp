@@ -10,6 +10,7 @@
 #include "util/native_trig.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::locomotion::walk_step {
 namespace {
@@ -75,14 +76,14 @@ PureWalkStep advance_pure_toward(const game_entity::GameEntity& walker, const co
   const std::int32_t step = step_length(inputs);
   const auto here = movement::ground_pose::position_world_xy(walker.position);
   const auto f = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      util::native_x87::detail::wrap_sub(head.x, here.x), util::native_x87::detail::wrap_sub(head.y, here.y)));
+      util::wrapping::sub(head.x, here.x), util::wrapping::sub(head.y, here.y)));
   const std::uint16_t c = game_entity::facing_at(walker.body_facing, frame);
   const auto next = util::native_trig::facing_step_world_xy({here.x, here.y}, f, step);
 
   PureWalkStep result;
   result.position = walker.position;
-  const std::int32_t ox = util::native_x87::detail::wrap_sub(next[0], std::int32_t{walker.position.rx} * 256);
-  const std::int32_t oy = util::native_x87::detail::wrap_sub(next[1], std::int32_t{walker.position.ry} * 256);
+  const std::int32_t ox = util::wrapping::sub(next[0], std::int32_t{walker.position.rx} * 256);
+  const std::int32_t oy = util::wrapping::sub(next[1], std::int32_t{walker.position.ry} * 256);
   result.position.sub_x = movement::ground_pose::FixedI32::from_int(ox);
   result.position.sub_y = movement::ground_pose::FixedI32::from_int(oy);
   result.same_cell = ox >= 0 && ox < 256 && oy >= 0 && oy < 256;

@@ -1011,7 +1011,7 @@ void Match::override_roles(const RoleOverrides& overrides) {
 }
 
 std::expected<world::SimFrameOutput, world::FrameAdvanceError> Match::advance(
-    std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms) {
+    std::span<const world::EncodedCommand> commands, std::uint32_t tick_ms) {
   return parts_->runtime.advance_frame(commands, tick_ms, false, world::FrameEffects::for_client(&parts_->client));
 }
 
@@ -1130,7 +1130,7 @@ util::Result<std::unique_ptr<Match>> build_match_from_bytes(std::shared_ptr<cons
                                             .game_mode = launch.game_mode,
                                             .map_width = static_cast<std::uint16_t>(header.width),
                                             .map_height = static_cast<std::uint16_t>(header.height)};
-  session::apply_map_scenario(session, *map, launch.record && launch.record->session.options.harvester_truce);
+  session::apply_map_scenario(session, *map, launch.record && launch.record->session.options.game.harvester_truce);
   map::preview::ScenarioStartHeader start_header;
   start_header.read_ini(map->ini);
   const session::LaunchMap launch_map{.waypoints = &map->waypoints,

@@ -114,7 +114,7 @@ class Match {
 
   // One frame under the match's rules, over the match's client.
   std::expected<world::SimFrameOutput, world::FrameAdvanceError> advance(
-      std::span<const world::CommandEnvelope> commands = {}, std::uint32_t tick_ms = 0);
+      std::span<const world::EncodedCommand> commands = {}, std::uint32_t tick_ms = 0);
 
  private:
   std::unique_ptr<Parts> parts_;

@@ -18,6 +18,7 @@
 #include "util/native_x87/masked.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/retail_trig.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::hover {
 
@@ -55,16 +56,9 @@ bool less(const MaskedX87Value& a, const MaskedX87Value& b) {
   return MaskedX87Chop53::compare(a, b) == MaskedX87Ordering::Less;
 }
 
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 std::int32_t distance(const DriveCoord& a, const DriveCoord& b) {
-  return util::native_x87::sqrt_approx_length(
-      std::array<std::int32_t, 3>{wrapping_sub(b.x, a.x), wrapping_sub(b.y, a.y), wrapping_sub(b.z, a.z)});
+  return util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
+      util::wrapping::sub(b.x, a.x), util::wrapping::sub(b.y, a.y), util::wrapping::sub(b.z, a.z)});
 }
 
 bool facing_turning(const facing_class::FacingClass& facing, std::int32_t frame) {
@@ -83,7 +77,7 @@ MaskedX87Value per_frame_step(NativeF64Bits minutes) {
 void choose_request(HoverRuntime& hover, const DriveCoord& here, const DriveCoord& there, bool advance,
                     std::int32_t frame) {
   const auto want = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
-      wrapping_sub(there.x, here.x), wrapping_sub(there.y, here.y)));
+      util::wrapping::sub(there.x, here.x), util::wrapping::sub(there.y, here.y)));
   auto& facing = hover.facing;
   if (hover.pushed) {
     const std::uint16_t now = facing.reached(frame);
@@ -139,7 +133,7 @@ std::int32_t altitude_step(HoverRuntime& hover, std::int32_t height, bool uphill
   const std::int32_t p = MaskedX87Chop53::ftol_i32_low_masked(period);
   std::int32_t phase = 0;
   if (p != 0) {
-    const std::int32_t t = wrapping_add(frame, static_cast<std::int32_t>(static_cast<std::uint32_t>(id) * 2u));
+    const std::int32_t t = util::wrapping::add(frame, static_cast<std::int32_t>(static_cast<std::uint32_t>(id) * 2u));
     phase = (p == -1) ? 0 : t % p;
   }
   // With a HoverBob of 0 the period is 0 and the angle 0 / 0 is not a
@@ -160,12 +154,12 @@ std::int32_t altitude_step(HoverRuntime& hover, std::int32_t height, bool uphill
 
   const std::int32_t hover_height = rules.hover_height;
   const std::int32_t gravity = rules.gravity;
-  const std::int32_t h = wrapping_sub(height, uphill ? hover_height : 0);
+  const std::int32_t h = util::wrapping::sub(height, uphill ? hover_height : 0);
   if (h < hover_height) {
     MaskedX87Value bob = load(hover.bob_offset);
     if (powered) {
       const MaskedX87Value lift = MaskedX87Chop53::div(
-          load_int(wrapping_sub(wrapping_add(hover_height, hover_height), h)), load_int(hover_height));
+          load_int(util::wrapping::sub(util::wrapping::add(hover_height, hover_height), h)), load_int(hover_height));
       bob = MaskedX87Chop53::add(bob, MaskedX87Chop53::mul(lift, load_int(gravity)));
       hover.bob_offset = store(bob);
       bob = load(hover.bob_offset);
@@ -253,8 +247,8 @@ std::int32_t hover_move_to(HoverWorld& world, std::uint64_t id, const DriveCoord
           ground_pose::query_surface_z(query, ground_pose::position_world_xy(e->position), e->on_bridge.value);
       if (found) surface = *found;
     }
-    const std::int32_t above =
-        surface ? wrapping_sub(exact, *surface) : (e->on_bridge.value ? wrapping_sub(exact, kDeckRise) : exact);
+    const std::int32_t above = surface ? util::wrapping::sub(exact, *surface)
+                                       : (e->on_bridge.value ? util::wrapping::sub(exact, kDeckRise) : exact);
     up = above > 0;
   }
   HoverRuntime* h = hover(*e);
@@ -272,7 +266,7 @@ std::int32_t hover_move_to(HoverWorld& world, std::uint64_t id, const DriveCoord
       const auto index = cell.real_index();
       const auto deck =
           index ? world.terrain->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index)) : std::nullopt;
-      grounded.z = deck ? std::int32_t{*deck} * kLevelLeptons : wrapping_add(grounded.z, kDeckRise);
+      grounded.z = deck ? std::int32_t{*deck} * kLevelLeptons : util::wrapping::add(grounded.z, kDeckRise);
     }
     h->destination = grounded;
   }
@@ -322,7 +316,7 @@ void hover_step(HoverWorld& world, std::uint64_t id, std::int32_t step, std::int
           index ? world.terrain->corrected_high_bridge_deck_at(static_cast<std::size_t>(*index)) : std::nullopt;
       if (deck) deck_level = *deck;
       const bool reaches =
-          deck ? height >= deck_level * kLevelLeptons : wrapping_sub(height, level * kLevelLeptons) >= kDeckRise;
+          deck ? height >= deck_level * kLevelLeptons : util::wrapping::sub(height, level * kLevelLeptons) >= kDeckRise;
       on_bridge = reaches || e->on_bridge.value;
     }
     e->on_bridge.value = on_bridge;
@@ -370,7 +364,7 @@ util::Result<void> hover_found_path(HoverWorld& world, std::uint64_t id) {
   e = world.store.get(id);
   if (e == nullptr) return util::fail("retired Hover Foot");
   const DriveCoord here = location_of(*e);
-  const bool upper = wrapping_sub(here.z, cell_ground(query, cell)) > kUpperLayerHeight;
+  const bool upper = util::wrapping::sub(here.z, cell_ground(query, cell)) > kUpperLayerHeight;
   const auto blocker = world.host.nearest_cell_object(cell, upper);
   if (!blocker || !world.host.owners_allied(id, *blocker)) return finish();
 
@@ -494,7 +488,7 @@ void hover_process_tail(HoverWorld& world, std::uint64_t id) {
   const DriveCoord here = location_of(*e);
   const NativeCellIdentity cell = query.lookup_world(here.x, here.y);
   if (query.land_type(cell) != static_cast<std::uint32_t>(rules::terrain_rules::LandType::Water)) return;
-  if (here.z < wrapping_add(cell_ground(query, cell), kLevelLeptons)) world.host.drop_as_bomb(id);
+  if (here.z < util::wrapping::add(cell_ground(query, cell), kLevelLeptons)) world.host.drop_as_bomb(id);
 }
 
 util::Result<void> hover_move(HoverWorld& world, std::uint64_t id) {

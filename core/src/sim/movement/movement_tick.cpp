@@ -15,6 +15,7 @@
 #include "sim/timer.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::movement_tick {
 namespace {
@@ -25,7 +26,6 @@ using locomotion::runtime_payload::WalkRuntime;
 using locomotion::track_process::TrackProgress;
 using map::entities::EntityCategory;
 using rules::locomotor_type::LocomotorKind;
-using util::native_x87::detail::wrap_sub;
 
 constexpr std::int32_t kWalkReach = 17;
 constexpr std::int32_t kMechReach = 16;
@@ -276,7 +276,7 @@ void advance_ordinary_mover(entity_store::EntityStore& store, std::uint64_t move
     }
     const auto here = ground_pose::position_world_xy(w->position);
     const std::int32_t distance = util::native_x87::sqrt_approx_length(
-        std::array{wrap_sub(here.x, walk->head->x), wrap_sub(here.y, walk->head->y)});
+        std::array{util::wrapping::sub(here.x, walk->head->x), util::wrapping::sub(here.y, walk->head->y)});
     if (distance < reach) {
       outcome.step_reached = StepReached{mover, *walk->head};
       return;

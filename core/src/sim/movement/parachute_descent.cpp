@@ -7,6 +7,7 @@
 #include "sim/entity_store.h"
 #include "util/ascii.h"
 #include "util/log.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::parachute_descent {
 namespace {
@@ -16,10 +17,6 @@ constexpr std::string_view kFallback = "PARACH";
 
 bool is_foot(const game_entity::GameEntity& e) {
   return e.category == map::entities::EntityCategory::Unit || e.category == map::entities::EntityCategory::Infantry;
-}
-
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 }  // namespace
@@ -58,7 +55,7 @@ std::optional<std::uint64_t> attach_parachute_anim(ParachuteWorld& world, std::u
   }
 
   DriveCoord at = world.host.coordinate(id);
-  at.z = wrap_add(at.z, 75);
+  at.z = util::wrapping::add(at.z, 75);
   // Floor division: a negative height gives level 0.
   const std::int64_t level = at.z >= 0 ? at.z / 104 : -((-std::int64_t{at.z} + 103) / 104);
   const auto spawned = world.host.spawn_anim(util::ascii::uppercase(name), at,
@@ -78,7 +75,7 @@ std::optional<std::uint64_t> attach_parachute_anim(ParachuteWorld& world, std::u
 bool advance_fall(ParachuteWorld& world, std::uint64_t id, std::int32_t parachute_limit) {
   const game_entity::GameEntity* found = world.store.get(id);
   if (found == nullptr || !found->fall->falling) return false;
-  const std::int32_t height = wrap_add(world.host.coordinate(id).z, found->fall->rate);
+  const std::int32_t height = util::wrapping::add(world.host.coordinate(id).z, found->fall->rate);
   if (found->lifecycle.cell_marked) {
     world.host.mark(id, false);
     if (game_entity::GameEntity* e = world.store.get_mut(id)) e->position.exact_z_leptons = height;

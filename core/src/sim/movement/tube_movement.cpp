@@ -18,6 +18,7 @@
 #include "util/native_x87.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::tube_movement {
 namespace {
@@ -27,13 +28,6 @@ using util::native_x87::X87Chop53;
 
 constexpr std::uint64_t kStraightLength = 0x4070000000000000ull;  // 256.0
 constexpr std::uint64_t kDiagonalLength = 0x4076A09E667F3BCDull;  // 256 x root 2
-
-std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 DriveCoord cell_centre(std::pair<std::uint16_t, std::uint16_t> cell, std::int32_t z) {
   return {cell.first * 256 + 128, cell.second * 256 + 128, z};
@@ -46,7 +40,7 @@ std::int32_t direction_at(const map::tube_facts::TubeFact& tube, std::size_t cur
 
 DriveCoord moved_one_cell(const DriveCoord& c, std::int32_t direction, std::int32_t dz) {
   const auto [dx, dy] = components::FootPathQueue::kDirectionOffsets[static_cast<std::size_t>(direction)];
-  return {wrap_add(c.x, dx * 256), wrap_add(c.y, dy * 256), wrap_add(c.z, dz)};
+  return {util::wrapping::add(c.x, dx * 256), util::wrapping::add(c.y, dy * 256), util::wrapping::add(c.z, dz)};
 }
 
 using locomotion::runtime_payload::HoverRuntime;
@@ -223,8 +217,8 @@ util::Result<std::optional<TubeExit>> infantry_tube_exit_admission(TubeWorld& wo
 TubeAdvance advance_amount(const std::array<std::int32_t, 2>& from, std::int32_t z,
                            const std::array<std::int32_t, 2>& to, std::int32_t step, std::int32_t direction,
                            std::int32_t per_cell) {
-  const auto facing = static_cast<std::uint16_t>(
-      util::direction_tables::native_angle::facing16_from_delta(wrap_sub(to[0], from[0]), wrap_sub(to[1], from[1])));
+  const auto facing = static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(
+      util::wrapping::sub(to[0], from[0]), util::wrapping::sub(to[1], from[1])));
   TubeAdvance out;
   out.xy = util::native_trig::facing_step_world_xy(from, facing, step);
   const auto length = X87Chop53::load_f64((direction & 1) != 0 ? kDiagonalLength : kStraightLength);
@@ -257,7 +251,7 @@ util::Result<std::int32_t> tube_first_z(TubeWorld& world, std::uint64_t id, cons
   const std::int32_t base = hover ? *e->position.exact_z_leptons : *h0;
   if (steps == 0) return base;
   const std::int64_t rise = (std::int64_t{*h1} - *h0) / static_cast<std::int64_t>(steps);
-  return wrap_add(base, static_cast<std::int32_t>(rise));
+  return util::wrapping::add(base, static_cast<std::int32_t>(rise));
 }
 
 // The object's own entry counts like any other ground occupant.
@@ -297,11 +291,12 @@ std::int32_t tick_active_tube_object(TubeWorld& world, std::uint64_t id) {
   DriveCoord point{xy.x, xy.y, world.host.world_z(id)};
   if (e->category == map::entities::EntityCategory::Structure) {
     const auto [width, height] = world.host.foundation(id);
-    point.x = wrap_add(point.x, 128 * (width - 1));
-    point.y = wrap_add(point.y, 128 * (height - 1));
+    point.x = util::wrapping::add(point.x, 128 * (width - 1));
+    point.y = util::wrapping::add(point.y, 128 * (height - 1));
   }
-  const std::array<std::int32_t, 3> delta{wrap_sub(state.target.x, point.x), wrap_sub(state.target.y, point.y),
-                                          wrap_sub(state.target.z, point.z)};
+  const std::array<std::int32_t, 3> delta{util::wrapping::sub(state.target.x, point.x),
+                                          util::wrapping::sub(state.target.y, point.y),
+                                          util::wrapping::sub(state.target.z, point.z)};
   const std::int32_t distance = util::native_x87::sqrt_approx_length(delta);
 
   const auto store_state = [&](std::uint8_t cursor, const DriveCoord& target) {

@@ -8,6 +8,7 @@
 #include "sim/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::turret {
 namespace {
@@ -15,13 +16,6 @@ namespace {
 using game_entity::GameEntity;
 
 std::int32_t whole(ground_pose::FixedI32 v) { return v.bits >> 16; }
-
-std::int32_t wsub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t wadd(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 std::uint16_t facing_of(std::int32_t dx, std::int32_t dy) {
   return static_cast<std::uint16_t>(util::direction_tables::native_angle::facing16_from_delta(dx, dy));
@@ -32,14 +26,18 @@ std::uint16_t facing_of(std::int32_t dx, std::int32_t dy) {
 std::uint16_t facing_toward_lepton(std::uint16_t rx, std::uint16_t ry, ground_pose::FixedI32 sub_x,
                                    ground_pose::FixedI32 sub_y, std::uint16_t to_rx, std::uint16_t to_ry,
                                    ground_pose::FixedI32 to_sub_x, ground_pose::FixedI32 to_sub_y) {
-  const std::int32_t dx = wadd(wsub(whole(to_sub_x), whole(sub_x)), (std::int32_t{to_rx} - std::int32_t{rx}) * 256);
-  const std::int32_t dy = wadd(wsub(whole(to_sub_y), whole(sub_y)), (std::int32_t{to_ry} - std::int32_t{ry}) * 256);
+  const std::int32_t dx = util::wrapping::add(util::wrapping::sub(whole(to_sub_x), whole(sub_x)),
+                                              (std::int32_t{to_rx} - std::int32_t{rx}) * 256);
+  const std::int32_t dy = util::wrapping::add(util::wrapping::sub(whole(to_sub_y), whole(sub_y)),
+                                              (std::int32_t{to_ry} - std::int32_t{ry}) * 256);
   return facing_of(dx, dy);
 }
 
 std::uint16_t facing_toward_point(const ground_pose::Position& from, ground_pose::WorldXy to) {
-  const std::int32_t dx = wsub(to.x, wadd(whole(from.sub_x), std::int32_t{from.rx} * 256));
-  const std::int32_t dy = wsub(to.y, wadd(whole(from.sub_y), std::int32_t{from.ry} * 256));
+  const std::int32_t dx =
+      util::wrapping::sub(to.x, util::wrapping::add(whole(from.sub_x), std::int32_t{from.rx} * 256));
+  const std::int32_t dy =
+      util::wrapping::sub(to.y, util::wrapping::add(whole(from.sub_y), std::int32_t{from.ry} * 256));
   return facing_of(dx, dy);
 }
 

@@ -11,6 +11,7 @@
 #include "sim/movement/foot_path_steps.h"
 #include "sim/movement/ground_pose.h"
 #include "util/native_x87/sqrt_approx.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::walk_admission {
 namespace {
@@ -35,10 +36,6 @@ DriveCoord walk_destination(const GameEntity& e) {
   if (!is_walker(e)) return {};
   const auto* walk = e.locomotor->runtime_payload.get_if<WalkRuntime>();
   return walk != nullptr && walk->destination ? *walk->destination : DriveCoord{};
-}
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 util::Result<void> stop_short(WalkAdmissionWorld& world, std::uint64_t walker) {
@@ -89,7 +86,8 @@ util::Result<void> walk_scatter_or_stop(WalkAdmissionWorld& world, BlockedCell c
   const auto here = ground_pose::position_world_coord(e->position);
   const DriveCoord destination = walk_destination(*e);
   const std::int32_t distance = util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{
-      wrapping_sub(destination.x, here.x), wrapping_sub(destination.y, here.y), wrapping_sub(destination.z, here.z)});
+      util::wrapping::sub(destination.x, here.x), util::wrapping::sub(destination.y, here.y),
+      util::wrapping::sub(destination.z, here.z)});
   if (distance < world.close_enough && !world.host.has_live_radio_contact(walker) &&
       world.host.destination_in_stop_band(walker, destination)) {
     return stop_short(world, walker);

@@ -19,6 +19,7 @@
 #include "sim/timer.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::movement::walk_plan {
 
@@ -30,7 +31,6 @@ using locomotor::MovementLayer;
 using map::entities::EntityCategory;
 using parallel_pass::MoverSlot;
 using rules::locomotor_type::LocomotorKind;
-using util::native_x87::detail::wrap_sub;
 namespace plan = parallel_pass::plan;
 
 // Below this lepton distance from its head the walker arrives this frame.
@@ -122,7 +122,8 @@ std::optional<locomotion::walk_step::StepInputs> step_inputs(const ParallelMoveV
 // The lepton distance from the walker's point to a head.
 std::int32_t distance_to(const GameEntity& e, const components::DriveCoord& head) {
   const auto here = ground_pose::position_world_xy(e.position);
-  return util::native_x87::sqrt_approx_length(std::array{wrap_sub(here.x, head.x), wrap_sub(here.y, head.y)});
+  return util::native_x87::sqrt_approx_length(
+      std::array{util::wrapping::sub(here.x, head.x), util::wrapping::sub(here.y, head.y)});
 }
 
 bool webbed_now(const GameEntity& e, std::int32_t frame) {

@@ -6,6 +6,7 @@
 #include "sim/projectile/homing.h"
 #include "util/ascii.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::projectile {
 
@@ -15,7 +16,7 @@ using util::native_x87::X87Chop53;
 using util::native_x87::X87Value;
 
 ProjectileCoord minus(const ProjectileCoord& a, const ProjectileCoord& b) {
-  return {wrap_sub(a.x, b.x), wrap_sub(a.y, b.y), wrap_sub(a.z, b.z)};
+  return {util::wrapping::sub(a.x, b.x), util::wrapping::sub(a.y, b.y), util::wrapping::sub(a.z, b.z)};
 }
 
 // The integer part of the magnitude of three integer components in the
@@ -52,7 +53,8 @@ ProjectileCoord resolve_impact_coord(const ImpactInput& input, const std::option
   if (answer) {
     const ProjectileCoord& a = answer->anchor;
     const std::int32_t m =
-        magnitude_of(wrap_sub(input.point.x, a.x), wrap_sub(input.point.z, a.z), wrap_sub(input.point.y, a.y));
+        magnitude_of(util::wrapping::sub(input.point.x, a.x), util::wrapping::sub(input.point.z, a.z),
+                     util::wrapping::sub(input.point.y, a.y));
     if (m <= 31 && !input.airburst) result = a;
   }
   if ((answer && answer->keep_point) || input.airburst) return result;
@@ -72,7 +74,8 @@ bool projectile_final_snap_admitted(const ProjectileCoord& n, const ProjectileCo
                                     const ProjectileVelocity& velocity, std::int32_t verdict, bool snap) {
   if (verdict == 1) return true;
   const std::int32_t half = static_cast<std::int32_t>((std::int64_t{n.z} + aim.z) / 2);
-  std::int32_t l = magnitude_of(wrap_sub(n.x, aim.x), wrap_sub(half, aim.z), wrap_sub(n.y, aim.y));
+  std::int32_t l =
+      magnitude_of(util::wrapping::sub(n.x, aim.x), util::wrapping::sub(half, aim.z), util::wrapping::sub(n.y, aim.y));
   if (snap) l /= 3;
   // max(2 |v|, 128.0) >= l, in the register.
   const X87Value twice =
@@ -213,7 +216,7 @@ ProjectileAdvanceResult advance_after_head_local(Projectile& p, const Projectile
     // Native double square root of the integer squares.
     const double sum = static_cast<double>(d.x) * d.x + static_cast<double>(d.y) * d.y + static_cast<double>(d.z) * d.z;
     const std::int32_t moved = X87Chop53::ftol_f64_low_masked(std::sqrt(sum));
-    *p.payload.onyx_range = wrap_sub(*p.payload.onyx_range, moved);
+    *p.payload.onyx_range = util::wrapping::sub(*p.payload.onyx_range, moved);
     if (*p.payload.onyx_range < 1) detonate = true;
   }
   // 8. Settle probe.

@@ -5,6 +5,7 @@
 
 #include "util/native_x87/sqrt_approx.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::projectile {
 
@@ -54,9 +55,9 @@ std::int32_t table_distance(const ProjectileCoord& a, const ProjectileCoord& b, 
     return X87Chop53::ftol_i32_low_masked(*loaded);
   }
   // The wrapped differences, as the retail code held them.
-  const std::int32_t x = wrap_sub(a.x, b.x);
-  const std::int32_t y = wrap_sub(a.y, b.y);
-  const std::int32_t z = wrap_sub(a.z, b.z);
+  const std::int32_t x = util::wrapping::sub(a.x, b.x);
+  const std::int32_t y = util::wrapping::sub(a.y, b.y);
+  const std::int32_t z = util::wrapping::sub(a.z, b.z);
   return initial ? util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{x, z, y})
                  : util::native_x87::sqrt_approx_length(std::array<std::int32_t, 3>{x, y, z});
 }
@@ -117,7 +118,7 @@ ProjectileVelocity vertical_velocity_ramp(const ProjectileVelocity& velocity, st
   auto zero = [](NativeF64Bits bits) { return (bits.bits() & ~util::native_x87::kF64Sign) == 0; };
   if (zero(v.x) && zero(v.y) && zero(v.z)) v.x = native_math::f64_of(100);
   const X87Value m = load_or_stop(magnitude_in_order(v, native_math::kZyx), "finite native Vertical speed conversion");
-  auto r = X87Chop53::div(X87Chop53::load_i32(wrap_add(s, acceleration)), m);
+  auto r = X87Chop53::div(X87Chop53::load_i32(util::wrapping::add(s, acceleration)), m);
   if (!r) util::invariant_failed("nonzero native Vertical denominator");
   auto scaled = [&](NativeF64Bits bits) {
     return store_or_stop(X87Chop53::mul(*r, load_or_stop(bits, "finite Vertical velocity")),
@@ -154,7 +155,8 @@ ProjectileCoord quantized(const CandidatePoint& candidate) {
 
 ProjectileCoord moved_by(const ProjectileCoord& position, const ProjectileVelocity& velocity) {
   const ProjectileCoord step = quantized(velocity);
-  return {wrap_add(position.x, step.x), wrap_add(position.y, step.y), wrap_add(position.z, step.z)};
+  return {util::wrapping::add(position.x, step.x), util::wrapping::add(position.y, step.y),
+          util::wrapping::add(position.z, step.z)};
 }
 
 CandidatePoint as_doubles(const ProjectileCoord& point) {

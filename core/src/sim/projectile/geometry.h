@@ -76,18 +76,4 @@ std::int32_t proximity_initial_distance(const ProjectileCoord& a, const Projecti
 // The speed a velocity's magnitude gives: clamped to 0 … 65535, truncated.
 std::uint16_t speed_of(const ProjectileVelocity& v);
 
-// Wrapping 32-bit arithmetic.
-constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrap_mul(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrap_neg(std::int32_t a) {
-  return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a));
-}
-
 }  // namespace sim::projectile

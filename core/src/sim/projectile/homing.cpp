@@ -7,6 +7,7 @@
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 #include "util/retail_trig.h"
+#include "util/wrapping.h"
 
 namespace sim::projectile::homing {
 
@@ -38,7 +39,7 @@ ProjectileVelocity ints(std::int32_t x, std::int32_t y, std::int32_t z) {
 }
 
 ProjectileCoord minus(const ProjectileCoord& a, const ProjectileCoord& b) {
-  return {wrap_sub(a.x, b.x), wrap_sub(a.y, b.y), wrap_sub(a.z, b.z)};
+  return {util::wrapping::sub(a.x, b.x), util::wrapping::sub(a.y, b.y), util::wrapping::sub(a.z, b.z)};
 }
 
 std::int32_t abs16(std::int16_t v) { return v < 0 ? -std::int32_t{v} : std::int32_t{v}; }
@@ -91,13 +92,15 @@ TrackAnswer track(const ProjectileCoord& position, const ProjectileVelocity& vel
   if (direct_mode) {
     if (!collision.level) {
       wanted = native_math::pitch(ints(d.x, d.y, d.z));
-      step = wrap_add(turn, 256);
+      step = util::wrapping::add(turn, 256);
     }
   } else {
     const ProjectileVelocity ahead_step =
-        ints(wrap_mul(6, quantized(v).x), wrap_mul(6, quantized(v).y), wrap_mul(6, quantized(v).z));
-    const ProjectileCoord look{wrap_add(q.x, quantized(ahead_step).x), wrap_add(q.y, quantized(ahead_step).y),
-                               wrap_add(q.z, quantized(ahead_step).z)};
+        ints(util::wrapping::mul(6, quantized(v).x), util::wrapping::mul(6, quantized(v).y),
+             util::wrapping::mul(6, quantized(v).z));
+    const ProjectileCoord look{util::wrapping::add(q.x, quantized(ahead_step).x),
+                               util::wrapping::add(q.y, quantized(ahead_step).y),
+                               util::wrapping::add(q.z, quantized(ahead_step).z)};
     std::int32_t ground = terrain.ground_z(look);
     if (const BridgeFacts bridge = terrain.bridge_at(look.x, look.y); bridge.bridge) {
       ground = deck_height(bridge, ground);
@@ -105,8 +108,8 @@ TrackAnswer track(const ProjectileCoord& position, const ProjectileVelocity& vel
     const std::int32_t offset =
         collision.airburst || guidance.very_high ? -1040 : -104 * std::min(dist3 / 256, std::int32_t{5});
     if (!collision.level) {
-      const std::int32_t w = wrap_add(wrap_sub(offset, ground), q.z);
-      z = w < -20 ? wrap_add(q.z, 18) : w > 20 ? wrap_sub(q.z, 18) : q.z;
+      const std::int32_t w = util::wrapping::add(util::wrapping::sub(offset, ground), q.z);
+      z = w < -20 ? util::wrapping::add(q.z, 18) : w > 20 ? util::wrapping::sub(q.z, 18) : q.z;
       wanted = w < -52 ? kClimb45 : w > 52 ? kDive : kLevel;
     }
   }
@@ -163,7 +166,8 @@ StepAnswer step(Projectile& projectile, const ProjectileCoord& aim, std::int32_t
   }
   // 5. Turn rate.
   const std::int32_t phase =
-      static_cast<std::int32_t>(wrap_add(static_cast<std::int32_t>(projectile.native_unique_id), frame)) % 15;
+      static_cast<std::int32_t>(util::wrapping::add(static_cast<std::int32_t>(projectile.native_unique_id), frame)) %
+      15;
   const X87Value theta = native_math::stored(
       X87Chop53::mul(X87Chop53::mul(X87Chop53::load_i32(phase), load(NativeF64Bits::from_bits(kFifteenth))),
                      load(NativeF64Bits::from_bits(kTwoPi))));
@@ -182,7 +186,7 @@ StepAnswer step(Projectile& projectile, const ProjectileCoord& aim, std::int32_t
     rate = MaskedX87Chop53::ftol_i32_low_masked(
         MaskedX87Chop53::mul(MaskedX87Chop53::load_i32(rate), MaskedX87Chop53::load_f64(kOneAndHalf)));
   }
-  const std::int32_t turn = g.course_locked ? 0 : wrap_mul(rate, 256);
+  const std::int32_t turn = g.course_locked ? 0 : util::wrapping::mul(rate, 256);
   // 6. Track.
   const TrackAnswer tracked = track(p, v, aim, static_cast<std::int16_t>(static_cast<std::uint16_t>(turn)), g,
                                     projectile.collision, direct, terrain);
@@ -190,7 +194,7 @@ StepAnswer step(Projectile& projectile, const ProjectileCoord& aim, std::int32_t
   projectile.speed_leptons_per_frame = speed_of(tracked.velocity);
   StepAnswer answer{tracked.position, 2, false};
   // 7. Closeness.
-  const std::int32_t height = wrap_sub(p.z, terrain.surface_z(p, projectile.on_bridge));
+  const std::int32_t height = util::wrapping::sub(p.z, terrain.surface_z(p, projectile.on_bridge));
   const X87Value half_speed = X87Chop53::mul(half, load(projectile_velocity_magnitude_double(tracked.velocity)));
   const bool reaches = X87Chop53::compare(half_speed, X87Chop53::load_i32(tracked.distance)) >= 0;
   const bool close = reaches || height < 1;
@@ -210,7 +214,7 @@ StepAnswer step(Projectile& projectile, const ProjectileCoord& aim, std::int32_t
     const std::int32_t a = ftol(native_math::length3(ints(to_aim.x, to_aim.y, to_aim.z), native_math::kZyx));
     const std::int32_t b =
         ftol(native_math::length3(ints(next_to_aim.x, next_to_aim.y, next_to_aim.z), native_math::kZyx));
-    const X87Value c = X87Chop53::load_i32(wrap_sub(a, b));
+    const X87Value c = X87Chop53::load_i32(util::wrapping::sub(a, b));
     const X87Value accumulator = load(g.closing_accumulator_bits);
     if (g.closing_frames < 60) {
       ++g.closing_frames;

@@ -10,6 +10,7 @@
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 #include "util/retail_trig.h"
+#include "util/wrapping.h"
 
 namespace sim::projectile::launch {
 
@@ -115,7 +116,7 @@ Point3 fireat_launch_scatter(const Point3& delta, std::int32_t low, std::int32_t
   const std::int32_t r = rng.next_range_i32_inclusive(low, high);
   std::int32_t distance = r;
   if (flak) {
-    const std::int32_t product = wrap_mul(r, flak_distance);
+    const std::int32_t product = util::wrapping::mul(r, flak_distance);
     const bool overflows = product == std::numeric_limits<std::int32_t>::min() && weapon_range == -1;
     distance = weapon_range == 0 || overflows ? 0 : product / weapon_range;
   }
@@ -140,7 +141,7 @@ std::int32_t fireat_launch_distance(const Point2& source, const Point2& target, 
 bool high_arc_root(bool forced, const Point3& source, const std::optional<Point3>& target) {
   if (forced) return true;
   if (!target) return false;
-  const std::int32_t dz = wrap_sub((*target)[2], source[2]);
+  const std::int32_t dz = util::wrapping::sub((*target)[2], source[2]);
   if (dz < 1) return false;
   const X87Value dx = sub(i32(source[0]), i32((*target)[0]));
   const X87Value dy = sub(i32(source[1]), i32((*target)[1]));
@@ -181,7 +182,7 @@ std::optional<std::uint16_t> fireat_arc_pitch(std::int32_t x, std::int32_t y, st
   const std::optional<X87Value> a1 = arc_angle(x, y, v, g, high);
   if (!a1) return std::nullopt;
   if (high) return facing(*a1);
-  const std::optional<X87Value> a2 = arc_angle(wrap_add(x, 1), y, v, g, false);
+  const std::optional<X87Value> a2 = arc_angle(util::wrapping::add(x, 1), y, v, g, false);
   if (!a2 || less(*a2, *a1)) return facing(X87Chop53::neg(*a1));
   return facing(*a1);
 }
@@ -202,7 +203,7 @@ std::optional<LaunchVelocity> fireat_launch(const FireAtLaunch& r) {
   } else if (r.fixed_facing) {
     heading = *r.fixed_facing;
   } else {
-    heading = facing(native_math::atan(i32(wrap_neg(r.delta[1])), dx));
+    heading = facing(native_math::atan(i32(util::wrapping::neg(r.delta[1])), dx));
   }
   // 4. Seed.
   const X87Value n = div(i32(speed), native_math::sqrt(i32(10000)), "positive native seed norm");
@@ -302,7 +303,7 @@ ProjectileVelocity onyx_airburst_launch_velocity(std::int32_t speed, rng::SimRng
   const X87Value sa = stored(table_sin(a));
   const X87Value ca = stored(table_cos(a));
   const X87Value v = stored(mul(i32(speed), f64(kOnyxDrift)));
-  return {store(mul(v, ca)), store(mul(v, sa)), store(i32(wrap_neg(speed)))};
+  return {store(mul(v, ca)), store(mul(v, sa)), store(i32(util::wrapping::neg(speed)))};
 }
 
 ProjectileVelocity aircraft_bullet_velocity(const ProjectileVelocity& template_velocity, const AircraftShot& shot) {
@@ -313,10 +314,10 @@ ProjectileVelocity aircraft_bullet_velocity(const ProjectileVelocity& template_v
     return native_math::turn_xy(v, level->facing);
   }
   const auto& aimed = std::get<AircraftAimed>(shot);
-  const std::int32_t dx = wrap_sub(aimed.target[0], aimed.source[0]);
-  const std::int32_t dy = wrap_sub(aimed.target[1], aimed.source[1]);
-  const std::int32_t dz = wrap_sub(aimed.target[2], aimed.source[2]);
-  const std::uint16_t heading = facing(native_math::atan(i32(wrap_neg(dy)), i32(dx)));
+  const std::int32_t dx = util::wrapping::sub(aimed.target[0], aimed.source[0]);
+  const std::int32_t dy = util::wrapping::sub(aimed.target[1], aimed.source[1]);
+  const std::int32_t dz = util::wrapping::sub(aimed.target[2], aimed.source[2]);
+  const std::uint16_t heading = facing(native_math::atan(i32(util::wrapping::neg(dy)), i32(dx)));
   ProjectileVelocity v = native_math::turn_xy(template_velocity, heading);
   const X87Value hd = stored(native_math::sqrt(squares(i32(dx), i32(dy))));
   const std::uint16_t pitch = facing(native_math::atan(i32(dz), hd));

@@ -4,6 +4,7 @@
 #include "map/resolved_terrain/native_cell_query.h"
 #include "sim/movement/ground_pose.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace sim::projectile {
 
@@ -14,7 +15,7 @@ namespace ground_pose = movement::ground_pose;
 
 constexpr std::uint32_t kBridgeFlag = 0x100;
 
-std::int32_t centre(std::int32_t cell) { return wrap_add(wrap_mul(cell, 256), 128); }
+std::int32_t centre(std::int32_t cell) { return util::wrapping::add(util::wrapping::mul(cell, 256), 128); }
 
 }  // namespace
 
@@ -32,7 +33,7 @@ std::int32_t TerrainView::surface_z(const ProjectileCoord& at, bool on_bridge) c
     return *height;
   }
   const std::int32_t ground = ground_z(at);
-  return on_bridge ? wrap_add(ground, 416) : ground;
+  return on_bridge ? util::wrapping::add(ground, 416) : ground;
 }
 
 BridgeFacts TerrainView::bridge_at(std::int32_t x, std::int32_t y) const {

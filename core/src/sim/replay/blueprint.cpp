@@ -42,28 +42,8 @@ std::string_view kind_name(const ReplayLaunch& launch) {
 
 session::SkirmishLaunchOptions from_game_options(const session::GameOptions& g) {
   session::SkirmishLaunchOptions o;
-  o.starting_credits = g.starting_credits;
-  o.unit_count = g.unit_count;
-  o.tech_level = g.tech_level;
-  o.game_speed = g.game_speed;
-  o.default_ai_difficulty = g.ai_difficulty;
-  o.short_game = g.short_game;
-  o.bases = g.bases;
-  o.bridges_destroyable = g.bridges_destroyable;
-  o.super_weapons = g.super_weapons;
-  o.build_off_ally = g.build_off_ally;
-  o.crates = g.crates;
-  o.mcv_redeploy = g.mcv_redeploy;
-  o.fog_of_war = g.fog_of_war;
-  o.shroud = g.shroud;
-  o.tiberium_grows = g.tiberium_grows;
-  o.multi_engineer = g.multi_engineer;
-  o.harvester_truce = g.harvester_truce;
-  o.no_harvester_auto_attack = g.no_harvester_auto_attack;
-  o.upgrade_crate_limit = g.upgrade_crate_limit;
-  o.extra_upgrade_crates = g.extra_upgrade_crates;
-  o.ally_change_allowed = g.ally_change_allowed;
-  o.bans = g.bans;
+  o.game = g;
+  o.game.ai_players = 0;
   return o;
 }
 

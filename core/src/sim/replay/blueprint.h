@@ -125,8 +125,8 @@ struct MatchStartBlueprint {
                                                                  std::span<const std::uint8_t> commander_slots) const;
 };
 
-// The launch options of stored game options: every shared field, the
-// launch-only ones at their defaults.
+// The launch options of stored game options: the game options but their
+// count of computer players, the launch-only fields at their defaults.
 session::SkirmishLaunchOptions from_game_options(const session::GameOptions& options);
 
 // The JSON form: "admitted", then "kind" and the launch record's keys in

@@ -62,8 +62,8 @@ bool names_known_ids(const world::Simulation& world, const command::CommandEnvel
       c.payload);
 }
 
-std::vector<world::frame_completion::CommandEnvelope> carried(const std::vector<command::CommandEnvelope>& commands) {
-  std::vector<world::frame_completion::CommandEnvelope> out;
+std::vector<world::frame_completion::EncodedCommand> carried(const std::vector<command::CommandEnvelope>& commands) {
+  std::vector<world::frame_completion::EncodedCommand> out;
   out.reserve(commands.size());
   for (const auto& c : commands) out.push_back({command::encode(c)});
   return out;

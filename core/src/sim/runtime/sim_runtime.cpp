@@ -12,7 +12,7 @@ SimRuntime::SimRuntime(world::Simulation world, std::shared_ptr<const rules::rul
 }
 
 std::expected<world::SimFrameOutput, world::FrameAdvanceError> SimRuntime::advance_frame(
-    std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms, bool skip_session_commands,
+    std::span<const world::EncodedCommand> commands, std::uint32_t tick_ms, bool skip_session_commands,
     world::FrameEffects effects) {
   return world_.advance_app_frame(commands, *rules_, tick_ms, skip_session_commands, std::move(effects));
 }

@@ -33,7 +33,7 @@ class SimRuntime {
   // One frame of the world under the runtime's own rules; the other
   // arguments go to the frame driver unchanged.
   std::expected<world::SimFrameOutput, world::FrameAdvanceError> advance_frame(
-      std::span<const world::CommandEnvelope> commands, std::uint32_t tick_ms, bool skip_session_commands,
+      std::span<const world::EncodedCommand> commands, std::uint32_t tick_ms, bool skip_session_commands,
       world::FrameEffects effects);
 
   // The world's presentation copy, paired with a new reference to these

@@ -267,7 +267,7 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
     return std::unexpected(std::move(registered.error()));
   }
   const bool unholy = session.mode.mode_class == MpModeClass::Unholy;
-  if (!projection.placements.empty() && (unholy || session.options.bases)) {
+  if (!projection.placements.empty() && (unholy || session.options.game.bases)) {
     std::uint32_t seeded = 0;
     for (const StartPlacement& placed : projection.placements) {
       const auto [x, y] = placed.cell;
@@ -296,8 +296,8 @@ util::Result<LaunchHouses> stage_launch_houses(world::Simulation& world, const r
   }
   const auto before = world.substrate.store.keys_sorted();
   std::span<LaunchHouse> launch_houses(result.houses.data(), slots.size());
-  seed_starting_extra_units(world, rules, launch_houses, session.options.unit_count, result.game_options.tech_level,
-                            bounds, idle);
+  seed_starting_extra_units(world, rules, launch_houses, session.options.game.unit_count,
+                            result.game_options.tech_level, bounds, idle);
   for (const std::uint64_t id : world.substrate.store.keys_sorted()) {
     if (!std::ranges::binary_search(before, id)) result.starting_objects.push_back(id);
   }

@@ -14,29 +14,7 @@
 namespace sim::session {
 
 GameOptions SkirmishLaunchOptions::game_options(std::int32_t ai_players) const {
-  GameOptions g;
-  g.short_game = short_game;
-  g.bases = bases;
-  g.bridges_destroyable = bridges_destroyable;
-  g.super_weapons = super_weapons;
-  g.build_off_ally = build_off_ally;
-  g.crates = crates;
-  g.mcv_redeploy = mcv_redeploy;
-  g.fog_of_war = fog_of_war;
-  g.shroud = shroud;
-  g.tiberium_grows = tiberium_grows;
-  g.multi_engineer = multi_engineer;
-  g.harvester_truce = harvester_truce;
-  g.no_harvester_auto_attack = no_harvester_auto_attack;
-  g.upgrade_crate_limit = upgrade_crate_limit;
-  g.extra_upgrade_crates = extra_upgrade_crates;
-  g.ally_change_allowed = ally_change_allowed;
-  g.bans = bans;
-  g.starting_credits = starting_credits;
-  g.unit_count = unit_count;
-  g.tech_level = tech_level;
-  g.game_speed = game_speed;
-  g.ai_difficulty = default_ai_difficulty;
+  GameOptions g = game;
   g.ai_players = ai_players;
   return g;
 }
@@ -147,7 +125,8 @@ util::Result<SkirmishLaunchSession> validate_launch_session(SkirmishLaunchSessio
     return refuse("a launch session seats at most 120 computer players, not " +
                   std::to_string(session.ai_player_count));
   }
-  if (auto speed = check_loaded_game_speed(session.options.game_speed); !speed) return std::unexpected(speed.error());
+  if (auto speed = check_loaded_game_speed(session.options.game.game_speed); !speed)
+    return std::unexpected(speed.error());
   if (session.options.queue.size() > kMaxQueuedNames) {
     return refuse("a launch session queues at most 128 names, not " + std::to_string(session.options.queue.size()));
   }

@@ -54,28 +54,9 @@ inline constexpr std::size_t kMaxQueuedNames = 128;
 
 struct SkirmishLaunchOptions {
   static constexpr std::string_view kSavedName = "SkirmishLaunchOptions";
-  std::int32_t starting_credits = 10000;
-  std::int32_t unit_count = 10;
-  std::int32_t tech_level = 10;
-  std::int32_t game_speed = 1;
-  std::int32_t default_ai_difficulty = 0;
-  bool short_game = true;
-  bool bases = true;
-  bool bridges_destroyable = true;
-  bool super_weapons = true;
-  bool build_off_ally = true;
-  bool crates = true;
-  bool mcv_redeploy = true;
-  bool fog_of_war = false;
-  bool shroud = true;
-  bool tiberium_grows = true;
-  bool multi_engineer = false;
-  bool harvester_truce = false;
-  bool no_harvester_auto_attack = false;
-  std::uint16_t upgrade_crate_limit = 0;
-  bool extra_upgrade_crates = false;
-  bool ally_change_allowed = true;
-  RoomBans bans{};
+  // The game options the match gets; their `ai_players` is not the
+  // launch's (it counts its computer players itself) and stays 0.
+  GameOptions game{};
   std::optional<std::uint8_t> teams{};
   bool auto_balance = false;
   std::vector<std::string> queue{};
@@ -85,29 +66,30 @@ struct SkirmishLaunchOptions {
   void fields(V& v) {
     using util::save_codec::json_skip_if;
     constexpr auto kOptional = util::save_codec::kJsonDefault;
-    v.field("starting_credits", starting_credits);
-    v.field("unit_count", unit_count);
-    v.field("tech_level", tech_level);
-    v.field("game_speed", game_speed);
-    v.field("default_ai_difficulty", default_ai_difficulty);
-    v.field("short_game", short_game);
-    v.field("bases", bases);
-    v.field("bridges_destroyable", bridges_destroyable);
-    v.field("super_weapons", super_weapons);
-    v.field("build_off_ally", build_off_ally);
-    v.field("crates", crates);
-    v.field("mcv_redeploy", mcv_redeploy);
-    v.field("fog_of_war", fog_of_war);
-    v.field("shroud", shroud);
-    v.field("tiberium_grows", tiberium_grows);
-    v.field("multi_engineer", multi_engineer);
-    v.field("harvester_truce", harvester_truce);
-    v.field("no_harvester_auto_attack", no_harvester_auto_attack, kOptional, json_skip_if([](bool on) { return !on; }));
-    v.field("upgrade_crate_limit", upgrade_crate_limit, kOptional,
+    v.field("starting_credits", game.starting_credits);
+    v.field("unit_count", game.unit_count);
+    v.field("tech_level", game.tech_level);
+    v.field("game_speed", game.game_speed);
+    v.field("default_ai_difficulty", game.ai_difficulty);
+    v.field("short_game", game.short_game);
+    v.field("bases", game.bases);
+    v.field("bridges_destroyable", game.bridges_destroyable);
+    v.field("super_weapons", game.super_weapons);
+    v.field("build_off_ally", game.build_off_ally);
+    v.field("crates", game.crates);
+    v.field("mcv_redeploy", game.mcv_redeploy);
+    v.field("fog_of_war", game.fog_of_war);
+    v.field("shroud", game.shroud);
+    v.field("tiberium_grows", game.tiberium_grows);
+    v.field("multi_engineer", game.multi_engineer);
+    v.field("harvester_truce", game.harvester_truce);
+    v.field("no_harvester_auto_attack", game.no_harvester_auto_attack, kOptional,
+            json_skip_if([](bool on) { return !on; }));
+    v.field("upgrade_crate_limit", game.upgrade_crate_limit, kOptional,
             json_skip_if([](std::uint16_t limit) { return limit == 0; }));
-    v.field("extra_upgrade_crates", extra_upgrade_crates, kOptional, json_skip_if([](bool on) { return !on; }));
-    v.field("ally_change_allowed", ally_change_allowed);
-    v.field("bans", bans, kOptional, json_skip_if([](const RoomBans& b) { return b.is_empty(); }));
+    v.field("extra_upgrade_crates", game.extra_upgrade_crates, kOptional, json_skip_if([](bool on) { return !on; }));
+    v.field("ally_change_allowed", game.ally_change_allowed);
+    v.field("bans", game.bans, kOptional, json_skip_if([](const RoomBans& b) { return b.is_empty(); }));
     v.field("teams", teams, kOptional, json_skip_if([](const std::optional<std::uint8_t>& t) { return !t; }));
     // Written, unlike the record it mirrors, so that a session read back
     // equals the one written.
@@ -118,7 +100,7 @@ struct SkirmishLaunchOptions {
             json_skip_if([](const HostRules& h) { return h.is_empty() && !h.personal_rules; }));
   }
 
-  // The options' game options: every shared field, the rest at defaults.
+  // The game options with the launch's count of computer players.
   GameOptions game_options(std::int32_t ai_players) const;
 
   friend bool operator==(const SkirmishLaunchOptions&, const SkirmishLaunchOptions&) = default;

@@ -4,6 +4,7 @@
 
 #include "util/save_codec/json.h"
 #include "util/save_codec/save_codec.h"
+#include "util/wrapping.h"
 
 namespace sim::session {
 
@@ -11,12 +12,6 @@ namespace {
 
 constexpr std::int32_t kFramesPerSecond = 15;
 
-constexpr std::int32_t wrap_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-constexpr std::int32_t wrap_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
 constexpr std::int32_t seconds_to_frames(std::int32_t seconds) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds) * static_cast<std::uint32_t>(kFramesPerSecond));
 }
@@ -75,8 +70,8 @@ std::vector<ChronoStepEvent> step_chrono_screen(ChronoScreenState& c) {
   // already at or below 0 ends its phase instead of running on.
   switch (c.phase) {
     case 1:
-      events.push_back({1, wrap_sub(c.duration, c.remaining), c.duration});
-      c.remaining = wrap_sub(c.remaining, 1);
+      events.push_back({1, util::wrapping::sub(c.duration, c.remaining), c.duration});
+      c.remaining = util::wrapping::sub(c.remaining, 1);
       if (c.remaining <= 0) {
         c.phase = 2;
         c.remaining = ChronoScreenState::kHoldFrames;
@@ -84,7 +79,7 @@ std::vector<ChronoStepEvent> step_chrono_screen(ChronoScreenState& c) {
       break;
     case 2:
       events.push_back({2, 0, 0});
-      c.remaining = wrap_sub(c.remaining, 1);
+      c.remaining = util::wrapping::sub(c.remaining, 1);
       if (c.remaining == 1) events.push_back({3, 0, 0});
       if (c.remaining <= 0) {
         c.remaining = c.duration;
@@ -94,7 +89,7 @@ std::vector<ChronoStepEvent> step_chrono_screen(ChronoScreenState& c) {
       break;
     case 3:
       events.push_back({1, c.remaining, c.duration});
-      c.remaining = wrap_sub(c.remaining, 1);
+      c.remaining = util::wrapping::sub(c.remaining, 1);
       if (c.remaining <= 0) {
         c.phase = 0;
         events.push_back({5, 0, 0});
@@ -196,10 +191,10 @@ void ScenarioServices::change_scenario_timer(std::uint32_t kind, std::int32_t am
       scenario_countdown.caption.clear();
       return;
     case 3:
-      t = timer::CdTimer::started(now, wrap_add(left, seconds_to_frames(amount)));
+      t = timer::CdTimer::started(now, util::wrapping::add(left, seconds_to_frames(amount)));
       return;
     default: {
-      const std::int32_t rest = wrap_sub(left, seconds_to_frames(amount));
+      const std::int32_t rest = util::wrapping::sub(left, seconds_to_frames(amount));
       t = timer::CdTimer::started(now, rest > 0 ? rest : 0);
       return;
     }

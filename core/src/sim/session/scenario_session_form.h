@@ -64,122 +64,87 @@ struct LocalViewIdentityForm {
   }
 };
 
-// The session as both forms carry it.
+// The session as both forms carry it: the session's own fields as it holds
+// them, and those the forms hold in a form of their own (interned ids, a
+// signed max-ahead, the timing and view forms, the start header).
 struct ScenarioSessionForm {
   static constexpr std::string_view kSavedName = "ScenarioSession";
   static constexpr bool kJsonSkipUnknownKeys = true;
-  using Cell = std::pair<std::uint16_t, std::uint16_t>;
-  using SignedCell = std::pair<std::int16_t, std::int16_t>;
 
-  std::uint64_t seed = 0;
-  std::string map_name;
-  std::string theater;
-  scenario_session::ScenarioGameMode game_mode = scenario_session::ScenarioGameMode::Campaign;
-  std::optional<skirmish_modes::mp_mode_class::MpModeClass> multiplayer_mode_class;
-  rules::rule_policy::RulePolicy rule_policy;
+  // Where a read leaves a field out (an older layout) the form keeps its
+  // initial value: the session's, but stopped service timers.
+  static scenario_session::ScenarioSession initial_session() {
+    scenario_session::ScenarioSession initial;
+    initial.services.shroud_growth_timer = timer::CdTimer{};
+    initial.services.fog_regrow_timer = timer::CdTimer{};
+    return initial;
+  }
+
+  // The session; those of its fields the form holds below in a form of
+  // their own are neither written nor read from it.
+  scenario_session::ScenarioSession session = initial_session();
   std::vector<intern::InternedId> observers;
   std::optional<std::int32_t> network_max_ahead_frames;
   std::optional<NetworkCommandTimingForm> network_command_timing;
-  std::vector<std::uint8_t> shared_house_sources;
-  ControlAuthority control_authority;
   LocalViewIdentityForm view;
   ::map::preview::ScenarioStartHeader start_header;
-  std::optional<CampaignScenarioState> campaign;
-  std::uint16_t campaign_map_stage = 0;
-  bool input_locked = false;
-  ChronoScreenState chrono_screen;
-  ScenarioPause scenario_pause;
-  ScenarioCountdown scenario_countdown;
-  std::optional<util::native_x87::NativeF64Bits> carry_over_money;
-  std::int32_t carry_over_cap = 0;
-  bool no_damage = false;
-  bool free_radar = false;
-  bool ignore_global_ai_triggers = false;
-  bool train_crate = false;
-  bool truck_crate = false;
-  bool tiberium_death_to_visceroid = true;
-  std::uint8_t ice_growth = 1;
-  std::uint8_t vein_growth = 1;
-  bool tiberium_grows_flag = false;
-  bool tiberium_spreads_flag = false;
-  bool harvester_immune = false;
-  bool computer_slot_has_team = false;
-  std::int32_t ruv_tournament = 0;
-  std::array<std::vector<std::string>, 2> ruv_squad_lists;
-  bool fixed_alliance = false;
-  ScenarioLightingState lighting;
-  util::pixel_conversion::PixelConversionBounds pixel_conversion_bounds;
-  std::uint16_t map_width = 0;
-  std::uint16_t map_height = 0;
-  std::map<std::uint32_t, Cell> mp_start_waypoints;
-  std::map<std::uint32_t, SignedCell> waypoints;
   std::map<std::uint32_t, intern::InternedId> start_slot_houses;
-  bool victory_requested = false;
-  bool defeat_requested = false;
-  std::int32_t scenario_side = 0;
-  GameOptions game_options;
-  timer::CdTimer shroud_growth_timer;
-  timer::CdTimer fog_regrow_timer;
-  std::optional<timer::CdTimer> ice_growth_timer;
-  std::uint64_t tick = 0;
-  std::uint64_t total_sim_ms = 0;
-  std::uint32_t binary_frame = 0;
 
   template <class V>
   void fields(V& v) {
-    v.field("seed", seed);
-    v.field("map_name", map_name);
-    v.field("theater", theater);
-    v.field("game_mode", game_mode);
-    v.field("multiplayer_mode_class", multiplayer_mode_class);
-    v.field("rule_policy", rule_policy);
+    v.field("seed", session.seed);
+    v.field("map_name", session.map_name);
+    v.field("theater", session.theater);
+    v.field("game_mode", session.game_mode);
+    v.field("multiplayer_mode_class", session.multiplayer_mode_class);
+    v.field("rule_policy", session.rule_policy);
     v.field("observers", observers);
     v.field("network_max_ahead_frames", network_max_ahead_frames);
     v.field("network_command_timing", network_command_timing);
-    v.field("shared_house_sources", shared_house_sources);
-    v.field("control_authority", control_authority);
+    v.field("shared_house_sources", session.shared_house_sources);
+    v.field("control_authority", session.control_authority);
     v.field("view", view);
     v.field("start_header", start_header);
-    v.field("campaign", campaign);
-    v.field("campaign_map_stage", campaign_map_stage);
-    v.field("input_locked", input_locked);
-    v.field("chrono_screen", chrono_screen);
-    v.field("scenario_pause", scenario_pause);
-    v.field("scenario_countdown", scenario_countdown);
-    v.field("carry_over_money", carry_over_money);
-    v.field("carry_over_cap", carry_over_cap);
-    v.field("no_damage", no_damage);
-    v.field("free_radar", free_radar);
-    v.field("ignore_global_ai_triggers", ignore_global_ai_triggers);
-    v.field("train_crate", train_crate);
-    v.field("truck_crate", truck_crate);
-    v.field("tiberium_death_to_visceroid", tiberium_death_to_visceroid);
-    v.field("ice_growth", ice_growth);
-    v.field("vein_growth", vein_growth);
-    v.field("tiberium_grows_flag", tiberium_grows_flag);
-    v.field("tiberium_spreads_flag", tiberium_spreads_flag);
-    v.field("harvester_immune", harvester_immune);
-    v.field("computer_slot_has_team", computer_slot_has_team);
-    v.field("ruv_tournament", ruv_tournament);
-    v.field("ruv_squad_lists", ruv_squad_lists);
-    v.field("fixed_alliance", fixed_alliance);
-    v.field("lighting", lighting);
-    v.field("pixel_conversion_bounds", pixel_conversion_bounds);
-    v.field("map_width", map_width);
-    v.field("map_height", map_height);
-    v.field("mp_start_waypoints", mp_start_waypoints);
-    v.field("waypoints", waypoints);
+    v.field("campaign", session.campaign);
+    v.field("campaign_map_stage", session.campaign_map_stage);
+    v.field("input_locked", session.services.input_locked);
+    v.field("chrono_screen", session.services.chrono_screen);
+    v.field("scenario_pause", session.services.scenario_pause);
+    v.field("scenario_countdown", session.services.scenario_countdown);
+    v.field("carry_over_money", session.carry_over_money);
+    v.field("carry_over_cap", session.carry_over_cap);
+    v.field("no_damage", session.no_damage);
+    v.field("free_radar", session.free_radar);
+    v.field("ignore_global_ai_triggers", session.ignore_global_ai_triggers);
+    v.field("train_crate", session.train_crate);
+    v.field("truck_crate", session.truck_crate);
+    v.field("tiberium_death_to_visceroid", session.tiberium_death_to_visceroid);
+    v.field("ice_growth", session.ice_growth);
+    v.field("vein_growth", session.vein_growth);
+    v.field("tiberium_grows_flag", session.tiberium_grows_flag);
+    v.field("tiberium_spreads_flag", session.tiberium_spreads_flag);
+    v.field("harvester_immune", session.harvester_immune);
+    v.field("computer_slot_has_team", session.computer_slot_has_team);
+    v.field("ruv_tournament", session.ruv_tournament);
+    v.field("ruv_squad_lists", session.ruv_squad_lists);
+    v.field("fixed_alliance", session.fixed_alliance);
+    v.field("lighting", session.lighting);
+    v.field("pixel_conversion_bounds", session.pixel_conversion_bounds);
+    v.field("map_width", session.map_width);
+    v.field("map_height", session.map_height);
+    v.field("mp_start_waypoints", session.mp_start_waypoints);
+    v.field("waypoints", session.waypoints);
     v.field("start_slot_houses", start_slot_houses);
-    v.field("victory_requested", victory_requested);
-    v.field("defeat_requested", defeat_requested);
-    v.field("scenario_side", scenario_side);
-    v.field("game_options", game_options);
-    v.field("shroud_growth_timer", shroud_growth_timer);
-    v.field("fog_regrow_timer", fog_regrow_timer);
-    v.field("ice_growth_timer", ice_growth_timer);
-    v.field("tick", tick);
-    v.field("total_sim_ms", total_sim_ms);
-    v.field("binary_frame", binary_frame);
+    v.field("victory_requested", session.victory_requested);
+    v.field("defeat_requested", session.defeat_requested);
+    v.field("scenario_side", session.scenario_side);
+    v.field("game_options", session.game_options);
+    v.field("shroud_growth_timer", session.services.shroud_growth_timer);
+    v.field("fog_regrow_timer", session.services.fog_regrow_timer);
+    v.field("ice_growth_timer", session.ice_growth_timer);
+    v.field("tick", session.tick);
+    v.field("total_sim_ms", session.total_sim_ms);
+    v.field("binary_frame", session.binary_frame);
   }
 };
 

@@ -1,6 +1,8 @@
 #include "sim/snapshot/simulation_saved.h"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <type_traits>
 
 #include "rules/ruleset/rule_set.h"
@@ -14,6 +16,8 @@
 #include "sim/movement/path_batch.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
+#include "util/panic.h"
+#include "util/record_fields.h"
 #include "util/save_codec/layout.h"
 
 namespace sim::snapshot::simulation_saved {
@@ -23,65 +27,84 @@ using world::Simulation;
 
 constexpr std::uint64_t kF64Exponent = 0x7FF0000000000000ull;
 
-// The world's saved fields, copied or (Move) moved out of it.
+namespace rf = util::record_fields;
+
+// A world field saved as held, and the saved record's field of its saved
+// name: `found` counts the record's fields of that name, and `op` is handed
+// the pair once the types agree. The substrate's record is searched too.
+template <class T, class Op>
+struct RecordFieldNamed {
+  static constexpr util::save_codec::VisitKind kKind = util::save_codec::VisitKind::Inspect;
+  std::string_view name;
+  T& world_field;
+  Op& op;
+  int found = 0;
+  template <class U, class... Options>
+  void field(std::string_view field_name, U& record_field, const Options&...) {
+    if constexpr (std::is_same_v<U, SavedSubstrate>) {
+      record_field.fields(*this);
+    } else if (field_name == name) {
+      ++found;
+      if constexpr (std::is_same_v<std::remove_const_t<T>, U>) {
+        op(world_field, record_field);
+      } else {
+        util::invariant_failed("a world field saved as held has the type of the saved record's field of its name");
+      }
+    }
+  }
+};
+
+// Walks the world's field list (`Object` is the world or one of its parts)
+// and hands each field saved as held, with its record field, to `op`.
+template <class Object, class Op>
+struct SavedAsHeld {
+  Object& object;
+  SimulationSaved& record;
+  Op& op;
+  template <class A, class... Tags>
+  void field(std::string_view name, const A& access, const Tags&... tags) {
+    auto& field = rf::at(object, access);
+    using Field = std::remove_reference_t<decltype(field)>;
+    if constexpr (rf::kHas<rf::Parts, Tags...>) {
+      SavedAsHeld<Field, Op> parts{field, record, op};
+      std::remove_const_t<Field>::fields(parts);
+    } else if constexpr (rf::kSavedAsHeld<Tags...>) {
+      RecordFieldNamed<Field, Op> named{rf::saved_name(name, tags...), field, op};
+      record.fields(named);
+      if (named.found != 1) util::invariant_failed("a world field saved as held names one field of the saved record");
+    }
+  }
+};
+
+template <class World, class Op>
+void each_saved_as_held(World& world, SimulationSaved& record, Op op) {
+  SavedAsHeld<World, Op> visitor{world, record, op};
+  Simulation::fields(visitor);
+}
+
+// The world's saved fields, copied or (Move) moved out of it: those held as
+// they are through the world's field list, the others converted here.
 template <bool Move, class World>
 SimulationSaved gather(World& world) {
   static_assert(!Move || !std::is_const_v<World>, "only a world for writing is moved out of");
-  auto take = [](auto& member) {
-    using T = std::remove_cvref_t<decltype(member)>;
-    if constexpr (Move) {
-      return T(std::move(member));
-    } else {
-      return T(member);
-    }
-  };
   SimulationSaved r;
-  auto& stores = *world.map_stores;
-  r.interner = take(world.interner);
-  r.type_tech_levels = take(world.type_tech_levels);
-  r.voxel_type_damage = take(world.voxel_type_damage);
-  r.terrain_objects = take(stores.terrain_objects);
-  r.ore_growth_config = take(stores.ore_growth_config);
-  r.ore_growth_state = take(stores.ore_growth_state);
-  r.session = take(world.session);
-  r.scenario_rng = take(world.scenario_rng);
-  r.mapgen_rng = take(world.mapgen_rng);
-  r.native_unique_ids = take(world.native_unique_ids);
-  r.load_objects = take(stores.load_objects);
-  r.house_alliances = take(world.house_alliances);
+  each_saved_as_held(world, r, [](auto& world_field, auto& record_field) {
+    if constexpr (Move) {
+      record_field = std::move(world_field);
+    } else {
+      record_field = world_field;
+    }
+  });
   SavedSubstrate& s = r.substrate;
-  auto& substrate = world.substrate;
-  s.next_stable_object_id = substrate.next_stable_object_id;
-  s.next_air_tracker_order = substrate.next_air_tracker_order;
   s.logic = world.logic.ids();
-  s.occupancy = take(substrate.occupancy);
-  s.raw_cell_occupation = take(substrate.raw_occupation);
-  s.hidden_occupation = take(substrate.hidden_occupation);
-  s.air_slots = take(substrate.air_slots);
-  s.base_reservations = take(substrate.base_reservations);
   if constexpr (Move) {
-    s.entities = std::move(substrate.store);
+    s.entities = std::move(world.substrate.store);
+    r.path_batch = std::move(world.path_batch.slot());
   } else {
-    s.entities = substrate.store.clone();
+    s.entities = world.substrate.store.clone();
+    r.path_batch = world.path_batch.slot();
   }
-  s.voxel_anims = take(substrate.voxel_anims);
-  r.projectiles = take(substrate.projectiles);
-  r.waves = take(stores.waves);
-  r.active_wave_links = take(stores.active_wave_links);
-  r.object_custom_sounds = take(world.object_custom_sounds);
-  r.houses = take(world.houses);
-  r.path_batch = take(world.path_batch.slot());
   r.map = world::world_map::capture(world);
-  r.disk_lasers = take(world.disk_lasers);
-  r.playfield_bounds = world.playfield_bounds;
-  r.playfield_size_height = world.playfield_size_height;
-  r.playfield_revision = world.playfield_revision;
-  r.power_states = take(world.power_states);
-  r.onyx_tunnels = take(stores.onyx_tunnels);
-  r.fog = take(stores.fog);
-  r.ion_blasts = take(world.ion_blast_list);
-  r.input_delay_ticks = world.input_delay_ticks;
-  r.pending_commands = take(world.pending_commands);
   // The world stages its local commands as their encoded envelopes; the
   // saved stage holds them decoded (unsaved_store refuses one that does not
   // decode).
@@ -128,6 +151,50 @@ std::optional<std::string> unsaved_store(const Simulation& world) {
 
 SimulationSaved capture(const Simulation& world) { return gather<false>(world); }
 
+namespace {
+
+// The names of the saved record's fields, its substrate's among them.
+struct RecordFieldNames {
+  static constexpr util::save_codec::VisitKind kKind = util::save_codec::VisitKind::Inspect;
+  std::vector<std::string> names;
+  template <class U, class... Options>
+  void field(std::string_view name, U& record_field, const Options&...) {
+    names.emplace_back(name);
+    if constexpr (std::is_same_v<U, SavedSubstrate>) record_field.fields(*this);
+  }
+};
+
+// The saved names of the fields of a world list saved as held.
+struct HeldNames {
+  std::vector<std::string>& names;
+  template <class A, class... Tags>
+  void field(std::string_view name, const A&, const Tags&... tags) {
+    if constexpr (rf::kSavedAsHeld<Tags...>) names.emplace_back(rf::saved_name(name, tags...));
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> unfilled_record_fields() {
+  SimulationSaved record;
+  RecordFieldNames all;
+  record.fields(all);
+  // Each world field saved as held names exactly one record field (this
+  // walk stops the program otherwise); the saved form fills the rest itself.
+  Simulation world;
+  each_saved_as_held(world, record, [](auto&, auto&) {});
+  std::vector<std::string> filled = {"substrate", "entities", "logic", "path_batch", "map", "local_commands"};
+  HeldNames names{filled};
+  Simulation::fields(names);
+  world::substrate::ObjectSubstrate::fields(names);
+  world::map_stores::MapStores::fields(names);
+  std::vector<std::string> unfilled;
+  for (auto& name : all.names) {
+    if (std::find(filled.begin(), filled.end(), name) == filled.end()) unfilled.push_back(std::move(name));
+  }
+  return unfilled;
+}
+
 util::Result<> put(Simulation& world, SimulationSaved record) {
   SavedSubstrate& s = record.substrate;
   if (!s.read_entities.empty()) {
@@ -141,7 +208,7 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
       return std::unexpected(util::Error(fmt::format("the saved logic list holds id {} twice", id)));
     }
   }
-  std::vector<world::CommandEnvelope> local;
+  std::vector<world::EncodedCommand> local;
   for (const auto& entry : record.local_commands.entries()) {
     const auto* semantic = std::get_if<command_queue::SemanticCommand>(&entry);
     if (semantic == nullptr) {
@@ -151,46 +218,11 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
   }
   if (auto restored = world::world_map::restore(world, std::move(record.map)); !restored) return restored;
 
-  auto& stores = *world.map_stores;
-  world.interner = std::move(record.interner);
-  world.type_tech_levels = std::move(record.type_tech_levels);
-  world.voxel_type_damage = std::move(record.voxel_type_damage);
-  stores.terrain_objects = std::move(record.terrain_objects);
-  stores.ore_growth_config = std::move(record.ore_growth_config);
-  stores.ore_growth_state = std::move(record.ore_growth_state);
-  world.session = std::move(record.session);
-  world.scenario_rng = std::move(record.scenario_rng);
-  world.mapgen_rng = std::move(record.mapgen_rng);
-  world.native_unique_ids = std::move(record.native_unique_ids);
-  stores.load_objects = std::move(record.load_objects);
-  world.house_alliances = std::move(record.house_alliances);
-  auto& substrate = world.substrate;
-  substrate.next_stable_object_id = s.next_stable_object_id;
-  substrate.next_air_tracker_order = s.next_air_tracker_order;
+  each_saved_as_held(world, record,
+                     [](auto& world_field, auto& record_field) { world_field = std::move(record_field); });
   world.logic = std::move(logic);
-  substrate.occupancy = std::move(s.occupancy);
-  substrate.raw_occupation = std::move(s.raw_cell_occupation);
-  substrate.hidden_occupation = std::move(s.hidden_occupation);
-  substrate.air_slots = std::move(s.air_slots);
-  substrate.base_reservations = std::move(s.base_reservations);
-  substrate.store = std::move(s.entities);
-  substrate.voxel_anims = std::move(s.voxel_anims);
-  substrate.projectiles = std::move(record.projectiles);
-  stores.waves = std::move(record.waves);
-  stores.active_wave_links = std::move(record.active_wave_links);
-  world.object_custom_sounds = std::move(record.object_custom_sounds);
-  world.houses = std::move(record.houses);
+  world.substrate.store = std::move(s.entities);
   world.path_batch.slot() = std::move(record.path_batch);
-  world.disk_lasers = std::move(record.disk_lasers);
-  world.playfield_bounds = record.playfield_bounds;
-  world.playfield_size_height = record.playfield_size_height;
-  world.playfield_revision = record.playfield_revision;
-  world.power_states = std::move(record.power_states);
-  stores.onyx_tunnels = std::move(record.onyx_tunnels);
-  stores.fog = std::move(record.fog);
-  world.ion_blast_list = std::move(record.ion_blasts);
-  world.input_delay_ticks = record.input_delay_ticks;
-  world.pending_commands = std::move(record.pending_commands);
   world.local_commands = std::move(local);
   return {};
 }

@@ -6,7 +6,11 @@
 // the world's saved stores into it, a read checks it and puts it into a
 // world without a map; `adopt` then moves a read world's saved stores into
 // a world the composition root built on the same map and rebuilds what is
-// not saved.
+// not saved. This record's field list is the byte layout; the world fields
+// it holds as they are come from the world's field list
+// (world::Simulation::fields) by their saved name, the rest (the entity
+// map, the logic list, the path batch, the map's record, the local stage)
+// are converted in simulation_saved.cpp.
 //
 // Stores the world has no saved form for refuse the save while they hold
 // anything (planted bombs, queued deletions, a frame continuation), so a
@@ -187,6 +191,11 @@ std::optional<std::string> unsaved_store(const world::Simulation& world);
 
 // A copy of the world's saved fields.
 SimulationSaved capture(const world::Simulation& world);
+
+// The saved record's fields that neither a world field saved as held
+// (world::Simulation::fields) nor the saved form's own conversions fill:
+// none in a sound build.
+std::vector<std::string> unfilled_record_fields();
 
 // Puts a read record into the world: the entity records become its store
 // (checked against the record's names), the map parts go through

@@ -24,16 +24,17 @@ using frame_effects::SimSoundEvent;
 using network_commands::ChecksumMismatch;
 using network_commands::NetworkInterruption;
 
-// A command handed over for the network, carried as its encoded bytes.
-struct CommandEnvelope {
+// A command handed over for the network, carried as its encoded bytes (an
+// encoded command::CommandEnvelope).
+struct EncodedCommand {
   std::vector<std::uint8_t> bytes;
-  friend bool operator==(const CommandEnvelope&, const CommandEnvelope&) = default;
+  friend bool operator==(const EncodedCommand&, const EncodedCommand&) = default;
 };
 
 // What the frame has produced so far. Saved inside continuations in this
 // field order.
 struct FrameCompletion {
-  std::vector<CommandEnvelope> commands;
+  std::vector<EncodedCommand> commands;
   // The tick this frame computes; the session's tick becomes it at the
   // commit.
   std::uint64_t execute_tick = 0;
@@ -72,7 +73,7 @@ struct HouseOutcomeCursor {
   // Position in the world's house list.
   std::uint64_t index = 0;
   HouseOutcomeKind kind = HouseOutcomeKind::Victory;
-  std::vector<CommandEnvelope> generated;
+  std::vector<EncodedCommand> generated;
   friend bool operator==(const HouseOutcomeCursor&, const HouseOutcomeCursor&) = default;
 };
 
@@ -176,7 +177,7 @@ struct MasterFrameOutput {
   bool destroyed_structure = false;
   bool ownership_changed = false;
   bool bridge_state_changed = false;
-  std::vector<CommandEnvelope> commands;
+  std::vector<EncodedCommand> commands;
   std::optional<ChecksumMismatch> checksum_failure;
   // At most one of these is set.
   bool network_wait = false;
@@ -195,7 +196,7 @@ struct SimFrameOutput {
   std::size_t sound_events_delivered = 0;
 
   // Moves the handed-over commands out, leaving an empty list.
-  std::vector<CommandEnvelope> take_admitted_commands() { return std::exchange(master.commands, {}); }
+  std::vector<EncodedCommand> take_admitted_commands() { return std::exchange(master.commands, {}); }
 };
 
 }  // namespace sim::world::frame_completion

@@ -173,7 +173,7 @@ class CommandScheduleHost {
   virtual void admit_queued_command(Simulation& world, std::span<const std::uint8_t> record, std::uint32_t frame,
                                     std::uint64_t execute_tick) = 0;
   virtual void issue_generated_frame_commands(Simulation& world,
-                                              std::vector<frame_completion::CommandEnvelope> commands) = 0;
+                                              std::vector<frame_completion::EncodedCommand> commands) = 0;
   virtual void prune_invalid_planning_nodes(Simulation& world) = 0;
   // Either of the session's two match-end flags.
   virtual bool match_ended(const Simulation& world) const = 0;
@@ -244,9 +244,9 @@ class HousePassHost {
   virtual StepResult<> upkeep_after_outcome(Simulation& world, FrameInputs& inputs, std::size_t house) = 0;
   // The defeat check of an armed frame: the command of the multiplayer
   // defeat, when the house was defeated and it gave one.
-  virtual StepResult<std::optional<frame_completion::CommandEnvelope>> defeat_check(Simulation& world,
-                                                                                    FrameInputs& inputs,
-                                                                                    std::size_t house) = 0;
+  virtual StepResult<std::optional<frame_completion::EncodedCommand>> defeat_check(Simulation& world,
+                                                                                   FrameInputs& inputs,
+                                                                                   std::size_t house) = 0;
   // Dispatches the house's tags, last to first, as live tag events.
   virtual StepResult<> raise_house_tags(Simulation& world, FrameInputs& inputs, std::size_t house) = 0;
   virtual StepResult<> update_strategy(Simulation& world, FrameInputs& inputs, std::size_t house) = 0;
@@ -255,8 +255,8 @@ class HousePassHost {
   virtual void rescan_ore(Simulation& world, std::size_t house) = 0;
   // Production choices, tech recheck, commander orders, owned superweapons,
   // repair latch and initial sight; returns the commands they generated.
-  virtual StepResult<std::vector<frame_completion::CommandEnvelope>> upkeep_late(Simulation& world, FrameInputs& inputs,
-                                                                                 std::size_t house) = 0;
+  virtual StepResult<std::vector<frame_completion::EncodedCommand>> upkeep_late(Simulation& world, FrameInputs& inputs,
+                                                                                std::size_t house) = 0;
 };
 
 // What the object pass returns to step 14.

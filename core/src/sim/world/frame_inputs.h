@@ -25,7 +25,7 @@ struct FrameInputs {
 };
 
 struct SessionCommandArgs {
-  std::span<const frame_completion::CommandEnvelope> commands;
+  std::span<const frame_completion::EncodedCommand> commands;
   // When true, step 0 applies none of them.
   bool skip_session_commands = false;
 };

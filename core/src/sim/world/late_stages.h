@@ -22,7 +22,7 @@ class RevealIdle;
 
 namespace sim::world::late_stages {
 
-using frame_completion::CommandEnvelope;
+using frame_completion::EncodedCommand;
 using frame_completion::FrameCompletion;
 using frame_completion::FrameStop;
 using frame_completion::HouseOutcomeCursor;

@@ -23,6 +23,7 @@
 #include "sim/world/load_object_lifecycle.h"
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_caches.h"
+#include "util/record_fields.h"
 
 namespace sim::world::map_stores {
 
@@ -46,6 +47,25 @@ struct MapStores {
   // Runtime, neither saved nor hashed: the overlay cells the last completed
   // frame changed, for its output.
   std::vector<navigation_caches::OverlayEntry> frame_overlay_changes;
+
+  // The field list (util/record_fields.h), in declaration order.
+  template <class V>
+  static void fields(V& v) {
+    namespace rf = util::record_fields;
+    v.field("terrain_objects", &MapStores::terrain_objects, rf::kSaved);
+    v.field("ore_growth_config", &MapStores::ore_growth_config, rf::kSaved);
+    v.field("ore_growth_state", &MapStores::ore_growth_state, rf::kSaved);
+    v.field("waves", &MapStores::waves, rf::kSaved);
+    v.field("active_wave_links", &MapStores::active_wave_links, rf::kSaved);
+    // The two grids are saved in the map's record (world_map.h).
+    v.field("overlay_grid", &MapStores::overlay_grid, rf::kSavedInForm);
+    v.field("smudge_grid", &MapStores::smudge_grid, rf::kSavedInForm);
+    v.field("onyx_tunnels", &MapStores::onyx_tunnels, rf::kSaved);
+    v.field("fog", &MapStores::fog, rf::kSaved);
+    v.field("load_objects", &MapStores::load_objects, rf::kSaved);
+    v.field("changed_cells", &MapStores::changed_cells);
+    v.field("frame_overlay_changes", &MapStores::frame_overlay_changes);
+  }
 };
 
 // Sizes the stores to a map of width × height cells: an empty overlay grid

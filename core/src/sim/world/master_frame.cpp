@@ -79,9 +79,11 @@ bool Simulation::trigger_movie_waiting() const {
   return hosts.triggers && hosts.triggers->trigger_movie_waiting(*this);
 }
 
-std::expected<SimFrameOutput, FrameAdvanceError> Simulation::advance_app_frame(
-    std::span<const CommandEnvelope> commands, const rules::ruleset::RuleSet& rules, std::uint32_t tick_ms,
-    bool skip_session_commands, FrameEffects effects) {
+std::expected<SimFrameOutput, FrameAdvanceError> Simulation::advance_app_frame(std::span<const EncodedCommand> commands,
+                                                                               const rules::ruleset::RuleSet& rules,
+                                                                               std::uint32_t tick_ms,
+                                                                               bool skip_session_commands,
+                                                                               FrameEffects effects) {
   std::expected<MasterFrameOutput, FrameAdvanceError> result;
   bool ran = false;
   if (ended_by) {

@@ -26,7 +26,7 @@ FrameAdvanceError frame_failure(const Simulation& world, std::string cause) {
 }
 
 void hand_over_local_commands(Simulation& world, FrameCompletion& completion) {
-  std::vector<CommandEnvelope> local = std::exchange(world.local_commands, {});
+  std::vector<EncodedCommand> local = std::exchange(world.local_commands, {});
   completion.commands.insert(completion.commands.end(), std::make_move_iterator(local.begin()),
                              std::make_move_iterator(local.end()));
 }

@@ -2,8 +2,10 @@
 #include <utility>
 
 #include "sim/parallel/operations.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
+#include "util/record_fields.h"
 
 namespace sim::world {
 
@@ -23,11 +25,11 @@ synced_world::SyncedPlaces places_of(Simulation& world) {
 Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewing_house,
                                          std::optional<Simulation> previous) {
   (void)viewing_house;
-  // 1. Parts the copy must not receive.
-  entity_store::EntityStore objects = std::exchange(substrate.store, entity_store::EntityStore{});
-  std::optional<pathfinding::zone_map::ZoneGrid> zones = std::exchange(zone_grid, std::nullopt);
-  // The copy holds no entities, so it starts with an unprimed index.
-  lifecycle::ExpiryListeners listeners = std::exchange(expiry_listeners, lifecycle::ExpiryListeners{});
+  // 1. Parts the copy must not receive, those `fields` tags kNotPresented:
+  // the entities, the zone grid and the expiry listeners (the copy holds no
+  // entities, so it starts with an unprimed index).
+  Simulation held;
+  util::record_fields::move_tagged_fields<util::record_fields::NotPresented>(*this, held);
   // 2. and 3. The synced parts of this world and of the previous copy.
   synced_world::SyncedWorld live = synced_world::SyncedWorld::take(places_of(*this));
   synced_world::SyncedWorld kept;
@@ -40,9 +42,7 @@ Simulation Simulation::presentation_copy(std::optional<intern::InternedId> viewi
   std::optional<Simulation> cloned;
   parallel::alongside([&] { synced_world::SyncedWorld::sync_into(live, kept); }, [&] { cloned.emplace(clone()); });
   // 5. Everything back into this world.
-  substrate.store = std::move(objects);
-  zone_grid = std::move(zones);
-  expiry_listeners = std::move(listeners);
+  util::record_fields::move_tagged_fields<util::record_fields::NotPresented>(held, *this);
   synced_world::SyncedWorld::put(std::move(live), places_of(*this));
   // 6. The copy.
   if (!cloned) util::invariant_failed("cloned beside the syncs");

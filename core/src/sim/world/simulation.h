@@ -5,8 +5,10 @@
 // frame at a time by advance_app_frame, read through small accessors. The
 // rules are never owned: every operation that needs them takes them.
 //
-// Saved fields come first in their saved order; runtime fields after them
-// are rebuilt on load or start empty. A field added here joins clone too.
+// Every field is listed once in `fields`, with how it takes part in the
+// world's clone, its presentation copy and its saved form
+// (util/record_fields.h); a field added here is added there too. Runtime
+// fields, those without a saved tag, are rebuilt on load or start empty.
 
 #include <array>
 #include <cstdint>
@@ -55,6 +57,7 @@
 #include "sim/world/type_tech_levels.h"
 #include "sim/world/voxel_anim_effects.h"
 #include "util/native_x87.h"
+#include "util/record_fields.h"
 #include "util/state_hasher.h"
 
 namespace sim::terrain_object {
@@ -72,7 +75,7 @@ struct SmudgeGrid;
 
 namespace sim::world {
 
-using frame_completion::CommandEnvelope;
+using frame_completion::EncodedCommand;
 using frame_completion::FrameCompletion;
 using frame_completion::FrameContinuation;
 using frame_completion::FrameStop;
@@ -136,7 +139,7 @@ class Simulation {
   // Nothing sets it yet.
   bool hold_commit = false;
   // Saved: the frame's local command stage.
-  std::vector<CommandEnvelope> local_commands;
+  std::vector<EncodedCommand> local_commands;
   bool local_commands_pending = false;
   // Runtime: binary frame × 1000 / 15, set by the commit.
   std::uint64_t simulated_ms = 0;
@@ -145,8 +148,8 @@ class Simulation {
   bool separate_turn_streams_on = false;
   // Bit 0 forces the serial object pass.
   std::uint8_t serial_path = 0;
-  // Saved, not hashed: the slope-sample turns of ground movers, counted by
-  // the movement pass whether or not the slope changed.
+  // Runtime, not hashed: the slope-sample turns of ground movers, counted
+  // by the movement pass whether or not the slope changed.
   std::uint64_t slope_samples = 0;
   // The objects that take a turn in the object pass.
   logic_list::LogicList logic;
@@ -201,6 +204,84 @@ class Simulation {
   // Runtime: the clock of the fresh frame being profiled; resumed frames
   // have none.
   std::optional<sim::frame_profile::FrameClock> frame_clock;
+
+  // The one field list, in declaration order (util/record_fields.h). The
+  // clone copies every field; the presentation copy starts without the
+  // kNotPresented ones; the saved form (snapshot/simulation_saved.h) takes
+  // the saved ones, those held as they are by their saved name.
+  template <class V>
+  static void fields(V& v) {
+    namespace rf = util::record_fields;
+    // Copied as a new source of its synced parts.
+    v.field("interner", &Simulation::interner, rf::kDeepCopy, rf::kSaved);
+    v.field("type_tech_levels", &Simulation::type_tech_levels, rf::kSaved);
+    v.field("session", &Simulation::session, rf::kSaved);
+    v.field("scenario_rng", &Simulation::scenario_rng, rf::kSaved);
+    v.field("process_main_rng", &Simulation::process_main_rng);
+    v.field("mapgen_rng", &Simulation::mapgen_rng, rf::kSaved);
+    v.field("native_unique_ids", &Simulation::native_unique_ids, rf::kSaved);
+    v.field("substrate", &Simulation::substrate, rf::kParts);
+    v.field("houses", &Simulation::houses, rf::kSaved);
+    // The presentation copy detaches its own afterwards.
+    v.field("house_alliances", &Simulation::house_alliances, rf::kSaved);
+    v.field("power_states", &Simulation::power_states, rf::kSaved);
+    v.field("match_outcome", &Simulation::match_outcome);
+    v.field("unit_voice_visits", &Simulation::unit_voice_visits);
+    v.field("sound_events", &Simulation::sound_events);
+    v.field("revision", &Simulation::revision);
+    v.field("object_custom_sounds", &Simulation::object_custom_sounds, rf::kSaved);
+    v.field("playfield_bounds", &Simulation::playfield_bounds, rf::kSaved);
+    v.field("playfield_size_height", &Simulation::playfield_size_height, rf::kSaved);
+    v.field("playfield_revision", &Simulation::playfield_revision, rf::kSaved);
+    v.field("input_delay_ticks", &Simulation::input_delay_ticks, rf::kSaved);
+    v.field("pending_commands", &Simulation::pending_commands, rf::kSaved);
+    // Not saved: a save is refused while it holds one.
+    v.field("frame_continuation", &Simulation::frame_continuation);
+    v.field("rule_handles", &Simulation::rule_handles);
+    v.field("rule_animation_lists", &Simulation::rule_animation_lists);
+    v.field("terrain_speed_factors", &Simulation::terrain_speed_factors);
+    v.field("authored_tiberium_value_total", &Simulation::authored_tiberium_value_total);
+    v.field("hash_interval", &Simulation::hash_interval);
+    v.field("command_admission", &Simulation::command_admission);
+    v.field("quit_requested", &Simulation::quit_requested);
+    v.field("hold_commit", &Simulation::hold_commit);
+    // Saved decoded, as the local command stage.
+    v.field("local_commands", &Simulation::local_commands, rf::kSavedInForm);
+    v.field("local_commands_pending", &Simulation::local_commands_pending);
+    v.field("simulated_ms", &Simulation::simulated_ms);
+    v.field("checksum_record", &Simulation::checksum_record);
+    v.field("separate_turn_streams_on", &Simulation::separate_turn_streams_on);
+    v.field("serial_path", &Simulation::serial_path);
+    v.field("slope_samples", &Simulation::slope_samples);
+    // Saved as its ids in order, inside the substrate's record.
+    v.field("logic", &Simulation::logic, rf::kSavedInForm);
+    v.field("scenario_init_depth", &Simulation::scenario_init_depth);
+    v.field("spawned_during_pass", &Simulation::spawned_during_pass);
+    v.field("expiry_listeners", &Simulation::expiry_listeners, rf::kNotPresented);
+    // Saved as the batch it holds, if any.
+    v.field("path_batch", &Simulation::path_batch, rf::kSavedInForm);
+    v.field("ended_by", &Simulation::ended_by);
+    v.field("hosts", &Simulation::hosts);
+    // Not saved: a save is refused while it holds any.
+    v.field("bombs", &Simulation::bombs);
+    v.field("ion_blast_list", &Simulation::ion_blast_list, rf::SavedAs{"ion_blasts"});
+    v.field("disk_lasers", &Simulation::disk_lasers, rf::kSaved);
+    v.field("voxel_type_damage", &Simulation::voxel_type_damage, rf::kSaved);
+    v.field("resolved_terrain", &Simulation::resolved_terrain);
+    // Shared, not copied; the presentation copy forks its own afterwards.
+    v.field("shared_cell_dummy", &Simulation::shared_cell_dummy);
+    // The next three are saved in the map's record (world_map.h).
+    v.field("zone_grid", &Simulation::zone_grid, rf::kNotPresented, rf::kSavedInForm);
+    v.field("path_grid", &Simulation::path_grid);
+    v.field("structure_navigation_cells", &Simulation::structure_navigation_cells);
+    v.field("real_cell_bridge_flags_0x1180", &Simulation::real_cell_bridge_flags_0x1180, rf::kSavedInForm);
+    v.field("dynamic_terrain_cells", &Simulation::dynamic_terrain_cells, rf::kSavedInForm);
+    v.field(
+        "map_stores", [](auto& w) -> auto& { return *w.map_stores; }, rf::kParts);
+    v.field("profile", &Simulation::profile);
+    v.field("frame_profiling_on", &Simulation::frame_profiling_on);
+    v.field("frame_clock", &Simulation::frame_clock);
+  }
 
   // Cannot fail.
   static Simulation construct(ScenarioSession session);
@@ -294,7 +375,7 @@ class Simulation {
   void prepare_unit_voice_visits(sim_state_access::UnitVoiceVisits visits);
 
   // The frame driver.
-  std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const CommandEnvelope> commands,
+  std::expected<SimFrameOutput, FrameAdvanceError> advance_app_frame(std::span<const EncodedCommand> commands,
                                                                      const rules::ruleset::RuleSet& rules,
                                                                      std::uint32_t tick_ms, bool skip_session_commands,
                                                                      FrameEffects effects);

@@ -17,6 +17,7 @@
 #include "sim/projectile/store.h"
 #include "sim/voxel_anim.h"
 #include "sim/world/lifecycle/deferred_delete.h"
+#include "util/record_fields.h"
 #include "util/state_hasher.h"
 
 namespace sim::world::substrate {
@@ -43,6 +44,27 @@ struct ObjectSubstrate {
   std::uint64_t next_stable_object_id = 1;
   // The projectiles in flight.
   projectile::ProjectileStore projectiles;
+
+  // The field list (util/record_fields.h), in declaration order. The store,
+  // the logic list and the projectiles are saved at the world's level.
+  template <class V>
+  static void fields(V& v) {
+    namespace rf = util::record_fields;
+    // Saved as the entity map of its records.
+    v.field("store", &ObjectSubstrate::store, rf::kDeepCopy, rf::kNotPresented, rf::kSavedInForm);
+    v.field("occupancy", &ObjectSubstrate::occupancy, rf::kSaved);
+    v.field("raw_occupation", &ObjectSubstrate::raw_occupation, rf::SavedAs{"raw_cell_occupation"});
+    v.field("hidden_occupation", &ObjectSubstrate::hidden_occupation, rf::kSaved);
+    v.field("air_slots", &ObjectSubstrate::air_slots, rf::kSaved);
+    v.field("base_reservations", &ObjectSubstrate::base_reservations, rf::kSaved);
+    v.field("next_air_tracker_order", &ObjectSubstrate::next_air_tracker_order, rf::kSaved);
+    v.field("miners", &ObjectSubstrate::miners);
+    v.field("voxel_anims", &ObjectSubstrate::voxel_anims, rf::kSaved);
+    // Not saved: a save is refused while it holds any.
+    v.field("pending_delete", &ObjectSubstrate::pending_delete);
+    v.field("next_stable_object_id", &ObjectSubstrate::next_stable_object_id, rf::kSaved);
+    v.field("projectiles", &ObjectSubstrate::projectiles, rf::kSaved);
+  }
 
   // Occupies or releases the cell's air slot for the entity; false when
   // another entity holds it.

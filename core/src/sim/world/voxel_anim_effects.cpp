@@ -7,6 +7,7 @@
 #include "sim/world/world_hash.h"
 #include "util/panic.h"
 #include "util/quoted.h"
+#include "util/wrapping.h"
 
 namespace sim::world::voxel_anim_effects {
 
@@ -60,14 +61,9 @@ std::vector<std::pair<std::string, std::int32_t>> retire_voxel_type_damage(Voxel
   return out;
 }
 
-std::int32_t retail_abs(std::int32_t n) {
-  const auto u = static_cast<std::uint32_t>(n);
-  return static_cast<std::int32_t>(n < 0 ? 0u - u : u);
-}
-
 std::int32_t draw_remainder(std::int32_t d, std::int32_t w) {
   if (w == 0 || w == -1) return 0;
-  return retail_abs(d) % w;
+  return util::wrapping::abs(d) % w;
 }
 
 util::native_x87::X87Result<NativeF64Bits> spin_angle(NativeF64Bits low, NativeF64Bits high, std::int32_t n) {

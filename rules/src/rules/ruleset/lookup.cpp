@@ -6,6 +6,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace rules::ruleset {
 
@@ -55,14 +56,6 @@ const Record& by_handle(const std::vector<Record>& list, Handle handle, [[maybe_
 #endif
   if (handle.index >= list.size()) util::invariant_failed("a handle indexes its rule set's list");
   return list[handle.index];
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-std::int32_t wrapping_sub(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
 // Signed halving toward zero.
@@ -239,11 +232,12 @@ std::optional<RuleSet::PadAircraft> RuleSet::bundled_pad_aircraft(std::string_vi
 std::int32_t RuleSet::building_actual_cost(const ObjectType& type) const {
   std::int32_t cost = type.ownership.cost;
   if (const auto pads = bundled_pad_aircraft(type.id)) {
-    cost = wrapping_sub(cost, half(wrapping_add(pads->first.ownership.cost, pads->second.ownership.cost)));
+    cost =
+        util::wrapping::sub(cost, half(util::wrapping::add(pads->first.ownership.cost, pads->second.ownership.cost)));
   }
   if (type.free_unit) {
     const ObjectType* unit = object(*type.free_unit);
-    cost = std::max(wrapping_sub(cost, unit != nullptr ? unit->ownership.cost : 0), 0);
+    cost = std::max(util::wrapping::sub(cost, unit != nullptr ? unit->ownership.cost : 0), 0);
   }
   return cost;
 }
@@ -273,12 +267,12 @@ std::int32_t RuleSet::cost_of(const ObjectType& type, const country_rules::House
   std::int32_t cost = adjusted_cost(type, factors);
   if (type.category != ObjectCategory::Building) return cost;
   if (const auto pads = bundled_pad_aircraft(type.id)) {
-    cost = wrapping_add(cost,
-                        half(wrapping_add(adjusted_cost(pads->second, factors), adjusted_cost(pads->first, factors))));
+    cost = util::wrapping::add(
+        cost, half(util::wrapping::add(adjusted_cost(pads->second, factors), adjusted_cost(pads->first, factors))));
   }
   if (type.free_unit) {
     if (const ObjectType* unit = object(*type.free_unit)) {
-      cost = std::max(wrapping_add(cost, adjusted_cost(*unit, factors)), 0);
+      cost = std::max(util::wrapping::add(cost, adjusted_cost(*unit, factors)), 0);
     }
   }
   return cost;

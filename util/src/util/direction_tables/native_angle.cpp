@@ -5,6 +5,7 @@
 
 #include "util/direction_tables/atan_table.h"
 #include "util/panic.h"
+#include "util/wrapping.h"
 
 namespace util::direction_tables::native_angle {
 
@@ -25,7 +26,7 @@ X87Value table_angle(std::int32_t k) {
 }
 
 X87Value times_4096(X87Value v) {
-  if (!v.is_zero()) v.exponent = native_x87::detail::wrap_add(v.exponent, 12);
+  if (!v.is_zero()) v.exponent = util::wrapping::add(v.exponent, 12);
   return v;
 }
 

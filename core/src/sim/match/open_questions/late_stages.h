@@ -102,7 +102,7 @@ class OpenCommandSchedule final : public world::frame_hosts::CommandScheduleHost
   std::vector<std::vector<std::uint8_t>> take_pending_publications(Simulation&) override { return {}; }
   std::optional<std::uint32_t> frame_send_rate(const Simulation&) const override { return std::nullopt; }
   void admit_queued_command(Simulation&, std::span<const std::uint8_t>, std::uint32_t, std::uint64_t) override {}
-  void issue_generated_frame_commands(Simulation&, std::vector<world::frame_completion::CommandEnvelope>) override {}
+  void issue_generated_frame_commands(Simulation&, std::vector<world::frame_completion::EncodedCommand>) override {}
   void prune_invalid_planning_nodes(Simulation&) override {}
   bool match_ended(const Simulation&) const override { return false; }
   StepResult<bool> drain_pending_deletes(Simulation&, FrameInputs&) override { return false; }
