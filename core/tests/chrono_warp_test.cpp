@@ -9,6 +9,7 @@
 
 #include "movement_neighbours_fake.h"
 #include "path_grid_support.h"
+#include "sim/locomotion/jumpjet_movement.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/locomotor.h"
 #include "sim/world/chrono_warp.h"
@@ -651,6 +652,56 @@ TEST(ChronoWarpOccupation, ReleasedOnlyForATeleportOutOfLimbo) {
   w.entity().locomotor = teleport_state_of(TeleportRuntime{});
   cw::release_teleport_occupation_before_foot_limbo(w.world, w.inputs, w.services, kActor);
   EXPECT_FALSE(marked());
+}
+
+// Going into limbo, a teleporter lets go of the mark at its position, a
+// grounded jumpjet of the one at its location, a flying jumpjet of the one
+// at the landing it claimed (and then forgets the claim), but not of a
+// landing it never claimed.
+TEST(ChronoWarpOccupation, TheLocomotorsReleaseClearsTeleportAndJumpjetMarks) {
+  using sim::locomotion::jumpjet_movement::JumpjetRuntime;
+  struct Case {
+    const char* name;
+    std::optional<JumpjetRuntime> jumpjet;  // none: a teleporter
+    bool cleared;
+  };
+  const auto jumpjet = [](std::uint32_t phase, bool latched) {
+    JumpjetRuntime runtime;
+    runtime.phase = phase;
+    runtime.landing_latched = latched;
+    runtime.destination = centre(2, 2);
+    return runtime;
+  };
+  const Case cases[] = {
+      {"teleporter", std::nullopt, true},
+      {"grounded jumpjet", jumpjet(0, false), true},
+      {"jumpjet flying to its claimed landing", jumpjet(3, true), true},
+      {"jumpjet flying to an unclaimed landing", jumpjet(3, false), false},
+  };
+  for (const Case& c : cases) {
+    World w;
+    // A flying jumpjet is elsewhere; its claim is at (2, 2).
+    w.add(kActor, EntityCategory::Unit, c.jumpjet && c.jumpjet->phase != 0 ? centre(5, 5) : centre(2, 2));
+    if (c.jumpjet) {
+      LocomotorState state{.kind = LocomotorKind::Jumpjet,
+                           .runtime_payload = LocomotorRuntimePayload::for_kind(LocomotorKind::Jumpjet, 0)};
+      *state.runtime_payload.get_if<JumpjetRuntime>() = *c.jumpjet;
+      w.entity().locomotor = std::move(state);
+    } else {
+      w.entity().locomotor = teleport_state_of(TeleportRuntime{});
+    }
+    const auto marked = [&] {
+      const auto* cell = w.world.substrate.raw_occupation.cells().get(2, 2);
+      return cell != nullptr && cell->ground != 0;
+    };
+    sim::world::track_marks::object_raw_receiver_at(w.world, w.services, {}, kActor, centre(2, 2), true);
+    ASSERT_TRUE(marked()) << c.name;
+    sim::world::track_marks::release_locomotor_occupation(w.world, w.services, {}, kActor);
+    EXPECT_EQ(!marked(), c.cleared) << c.name;
+    if (c.jumpjet && c.cleared) {
+      EXPECT_FALSE(w.entity().locomotor->runtime_payload.get_if<JumpjetRuntime>()->landing_latched) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/infantry_action.h"
 #include "sim/movement/motion_query.h"
+#include "sim/occupancy/cell_reference.h"
 #include "sim/world/fire_approach_world.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
@@ -36,6 +37,9 @@ using sim::entity_store::GameEntity;
 namespace doing = sim::movement::infantry_action::doing;
 
 constexpr std::int32_t kRange = 5 * 256;
+// The field's last row: from x 6 on it lies inside the map's playfield, so
+// the objects placed on it are in the playfield where they stand.
+constexpr int kRow = 23;
 constexpr std::int32_t kFrames = 9;
 constexpr std::int32_t kAutoDeployDelay = 30;
 constexpr std::uint32_t kPast = kAutoDeployDelay + 1;
@@ -109,6 +113,11 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     return std::get<sim::mission::leaf::InfantryMissionLeaf>(get(id).mission_leaf);
   }
 
+  bool in_playfield(Cell at) {
+    return sim::occupancy::cell_is_in_playfield_height_aware(at.first, at.second, world().playfield_bounds,
+                                                             world().resolved_terrain_grid());
+  }
+
   void house(std::string_view name, bool human) {
     auto added = sim::house::add_house(
         world(), sim::house::HouseState::fresh(world().interner.intern(name), 0, std::nullopt, human, 0, 1));
@@ -122,6 +131,7 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     e.owner = world().interner.intern("Alpha");
     e.mission.current = mission;
     e.mission.mission_start_frame = 0;
+    EXPECT_TRUE(in_playfield(at));
     e.in_playfield.value = true;
     e.seldom->base_defense_response.archive_target = sim::combat::attack_target::CellTarget{
         static_cast<std::uint16_t>(at.first), static_cast<std::uint16_t>(at.second)};
@@ -141,6 +151,7 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
     GameEntity& e = wall_field::add_vehicle(world(), inputs, match_->movement(), id, at, "CRAWLER", 300,
                                             rules::locomotor_type::LocomotorKind::Drive);
     e.owner = world().interner.intern("Beta");
+    EXPECT_TRUE(in_playfield(at));
     e.in_playfield.value = true;
     world().logic.join(id);
     return get(id);
@@ -173,13 +184,41 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
   std::int32_t rad_level_ = 30;
 };
 
+// An infantryman that had entered the playfield and walks outside it, with
+// no team to keep it, leaves the game at the end of its hop; inside the
+// playfield the same walk keeps it (the deployer below).
+TEST_F(InfantryDeployTest, AnInfantrymanWalkingOutsideThePlayfieldLeavesTheGame) {
+  house("Alpha", false);
+  constexpr Cell kOutside{10, 10};
+  ASSERT_FALSE(in_playfield(kOutside));
+  sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
+  GameEntity& e = wall_field::add_infantry(world(), inputs, match_->movement(), 3, kOutside, "GUNNER", 100, true);
+  e.owner = world().interner.intern("Alpha");
+  e.mission.current = kGuard;
+  e.in_playfield.value = true;
+  world().logic.join(3);
+  auto* walk = e.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>();
+  ASSERT_NE(walk, nullptr);
+  sim::components::DriveCoord hop = sim::locomotion::walk_head::current_point(e);
+  hop.x += 64;
+  walk->head = hop;
+  walk->moving = true;
+  const auto in_game = [&] {
+    const GameEntity* left = world().substrate.store.get(3);
+    return left != nullptr && left->lifecycle.object_alive;
+  };
+  for (int i = 0; i < 30 && in_game(); ++i) advance();
+  EXPECT_FALSE(in_game());
+  EXPECT_EQ(world().logic.membership(3), std::nullopt);
+}
+
 // A computer's deployer whose dispatch finds it on its last hop inside its
 // guard cell stops and leaves its deploy pending; it deploys on the frame
 // its walk stops, well before its next guard cadence, and Deployed follows
 // its Deploy sequence.
 TEST_F(InfantryDeployTest, AWalkingDeployerDeploysAtItsStopAndThenStandsDeployed) {
   house("Alpha", false);
-  GameEntity& e = gunner(3, {10, 10}, kGuard);
+  GameEntity& e = gunner(3, {10, kRow}, kGuard);
   auto* walk = e.locomotor->runtime_payload.get_if<sim::locomotion::runtime_payload::WalkRuntime>();
   ASSERT_NE(walk, nullptr);
   sim::components::DriveCoord hop = sim::locomotion::walk_head::current_point(e);
@@ -229,9 +268,9 @@ TEST_F(InfantryDeployTest, ADeployedGunnerReacquiresWhatItCanFireAt) {
     SCOPED_TRACE(c.what);
     build();
     house("Alpha", false);
-    deployed_gunner(3, {6, 10}, c.mission);
-    crawler(5, {20, 10});
-    if (c.enemy_in_reach) crawler(6, {9, 10});
+    deployed_gunner(3, {6, kRow}, c.mission);
+    crawler(5, {20, kRow});
+    if (c.enemy_in_reach) crawler(6, {9, kRow});
     get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
     const bool fired = advance_watching_deployed_fire(3, 40);
     const GameEntity& after = get(3);
@@ -259,9 +298,9 @@ TEST_F(InfantryDeployTest, AHumansDeployedGunnerAttacksFromWhereItStands) {
     SCOPED_TRACE(enemy_in_reach ? "an enemy in reach" : "nothing in reach");
     build();
     house("Alpha", true);
-    deployed_gunner(3, {6, 10}, kAttack);
-    crawler(5, {20, 10});
-    if (enemy_in_reach) crawler(6, {9, 10});
+    deployed_gunner(3, {6, kRow}, kAttack);
+    crawler(5, {20, kRow});
+    if (enemy_in_reach) crawler(6, {9, kRow});
     get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
     const bool fired = advance_watching_deployed_fire(3, 40);
     const GameEntity& after = get(3);
@@ -303,9 +342,9 @@ TEST_F(InfantryDeployTest, ADeployedHunterWithoutALiveTargetUndeploysForACompute
     SCOPED_TRACE(c.what);
     build();
     house("Alpha", c.human);
-    deployed_gunner(3, {6, 10}, kHunt);
+    deployed_gunner(3, {6, kRow}, kHunt);
     if (c.target != Target::None) {
-      crawler(5, {8, 10}).death.dying = c.target == Target::Dying;
+      crawler(5, {8, kRow}).death.dying = c.target == Target::Dying;
       get(3).attack_target.target = sim::combat::attack_target::EntityTarget{5};
     }
     visit(3, 1);
@@ -336,7 +375,7 @@ TEST_F(InfantryDeployTest, ARadiationDeployerFiresAtItsOwnCellUntilTheSiteHoldsA
     ShotLog log;
     match_->override_roles({.shots = &log});
     house("Alpha", false);
-    deployed_gunner(3, {6, 10}, kGuard, "SOWER");
+    deployed_gunner(3, {6, kRow}, kGuard, "SOWER");
     visit(3, 1);
     const GameEntity& after = get(3);
     EXPECT_FALSE(after.attack_target.target) << "the cell is dropped again";
@@ -345,7 +384,7 @@ TEST_F(InfantryDeployTest, ARadiationDeployerFiresAtItsOwnCellUntilTheSiteHoldsA
       ASSERT_EQ(log.shots.size(), 1u);
       EXPECT_EQ(log.shots[0].weapon, "Burst");
       EXPECT_EQ(log.shots[0].target,
-                sim::combat::attack_target::TargetKind(sim::combat::attack_target::CellTarget{6, 10}));
+                sim::combat::attack_target::TargetKind(sim::combat::attack_target::CellTarget{6, kRow}));
       EXPECT_EQ(leaf(3).doing, doing::kDeployedFire);
       EXPECT_EQ(after.mission.dispatch_timer.duration, kFrames);
     } else {
@@ -364,9 +403,9 @@ TEST_F(InfantryDeployTest, ADeployedGunnerOrderedToMoveUndeploysFirst) {
     SCOPED_TRACE(human ? "a human's" : "a computer's");
     build();
     house("Alpha", human);
-    deployed_gunner(3, {6, 10}, kMove);
+    deployed_gunner(3, {6, kRow}, kMove);
     sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
-    auto ordered = wall_field::order_infantry(world(), inputs, match_->movement(), 3, {10, 10});
+    auto ordered = wall_field::order_infantry(world(), inputs, match_->movement(), 3, {10, kRow});
     ASSERT_TRUE(ordered) << ordered.error().message();
     // Each new action with the frame it began.
     std::vector<std::pair<std::int32_t, int>> doings;
@@ -392,7 +431,7 @@ TEST_F(InfantryDeployTest, ADeployedGunnerOrderedToMoveUndeploysFirst) {
 // infantry actions, and fails for an object that is gone.
 TEST_F(InfantryDeployTest, TheApproachsDeployRequestStartsDeploy) {
   house("Alpha", false);
-  gunner(3, {6, 10}, kGuard);
+  gunner(3, {6, kRow}, kGuard);
   sim::world::frame_inputs::FrameInputs inputs{match_->rules(), {}, 0, {}};
   sim::world::fire_approach_world::WorldApproachServices services(world(), inputs, match_->movement());
   ASSERT_TRUE(services.infantry_request_deploy(3));

@@ -88,6 +88,7 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   s.ammo_reload_timer = CdTimer{10, 20};
   hot.produce_cash.timer = CdTimer{30, 40};
   onyx.cash_upgrade_timers[1] = CdTimer{50, 60};
+  e.drain.write() = {.target = 41, .draining_me = std::nullopt, .anim = 43};
   e.parasite.class_ = std::make_unique<sim::combat::parasite::ParasiteState>();
   e.parasite.class_->victim = 501;
   e.parasite.class_->suppression = CdTimer{1, 2};
@@ -179,6 +180,9 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   s.initial_owner = InternedId{8};
   hot.estimated_health.value = 280;
   s.type_facts.building = std::make_unique<sim::world::lifecycle::BuildingTypeFacts>();
+  auto& profile = s.type_facts.building->building_hidden_occupancy.emplace();
+  profile.occupy_height = 3;
+  profile.remove_occupy[1] = {{1, -2}};
   e.veterancy.raw = NativeF32Bits::from_bits(0x3FC00000);
   e.veterancy.rank_cache = 1;
   auto& crate = s.crate_multipliers.write();
@@ -196,6 +200,7 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   s.base_defense_response.archive_target = CellTarget{10, 11};
   s.base_defense_response.cooldown = CdTimer{7, 8};
   s.sight_refresh_timers.initial = CdTimer{9, 10};
+  s.sight_refresh_timers.by_viewer.write()[InternedId{4}] = {CdTimer{11, 12}, 416};
   b.gap_generator.viewers = {{InternedId{3}, 2}};
   b.gap_generator.supercharged = true;
   s.rearm_timer.timer = CdTimer{1, 2};
@@ -338,7 +343,7 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   x.timer(-1, 0);
   x.timer(50, 60);
   x.timer(-1, 0);
-  x.u64(0);  // the drain links
+  x.id(41);  // the drain links
   x.u64(0);
   x.tag("parasite-v193");
   x.u64(1);
@@ -512,11 +517,16 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   x.u32(9);
   x.u8(2);
   x.u64(2);  // no foundation
-  x.u64(1);  // the building type facts at their defaults
-  x.u8(0);
-  x.i32(0);
+  x.u64(1);  // the building type facts' hidden-occupancy profile
+  x.u8(1);
+  x.i32(3);
   x.absent_array(8);
-  x.absent_array(8);
+  x.u64(8);
+  x.u64(0);
+  x.u64(1);
+  x.i16(1);
+  x.i16(-2);
+  for (int i = 2; i < 8; ++i) x.u64(0);
   x.u64(0);
   x.i32(0);
   x.u8(0);
@@ -557,7 +567,10 @@ TEST(ObjectDigestSections, EverySectionOfAStructureFoldsInOrder) {
   x.absent_array(8);
   x.i32(0);
   x.timer(9, 10);
-  x.u64(0);
+  x.u64(1);  // the sight refresh clients
+  x.u32(4);
+  x.timer(11, 12);
+  x.i32(416);
   x.tag("gap-operational-v144");
   x.u64(1);
   x.u32(3);

@@ -4,8 +4,11 @@
 // object.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include "sim/intern.h"
 
 namespace sim::capture_manager {
 
@@ -42,11 +45,25 @@ struct CaptureManagerState {
 };
 
 struct MindControlLink {
+  std::optional<std::uint64_t> controller;
+  std::optional<std::uint64_t> ring_anim;
+  // Taken for good: no controller, and it cannot be taken again.
+  bool permanent = false;
+  // The house that took the object by handing a base over, and the one it
+  // belonged to before.
+  std::optional<intern::InternedId> house_controller;
+  std::optional<intern::InternedId> house_original_owner;
   friend bool operator==(const MindControlLink&, const MindControlLink&) = default;
 
   static constexpr std::string_view kSavedName = "MindControlLink";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("controller", controller);
+    v.field("ring_anim", ring_anim);
+    v.field("permanent", permanent);
+    v.field("house_controller", house_controller);
+    v.field("house_original_owner", house_original_owner);
+  }
 };
 
 }  // namespace sim::capture_manager

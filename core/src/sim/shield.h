@@ -31,6 +31,13 @@ struct ShieldTimer {
   bool running() const { return started && timer.start_frame != timer::CdTimer::kStopped; }
   bool expired(std::int32_t frame) const;
   friend bool operator==(const ShieldTimer&, const ShieldTimer&) = default;
+
+  static constexpr std::string_view kSavedName = "ShieldTimer";
+  template <class V>
+  void fields(V& v) {
+    v.field("timer", timer);
+    v.field("started", started);
+  }
 };
 
 struct ShieldTimers {
@@ -39,6 +46,15 @@ struct ShieldTimers {
   ShieldTimer respawn_combat_restart;
   ShieldTimer respawn;
   friend bool operator==(const ShieldTimers&, const ShieldTimers&) = default;
+
+  static constexpr std::string_view kSavedName = "ShieldTimers";
+  template <class V>
+  void fields(V& v) {
+    v.field("self_healing_combat_restart", self_healing_combat_restart);
+    v.field("self_healing", self_healing);
+    v.field("respawn_combat_restart", respawn_combat_restart);
+    v.field("respawn", respawn);
+  }
 };
 
 struct ShieldState {
@@ -59,7 +75,15 @@ struct ShieldState {
 
   static constexpr std::string_view kSavedName = "ShieldState";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("type_name", type_name);
+    v.field("hp", hp);
+    v.field("online", online);
+    v.field("temporal", temporal);
+    v.field("self_healing_enabled", self_healing_enabled);
+    v.field("last_break_frame", last_break_frame);
+    v.field("timers", timers);
+  }
 };
 
 void break_shield(ShieldState& state, const rules::helios_shields::ShieldType& type, std::int32_t frame);

@@ -4,7 +4,10 @@ namespace sim::world::lifecycle {
 
 TypeFacts TypeFacts::new_for(map::entities::EntityCategory category) {
   TypeFacts facts;
-  if (category == map::entities::EntityCategory::Structure) facts.building = std::make_unique<BuildingTypeFacts>();
+  if (category == map::entities::EntityCategory::Structure) {
+    facts.building = std::make_unique<BuildingTypeFacts>();
+    facts.building->building_hidden_occupancy.emplace();
+  }
   return facts;
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "map/entities.h"
+#include "rules/object_type/hidden_occupancy.h"
 
 namespace sim::world::lifecycle {
 
@@ -79,11 +80,27 @@ struct CrushableFacts {
 
 // The building facts of a building's type; present only for buildings.
 struct BuildingTypeFacts {
+  std::optional<rules::object_type::BuildingHiddenOccupancyProfile> building_hidden_occupancy;
+  // The spacing the base reservation keeps around the building.
+  std::optional<std::uint32_t> base_reservation_spacing;
+  // Counts as a construction yard.
+  bool build_const_eligible = false;
+  // The type's index in the computer player's base plan.
+  std::int32_t base_plan_type_index = -1;
+  bool base_plan_is_defense = false;
+  bool base_plan_has_undeploy_target = false;
   friend bool operator==(const BuildingTypeFacts&, const BuildingTypeFacts&) = default;
 
   static constexpr std::string_view kSavedName = "BuildingTypeFacts";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("building_hidden_occupancy", building_hidden_occupancy);
+    v.field("base_reservation_spacing", base_reservation_spacing);
+    v.field("build_const_eligible", build_const_eligible);
+    v.field("base_plan_type_index", base_plan_type_index);
+    v.field("base_plan_is_defense", base_plan_is_defense);
+    v.field("base_plan_has_undeploy_target", base_plan_has_undeploy_target);
+  }
 };
 
 // A building's light.

@@ -3,8 +3,10 @@
 // An object's sight range and its refresh timers.
 
 #include <cstdint>
+#include <map>
 #include <string_view>
 
+#include "sim/intern.h"
 #include "sim/timer.h"
 #include "util/sparse.h"
 
@@ -21,18 +23,27 @@ struct SightFacts {
   }
 };
 
-// The refresh timers kept per viewing house; absent reads as none.
-struct ViewerRefreshTimers {
-  friend bool operator==(const ViewerRefreshTimers&, const ViewerRefreshTimers&) = default;
+// A viewing house's refresh state.
+struct SightRefreshClient {
+  timer::CdTimer timer;
+  // The height at the last refresh.
+  std::int32_t last_height = 0;
+  friend bool operator==(const SightRefreshClient&, const SightRefreshClient&) = default;
 
-  static constexpr std::string_view kSavedName = "ViewerRefreshTimers";
+  static constexpr std::string_view kSavedName = "SightRefreshClient";
   template <class V>
-  void fields(V&) {}
+  void fields(V& v) {
+    v.field("timer", timer);
+    v.field("last_height", last_height);
+  }
 };
+
+// The refresh state per viewing house; absent reads as the empty map.
+using SightRefreshClients = std::map<intern::InternedId, SightRefreshClient>;
 
 struct SightRefreshTimers {
   timer::CdTimer initial;
-  util::sparse::Sparse<ViewerRefreshTimers> by_viewer;
+  util::sparse::Sparse<SightRefreshClients> by_viewer;
   friend bool operator==(const SightRefreshTimers& a, const SightRefreshTimers& b) {
     return a.initial == b.initial && a.by_viewer.get() == b.by_viewer.get();
   }

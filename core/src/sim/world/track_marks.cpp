@@ -14,8 +14,10 @@
 #include "sim/entity_store.h"
 #include "sim/game_entity.h"
 #include "sim/locomotion/drive_track.h"
+#include "sim/locomotion/jumpjet_orders.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/bump_crush.h"
+#include "sim/movement/entity_pose.h"
 #include "sim/movement/ground_pose.h"
 #include "sim/movement/locomotor_owner.h"
 #include "sim/movement/track_raw_mark.h"
@@ -183,11 +185,38 @@ class ReleasingOwner final : public movement::locomotor_owner::LocomotorOwnerHos
     locomotion::walk_head::release_walk_occupation_before_foot_limbo(
         world_.substrate.store, world_.substrate.raw_occupation, place_.map, place_.bridges, id);
   }
-  // A teleporter's and a jumpjet's held cells are their hosts' to release.
-  void release_teleport_occupation(std::uint64_t) override {}
-  void release_jumpjet_occupation(std::uint64_t) override {}
+  // A teleporter's mark at its lepton position and height.
+  void release_teleport_occupation(std::uint64_t id) override {
+    const GameEntity* e = world_.substrate.store.get(id);
+    if (e == nullptr || e->lifecycle.in_limbo || !e->locomotor ||
+        e->locomotor->kind != rules::locomotor_type::LocomotorKind::Teleport) {
+      return;
+    }
+    const auto xy = movement::ground_pose::position_world_xy(e->position);
+    const DriveCoord at{
+        xy.x, xy.y, movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*e), place_.map)};
+    object_raw_receiver_at(world_, services_, place_, id, at, false);
+  }
+  void release_jumpjet_occupation(std::uint64_t id) override {
+    GameEntity* e = world_.substrate.store.get_mut(id);
+    if (e == nullptr) return;
+    JumpjetRelease host(*this);
+    locomotion::jumpjet_movement::release_jumpjet_occupation_before_foot_limbo(*e, host);
+  }
 
  private:
+  class JumpjetRelease final : public locomotion::jumpjet_movement::JumpjetOwnerHost {
+   public:
+    explicit JumpjetRelease(ReleasingOwner& owner) : owner_(owner) {}
+    void complete_unload_by_jumpjet_move(std::uint64_t) override { asked(); }
+    void release_raw_receiver_at(std::uint64_t id, const DriveCoord& at) override {
+      owner_.clear_raw_receiver_at(id, at);
+    }
+
+   private:
+    ReleasingOwner& owner_;
+  };
+
   [[noreturn]] static void asked() {
     util::invariant_failed("releasing a locomotor's occupation asks only for its marks");
   }

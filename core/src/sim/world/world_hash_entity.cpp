@@ -258,9 +258,8 @@ void fold_identity_and_timers(const GameEntity& o, const HotRow& hot, StateHashe
     h.write_u64(cash_timers.size());
     for (const timer::CdTimer& t : cash_timers) fold_timer(h, t);
   }
-  // The drain links are not held: both absent.
-  h.write_u64(0);
-  h.write_u64(0);
+  fold_optional_id(h, o.drain->target);
+  fold_optional_id(h, o.drain->draining_me);
   fold_parasite(h, o.parasite);
   if (const combat::gattling::GattlingState& spin = *o.gattling; spin.value != 0) {
     h.write_u32(1696);
@@ -534,14 +533,24 @@ void fold_kind_and_rank(const GameEntity& o, const HotRow& hot, StateHasher& h) 
   h.write_u8(static_cast<std::uint8_t>(o.category));
   // No foundation is held: the variant "none".
   h.write_u64(2);
-  // The building type facts hold no values yet: a present record folds its
-  // defaults.
-  h.write_u64(s.type_facts.building != nullptr);
-  if (s.type_facts.building) {
-    h.write_u8(0);
-    h.write_i32(0);
-    fold_absent_array(h, 8);
-    fold_absent_array(h, 8);
+  // The building type facts' hidden-occupancy profile.
+  const auto* profile = s.type_facts.building != nullptr && s.type_facts.building->building_hidden_occupancy
+                            ? &*s.type_facts.building->building_hidden_occupancy
+                            : nullptr;
+  h.write_u64(profile != nullptr);
+  if (profile != nullptr) {
+    h.write_u8(profile->can_hide_things ? 1 : 0);
+    h.write_i32(profile->occupy_height);
+    for (const auto* offsets : {&profile->add_occupy, &profile->remove_occupy}) {
+      h.write_u64(offsets->size());
+      for (const auto& offset : *offsets) {
+        h.write_u64(offset.has_value());
+        if (offset) {
+          h.write_i16(offset->first);
+          h.write_i16(offset->second);
+        }
+      }
+    }
   }
   h.write_u64(0);
   // The naval flag of the type facts is not held; their i32 and two u8
@@ -597,8 +606,13 @@ void fold_kind_and_rank(const GameEntity& o, const HotRow& hot, StateHasher& h) 
   fold_absent_array(h, 8);
   h.write_i32(0);
   fold_timer(h, s.sight_refresh_timers.initial);
-  // The sight refresh clients hold no entries yet: an empty map.
-  h.write_u64(0);
+  const world::object_sight::SightRefreshClients& clients = *s.sight_refresh_timers.by_viewer;
+  h.write_u64(clients.size());
+  for (const auto& [house, client] : clients) {
+    h.write_u32(house.value);
+    fold_timer(h, client.timer);
+    h.write_i32(client.last_height);
+  }
   const world::gap_generator::GapGeneratorRuntime& gap = o.building->gap_generator;
   if (!gap.viewers.empty() || gap.supercharged) {
     write_literal_tag<"gap-operational-v144">(h);

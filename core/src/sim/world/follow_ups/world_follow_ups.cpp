@@ -204,11 +204,9 @@ ApplyResult WorldFollowUpEffects::apply(const CallFollowUp& follow_up) {
 ApplyResult WorldFollowUpEffects::teardown(const payload::Teardown& record, const CallFollowUp& follow_up) {
   switch (record.kind) {
     case kTeardownUninit:
+    case kTeardownLeftMap:
       neighbours_.uninit(world_, inputs_, record.object);
       return {};
-    // An object that left the map (code 10) stays with the lifecycle's
-    // owner answer: the playfield test still finds infantry standing inside
-    // a test field's map leaving it, and would take them out of the game.
     default:
       return owners_.apply(world_, inputs_, follow_up);
   }
