@@ -129,8 +129,9 @@ TEST(RmgSpawnLists, RulesPickAnimalsAndCivilianTransportsSplitByWater) {
   EXPECT_EQ(animals.vehicles_land, (Names{"GOAT"}));
   EXPECT_EQ(animals.vehicles_water, (Names{"SWAN"}));  // by movement zone
   // GHOST is listed without a section of its own and lands in no list.
-  const auto none = sl::spawn_animals(read_rules("[InfantryTypes]\n0=WALKER\n[WALKER]\nName=Townsman\n"
-                                                "[VehicleTypes]\n0=CART\n[CART]\nCategory=Transport\n"));
+  const auto none =
+      sl::spawn_animals(read_rules("[InfantryTypes]\n0=WALKER\n[WALKER]\nName=Townsman\n"
+                                   "[VehicleTypes]\n0=CART\n[CART]\nCategory=Transport\n"));
   EXPECT_EQ(none, map::rmg::urban_catalog::SpawnFoots{});
 }
 
