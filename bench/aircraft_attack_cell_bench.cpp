@@ -15,7 +15,7 @@
 
 #include "../core/tests/fly_world_support.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/world/aircraft_fire_location.h"
+#include "sim/world_movers/aircraft_fire_location.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/damage_area.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/simulation.h"
 

@@ -8,9 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "sim/game_entity/motion/facing_class.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_process.h"
-#include "sim/movement/facing_class.h"
 
 namespace {
 

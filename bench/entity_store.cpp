@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "sim/world/lifecycle/expiry_listeners.h"
-#include "sim/world/lifecycle/pointer_expiry.h"
-#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/lifecycle/expiry_listeners.h"
+#include "sim/lifecycle/pointer_expiry.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
 namespace {

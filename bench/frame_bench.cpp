@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/object_pass/object_pass.h"
 #include "sim/parallel/worker_pool.h"
-#include "sim/world/object_pass.h"
 #include "sim/world/simulation.h"
 
 namespace {

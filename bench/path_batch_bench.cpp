@@ -22,7 +22,7 @@
 #include "sim/movement/path_finishing.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_build.h"
-#include "sim/world/path_searches.h"
+#include "sim/world_movers/path_searches.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/greatest_threat.h"
-#include "sim/game_entity.h"
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/world/simulation.h"
 
 namespace {

@@ -12,15 +12,15 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/foot_mark.h"
-#include "sim/movement/locomotor.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/world/simulation.h"
-#include "sim/world/track_points.h"
+#include "sim/world_movers/track_points.h"
 
 namespace {
 

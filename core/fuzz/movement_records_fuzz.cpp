@@ -10,17 +10,17 @@
 #include <span>
 #include <vector>
 
-#include "sim/bridge_state.h"
-#include "sim/movement/locomotor.h"
-#include "sim/movement/navcom.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/movement/path_batch.h"
 #include "sim/occupancy/air_slot_grid.h"
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
-#include "sim/onyx_tunnel.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/pathfinding/zone_hierarchy.h"
+#include "sim/subsystem_records/onyx_tunnel.h"
+#include "sim/terrain/bridge_state.h"
 #include "util/save_codec/entry_points.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // resists psionic effects, and the detonation commit's part: a shot that
 // takes its target deals no damage and leaves the other Onyx effects out.
 
-#include "sim/abduction.h"
+#include "sim/strikes/abduction.h"
 
 #include <gtest/gtest.h>
 

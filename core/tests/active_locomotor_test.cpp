@@ -1,4 +1,4 @@
-#include "sim/world/active_locomotor.h"
+#include "sim/world_movers/active_locomotor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "frame_test_support.h"
 #include "live_object_support.h"
 #include "locomotor_step_support.h"
-#include "sim/frame_profile.h"
+#include "sim/diagnostics/frame_profile.h"
 #include "sim/movement/parallel_pass.h"
 #include "test_support/capture_log.h"
 #include "util/log.h"

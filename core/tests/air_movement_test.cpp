@@ -9,8 +9,8 @@
 #include "map/resolved_terrain/native_cell_query.h"
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
-#include "sim/intern.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/intern/intern.h"
 
 namespace {
 

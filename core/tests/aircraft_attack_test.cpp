@@ -1,9 +1,9 @@
-#include "sim/world/aircraft_attack.h"
+#include "sim/world_movers/aircraft_attack.h"
 
 #include <gtest/gtest.h>
 
 #include "aircraft_host_support.h"
-#include "sim/ammo.h"
+#include "sim/components/ammo.h"
 #include "sim/locomotion/rocket_movement.h"
 #include "util/direction_tables/native_angle.h"
 

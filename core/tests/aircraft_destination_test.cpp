@@ -1,4 +1,4 @@
-#include "sim/world/aircraft_destination.h"
+#include "sim/world_movers/aircraft_destination.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "sim/world/aircraft_enter.h"
+#include "sim/world_movers/aircraft_enter.h"
 
 #include <gtest/gtest.h>
 
 #include "aircraft_host_support.h"
-#include "sim/passenger.h"
+#include "sim/subsystem_records/passenger.h"
 
 namespace {
 

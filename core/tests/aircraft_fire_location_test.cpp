@@ -1,4 +1,4 @@
-#include "sim/world/aircraft_fire_location.h"
+#include "sim/world_movers/aircraft_fire_location.h"
 
 #include <gtest/gtest.h>
 

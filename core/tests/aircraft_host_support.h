@@ -13,7 +13,7 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/world/frame_inputs.h"

@@ -1,11 +1,11 @@
-#include "sim/world/aircraft_move.h"
+#include "sim/world_movers/aircraft_move.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "aircraft_host_support.h"
-#include "sim/passenger.h"
+#include "sim/subsystem_records/passenger.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/world/aircraft_tracker.h"
+#include "sim/world_movers/aircraft_tracker.h"
 
 #include <gtest/gtest.h>
 

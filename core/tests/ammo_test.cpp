@@ -1,8 +1,8 @@
-#include "sim/ammo.h"
+#include "sim/components/ammo.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {

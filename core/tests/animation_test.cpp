@@ -1,4 +1,4 @@
-#include "sim/animation.h"
+#include "sim/animation/animation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/announcements.h"
+#include "sim/object_pass/announcements.h"
 
 #include <gtest/gtest.h>
 

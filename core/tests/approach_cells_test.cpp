@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foot_approach_fakes.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rng/sim_rng.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_track.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/attach_effect_receiver.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/save_codec/save_codec.h"
 #include "util/state_hasher.h"
 

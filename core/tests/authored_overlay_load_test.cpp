@@ -2,7 +2,7 @@
 // overlay makes, the world's load host, and a match whose walls come from
 // the map's overlay pack standing exactly as the same walls placed piece by
 // piece from wall buildings, and falling the same way.
-#include "sim/world/load_object_lifecycle.h"
+#include "sim/lifecycle/load_object_lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@
 #include "rules/object_type.h"
 #include "rules/overlay_types.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions/late_stages.h"
 #include "sim/world/authored_load_host.h"

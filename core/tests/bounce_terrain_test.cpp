@@ -15,9 +15,9 @@
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/bounce/bounce_state.h"
-#include "sim/world/bounce_terrain.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/bounce_terrain.h"
 #include "util/lepton.h"
 #include "wall_field_builders.h"
 

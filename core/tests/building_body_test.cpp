@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sim/building_construction.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/subsystem_records/building_construction.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/building_infiltration.h"
+#include "sim/object_pass/building_infiltration.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +17,9 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/building_power.h"
+#include "sim/diagnostics/frame_error.h"
 #include "sim/movement/foot_path.h"
-#include "sim/world/frame_error.h"
+#include "sim/subsystem_records/building_power.h"
 #include "sim/world/simulation.h"
 
 namespace {

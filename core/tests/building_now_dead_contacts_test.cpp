@@ -8,7 +8,7 @@
 #include "fmt/format.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/world/lifecycle/detach.h"
+#include "sim/lifecycle/detach.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 

@@ -1,4 +1,4 @@
-#include "sim/world/building_scatter.h"
+#include "sim/object_pass/building_scatter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/follow_ups/call_follow_ups.h"
+#include "sim/strikes/follow_ups/call_follow_ups.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "entity_store_test_support.h"
-#include "sim/game_entity.h"
-#include "sim/intern.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/intern/intern.h"
 #include "sim/locomotion/walk_world.h"
-#include "sim/world/follow_ups/apply.h"
+#include "sim/strikes/follow_ups/apply.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
-#include "sim/intern.h"
-#include "sim/scenario_session.h"
+#include "sim/intern/intern.h"
+#include "sim/session/scenario_session.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
-#include "sim/world/carryall_unload.h"
+#include "sim/world_movers/carryall_unload.h"
 #include "track_marks_support.h"
 
 namespace {

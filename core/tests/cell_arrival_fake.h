@@ -20,15 +20,15 @@
 #include "neutral_houses.h"
 #include "neutral_missions.h"
 #include "neutral_overlays.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/match/open_questions/movement_roles.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/movement/per_cell.h"
 #include "sim/occupancy/occupancy_grid.h"
-#include "sim/world/cell_arrival.h"
-#include "sim/world/infantry_arrival.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/cell_arrival.h"
+#include "sim/world_movers/infantry_arrival.h"
 
 namespace arrival_fake {
 

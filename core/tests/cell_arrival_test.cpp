@@ -1,4 +1,4 @@
-#include "sim/world/cell_arrival.h"
+#include "sim/world_movers/cell_arrival.h"
 
 #include <gtest/gtest.h>
 

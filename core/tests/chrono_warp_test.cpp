@@ -9,11 +9,11 @@
 
 #include "movement_neighbours_fake.h"
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/jumpjet_movement.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
-#include "sim/world/chrono_warp.h"
 #include "sim/world/substrate.h"
+#include "sim/world_movers/chrono_warp.h"
 #include "track_marks_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/cliff_collapse.h"
+#include "sim/world_movers/cliff_collapse.h"
 
 #include <gtest/gtest.h>
 

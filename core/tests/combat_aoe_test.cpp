@@ -16,10 +16,10 @@
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
-#include "sim/overlay_walls.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/terrain/overlay_walls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/combat/combat_weapon.h"
+#include "sim/game_entity/combat/combat_weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/veterancy.h"
+#include "sim/game_entity/combat/veterancy.h"
 
 namespace {
 

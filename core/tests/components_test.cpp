@@ -1,4 +1,4 @@
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "sim/conversion_health.h"
+#include "sim/components/conversion_health.h"
 
 #include <gtest/gtest.h>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

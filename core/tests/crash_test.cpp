@@ -10,10 +10,10 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/crash.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/world/crash.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
 #include "track_marks_support.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "rules/weapon_type.h"
-#include "sim/combat/veterancy.h"
-#include "sim/world/movement_wiring.h"
+#include "sim/game_entity/combat/veterancy.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "tank_field_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/native_identity.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/session/native_identity.h"
 
 namespace {
 

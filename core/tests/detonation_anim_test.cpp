@@ -15,7 +15,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "sim/combat/shrapnel.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/rng/sim_rng.h"
 #include "tank_field_support.h"
 

@@ -1,4 +1,4 @@
-#include "sim/world/disk_laser_step.h"
+#include "sim/strikes/disk_laser_step.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/disk_laser.h"
+#include "sim/strikes/disk_laser.h"
 
 #include <gtest/gtest.h>
 

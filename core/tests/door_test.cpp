@@ -1,4 +1,4 @@
-#include "sim/door.h"
+#include "sim/components/door.h"
 
 #include <gtest/gtest.h>
 

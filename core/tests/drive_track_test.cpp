@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/fnv1a.h"
 
 namespace {

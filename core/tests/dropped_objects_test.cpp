@@ -1,4 +1,4 @@
-#include "sim/world/dropped_objects.h"
+#include "sim/world_movers/dropped_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "fmt/format.h"
 #include "lift_world_support.h"
 #include "rules/rules_type_references.h"
-#include "sim/passenger.h"
+#include "sim/subsystem_records/passenger.h"
 
 namespace {
 

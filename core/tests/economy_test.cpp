@@ -1,4 +1,4 @@
-#include "sim/economy.h"
+#include "sim/components/economy.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/game_entity.h"
 #include "sim/game_entity/emp_receiver.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

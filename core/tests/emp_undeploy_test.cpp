@@ -13,7 +13,7 @@
 #include "sim/combat/emp_undeploy.h"
 #include "sim/combat/onyx_emp.h"
 #include "sim/match/world_deploy.h"
-#include "sim/world/movement_wiring.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "tank_field_support.h"
 
 namespace {

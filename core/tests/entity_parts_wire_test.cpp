@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/game_entity/saved_codec.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/entry_points.h"

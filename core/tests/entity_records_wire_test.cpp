@@ -6,17 +6,17 @@
 #include <utility>
 #include <vector>
 
-#include "sim/airstrike.h"
 #include "sim/anim_class/damage_fire.h"
-#include "sim/capture_manager.h"
-#include "sim/credit_income.h"
+#include "sim/components/shield.h"
 #include "sim/docking/bunker_install.h"
+#include "sim/game_entity/lifecycle.h"
+#include "sim/game_entity/object_sight.h"
 #include "sim/production/production_repair.h"
-#include "sim/shield.h"
-#include "sim/slave_manager.h"
-#include "sim/spawn_manager.h"
-#include "sim/world/lifecycle.h"
-#include "sim/world/object_sight.h"
+#include "sim/subsystem_records/airstrike.h"
+#include "sim/subsystem_records/capture_manager.h"
+#include "sim/subsystem_records/credit_income.h"
+#include "sim/subsystem_records/slave_manager.h"
+#include "sim/subsystem_records/spawn_manager.h"
 #include "util/save_codec/entry_points.h"
 
 // The saved bytes of the object records whose subsystems are not all built

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

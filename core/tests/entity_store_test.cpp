@@ -1,4 +1,4 @@
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 #include <gtest/gtest.h>
 

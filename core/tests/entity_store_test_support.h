@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace store_test {
 

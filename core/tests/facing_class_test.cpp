@@ -1,4 +1,4 @@
-#include "sim/movement/facing_class.h"
+#include "sim/game_entity/motion/facing_class.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/fatal_lifecycle_stage.h"
+#include "sim/lifecycle/fatal_lifecycle_stage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/fire_approach.h"
+#include "sim/world_movers/fire_approach.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/fire_approach_world.h"
+#include "sim/world_movers/fire_approach_world.h"
 
 #include <gtest/gtest.h>
 

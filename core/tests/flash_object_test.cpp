@@ -1,4 +1,4 @@
-#include "sim/flashing/flash_object.h"
+#include "sim/object_pass/flash_object.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
 
 namespace {
 

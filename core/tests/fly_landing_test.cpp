@@ -1,4 +1,4 @@
-#include "sim/world/fly_landing.h"
+#include "sim/world_movers/fly_landing.h"
 
 #include <gtest/gtest.h>
 

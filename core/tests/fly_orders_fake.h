@@ -13,9 +13,9 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
-#include "sim/world/fly_orders.h"
+#include "sim/world_movers/fly_orders.h"
 #include "track_marks_support.h"
 #include "util/ascii.h"
 

@@ -1,4 +1,4 @@
-#include "sim/world/fly_orders.h"
+#include "sim/world_movers/fly_orders.h"
 
 #include <gtest/gtest.h>
 

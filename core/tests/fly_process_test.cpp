@@ -1,4 +1,4 @@
-#include "sim/world/fly_process.h"
+#include "sim/world_movers/fly_process.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "path_grid_support.h"
 #include "quiet_foot_marks.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/fly_height.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/world/simulation.h"
 #include "sim/world/substrate.h"
 #include "track_marks_support.h"

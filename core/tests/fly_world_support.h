@@ -17,10 +17,10 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/world/simulation.h"
 
 namespace fly_world_support {

@@ -1,4 +1,4 @@
-#include "sim/world/foot_cell_process.h"
+#include "sim/world_movers/foot_cell_process.h"
 
 #include <gtest/gtest.h>
 

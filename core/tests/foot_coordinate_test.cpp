@@ -11,7 +11,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
 #include "path_grid_support.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/world/foot_parasite.h"
+#include "sim/world_movers/foot_parasite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/foot_path_search.h"
+#include "sim/world_movers/foot_path_search.h"
 
 #include <cstdint>
 #include <optional>

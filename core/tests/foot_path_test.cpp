@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "path_grid_support.h"
-#include "sim/movement/movement_tick.h"
+#include "sim/locomotion/movement_tick.h"
 #include "sim/movement/path_batch.h"
 #include "sim/movement/path_finishing.h"
 #include "sim/pathfinding/search_loop.h"

@@ -1,4 +1,4 @@
-#include "sim/movement/foot_speed.h"
+#include "sim/locomotion/foot_speed.h"
 
 #include <gtest/gtest.h>
 

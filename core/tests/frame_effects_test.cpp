@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/scenario_session.h"
+#include "sim/diagnostics/frame_error.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/session/scenario_session.h"
 #include "sim/world/frame_channel.h"
-#include "sim/world/frame_error.h"
 #include "sim/world/frame_step.h"
 #include "sim/world/network_commands.h"
 

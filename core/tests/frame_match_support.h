@@ -14,8 +14,8 @@
 #include "map/playfield.h"
 #include "path_grid_support.h"
 #include "sim/match/match.h"
+#include "sim/object_pass/object_pass_wiring.h"
 #include "sim/world/frame_wiring.h"
-#include "sim/world/object_pass_wiring.h"
 #include "sim/world/simulation.h"
 #include "wall_field_support.h"
 

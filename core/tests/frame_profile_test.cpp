@@ -1,4 +1,4 @@
-#include "sim/frame_profile.h"
+#include "sim/diagnostics/frame_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -14,12 +14,12 @@
 #include "neutral_roles.h"
 #include "path_search_world.h"
 #include "sim/movement/path_batch.h"
+#include "sim/object_pass/object_pass_wiring.h"
+#include "sim/strikes/strike_services.h"
 #include "sim/world/late_stages.h"
-#include "sim/world/object_pass_wiring.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
-#include "sim/world/strike_services.h"
+#include "sim/world_movers/path_searches.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"
 
@@ -327,7 +327,7 @@ TEST(FrameWiring, EachStepGoesToItsOwnWorkInFrameOrder) {
 #include <algorithm>
 
 #include "sim/locomotion/walk_head.h"
-#include "sim/world/infantry_destination.h"
+#include "sim/world_movers/infantry_destination.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 
 #include "frame_match_support.h"
 #include "path_search_world.h"
+#include "sim/object_pass/object_pass_wiring.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
-#include "sim/world/object_pass_wiring.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/path_searches.h"
 #include "wall_field_builders.h"
 
 namespace {

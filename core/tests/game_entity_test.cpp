@@ -1,11 +1,11 @@
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "sim/combat/veterancy.h"
+#include "sim/game_entity/combat/veterancy.h"
 #include "util/native_x87/masked.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"

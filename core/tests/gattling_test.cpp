@@ -1,4 +1,4 @@
-#include "sim/combat/gattling.h"
+#include "sim/game_entity/combat/gattling.h"
 
 #include <gtest/gtest.h>
 

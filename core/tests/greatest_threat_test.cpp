@@ -23,8 +23,8 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/parallel/worker_pool.h"
-#include "sim/passenger.h"
 #include "sim/pathfinding/zone_grid.h"
+#include "sim/subsystem_records/passenger.h"
 #include "tank_field_support.h"
 
 namespace {

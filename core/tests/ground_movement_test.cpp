@@ -1,4 +1,4 @@
-#include "sim/world/ground_movement.h"
+#include "sim/world_movers/ground_movement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 #include <gtest/gtest.h>
 

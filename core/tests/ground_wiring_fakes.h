@@ -15,8 +15,8 @@
 #include "fmt/format.h"
 #include "lift_world_support.h"
 #include "sim/movement/foot_path.h"
-#include "sim/world/building_infiltration.h"
-#include "sim/world/dropped_objects.h"
+#include "sim/object_pass/building_infiltration.h"
+#include "sim/world_movers/dropped_objects.h"
 
 namespace ground_wiring_fakes {
 

@@ -14,8 +14,8 @@
 #include "rules/ini_parser.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/terrain_rules.h"
+#include "sim/match/headless_scenario.h"
 #include "sim/match/match.h"
-#include "sim/session/headless_scenario.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/world/simulation.h"
 

@@ -10,8 +10,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/paranoid.h"
 #include "sim/match/match.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {

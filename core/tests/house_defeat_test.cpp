@@ -11,15 +11,15 @@
 #include "rules/rule_policy.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/object_tracking.h"
 #include "sim/house/power_system.h"
 #include "sim/house/score.h"
+#include "sim/lifecycle/spectator_view.h"
 #include "sim/match/match.h"
 #include "sim/roles/houses.h"
 #include "sim/world/frame_effects.h"
-#include "sim/world/lifecycle/spectator_view.h"
 #include "sim/world/simulation.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/house_ownership.h"
+#include "sim/object_pass/house_ownership.h"
 
 #include <gtest/gtest.h>
 

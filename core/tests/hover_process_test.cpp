@@ -7,9 +7,9 @@
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/foot_speed.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/locomotion/foot_speed.h"
 #include "sim/movement/hover.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/idle_mode.h"
+#include "sim/object_pass/idle_mode.h"
 
 #include <gtest/gtest.h>
 

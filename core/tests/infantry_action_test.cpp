@@ -1,4 +1,4 @@
-#include "sim/movement/infantry_action.h"
+#include "sim/game_entity/motion/infantry_action.h"
 
 #include <map>
 #include <string>
@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "rules/animation_sequence.h"
-#include "sim/building_construction.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/subsystem_records/building_construction.h"
 #include "test_support/capture_log.h"
 #include "util/log.h"
 

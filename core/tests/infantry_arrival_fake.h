@@ -10,8 +10,8 @@
 
 #include "cell_arrival_fake.h"
 #include "fmt/format.h"
-#include "sim/world/frame_error.h"
-#include "sim/world/infantry_arrival.h"
+#include "sim/diagnostics/frame_error.h"
+#include "sim/world_movers/infantry_arrival.h"
 
 namespace infantry_arrival_fake {
 

@@ -1,4 +1,4 @@
-#include "sim/world/infantry_arrival.h"
+#include "sim/world_movers/infantry_arrival.h"
 
 #include <gtest/gtest.h>
 

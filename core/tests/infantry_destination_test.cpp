@@ -1,4 +1,4 @@
-#include "sim/world/infantry_destination.h"
+#include "sim/world_movers/infantry_destination.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "rules/animation_sequence.h"
 #include "rules/infantry_sequence.h"
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
-#include "sim/mission/leaf.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/mission/leaf.h"
 
 namespace {
 

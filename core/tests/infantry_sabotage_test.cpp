@@ -15,7 +15,7 @@
 #include "rules/foundation.h"
 #include "rules/infantry_sequence.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/combat/veterancy.h"
+#include "sim/game_entity/combat/veterancy.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"

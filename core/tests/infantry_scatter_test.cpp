@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "scatter_fake_host.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/infantry_turn.h"
+#include "sim/object_pass/infantry_turn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 #include <gtest/gtest.h>
 

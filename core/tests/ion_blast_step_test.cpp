@@ -1,4 +1,4 @@
-#include "sim/world/ion_blast_step.h"
+#include "sim/strikes/ion_blast_step.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/ion_blast.h"
+#include "sim/strikes/ion_blast.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/jumpjet_movement.h"
 #include "sim/locomotion/jumpjet_orders.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/world/jumpjet_cruise.h"
+#include "sim/world_movers/jumpjet_cruise.h"
 
 #include "sim/pathfinding/passability.h"
 #include "track_marks_support.h"

@@ -12,8 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/jumpjet_orders.h"
-#include "sim/movement/locomotor.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "path_grid_support.h"
 #include "rules/onyx_techno_type.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/jumpjet_movement.h"
 #include "sim/locomotion/jumpjet_orders.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
-#include "sim/world/aircraft_tracker.h"
-#include "sim/world/jumpjet_flight.h"
+#include "sim/world_movers/aircraft_tracker.h"
+#include "sim/world_movers/jumpjet_flight.h"
 #include "track_marks_support.h"
 
 namespace {

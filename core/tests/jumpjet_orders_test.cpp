@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

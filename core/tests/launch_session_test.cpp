@@ -9,10 +9,10 @@
 
 #include "rules/ini_parser.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/scenario_session.h"
 #include "sim/session/game_options.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/launch_session.h"
+#include "sim/session/scenario_session.h"
 #include "sim/session/start_positions.h"
 #include "util/save_codec/json.h"
 

@@ -1,4 +1,4 @@
-#include "sim/world/lifecycle/discovery.h"
+#include "sim/lifecycle/discovery.h"
 
 #include <gtest/gtest.h>
 

@@ -18,8 +18,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/bump_crush.h"
-#include "sim/world/locomotor_lift_world.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/locomotor_lift_world.h"
 
 namespace lift_world {
 

@@ -16,7 +16,7 @@
 #include "rules/projectile_type.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/parasite.h"
+#include "sim/game_entity/combat/parasite.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/projectile/launch_record.h"
 #include "sim/projectile/store.h"

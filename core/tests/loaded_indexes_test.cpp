@@ -1,6 +1,6 @@
 // The restore check of the indexes an entity keeps into its type's tables.
 
-#include "sim/game_entity/loaded_indexes.h"
+#include "sim/world/loaded_indexes.h"
 
 #include <gtest/gtest.h>
 

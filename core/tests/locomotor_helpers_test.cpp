@@ -1,4 +1,4 @@
-#include "sim/world/locomotor_helpers.h"
+#include "sim/world_movers/locomotor_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/locomotion/slope_transition.h"
-#include "sim/world/active_locomotor.h"
+#include "sim/world_movers/active_locomotor.h"
 
 namespace {
 

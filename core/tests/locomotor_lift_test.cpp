@@ -1,4 +1,4 @@
-#include "sim/locomotor_lift.h"
+#include "sim/subsystem_records/locomotor_lift.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lift_world_support.h"
-#include "sim/world/locomotor_lift_world.h"
 #include "sim/world/substrate.h"
+#include "sim/world_movers/locomotor_lift_world.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fmt/format.h"
-#include "sim/world/active_locomotor.h"
-#include "sim/world/ground_movement.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/ground_movement.h"
 
 namespace locomotor_step {
 

@@ -27,7 +27,7 @@
 #include "sim/roles/transports_and_docks.h"
 #include "sim/roles/triggers.h"
 #include "sim/runtime/population_support.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "test_support/capture_log.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "map/basic.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace {
 

@@ -17,12 +17,11 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
+#include "sim/lifecycle/uninit_context.h"
+#include "sim/lifecycle/unlimbo.h"
 #include "sim/match/match.h"
 #include "sim/match/open_questions/world_roles.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/lifecycle/unlimbo.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/authored_health.h"
@@ -30,6 +29,7 @@
 #include "sim/world/world_spawn/map_spawn.h"
 #include "sim/world/world_spawn/reveal_constructed.h"
 #include "sim/world/world_spawn/spawn_at_height.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "wall_field_builders.h"
 
 namespace {

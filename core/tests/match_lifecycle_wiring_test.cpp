@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rules/shp_vehicle_sequence.h"
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "tank_field_support.h"
 
 namespace {

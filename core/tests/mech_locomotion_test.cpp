@@ -14,7 +14,7 @@
 
 #include "rules/object_type.h"
 #include "rules/overlay_types.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

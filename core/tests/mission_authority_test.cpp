@@ -8,7 +8,7 @@
 
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/mission/leaf_access.h"
 #include "sim/mission/mission_id.h"
 #include "sim/rng/sim_rng.h"

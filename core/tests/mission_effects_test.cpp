@@ -8,10 +8,10 @@
 
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/mission/override.h"
 #include "sim/mission/retasking.h"
-#include "sim/movement/navcom.h"
 #include "sim/world/simulation.h"
 #include "wall_field_builders.h"
 

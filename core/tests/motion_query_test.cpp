@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "walk_test_support.h"
 
 namespace {

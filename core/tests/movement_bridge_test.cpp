@@ -1,4 +1,4 @@
-#include "sim/movement/movement_bridge.h"
+#include "sim/game_entity/motion/movement_bridge.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/pathfinding/core.h"
 #include "util/save_codec/save_codec.h"
 

@@ -12,8 +12,8 @@
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/lepton.h"
 
 namespace {

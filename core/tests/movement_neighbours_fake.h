@@ -19,7 +19,7 @@
 #include "neutral_overlays.h"
 #include "path_search_world.h"
 #include "sim/match/open_questions/movement_roles.h"
-#include "sim/world/movement_wiring.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "turn_neighbours_fake.h"
 #include "world_scatter_support.h"
 

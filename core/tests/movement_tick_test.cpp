@@ -1,4 +1,4 @@
-#include "sim/movement/movement_tick.h"
+#include "sim/locomotion/movement_tick.h"
 
 #include <gtest/gtest.h>
 

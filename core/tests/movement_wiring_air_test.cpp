@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring/air.h"
+#include "sim/world_movers/movement_wiring/air.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include "movement_neighbours_fake.h"
 #include "sim/locomotion/teleport_movement.h"
 #include "sim/occupancy/raw_occupation.h"
-#include "sim/world/active_locomotor.h"
-#include "sim/world/aircraft_destination.h"
-#include "sim/world/jumpjet_cruise.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/aircraft_destination.h"
+#include "sim/world_movers/jumpjet_cruise.h"
 #include "util/direction_tables/native_angle.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring/ground.h"
+#include "sim/world_movers/movement_wiring/ground.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include "live_object_support.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
-#include "sim/world/infantry_arrival.h"
-#include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring/air.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/infantry_arrival.h"
+#include "sim/world_movers/movement_wiring.h"
+#include "sim/world_movers/movement_wiring/air.h"
 
 namespace {
 

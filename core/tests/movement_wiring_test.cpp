@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring.h"
+#include "sim/world_movers/movement_wiring.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,17 @@
 #include "fmt/format.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_mark.h"
 #include "sim/movement/motion_query.h"
-#include "sim/movement/navcom.h"
 #include "sim/movement/path_batch.h"
 #include "sim/occupancy/raw_occupation.h"
-#include "sim/world/active_locomotor.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
-#include "sim/world/track_marks.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/path_searches.h"
+#include "sim/world_movers/track_marks.h"
 #include "wall_field_support.h"
 
 namespace {

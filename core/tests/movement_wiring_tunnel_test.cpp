@@ -1,4 +1,4 @@
-#include "sim/world/movement_wiring/tunnel.h"
+#include "sim/world_movers/movement_wiring/tunnel.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "map/tube_facts.h"
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
-#include "sim/world/active_locomotor.h"
 #include "sim/world/simulation.h"
-#include "sim/world/tube_travel.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/tube_travel.h"
 #include "wall_field_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "rules/mission_data.h"
 #include "sim/command/native_records.h"
 #include "sim/house/houses.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/native_identity.h"
+#include "sim/session/native_identity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/movement/navcom.h"
+#include "sim/game_entity/motion/navcom.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "entity_store_test_support.h"
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/save_codec.h"
 

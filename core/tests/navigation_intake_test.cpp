@@ -1,4 +1,4 @@
-#include "sim/world/navigation_intake.h"
+#include "sim/world_movers/navigation_intake.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "live_object_support.h"
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace {

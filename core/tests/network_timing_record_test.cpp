@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/scenario_session.h"
 #include "sim/session/network_timing.h"
+#include "sim/session/scenario_session.h"
 
 namespace {
 

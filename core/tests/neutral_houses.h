@@ -10,7 +10,7 @@
 
 #include "rules/ini_value.h"
 #include "sim/roles/houses.h"
-#include "sim/world/unit_cell_entry.h"
+#include "sim/world_movers/unit_cell_entry.h"
 
 namespace neutral_houses {
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "sim/roles/crates_and_overlays.h"
-#include "sim/world/track_arming.h"
+#include "sim/world_movers/track_arming.h"
 
 namespace neutral_overlays {
 

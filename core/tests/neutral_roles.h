@@ -17,10 +17,10 @@
 #include "sim/match/open_questions/vision_and_triggers.h"
 #include "sim/match/open_questions/world_roles.h"
 #include "sim/match/world_vision.h"
+#include "sim/object_pass/infantry_turn.h"
+#include "sim/object_pass/turn_helpers.h"
 #include "sim/roles/commands.h"
 #include "sim/roles/frame_roles.h"
-#include "sim/world/infantry_turn.h"
-#include "sim/world/turn_helpers.h"
 
 namespace neutral_roles {
 

@@ -7,7 +7,7 @@
 #include <expected>
 #include <optional>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/track_path.h"
 #include "util/error.h"
 

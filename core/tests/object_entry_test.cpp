@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "sim/world/object_entry/entry_facts.h"
-#include "sim/world/object_entry/foot_entry.h"
+#include "sim/object_pass/object_entry/entry_facts.h"
+#include "sim/object_pass/object_entry/foot_entry.h"
 
 namespace sim::world::object_entry {
 namespace {

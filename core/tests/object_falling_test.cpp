@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "path_grid_support.h"
-#include "sim/world/object_falling.h"
+#include "sim/world_movers/object_falling.h"
 #include "track_marks_support.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "fmt/format.h"
+#include "sim/object_pass/object_pass.h"
 #include "sim/parallel/operations.h"
-#include "sim/world/object_pass.h"
 #include "sim/world/simulation.h"
 
 namespace object_pass_test {

@@ -1,4 +1,4 @@
-#include "sim/world/object_pass.h"
+#include "sim/object_pass/object_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -11,9 +11,9 @@
 
 #include "frame_match_support.h"
 #include "path_search_world.h"
+#include "sim/object_pass/object_pass_wiring.h"
 #include "sim/world/frame_wiring.h"
 #include "sim/world/late_stages.h"
-#include "sim/world/object_pass_wiring.h"
 #include "sim/world/simulation.h"
 #include "turn_neighbours_fake.h"
 #include "wall_field_support.h"

@@ -1,4 +1,4 @@
-#include "sim/world/object_pass_wiring.h"
+#include "sim/object_pass/object_pass_wiring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/object_turn.h"
+#include "sim/object_pass/object_turn.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/occupancy.h"
+#include "sim/occupancy/occupancy.h"
 
 #include <gtest/gtest.h>
 

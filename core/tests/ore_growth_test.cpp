@@ -1,4 +1,4 @@
-#include "sim/ore_growth.h"
+#include "sim/terrain/ore_growth.h"
 
 #include <gtest/gtest.h>
 

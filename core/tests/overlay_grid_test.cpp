@@ -1,4 +1,4 @@
-#include "sim/overlay_grid.h"
+#include "sim/terrain/overlay_grid.h"
 
 #include <gtest/gtest.h>
 

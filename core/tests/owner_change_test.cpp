@@ -1,4 +1,4 @@
-#include "sim/world/owner_change.h"
+#include "sim/object_pass/owner_change.h"
 
 #include <gtest/gtest.h>
 

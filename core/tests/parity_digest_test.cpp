@@ -1,4 +1,4 @@
-#include "sim/parity_digest.h"
+#include "sim/diagnostics/parity_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "live_object_support.h"
-#include "sim/terrain_object.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 

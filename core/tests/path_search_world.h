@@ -15,14 +15,14 @@
 
 #include "path_grid_support.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/movement/foot_path.h"
-#include "sim/movement/ground_pose.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
-#include "sim/world/foot_path_search.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/foot_path_search.h"
+#include "sim/world_movers/path_searches.h"
 #include "util/panic.h"
 #include "walk_test_support.h"
 

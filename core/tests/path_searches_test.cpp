@@ -1,4 +1,4 @@
-#include "sim/world/path_searches.h"
+#include "sim/world_movers/path_searches.h"
 
 #include <algorithm>
 #include <cstdint>

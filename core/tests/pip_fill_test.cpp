@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "sim/world/synced_world.h"
 #include "world_map_support.h"

@@ -1,4 +1,4 @@
-#include "sim/world/projectile_collision.h"
+#include "sim/strikes/projectile_collision.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <bit>
 
 #include "rules/projectile_type.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/projectile/flight.h"
 #include "util/save_codec/entry_points.h"
 #include "util/state_hasher.h"

@@ -20,8 +20,8 @@
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "wall_field_builders.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/foot_mark.h"
 
 namespace quiet_foot_marks {

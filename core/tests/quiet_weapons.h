@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/lifecycle/targeting.h"
 #include "sim/match/open_questions/weapons_and_damage.h"
-#include "sim/world/lifecycle/targeting.h"
 
 namespace quiet_weapons {
 

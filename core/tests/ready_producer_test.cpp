@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "walk_test_support.h"
 
 namespace {

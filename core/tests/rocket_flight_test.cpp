@@ -1,4 +1,4 @@
-#include "sim/world/rocket_flight.h"
+#include "sim/world_movers/rocket_flight.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 
 #include "path_grid_support.h"
 #include "quiet_foot_marks.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
-#include "sim/native_identity.h"
+#include "sim/session/native_identity.h"
 #include "sim/world/simulation.h"
 #include "track_marks_support.h"
 #include "util/fixed_math.h"

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

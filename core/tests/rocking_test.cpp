@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
-#include "sim/rocking.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rocking/impulse.h"
 #include "sim/rocking/ion_blast.h"
+#include "sim/rocking/rocking.h"
 #include "sim/rocking/rocking_system.h"
 #include "util/save_codec/json.h"
 #include "util/save_codec/save_codec.h"

@@ -1,4 +1,4 @@
-#include "sim/combat/rof.h"
+#include "sim/game_entity/combat/rof.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 
 #include "rules/weapon_type.h"
-#include "sim/combat/burst.h"
+#include "sim/game_entity/combat/burst.h"
 #include "sim/rng/sim_rng.h"
 
 namespace {

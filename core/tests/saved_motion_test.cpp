@@ -1,4 +1,4 @@
-#include "sim/movement/saved_motion.h"
+#include "sim/game_entity/motion/saved_motion.h"
 
 #include <gtest/gtest.h>
 

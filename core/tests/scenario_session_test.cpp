@@ -1,4 +1,4 @@
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 #include <gtest/gtest.h>
 

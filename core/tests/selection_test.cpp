@@ -1,4 +1,4 @@
-#include "sim/selection.h"
+#include "sim/components/selection.h"
 
 #include <gtest/gtest.h>
 

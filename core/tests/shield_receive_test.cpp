@@ -1,4 +1,4 @@
-#include "sim/shield_receive.h"
+#include "sim/components/shield_receive.h"
 
 #include <gtest/gtest.h>
 

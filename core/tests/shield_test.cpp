@@ -1,4 +1,4 @@
-#include "sim/shield.h"
+#include "sim/components/shield.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/store.h"
-#include "sim/terrain_object.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/map_stores.h"
 #include "tank_field_support.h"
 

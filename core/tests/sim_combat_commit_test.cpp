@@ -1,4 +1,4 @@
-#include "sim/world/sim_combat_commit.h"
+#include "sim/strikes/sim_combat_commit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "frame_test_support.h"
 #include "rules/overlay_types.h"
 #include "rules/rules_type_references.h"
-#include "sim/frame_profile.h"
+#include "sim/diagnostics/frame_profile.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87/sqrt_approx.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "world_map_support.h"
 

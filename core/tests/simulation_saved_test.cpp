@@ -18,11 +18,11 @@
 #include "sim/game_entity/attach_effect.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
+#include "sim/lifecycle/deferred_delete.h"
 #include "sim/locomotion/fly_height.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/snapshot/game_snapshot.h"
-#include "sim/world/ion_blast.h"
-#include "sim/world/lifecycle/deferred_delete.h"
+#include "sim/strikes/ion_blast.h"
 #include "simulation_saved_support.h"
 #include "util/save_codec/entry_points.h"
 

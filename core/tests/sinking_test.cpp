@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 
 #include "rules/type_sound_references.h"
+#include "sim/game_entity/sinking.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
-#include "sim/world/sinking.h"
 #include "track_marks_support.h"
 
 namespace {

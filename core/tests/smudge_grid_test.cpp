@@ -1,4 +1,4 @@
-#include "sim/smudge_grid.h"
+#include "sim/terrain/smudge_grid.h"
 
 #include <gtest/gtest.h>
 

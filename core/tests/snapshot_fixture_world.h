@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/rng/sim_rng_saved.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "sim/session/scenario_session_form.h"
 #include "sim/world/world_map.h"
 

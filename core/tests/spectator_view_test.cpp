@@ -1,4 +1,4 @@
-#include "sim/world/lifecycle/spectator_view.h"
+#include "sim/lifecycle/spectator_view.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "sim/world/frame_completion.h"
 #include "sim/world/simulation.h"
 

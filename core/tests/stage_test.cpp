@@ -1,4 +1,4 @@
-#include "sim/stage.h"
+#include "sim/components/stage.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 
 #include "neutral_roles.h"
 #include "quiet_weapons.h"
+#include "sim/strikes/ion_blast.h"
+#include "sim/strikes/strike_services.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/ion_blast.h"
 #include "sim/world/simulation.h"
-#include "sim/world/strike_services.h"
 
 namespace sim::world::strike_services {
 

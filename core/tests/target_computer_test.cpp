@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/save_codec/entry_points.h"
 #include "util/save_codec/json.h"
 

@@ -1,4 +1,4 @@
-#include "sim/world/techno_ai/target_scan.h"
+#include "sim/object_pass/techno_ai/target_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/world/techno_ai/passive_scan.h"
+#include "sim/object_pass/techno_ai/passive_scan.h"
 #include "tank_field_support.h"
 
 namespace {

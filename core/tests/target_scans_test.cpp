@@ -1,4 +1,4 @@
-#include "sim/world/target_scans.h"
+#include "sim/world_movers/target_scans.h"
 
 #include <gtest/gtest.h>
 

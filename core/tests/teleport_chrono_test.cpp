@@ -11,8 +11,8 @@
 #include "map/playfield.h"
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

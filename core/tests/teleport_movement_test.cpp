@@ -5,8 +5,8 @@
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 #include "rules/ruleset/general.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/terrain_object.h"
+#include "sim/terrain/terrain_object.h"
 
 #include <gtest/gtest.h>
 

@@ -35,7 +35,7 @@
 
 #include "map/playfield.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 #include "path_grid_support.h"

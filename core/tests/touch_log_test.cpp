@@ -1,4 +1,4 @@
-#include "sim/touch_log.h"
+#include "sim/entity_store/touch_log.h"
 
 #include <gtest/gtest.h>
 

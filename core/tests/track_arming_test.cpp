@@ -1,4 +1,4 @@
-#include "sim/world/track_arming.h"
+#include "sim/world_movers/track_arming.h"
 
 #include <gtest/gtest.h>
 

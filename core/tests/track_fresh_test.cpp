@@ -15,8 +15,8 @@
 
 #include "rules/object_type.h"
 #include "rules/overlay_types.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

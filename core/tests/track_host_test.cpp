@@ -8,8 +8,8 @@
 
 #include "entity_store_test_support.h"
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/track_continuation.h"
 #include "sim/movement/track_speed.h"
 #include "util/save_codec/json.h"

@@ -14,11 +14,11 @@
 #include "rules/object_type/category.h"
 #include "rules/rules_type_references.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/world/simulation.h"
-#include "sim/world/track_marks.h"
+#include "sim/world_movers/track_marks.h"
 
 namespace track_marks_support {
 

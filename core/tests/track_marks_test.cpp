@@ -1,4 +1,4 @@
-#include "sim/world/track_marks.h"
+#include "sim/world_movers/track_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 
 #include "map/bridge_facts.h"
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "track_marks_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/track_points.h"
+#include "sim/world_movers/track_points.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/foot_mark.h"
-#include "sim/movement/locomotor.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "track_marks_support.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/locomotion/track_head.h"

@@ -1,4 +1,4 @@
-#include "sim/world/track_requests.h"
+#include "sim/world_movers/track_requests.h"
 
 #include <gtest/gtest.h>
 

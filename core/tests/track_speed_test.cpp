@@ -10,9 +10,9 @@
 #include <optional>
 
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/mover_facts.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
-#include "sim/mover_facts.h"
 #include "util/native_x87/sqrt_approx.h"
 
 namespace {

@@ -15,11 +15,11 @@
 #include "live_object_support.h"
 #include "null_destination_fake.h"
 #include "path_grid_support.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/track_path.h"
 #include "sim/occupancy/occupancy_grid.h"
-#include "sim/world/track_requests.h"
+#include "sim/world_movers/track_requests.h"
 
 namespace track_world {
 

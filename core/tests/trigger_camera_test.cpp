@@ -1,9 +1,9 @@
-#include "sim/world/trigger_camera.h"
+#include "sim/strikes/trigger_camera.h"
 
 #include <gtest/gtest.h>
 
 #include "path_grid_support.h"
-#include "sim/world/trigger_strikes.h"
+#include "sim/strikes/trigger_strikes.h"
 
 namespace {
 

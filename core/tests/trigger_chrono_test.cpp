@@ -1,4 +1,4 @@
-#include "sim/world/trigger_chrono.h"
+#include "sim/strikes/trigger_chrono.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/world/trigger_explosion.h"
+#include "sim/strikes/trigger_explosion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sim/movement/tube_movement.h"
+#include "sim/game_entity/motion/tube_movement.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "map/tube_facts.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/track_process.h"
 #include "sim/occupancy/occupancy_grid.h"

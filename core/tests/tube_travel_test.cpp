@@ -8,10 +8,10 @@
 
 #include "map/tube_facts.h"
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/world/substrate.h"
-#include "sim/world/tube_travel.h"
+#include "sim/world_movers/tube_travel.h"
 #include "track_marks_support.h"
 
 namespace {

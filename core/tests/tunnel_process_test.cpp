@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/tunnel_movement.h"
 

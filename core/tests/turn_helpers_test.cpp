@@ -1,4 +1,4 @@
-#include "sim/world/turn_helpers.h"
+#include "sim/object_pass/turn_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "neutral_roles.h"
+#include "sim/object_pass/object_pass_wiring.h"
 #include "sim/world/frame_wiring.h"
-#include "sim/world/object_pass_wiring.h"
 #include "world_scatter_support.h"
 
 namespace sim::world::object_pass_wiring {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/intern.h"
-#include "sim/type_handle_table.h"
+#include "sim/intern/intern.h"
+#include "sim/intern/rule_handles.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/movement/tunnel_process.h"
 #include "sim/world/substrate.h"
-#include "sim/world/underground_travel.h"
+#include "sim/world_movers/underground_travel.h"
 #include "track_marks_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/unit_cell_entry.h"
+#include "sim/world_movers/unit_cell_entry.h"
 
 #include <gtest/gtest.h>
 

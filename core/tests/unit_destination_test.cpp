@@ -1,4 +1,4 @@
-#include "sim/world/unit_destination.h"
+#include "sim/world_movers/unit_destination.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "path_grid_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sim/world/unit_post.h"
+#include "sim/object_pass/unit_post.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/movement/turret.h"
+#include "sim/object_pass/turret_world.h"
 #include "sim/world/simulation.h"
-#include "sim/world/turret_world.h"
 
 namespace {
 

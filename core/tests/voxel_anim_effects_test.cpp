@@ -1,4 +1,4 @@
-#include "sim/world/voxel_anim_effects.h"
+#include "sim/strikes/voxel_anim_effects.h"
 
 #include <gtest/gtest.h>
 

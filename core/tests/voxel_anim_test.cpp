@@ -1,4 +1,4 @@
-#include "sim/voxel_anim.h"
+#include "sim/strikes/voxel_anim.h"
 
 #include <gtest/gtest.h>
 

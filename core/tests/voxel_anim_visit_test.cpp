@@ -1,4 +1,4 @@
-#include "sim/world/voxel_anim_visit.h"
+#include "sim/strikes/voxel_anim_visit.h"
 
 #include <gtest/gtest.h>
 

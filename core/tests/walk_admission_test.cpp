@@ -9,7 +9,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "path_grid_support.h"
 #include "rules/object_type.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 // The walk test support names the coordinate type unqualified.
 using sim::components::DriveCoord;

@@ -1,4 +1,4 @@
-#include "sim/world/walk_blocking.h"
+#include "sim/world_movers/walk_blocking.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "frame_test_support.h"
 #include "null_destination_fake.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/movement/infantry_action.h"
+#include "sim/game_entity/motion/infantry_action.h"
 #include "sim/movement/track_path.h"
 #include "walk_test_support.h"
 

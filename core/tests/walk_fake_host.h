@@ -14,7 +14,7 @@
 #include <fmt/format.h>
 
 #include "map/cell_grid.h"
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/locomotion/walk_world.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"

@@ -23,10 +23,10 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/movement/parallel_pass.h"
 #include "sim/movement/path_batch.h"
-#include "sim/world/active_locomotor.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_entity.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/path_searches.h"
 #include "util/save_codec/json.h"
 #include "wall_field_support.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace walk_fake {
 

@@ -18,8 +18,8 @@
 #include "fence_overlay_support.h"
 #include "path_grid_support.h"
 #include "sim/entity_store/consumer_queries.h"
-#include "sim/overlay_walls.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/terrain/overlay_walls.h"
 
 namespace {
 

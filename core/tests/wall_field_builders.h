@@ -12,18 +12,18 @@
 
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_mark.h"
-#include "sim/movement/ground_pose.h"
 #include "sim/movement/path_batch.h"
 #include "sim/occupancy/raw_occupation.h"
-#include "sim/world/active_locomotor.h"
-#include "sim/world/infantry_destination.h"
-#include "sim/world/movement_wiring.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
-#include "sim/world/unit_destination.h"
+#include "sim/world_movers/active_locomotor.h"
+#include "sim/world_movers/infantry_destination.h"
+#include "sim/world_movers/movement_wiring.h"
+#include "sim/world_movers/path_searches.h"
+#include "sim/world_movers/unit_destination.h"
 
 namespace wall_field {
 

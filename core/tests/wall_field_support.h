@@ -13,8 +13,8 @@
 
 #include "movement_neighbours_fake.h"
 #include "path_search_world.h"
-#include "sim/world/path_searches.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/path_searches.h"
 #include "wall_field_builders.h"
 
 namespace wall_field {

@@ -1,4 +1,4 @@
-#include "sim/wave.h"
+#include "sim/combat/wave.h"
 
 #include <gtest/gtest.h>
 

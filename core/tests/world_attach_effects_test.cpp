@@ -12,8 +12,8 @@
 #include "sim/house/houses.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/match/open_questions/unasked_modules.h"
-#include "sim/world/chrono_warp.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/chrono_warp.h"
 #include "wall_field_builders.h"
 
 namespace {

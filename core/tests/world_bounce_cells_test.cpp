@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fly_world_support.h"
-#include "sim/terrain_object.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/map_stores.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "path_search_world.h"
 #include "sim/movement/path_batch.h"
-#include "sim/world/foot_path_search.h"
-#include "sim/world/foot_path_steps.h"
-#include "sim/world/path_searches.h"
+#include "sim/world_movers/foot_path_search.h"
+#include "sim/world_movers/foot_path_steps.h"
+#include "sim/world_movers/path_searches.h"
 
 namespace {
 

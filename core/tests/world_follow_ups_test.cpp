@@ -3,16 +3,16 @@
 // fly mover loses its destination, and a kind whose owner is not built goes
 // to that owner's answer, where it is counted, never taken as done.
 
-#include "sim/world/follow_ups/world_follow_ups.h"
+#include "sim/strikes/follow_ups/world_follow_ups.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "sim/lifecycle/uninit.h"
 #include "sim/match/open_questions.h"
 #include "sim/world/frame_hosts.h"
-#include "sim/world/lifecycle/uninit.h"
 #include "tank_field_support.h"
 
 namespace {

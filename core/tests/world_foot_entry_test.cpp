@@ -1,4 +1,4 @@
-#include "sim/world/object_entry/world_foot_entry.h"
+#include "sim/object_pass/object_entry/world_foot_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash.h"
 

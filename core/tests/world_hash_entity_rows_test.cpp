@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/world_hash_entity.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"

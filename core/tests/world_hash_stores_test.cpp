@@ -14,7 +14,7 @@
 
 #include "sim/house/house_hash.h"
 #include "sim/house/houses.h"
-#include "sim/onyx_tunnel.h"
+#include "sim/subsystem_records/onyx_tunnel.h"
 #include "sim/world/simulation.h"
 #include "sim/world/substrate.h"
 #include "sim/world/world_hash.h"

@@ -8,7 +8,7 @@
 
 #include "map/resolved_terrain/bridge_flags.h"
 #include "path_grid_support.h"
-#include "sim/world/ion_blast.h"
+#include "sim/strikes/ion_blast.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_map_stores.h"

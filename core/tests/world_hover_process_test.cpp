@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "path_grid_support.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/world/hover_process.h"
 #include "sim/world/substrate.h"
+#include "sim/world_movers/hover_process.h"
 #include "track_marks_support.h"
 
 namespace {

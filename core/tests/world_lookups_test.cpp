@@ -12,8 +12,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
-#include "sim/terrain_object.h"
-#include "sim/world/house_ownership.h"
+#include "sim/object_pass/house_ownership.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame_match_support.h"
-#include "sim/overlay_grid.h"
+#include "sim/terrain/overlay_grid.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_hash_map_stores.h"

@@ -12,7 +12,7 @@
 #include "sim/match/world_cell_contact.h"
 #include "sim/match/world_cleared_foundation.h"
 #include "sim/match/world_entry_cells.h"
-#include "sim/terrain_object.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "wall_field_builders.h"

@@ -16,7 +16,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/world/simulation.h"
-#include "sim/world/world_scatter.h"
+#include "sim/world_movers/world_scatter.h"
 
 namespace scatter_world {
 

@@ -1,4 +1,4 @@
-#include "sim/world/world_scatter.h"
+#include "sim/world_movers/world_scatter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/voxel_anim.h"
+#include "sim/strikes/voxel_anim.h"
 #include "sim/world/simulation.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/parity_digest.h"
+#include "sim/diagnostics/parity_digest.h"
 #include "util/io_error.h"
 
 namespace app::parity_digest_file {

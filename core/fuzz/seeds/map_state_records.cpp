@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "sim/ore_growth.h"
-#include "sim/overlay_grid.h"
-#include "sim/smudge_grid.h"
-#include "sim/terrain_object.h"
-#include "sim/wave.h"
+#include "sim/combat/wave.h"
+#include "sim/terrain/ore_growth.h"
+#include "sim/terrain/overlay_grid.h"
+#include "sim/terrain/smudge_grid.h"
+#include "sim/terrain/terrain_object.h"
 #include "test_support/fuzz_seeds.h"
 #include "util/save_codec/save_codec.h"
 

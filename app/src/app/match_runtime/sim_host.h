@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/roles/presentation_capture.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/runtime/sim_runtime.h"
 
 namespace sim::match {

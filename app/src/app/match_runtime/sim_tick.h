@@ -23,8 +23,8 @@
 #include "app/match_runtime/frame_loop.h"
 #include "app/match_runtime/frame_pacer.h"
 #include "sim/command/command.h"
+#include "sim/diagnostics/frame_error.h"
 #include "sim/world/frame_completion.h"
-#include "sim/world/frame_error.h"
 
 namespace app::match_runtime::sim_tick {
 

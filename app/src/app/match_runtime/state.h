@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "sim/command/command.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::world {
 class Simulation;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <span>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::runtime {
 class SimRuntime;

@@ -4,8 +4,8 @@
 
 #include "rules/mission_data.h"
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::aircraft::landing_base {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "sim/animation.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/animation/animation.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 
 namespace sim::animation {
 

@@ -12,7 +12,7 @@
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
 #include "sim/combat/in_range.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/air_movement.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/launch.h"

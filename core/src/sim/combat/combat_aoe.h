@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/native_x87.h"
 
 namespace rules::ruleset {

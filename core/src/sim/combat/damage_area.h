@@ -14,7 +14,7 @@
 #include "sim/combat/combat_aoe.h"
 #include "sim/combat/damage_receive.h"
 #include "sim/combat/death_effects.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

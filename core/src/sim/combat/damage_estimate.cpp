@@ -5,13 +5,13 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/damage_kernel.h"
 #include "sim/combat/damage_receive.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/veterancy/experience.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::damage_estimate {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/combat/smudge_request.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::combat::death_effects {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "sim/native_identity.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/session/native_identity.h"
 #include "util/lepton.h"
 #include "util/panic.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::rng {
 class SimRng;

@@ -11,8 +11,8 @@
 
 #include "sim/combat/combat_aoe.h"
 #include "sim/combat/death_effects.h"
-#include "sim/intern.h"
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -12,7 +12,7 @@
 #include "rules/warhead_type.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/shrapnel.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/projectile/terrain_view.h"
 #include "sim/rng/sim_rng.h"

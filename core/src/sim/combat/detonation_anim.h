@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/base_defense_response.h"
 #include "sim/combat/onyx_emp.h"
-#include "sim/world/follow_ups/apply.h"
+#include "sim/game_entity/combat/base_defense_response.h"
+#include "sim/strikes/follow_ups/apply.h"
 
 namespace rules::ruleset {
 class RuleSet;

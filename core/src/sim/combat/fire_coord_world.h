@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/attack_target.h"
 #include "sim/combat/fire_coord.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "util/native_x87.h"
 
 namespace rules::ruleset {

@@ -13,8 +13,8 @@
 #include "sim/combat/fire_tail.h"
 #include "sim/combat/infantry_fire.h"
 #include "sim/combat/occupant_rof.h"
-#include "sim/combat/rof.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/combat/rof.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::fire_emit {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "sim/combat/attack_target.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/world_fire.h"
+#include "sim/game_entity/combat/attack_target.h"
+#include "sim/game_entity/combat/combat_weapon.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/attack_target.h"
 #include "sim/combat/fire_error.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace map::entities {
 enum class EntityCategory : std::uint8_t;

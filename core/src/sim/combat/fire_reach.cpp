@@ -2,9 +2,9 @@
 
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/in_range.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/object_pass/techno_ai/target_scan.h"
 #include "sim/world/simulation.h"
-#include "sim/world/techno_ai/target_scan.h"
 
 namespace sim::combat::fire_reach {
 

@@ -4,7 +4,7 @@
 #include "rules/weapon_type.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/limbo_launch.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::fire_tail {

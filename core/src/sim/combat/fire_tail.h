@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace rules::ruleset {
 class RuleSet;

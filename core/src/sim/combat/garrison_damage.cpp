@@ -10,7 +10,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/techno_death.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/projectile/store.h"
 #include "sim/world/simulation.h"
 

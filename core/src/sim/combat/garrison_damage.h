@@ -12,7 +12,7 @@
 
 #include "sim/combat/combat_aoe.h"
 #include "sim/combat/death_effects.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -1,4 +1,4 @@
-#include "sim/combat/gattling.h"
+#include "sim/game_entity/combat/gattling.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error.h"
 #include "sim/combat/fire_error_world.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/simulation.h"
 

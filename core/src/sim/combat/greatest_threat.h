@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/rng/sim_rng.h"
 
 namespace rules::ruleset {

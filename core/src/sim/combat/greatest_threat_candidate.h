@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "rules/armor.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/greatest_threat.h"
 #include "sim/combat/in_range.h"
-#include "sim/intern.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/intern/intern.h"
 #include "util/native_x87.h"
 
 namespace rules::object_type {

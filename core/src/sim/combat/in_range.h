@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace rules::object_type {
 struct ObjectType;

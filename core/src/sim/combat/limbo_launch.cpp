@@ -4,12 +4,12 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/combat/parasite/hold.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/lifecycle/logic_objects.h"
 #include "sim/projectile/launch_record.h"
-#include "sim/world/lifecycle/logic_objects.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::limbo_launch {

@@ -10,7 +10,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
+#include "sim/game_entity/combat/combat_weapon.h"
 #include "sim/house/houses.h"
 #include "sim/world/simulation.h"
 #include "util/lepton.h"

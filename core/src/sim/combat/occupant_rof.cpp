@@ -5,7 +5,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/fire_error_world.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::occupant_rof {

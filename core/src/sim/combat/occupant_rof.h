@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/rof.h"
+#include "sim/game_entity/combat/rof.h"
 
 namespace rules::ruleset {
 class RuleSet;

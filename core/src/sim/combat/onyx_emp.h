@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "sim/combat/base_defense_response.h"
+#include "sim/game_entity/combat/base_defense_response.h"
 #include "sim/game_entity/emp.h"
 #include "sim/game_entity/emp_switch.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::object_type {
 struct ObjectType;

@@ -7,8 +7,8 @@
 #include "rules/warhead_type.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/fire_error_world.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "util/native_x87.h"
 

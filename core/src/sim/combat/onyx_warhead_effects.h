@@ -11,7 +11,7 @@
 
 #include "map/entities.h"
 #include "sim/combat/combat_aoe.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/native_x87.h"
 
 namespace rules::ruleset {

@@ -6,7 +6,7 @@
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/in_range.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/projectile/geometry.h"
 #include "sim/projectile/launch.h"
 #include "sim/projectile/launch_record.h"

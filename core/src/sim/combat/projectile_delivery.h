@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
 
 namespace rules::projectile_type {
 struct ProjectileType;

@@ -5,7 +5,7 @@
 #include "sim/combat/object_health/commit.h"
 #include "sim/combat/record_kill/award.h"
 #include "sim/combat/record_kill/credit.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/anger.h"
 #include "sim/world/simulation.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/combat/death_effects.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/world/frame_effects.h"
 
 namespace sim::combat::receiver_run {

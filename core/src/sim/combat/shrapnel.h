@@ -9,7 +9,7 @@
 #include <optional>
 #include <variant>
 
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
 
 namespace rules::ruleset {
 class RuleSet;

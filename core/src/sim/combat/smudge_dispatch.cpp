@@ -5,7 +5,7 @@
 #include "sim/occupancy/cell_reference.h"
 #include "sim/pathfinding/passability.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/smudge_place.h"
+#include "sim/terrain/smudge_place.h"
 #include "util/lepton.h"
 
 namespace sim::combat::smudge_dispatch {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 namespace sim::combat::target_computer {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace sim::components {
 struct NavTargetRef;

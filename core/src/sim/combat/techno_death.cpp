@@ -8,9 +8,9 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/world/simulation.h"
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "sim/combat/death_effects.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/native_x87.h"
 
 namespace rules::ruleset {

@@ -7,14 +7,14 @@
 #include "sim/combat/death_ends.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/combat/world_receiver.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/alliances.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/radio.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "util/panic.h"
 
 namespace sim::combat::world_damage {

@@ -10,7 +10,7 @@
 
 #include "sim/combat/damage_area.h"
 #include "sim/roles/forward.h"
-#include "sim/world/sim_combat_commit.h"
+#include "sim/strikes/sim_combat_commit.h"
 
 namespace sim::roles {
 struct FrameRoles;

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "sim/combat/attack_target.h"
 #include "sim/combat/shot_sink.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/movement/scatter_cell.h"
 
 namespace rules::ruleset {

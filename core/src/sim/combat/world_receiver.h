@@ -9,7 +9,7 @@
 
 #include "sim/combat/death_effects.h"
 #include "sim/combat/smudge_request.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

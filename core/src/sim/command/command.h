@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "rules/mission_data.h"
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 

@@ -4,15 +4,15 @@
 #include <set>
 #include <type_traits>
 
+#include "sim/game_entity/motion/infantry_action.h"
 #include "sim/house/alliances.h"
 #include "sim/house/defeat.h"
-#include "sim/movement/infantry_action.h"
-#include "sim/scenario_session.h"
+#include "sim/object_pass/infantry_turn.h"
+#include "sim/session/scenario_session.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/infantry_turn.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
-#include "sim/world/world_scatter.h"
+#include "sim/world_movers/movement_wiring.h"
+#include "sim/world_movers/world_scatter.h"
 #include "util/log.h"
 
 namespace sim::command::command_effects {

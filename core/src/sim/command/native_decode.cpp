@@ -1,9 +1,9 @@
 #include "sim/command/native_decode.h"
 
 #include "sim/command/native_records.h"
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/house/houses.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::command::native_decode {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/roles/forward.h"
 
 namespace sim::command {

@@ -17,8 +17,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace sim::entity_store::capture {

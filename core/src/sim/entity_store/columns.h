@@ -17,8 +17,8 @@
 #include "sim/entity_store/sleep_cell.h"
 #include "sim/entity_store/slot.h"
 #include "sim/entity_store/sorted_ids.h"
-#include "sim/game_entity.h"
-#include "sim/intern.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/intern/intern.h"
 #include "util/lookup_hasher.h"
 
 namespace sim::entity_store {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/components/estimated_health.h"
+#include "sim/components/stage.h"
 #include "sim/entity_store/hot_values.h"
-#include "sim/estimated_health.h"
-#include "sim/flashing.h"
-#include "sim/mover_facts.h"
-#include "sim/stage.h"
+#include "sim/entity_store/mover_facts.h"
+#include "sim/flashing/flashing.h"
 #include "sim/superweapon/airstrike_tint.h"
 
 namespace sim::entity_store {

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "sim/components.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/components/components.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 #include "util/ascii.h"
 #include "util/lepton.h"
 #include "util/lookup_hasher.h"

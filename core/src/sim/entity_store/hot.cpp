@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace sim::entity_store {
 

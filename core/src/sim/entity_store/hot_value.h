@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "util/panic.h"
 
 namespace sim::entity_store {

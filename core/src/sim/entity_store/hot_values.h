@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/timer.h"
+#include "sim/components/timer.h"
 
 namespace sim::entity_store {
 

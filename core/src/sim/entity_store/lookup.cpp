@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace sim::entity_store {
 

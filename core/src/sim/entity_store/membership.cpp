@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "sim/entity_store.h"
 #include "sim/entity_store/entity_parts.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace sim::entity_store {
 

@@ -2,8 +2,8 @@
 
 #include "sim/entity_store/saved.h"
 
+#include "sim/game_entity/motion/saved_motion.h"
 #include "sim/game_entity/saved_codec.h"
-#include "sim/movement/saved_motion.h"
 #include "util/save_codec/entry_points.h"
 
 namespace sim::entity_store::saved {

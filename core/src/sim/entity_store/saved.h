@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/wire.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/save_codec/error.h"
 
 namespace sim::entity_store::saved {

@@ -1,6 +1,6 @@
 // Sleep cells, owed visits, the pass epoch and the names log.
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 namespace sim::entity_store {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "sim/entity_store.h"
-#include "sim/occupancy.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/occupancy/occupancy.h"
 #include "util/lepton.h"
 
 namespace sim::entity_store {

@@ -1,6 +1,6 @@
 // Store writes that need the record and its hot columns together.
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 
 #include <algorithm>
 #include <variant>

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/game_entity.h"
 #include "sim/game_entity/attach_effect.h"
 #include "sim/game_entity/attach_effect_receiver.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/log.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"

@@ -12,7 +12,7 @@
 
 #include "rules/attach_effect.h"
 #include "rules/object_type/category.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 

@@ -14,9 +14,9 @@
 
 #include "rules/onyx_warhead.h"
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/attach_effect.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::game_entity::attach_effect {
 

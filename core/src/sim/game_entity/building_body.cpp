@@ -1,7 +1,7 @@
 // The building body and construction control of the entity record.
 
 #include "rules/mission_data.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/panic.h"
 
 namespace sim::game_entity {

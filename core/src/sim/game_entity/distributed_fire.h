@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 
 namespace sim::game_entity::distributed_fire {
 

@@ -10,7 +10,7 @@
 
 #include "rules/object_type/category.h"
 #include "rules/onyx_emp.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/native_x87.h"
 
 namespace sim::game_entity::emp::receiver {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/base_defense_response.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/combat/base_defense_response.h"
+#include "sim/intern/intern.h"
 
 namespace sim::game_entity::emp_switch {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/direction_tables/quantize.h"
 
 namespace sim::game_entity {

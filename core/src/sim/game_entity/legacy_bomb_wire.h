@@ -9,8 +9,8 @@
 #include <map>
 #include <memory>
 
-#include "sim/bomb.h"
 #include "sim/game_entity/manager_cache.h"
+#include "sim/subsystem_records/bomb.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/previous_layout.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::game_entity {
 namespace {

@@ -6,7 +6,7 @@
 // entity record, its saved form or one of its three large parts is saved or
 // read.
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/game_entity/wire.h"
 #include "util/save_codec/instances.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <variant>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::game_entity {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/conversion_health.h"
+#include "sim/components/conversion_health.h"
 #include "util/panic.h"
 
 namespace sim::game_entity::type_conversion {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "rules/object_type/category.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::game_entity::type_conversion {
 

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "sim/entity_store/components.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/snapshot/saved_ids.h"
 
 namespace sim::game_entity::wire {

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/save_codec/forms.h"
 
 namespace util::state_hasher {

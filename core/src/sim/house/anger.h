@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::world {
 class Simulation;

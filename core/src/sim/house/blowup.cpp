@@ -7,7 +7,7 @@
 #include "rules/object_type.h"
 #include "rules/onyx_building_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/house_state.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

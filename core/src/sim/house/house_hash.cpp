@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "sim/house/houses.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/state_hasher.h"
 
 namespace sim::house {

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "sim/economy.h"
+#include "sim/components/economy.h"
+#include "sim/components/timer.h"
 #include "sim/house/tracking.h"
-#include "sim/intern.h"
-#include "sim/timer.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 

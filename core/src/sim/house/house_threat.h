@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace sim::house {

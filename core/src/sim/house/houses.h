@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "sim/house/house_state.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 

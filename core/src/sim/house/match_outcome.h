@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::house {
 

@@ -2,7 +2,7 @@
 
 #include "rules/country_rules.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
 #include "util/wrapping.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/intern.h"
-#include "sim/timer.h"
+#include "sim/components/timer.h"
+#include "sim/intern/intern.h"
 #include "util/save_codec/forms.h"
 
 namespace util::state_hasher {

@@ -1,7 +1,7 @@
 #include "sim/house/power_world.h"
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 

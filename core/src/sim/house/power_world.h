@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/house/power_system.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

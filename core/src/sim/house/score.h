@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace sim::house {

@@ -1,7 +1,7 @@
 #include "sim/house/tracking.h"
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/state_hasher.h"
 #include "util/wrapping.h"
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace util::state_hasher {
 class StateHasher;

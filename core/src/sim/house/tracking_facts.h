@@ -4,7 +4,7 @@
 // its components are installed and again when its type is replaced.
 
 #include "map/entities.h"
-#include "sim/house_tracking.h"
+#include "sim/subsystem_records/house_tracking.h"
 
 namespace rules::object_type {
 struct ObjectType;

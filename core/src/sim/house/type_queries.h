@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

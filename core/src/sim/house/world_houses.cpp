@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "rules/ini_value.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/object_tracking.h"
 #include "sim/house/power_world.h"
 #include "sim/world/simulation.h"
-#include "sim/world/unit_cell_entry.h"
+#include "sim/world_movers/unit_cell_entry.h"
 #include "util/wrapping.h"
 
 namespace sim::house {

@@ -12,7 +12,7 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/intern/type_handle_table.h"
 
 namespace sim::intern::rule_set_types {

@@ -2,7 +2,7 @@
 
 #include "sim/locomotion/drive_locomotion.h"
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/runtime_fold.h"
 #include "util/native_x87/masked.h"
 

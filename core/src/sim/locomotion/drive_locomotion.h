@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "rules/saved_real.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/locomotion/slope_transition.h"
 #include "sim/locomotion/track_process.h"
 #include "util/native_x87.h"

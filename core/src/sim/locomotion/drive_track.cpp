@@ -3,7 +3,7 @@
 #include "sim/locomotion/drive_track.h"
 
 #include <utility>
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 #include "util/direction.h"
 

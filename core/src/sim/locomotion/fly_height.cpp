@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <compare>
 
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_fold.h"
-#include "sim/movement/locomotor.h"
 #include "util/wrapping.h"
 
 namespace sim::locomotion::fly_height {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "rules/saved_real.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"

@@ -8,9 +8,9 @@
 
 #include "rules/jumpjet_params.h"
 #include "rules/saved_real.h"
-#include "sim/components.h"
-#include "sim/movement/facing_class.h"
-#include "sim/saved_as.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/facing_class.h"
+#include "sim/intern/saved_as.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::jumpjet_movement {

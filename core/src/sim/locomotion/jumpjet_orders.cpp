@@ -2,9 +2,9 @@
 
 #include "sim/locomotion/jumpjet_orders.h"
 
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/game_entity/motion/locomotor.h"
 
 namespace sim::locomotion::jumpjet_movement {
 

@@ -6,7 +6,7 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "util/direction.h"

@@ -8,9 +8,9 @@
 #include <optional>
 #include <variant>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/track_fresh.h"
-#include "sim/movement/ground_pose.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "rules/saved_real.h"
-#include "sim/components.h"
-#include "sim/timer.h"
+#include "sim/components/components.h"
+#include "sim/components/timer.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::rocket_movement {

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/air_movement.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/lepton.h"

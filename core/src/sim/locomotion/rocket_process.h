@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "rules/missile_spawn.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/rocket_movement.h"
-#include "sim/movement/ground_pose.h"
 
 namespace sim::game_entity {
 struct GameEntity;

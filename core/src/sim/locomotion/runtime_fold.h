@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/components.h"
-#include "sim/movement/facing_class.h"
-#include "sim/timer.h"
+#include "sim/components/components.h"
+#include "sim/components/timer.h"
+#include "sim/game_entity/motion/facing_class.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::runtime_fold {

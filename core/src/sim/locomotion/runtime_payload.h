@@ -13,7 +13,8 @@
 
 #include "rules/locomotor_type.h"
 #include "rules/saved_real.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/facing_class.h"
 #include "sim/locomotion/drive_locomotion.h"
 #include "sim/locomotion/fly_height.h"
 #include "sim/locomotion/jumpjet_movement.h"
@@ -21,7 +22,6 @@
 #include "sim/locomotion/rocket_movement.h"
 #include "sim/locomotion/teleport_movement.h"
 #include "sim/locomotion/tunnel_movement.h"
-#include "sim/movement/facing_class.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
 

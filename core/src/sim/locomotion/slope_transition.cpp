@@ -2,8 +2,8 @@
 
 #include "sim/locomotion/slope_transition.h"
 
-#include "sim/game_entity.h"
-#include "sim/timer.h"
+#include "sim/components/timer.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::locomotion::slope_transition {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/locomotion/teleport_process.h"
 #include "util/error.h"
 

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "rules/locomotor_type.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/teleport_movement.h"
-#include "sim/movement/locomotor.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "util/error.h"
 

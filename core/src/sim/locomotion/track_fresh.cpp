@@ -7,9 +7,9 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/track_head.h"
-#include "sim/movement/ground_pose.h"
 #include "sim/occupancy/cell_reference.h"
 #include "util/lepton.h"
 #include "util/native_x87/sqrt_approx.h"

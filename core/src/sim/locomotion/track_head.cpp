@@ -2,7 +2,7 @@
 
 #include "sim/locomotion/track_head.h"
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/panic.h"
 
 namespace sim::locomotion::track_head {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "rules/locomotor_type.h"
-#include "sim/saved_as.h"
+#include "sim/intern/saved_as.h"
 #include "util/state_hasher.h"
 
 namespace sim::locomotion::track_process {

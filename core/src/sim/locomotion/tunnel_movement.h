@@ -8,8 +8,8 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/components.h"
-#include "sim/timer.h"
+#include "sim/components/components.h"
+#include "sim/components/timer.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"
 

@@ -7,9 +7,9 @@
 
 #include "map/bridge_facts.h"
 #include "map/resolved_terrain/grid.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/pathfinding/core.h"
 #include "util/direction_tables/native_angle.h"

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/locomotion/walk_path.h"
-#include "sim/movement/ground_pose.h"
 
 namespace sim::locomotion::walk_host {
 namespace {

@@ -5,9 +5,9 @@
 #include <array>
 
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/direction_tables/quantize.h"
 #include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"

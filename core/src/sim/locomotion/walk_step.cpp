@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "sim/game_entity.h"
-#include "sim/movement/foot_speed.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/locomotion/foot_speed.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/native_trig.h"
 #include "util/native_x87/masked.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "sim/components.h"
-#include "sim/movement/facing_class.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/facing_class.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/native_x87.h"
 
 namespace sim::game_entity {

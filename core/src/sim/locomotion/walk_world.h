@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/components.h"
-#include "sim/movement/locomotor.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "util/error.h"
 

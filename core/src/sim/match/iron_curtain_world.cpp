@@ -3,8 +3,8 @@
 #include "sim/combat/combat_aoe.h"
 #include "sim/combat/damage_area.h"
 #include "sim/combat/parasite/hold.h"
-#include "sim/game_entity.h"
-#include "sim/superweapon/iron_curtain.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/strikes/iron_curtain.h"
 #include "sim/world/simulation.h"
 
 namespace sim::match::iron_curtain_world {

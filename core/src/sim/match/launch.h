@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::session {
 struct MatchLaunchDescriptor;

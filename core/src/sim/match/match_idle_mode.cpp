@@ -2,18 +2,18 @@
 
 #include "rules/mission_data.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/greatest_threat_candidate.h"
+#include "sim/game_entity/combat/combat_weapon.h"
 #include "sim/house/houses.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/mission/world_missions.h"
 #include "sim/unit_ai/idle_mode.h"
 #include "sim/unit_ai/neighbours.h"
 #include "sim/world/frame_effects.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/movement_wiring.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "sim/world/world_spawn/vehicle_deploy.h"
+#include "sim/world_movers/movement_wiring.h"
 #include "util/log.h"
 
 namespace sim::match::match_idle_mode {

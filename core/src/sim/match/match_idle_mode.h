@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "sim/lifecycle/limbo.h"
 #include "sim/match/open_questions/movement_services.h"
-#include "sim/world/idle_mode.h"
-#include "sim/world/lifecycle/limbo.h"
+#include "sim/object_pass/idle_mode.h"
 
 namespace sim::mission::world_missions {
 class MissionAuthorityAnswers;

@@ -5,9 +5,9 @@
 #include <limits>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
-#include "sim/terrain_object.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "util/direction_tables/quantize.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sim/movement/foot_path.h"
-#include "sim/world/movement_wiring/speeds.h"
+#include "sim/world_movers/movement_wiring/speeds.h"
 
 namespace rules::ruleset {
 class RuleSet;

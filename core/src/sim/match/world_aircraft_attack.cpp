@@ -1,16 +1,16 @@
 #include "sim/match/world_aircraft_attack.h"
 
 #include "rules/weapon_offsets.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_coord_world.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/mission/effects.h"
 #include "sim/mission/override.h"
-#include "sim/movement/ground_pose.h"
 #include "sim/roles/follow_ups.h"
-#include "sim/world/aircraft_fire_location.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "sim/world_movers/aircraft_fire_location.h"
 
 namespace sim::match::world_aircraft_attack {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/world/aircraft_attack.h"
+#include "sim/world_movers/aircraft_attack.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -3,15 +3,15 @@
 #include <variant>
 
 #include "map/resolved_terrain/native_cell_query.h"
+#include "sim/lifecycle/limbo.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/match/world_carryall_unload.h"
 #include "sim/mission/authority.h"
 #include "sim/movement/foot_coordinate.h"
-#include "sim/world/aircraft_destination.h"
-#include "sim/world/lifecycle/limbo.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/movement_wiring.h"
-#include "sim/world/movement_wiring/tunnel.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/aircraft_destination.h"
+#include "sim/world_movers/movement_wiring.h"
+#include "sim/world_movers/movement_wiring/tunnel.h"
 
 namespace sim::match::world_aircraft_enter {
 

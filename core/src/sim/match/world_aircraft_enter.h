@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/world/aircraft_enter.h"
+#include "sim/world_movers/aircraft_enter.h"
 
 namespace sim::world::aircraft_destination {
 class AircraftDestinationServices;

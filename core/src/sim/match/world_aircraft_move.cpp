@@ -1,12 +1,12 @@
 #include "sim/match/world_aircraft_move.h"
 
-#include "sim/world/aircraft_destination.h"
-#include "sim/world/aircraft_fire_location.h"
-#include "sim/world/fly_landing.h"
-#include "sim/world/fly_orders.h"
-#include "sim/world/lifecycle/limbo.h"
-#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/lifecycle/limbo.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/aircraft_destination.h"
+#include "sim/world_movers/aircraft_fire_location.h"
+#include "sim/world_movers/fly_landing.h"
+#include "sim/world_movers/fly_orders.h"
 
 namespace sim::match::world_aircraft_move {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/world/aircraft_move.h"
+#include "sim/world_movers/aircraft_move.h"
 
 namespace rules::ruleset {
 class RuleSet;

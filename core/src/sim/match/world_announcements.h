@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/world/announcements.h"
+#include "sim/object_pass/announcements.h"
 #include "sim/world/frame_effects.h"
 
 namespace rules::ruleset {

@@ -8,9 +8,9 @@
 #include "sim/combat/onyx_cell_spread.h"
 #include "sim/intern/rule_set_types.h"
 #include "sim/superweapon/invulnerability.h"
-#include "sim/world/chrono_warp.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
+#include "sim/world_movers/chrono_warp.h"
 
 namespace sim::match::world_attach_effects {
 

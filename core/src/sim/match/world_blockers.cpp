@@ -5,10 +5,10 @@
 
 #include "rules/foundation.h"
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
-#include "sim/overlay_grid.h"
-#include "sim/passenger.h"
-#include "sim/terrain_object.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/subsystem_records/passenger.h"
+#include "sim/terrain/overlay_grid.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 

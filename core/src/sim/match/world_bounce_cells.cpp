@@ -2,9 +2,9 @@
 
 #include "rules/foundation.h"
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
-#include "sim/movement/locomotor.h"
-#include "sim/terrain_object.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/world/sim_combat_commit.h"
+#include "sim/strikes/sim_combat_commit.h"
 
 namespace sim::match::world_bounce_cells {
 

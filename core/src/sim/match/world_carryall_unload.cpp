@@ -1,8 +1,8 @@
 #include "sim/match/world_carryall_unload.h"
 
 #include "sim/mission/authority.h"
-#include "sim/world/aircraft_destination.h"
-#include "sim/world/movement_wiring.h"
+#include "sim/world_movers/aircraft_destination.h"
+#include "sim/world_movers/movement_wiring.h"
 
 namespace sim::match::world_carryall_unload {
 

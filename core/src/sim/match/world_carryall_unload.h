@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/world/carryall_unload.h"
+#include "sim/world_movers/carryall_unload.h"
 
 namespace sim::world::aircraft_destination {
 class AircraftDestinationServices;

@@ -1,8 +1,8 @@
 #include "sim/match/world_chrono_shift.h"
 
-#include "sim/world/chrono_warp.h"
+#include "sim/strikes/trigger_chrono.h"
 #include "sim/world/simulation.h"
-#include "sim/world/trigger_chrono.h"
+#include "sim/world_movers/chrono_warp.h"
 
 namespace sim::match::world_chrono_shift {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "sim/world/house_ownership.h"
+#include "sim/object_pass/house_ownership.h"
 #include "util/error.h"
 
 namespace sim::world::frame_inputs {

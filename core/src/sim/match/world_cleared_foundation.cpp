@@ -1,10 +1,10 @@
 #include "sim/match/world_cleared_foundation.h"
 
-#include "sim/terrain_object.h"
-#include "sim/world/lifecycle/limbo.h"
-#include "sim/world/lifecycle/uninit.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/lifecycle/unlimbo.h"
+#include "sim/lifecycle/limbo.h"
+#include "sim/lifecycle/uninit.h"
+#include "sim/lifecycle/uninit_context.h"
+#include "sim/lifecycle/unlimbo.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/reveal_constructed.h"
 

@@ -5,11 +5,11 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/house/house_state.h"
 #include "sim/house/object_tracking.h"
+#include "sim/lifecycle/type_projection.h"
 #include "sim/match/open_questions/warhead_effects.h"
-#include "sim/movement/locomotor.h"
-#include "sim/world/lifecycle/type_projection.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "sim/world/world_spawn/construction.h"

@@ -6,7 +6,7 @@
 #include "rules/foundation.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/foot_coordinate.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
-#include "sim/world/foot_path_steps.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/foot_path_steps.h"
 
 namespace sim::match::world_find_path {
 

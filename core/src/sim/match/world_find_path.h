@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "sim/movement/foot_path.h"
-#include "sim/world/foot_path_search.h"
+#include "sim/world_movers/foot_path_search.h"
 #include "util/error.h"
 
 namespace sim::match::world_find_path {

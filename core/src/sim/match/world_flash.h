@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/flashing/flash_object.h"
+#include "sim/object_pass/flash_object.h"
 
 namespace sim::world {
 class Simulation;

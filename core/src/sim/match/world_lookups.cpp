@@ -3,10 +3,10 @@
 #include "map/waypoints.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/defeat.h"
-#include "sim/terrain_object.h"
-#include "sim/world/object_entry/world_foot_entry.h"
+#include "sim/object_pass/object_entry/world_foot_entry.h"
+#include "sim/strikes/trigger_camera.h"
+#include "sim/terrain/terrain_object.h"
 #include "sim/world/simulation.h"
-#include "sim/world/trigger_camera.h"
 
 namespace sim::match::world_lookups {
 

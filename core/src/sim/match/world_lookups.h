@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "sim/world/disk_laser.h"
+#include "sim/lifecycle/unlimbo.h"
+#include "sim/object_pass/house_ownership.h"
+#include "sim/strikes/disk_laser.h"
+#include "sim/strikes/ion_blast.h"
 #include "sim/world/frame_hosts.h"
-#include "sim/world/house_ownership.h"
-#include "sim/world/ion_blast.h"
-#include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/type_tech_levels.h"
 
 namespace rules::ruleset {

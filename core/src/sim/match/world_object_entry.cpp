@@ -1,12 +1,12 @@
 #include "sim/match/world_object_entry.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/game_entity.h"
+#include "sim/diagnostics/frame_error.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/match/path_answers.h"
-#include "sim/world/frame_error.h"
-#include "sim/world/object_entry/world_foot_entry.h"
+#include "sim/object_pass/object_entry/world_foot_entry.h"
 #include "sim/world/simulation.h"
-#include "sim/world/track_arming.h"
+#include "sim/world_movers/track_arming.h"
 
 namespace sim::match::world_object_entry {
 

@@ -2,7 +2,7 @@
 
 #include "rules/overlay_types.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/overlay_grid.h"
+#include "sim/terrain/overlay_grid.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 

@@ -3,8 +3,8 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
 #include "rules/weapon_type.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/detonation_anim.h"
+#include "sim/game_entity/combat/combat_weapon.h"
 #include "sim/world/simulation.h"
 
 namespace sim::match::world_trigger_explosion {

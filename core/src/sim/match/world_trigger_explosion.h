@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/world/trigger_explosion.h"
+#include "sim/strikes/trigger_explosion.h"
 
 namespace rules::ruleset {
 class RuleSet;

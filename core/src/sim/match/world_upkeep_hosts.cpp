@@ -1,9 +1,9 @@
 #include "sim/match/world_upkeep_hosts.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/game_entity.h"
-#include "sim/movement/entity_pose.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/entity_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/world/simulation.h"
 
 namespace sim::match::world_upkeep_hosts {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/world/ion_blast.h"
+#include "sim/strikes/ion_blast.h"
 
 namespace sim::world {
 class Simulation;

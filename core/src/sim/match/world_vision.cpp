@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "sim/movement/entity_pose.h"
+#include "sim/game_entity/motion/entity_pose.h"
 #include "sim/vision/object_sight.h"
 #include "sim/world/map_stores.h"
 

@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/mission/world_missions.h"
 #include "util/log.h"
 

@@ -4,12 +4,12 @@
 #include <array>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/mission/type_of.h"
-#include "sim/movement/navcom.h"
 #include "sim/world/simulation.h"
-#include "sim/world/track_arming.h"
+#include "sim/world_movers/track_arming.h"
 #include "util/panic.h"
 
 namespace sim::mission::effects {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <variant>
 
-#include "sim/combat/attack_target.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/mission/authority.h"
 
 namespace sim::mission::effects {

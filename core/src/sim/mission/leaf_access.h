@@ -9,7 +9,7 @@
 #include <expected>
 #include <string>
 
-#include "sim/mission/leaf.h"
+#include "sim/game_entity/mission/leaf.h"
 
 namespace sim::mission::leaf {
 

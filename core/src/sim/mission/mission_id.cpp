@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/mission.h"
+#include "sim/game_entity/mission/mission.h"
 
 namespace sim::mission {
 

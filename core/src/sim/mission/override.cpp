@@ -1,9 +1,9 @@
 #include "sim/mission/override.h"
 
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/navcom.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 

@@ -4,11 +4,11 @@
 
 #include "rules/mission_data.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "sim/mission/authority.h"
 #include "sim/mission/type_of.h"
-#include "sim/movement/navcom.h"
 #include "sim/world/simulation.h"
 #include "util/log.h"
 

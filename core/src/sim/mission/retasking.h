@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/mission/mega_mission.h"
+#include "sim/game_entity/mission/mega_mission.h"
 #include "sim/mission/override.h"
 
 namespace sim::mission::retasking {

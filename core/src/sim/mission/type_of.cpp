@@ -1,7 +1,7 @@
 #include "sim/mission/type_of.h"
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::mission {

@@ -1,6 +1,6 @@
 #include "sim/movement/at_coord.h"
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/movement/foot_coordinate.h"
 

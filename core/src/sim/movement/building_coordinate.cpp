@@ -1,7 +1,7 @@
 #include "sim/movement/building_coordinate.h"
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/direction_tables/quantize.h"
 #include "util/panic.h"

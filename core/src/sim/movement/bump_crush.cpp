@@ -2,14 +2,14 @@
 
 #include "sim/movement/bump_crush.h"
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 #include <array>
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/rng/sim_rng.h"
 #include "util/native_x87/sqrt_approx.h"

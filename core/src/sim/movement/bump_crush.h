@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "map/entities.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/pathfinding/core.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "rules/locomotor_type.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace sim::movement::burrowing {

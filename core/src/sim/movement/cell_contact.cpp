@@ -1,8 +1,8 @@
 #include "sim/movement/cell_contact.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "util/panic.h"
 

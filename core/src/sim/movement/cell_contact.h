@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "map/cell_grid.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "rules/foundation.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 namespace rules::object_type {
 struct ObjectType;

@@ -5,9 +5,9 @@
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
 #include "map/resolved_terrain/tubes_in_grid.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/lepton.h"
 #include "util/panic.h"
 

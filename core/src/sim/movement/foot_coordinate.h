@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {

@@ -3,8 +3,8 @@
 #include "sim/movement/foot_mark.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/bump_crush.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "util/panic.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 namespace sim::entity_store {
 class EntityStore;

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/components.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/movement_tick.h"
+#include "sim/components/components.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/locomotion/movement_tick.h"
 #include "sim/movement/path_batch.h"
 #include "sim/movement/path_finishing.h"
 #include "sim/pathfinding/native_zone.h"

@@ -17,7 +17,7 @@
 #include "map/entities.h"
 #include "map/resolved_terrain/grid.h"
 #include "rules/mission_data.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/entity_store/slot.h"
 #include "sim/movement/path_markers.h"
 #include "sim/occupancy/occupancy_grid.h"

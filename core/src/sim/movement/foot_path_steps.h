@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 namespace sim::movement::foot_path_steps {
 

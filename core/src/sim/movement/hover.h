@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "map/cell_grid.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "util/error.h"
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::movement::infantry_jumpjet_destination {
 namespace {

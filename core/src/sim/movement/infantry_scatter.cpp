@@ -1,8 +1,8 @@
 #include "sim/movement/infantry_scatter.h"
 
 #include "rules/infantry_sequence.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/runtime_payload.h"
-#include "sim/movement/locomotor.h"
 #include "sim/rng/sim_rng.h"
 
 namespace sim::movement::infantry_scatter {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "rules/locomotor_type.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/movement/scatter.h"
 #include "sim/movement/scatter_cell.h"
 #include "util/error.h"

@@ -3,12 +3,12 @@
 #include "sim/movement/jumpjet_movement.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
-#include "sim/movement/locomotor.h"
-#include "sim/movement/navcom.h"
-#include "sim/timer.h"
+#include "sim/components/timer.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "util/log.h"
 #include "util/panic.h"
 

@@ -17,7 +17,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/locomotion/jumpjet_orders.h"
 #include "util/error.h"
 

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/entity_pose.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/entity_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/log.h"
 
 namespace sim::movement::locomotor_owner {

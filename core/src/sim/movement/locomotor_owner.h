@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;

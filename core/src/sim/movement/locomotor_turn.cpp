@@ -2,7 +2,7 @@
 
 #include "sim/movement/locomotor_turn.h"
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::movement::locomotor_turn {
 

@@ -1,10 +1,10 @@
 #include "sim/movement/motion_query.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/game_entity.h"
+#include "sim/components/timer.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/locomotion/track_head.h"
-#include "sim/movement/ground_pose.h"
-#include "sim/timer.h"
 
 namespace sim::movement::motion_query {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 
 namespace map::resolved_terrain::grid {
 struct ResolvedTerrainGrid;

@@ -4,9 +4,9 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/navcom.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "util/lepton.h"
 #include "util/log.h"
 #include "util/native_x87.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace sim::game_entity {

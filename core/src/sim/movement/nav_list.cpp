@@ -3,9 +3,9 @@
 #include <variant>
 
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/navcom.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/navcom.h"
 #include "util/log.h"
 
 namespace sim::movement::nav_list {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace sim::game_entity {

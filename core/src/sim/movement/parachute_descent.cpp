@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "util/ascii.h"
 #include "util/log.h"
 #include "util/wrapping.h"

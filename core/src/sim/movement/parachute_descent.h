@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "sim/components.h"
-#include "sim/game_entity.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/error.h"
 
 namespace sim::entity_store {

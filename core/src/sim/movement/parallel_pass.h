@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "map/resolved_terrain/native_cell.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/locomotion/foot_speed.h"
 #include "sim/locomotion/track_process.h"
 #include "sim/locomotion/walk_head.h"
 #include "sim/movement/foot_path.h"
-#include "sim/movement/foot_speed.h"
-#include "sim/movement/ground_pose.h"
 #include "sim/movement/path_batch.h"
 #include "sim/movement/track_speed.h"
 #include "sim/occupancy/occupancy_grid.h"

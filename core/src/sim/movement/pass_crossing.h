@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "sim/movement/parallel_pass.h"
-#include "sim/passenger.h"
+#include "sim/subsystem_records/passenger.h"
 
 namespace sim::movement::pass_crossing {
 

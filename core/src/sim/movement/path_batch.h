@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "sim/intern/saved_as.h"
 #include "sim/movement/path_finishing.h"
-#include "sim/saved_as.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"
 #include "util/state_hasher.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/frame_profile.h"
+#include "sim/diagnostics/frame_profile.h"
 #include "util/direction.h"
 #include "util/log.h"
 

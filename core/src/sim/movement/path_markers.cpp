@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "map/resolved_terrain/tubes_in_grid.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/occupancy/cell_reference.h"
 #include "util/panic.h"
 

@@ -2,12 +2,12 @@
 
 #include "sim/movement/per_cell.h"
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 

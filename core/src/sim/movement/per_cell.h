@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/intern.h"
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/intern/intern.h"
 
 namespace sim::entity_store {
 class EntityStore;

@@ -1,6 +1,6 @@
 #include "sim/movement/ready_producer.h"
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/track_head.h"
 #include "sim/movement/motion_query.h"
 #include "util/native_x87.h"

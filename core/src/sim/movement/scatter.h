@@ -9,7 +9,7 @@
 
 #include "rules/mission_data.h"
 #include "rules/object_type/abilities.h"
-#include "sim/movement/facing_class.h"
+#include "sim/game_entity/motion/facing_class.h"
 #include "sim/movement/scatter_cell.h"
 #include "util/error.h"
 

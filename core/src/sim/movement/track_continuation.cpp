@@ -3,9 +3,9 @@
 #include "sim/movement/track_continuation.h"
 
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/movement/track_path.h"
 #include "sim/movement/track_turn.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace sim::game_entity {

@@ -4,9 +4,9 @@
 #include "sim/movement/track_host.h"
 
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/entity_store/hot_value.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/locomotion/drive_track.h"
 #include "sim/movement/track_continuation.h"
 #include "sim/movement/track_speed.h"

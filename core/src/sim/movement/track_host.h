@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "rules/mission_data.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/locomotion/track_process.h"
-#include "sim/movement/locomotor.h"
 #include "util/error.h"
 
 namespace rules::object_type {

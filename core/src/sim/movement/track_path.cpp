@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/movement/track_turn.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/direction_tables/quantize.h"

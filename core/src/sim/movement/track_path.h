@@ -13,8 +13,8 @@
 
 #include "rules/locomotor_type.h"
 #include "rules/mission_data.h"
-#include "sim/components.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/error.h"
 
 namespace rules::object_type {

@@ -1,8 +1,8 @@
 #include "sim/movement/track_raw_mark.h"
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/game_entity.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 namespace sim::movement::track_raw_mark {
 namespace {

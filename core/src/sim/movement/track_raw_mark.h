@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/occupancy/raw_occupation.h"
 
 namespace map::resolved_terrain::grid {

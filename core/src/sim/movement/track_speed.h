@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "rules/locomotor_type.h"
-#include "sim/components.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include "rules/mission_data.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::movement::track_turn {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/ascii.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/lepton.h"

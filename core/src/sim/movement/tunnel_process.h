@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "sim/locomotion/tunnel_movement.h"
 #include "util/error.h"
 

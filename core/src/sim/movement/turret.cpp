@@ -3,9 +3,9 @@
 #include "sim/movement/turret.h"
 
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/entity_store/hot_value.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/panic.h"
 #include "util/wrapping.h"

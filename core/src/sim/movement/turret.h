@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 namespace rules::object_type {
 struct ObjectType;

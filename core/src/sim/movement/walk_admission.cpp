@@ -6,10 +6,10 @@
 
 #include "map/resolved_terrain/native_cell_query.h"
 #include "rules/object_type.h"
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "sim/movement/foot_path_steps.h"
-#include "sim/movement/ground_pose.h"
 #include "util/native_x87/sqrt_approx.h"
 #include "util/wrapping.h"
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "map/cell_grid.h"
-#include "sim/components.h"
+#include "sim/components/components.h"
 #include "util/error.h"
 
 namespace map::resolved_terrain::grid {

@@ -18,7 +18,7 @@
 
 #include "map/entities.h"
 #include "sim/entity_store/slot.h"
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
 #include "sim/occupancy/cell_map.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"

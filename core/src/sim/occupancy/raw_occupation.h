@@ -14,8 +14,8 @@
 
 #include "rules/foundation.h"
 #include "rules/object_type/hidden_occupancy.h"
-#include "sim/intern.h"
-#include "sim/movement/locomotor.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/intern/intern.h"
 #include "sim/occupancy/cell_map.h"
 
 namespace sim::occupancy {

@@ -1,6 +1,6 @@
 #include "sim/pathfinding/terrain_speed.h"
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/native_x87/masked.h"
 
 namespace sim::pathfinding::terrain_speed {

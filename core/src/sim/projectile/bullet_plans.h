@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/game_entity/combat/projectile.h"
 #include "sim/projectile/geometry.h"
-#include "sim/projectile/projectile.h"
 #include "sim/projectile/store.h"
 
 namespace sim::projectile {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <utility>
 
+#include "sim/game_entity/combat/projectile.h"
 #include "sim/projectile/native_math.h"
-#include "sim/projectile/projectile.h"
 
 namespace sim::projectile {
 

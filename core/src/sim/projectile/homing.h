@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "sim/game_entity/combat/projectile.h"
 #include "sim/projectile/geometry.h"
-#include "sim/projectile/projectile.h"
 
 namespace sim::projectile::homing {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <variant>
 
+#include "sim/game_entity/combat/projectile.h"
 #include "sim/projectile/native_math.h"
-#include "sim/projectile/projectile.h"
 
 namespace sim::rng {
 class SimRng;

@@ -2,7 +2,7 @@
 
 #include "rules/projectile_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 
 namespace sim::projectile {

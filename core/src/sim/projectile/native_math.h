@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
 #include "util/native_x87.h"
 
 namespace sim::projectile::native_math {

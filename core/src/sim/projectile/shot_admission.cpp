@@ -8,12 +8,12 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/aim_coord.h"
 #include "sim/combat/projectile_delivery.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/projectile/launch.h"
 #include "sim/projectile/launch_record.h"
 #include "sim/projectile/world_flight.h"
-#include "sim/world/movement_wiring/speeds.h"
 #include "sim/world/simulation.h"
+#include "sim/world_movers/movement_wiring/speeds.h"
 #include "util/log.h"
 
 namespace sim::projectile {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "rules/projectile_type.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/visual_frame.h"
 #include "util/log.h"

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "sim/projectile/projectile.h"
-#include "sim/touch_log.h"
+#include "sim/entity_store/touch_log.h"
+#include "sim/game_entity/combat/projectile.h"
 
 namespace rules::projectile_type {
 struct ProjectileType;

@@ -2,7 +2,7 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "map/resolved_terrain/native_cell_query.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 #include "util/panic.h"
 #include "util/wrapping.h"
 

@@ -2,7 +2,7 @@
 
 // A projectile's visual frame over its frames.
 
-#include "sim/projectile/projectile.h"
+#include "sim/game_entity/combat/projectile.h"
 
 namespace sim::projectile {
 

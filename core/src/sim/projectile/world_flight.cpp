@@ -1,13 +1,13 @@
 #include "sim/projectile/world_flight.h"
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/lifecycle/logic_objects.h"
 #include "sim/projectile/flight.h"
 #include "sim/projectile/terrain_view.h"
 #include "sim/projectile/world_collision.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/roles/sounds_and_animations.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/lifecycle/logic_objects.h"
 #include "sim/world/simulation.h"
 
 namespace sim::projectile {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/rocking.h"
+#include "sim/rocking/rocking.h"
 
 namespace sim::rocking::impulse {
 

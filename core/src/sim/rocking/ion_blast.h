@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/rocking.h"
+#include "sim/rocking/rocking.h"
 
 namespace sim::rocking::ion_blast {
 

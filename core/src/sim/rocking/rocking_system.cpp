@@ -1,7 +1,7 @@
 #include "sim/rocking/rocking_system.h"
 
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rocking/arith.h"
 #include "util/direction_tables/quantize.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "sim/rocking.h"
+#include "sim/rocking/rocking.h"
 
 namespace rules::object_type {
 struct ObjectType;

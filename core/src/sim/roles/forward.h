@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "sim/world/frame_error.h"
+#include "sim/diagnostics/frame_error.h"
 
 namespace sim::components {
 struct DriveCoord;

@@ -23,7 +23,7 @@
 
 #include "util/error.h"
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/roles/forward.h"
 
 namespace rules::sound_ini {

@@ -14,7 +14,7 @@
 
 #include "map/authored_overlay.h"
 #include "map/tiberium_cell.h"
-#include "sim/overlay_grid.h"
+#include "sim/terrain/overlay_grid.h"
 #include "util/error.h"
 
 namespace assets::asset_manager {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/world/simulation.h"
 
 namespace rules::ruleset {

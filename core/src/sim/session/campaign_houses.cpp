@@ -6,9 +6,9 @@
 #include "rules/ini_parser/file.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/houses.h"
-#include "sim/intern.h"
-#include "sim/scenario_session.h"
+#include "sim/intern/intern.h"
 #include "sim/session/control_grants.h"
+#include "sim/session/scenario_session.h"
 #include "util/panic.h"
 
 namespace sim::session {

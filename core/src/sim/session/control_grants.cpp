@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "sim/house/houses.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/log.h"
 
 namespace sim::session {

@@ -4,7 +4,7 @@
 
 #include "map/rmg_construction_trace.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/panic.h"
 
 namespace sim::session {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "sim/native_identity.h"
+#include "sim/session/native_identity.h"
 #include "sim/world/world_spawn/generated_init.h"
 
 namespace map::rmg_construction_trace {

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/ascii.h"
 #include "util/panic.h"
 

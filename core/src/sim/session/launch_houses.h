@@ -16,7 +16,7 @@
 
 #include "map/preview.h"
 #include "map/waypoints.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/session/game_options.h"
 #include "sim/session/launch_descriptor.h"
 #include "sim/session/start_positions.h"

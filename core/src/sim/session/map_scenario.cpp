@@ -7,7 +7,7 @@
 #include "map/lighting.h"
 #include "map/map_file.h"
 #include "map/waypoints.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::session {
 

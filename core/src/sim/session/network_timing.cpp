@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/panic.h"
 
 namespace sim::session {

@@ -20,8 +20,8 @@
 
 #include "map/preview.h"
 #include "map/waypoints.h"
-#include "sim/native_identity.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/session/native_identity.h"
 #include "sim/session/start_positions.h"
 
 namespace rules::native_scenario_rules_receipt {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/timer.h"
+#include "sim/components/timer.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 #include "util/save_codec/forms.h"

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/timer.h"
+#include "sim/components/timer.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 

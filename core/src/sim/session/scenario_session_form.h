@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "map/preview.h"
-#include "sim/intern.h"
-#include "sim/scenario_session.h"
+#include "sim/intern/intern.h"
+#include "sim/session/scenario_session.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/instances.h"

@@ -1,6 +1,6 @@
 #include "sim/session/session_records.h"
 
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::session {
 

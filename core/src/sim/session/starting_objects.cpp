@@ -5,11 +5,11 @@
 #include <variant>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/lifecycle/limbo.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/occupancy/cell_reference.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/session/launch_houses.h"
-#include "sim/world/lifecycle/limbo.h"
-#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 #include "util/ascii.h"

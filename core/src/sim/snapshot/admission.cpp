@@ -1,7 +1,7 @@
 #include "sim/snapshot/admission.h"
 
 #include "sim/rng/sim_rng.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "util/panic.h"
 
 namespace sim::snapshot::admission {

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "map/resolved_terrain/native_cell.h"
+#include "sim/components/timer.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/pathfinding/zone_hierarchy.h"
-#include "sim/timer.h"
 #include "util/save_codec/forms.h"
 
 namespace sim::snapshot {

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "sim/game_entity/legacy_bomb_wire.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 #include "sim/snapshot/admission.h"
 #include "sim/snapshot/continuation.h"
 #include "sim/snapshot/header.h"

@@ -2,8 +2,8 @@
 
 #include "sim/snapshot/manager_stores.h"
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 
 namespace sim::snapshot::manager_stores {
 namespace {

@@ -10,12 +10,12 @@
 #include <map>
 #include <string_view>
 
-#include "sim/bomb.h"
-#include "sim/capture_manager.h"
-#include "sim/cloak_disguise.h"
-#include "sim/miner.h"
-#include "sim/slave_manager.h"
-#include "sim/spawn_manager.h"
+#include "sim/subsystem_records/bomb.h"
+#include "sim/subsystem_records/capture_manager.h"
+#include "sim/subsystem_records/cloak_disguise.h"
+#include "sim/subsystem_records/miner.h"
+#include "sim/subsystem_records/slave_manager.h"
+#include "sim/subsystem_records/spawn_manager.h"
 #include "util/save_codec/instances.h"
 
 namespace sim::entity_store {

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 

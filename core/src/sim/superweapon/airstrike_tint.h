@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sim/timer.h"
+#include "sim/components/timer.h"
 
 namespace sim::superweapon::airstrike_tint {
 

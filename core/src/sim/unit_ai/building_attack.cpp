@@ -9,10 +9,10 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/fire_error_world.h"
 #include "sim/mission/authority.h"
+#include "sim/object_pass/techno_ai/target_scan.h"
 #include "sim/unit_ai/building_steps.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/world/simulation.h"
-#include "sim/world/techno_ai/target_scan.h"
 #include "sim/world/world_reads.h"
 #include "util/panic.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "sim/game_entity/techno_ai.h"
 #include "sim/unit_ai/neighbours.h"
-#include "sim/world/techno_ai.h"
 
 namespace sim::unit_ai {
 

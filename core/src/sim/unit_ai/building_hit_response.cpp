@@ -9,8 +9,8 @@
 #include "sim/combat/fire_error_world.h"
 #include "sim/house/alliances.h"
 #include "sim/house/houses.h"
+#include "sim/object_pass/techno_ai/target_scan.h"
 #include "sim/world/simulation.h"
-#include "sim/world/techno_ai/target_scan.h"
 #include "sim/world/world_reads.h"
 
 namespace sim::unit_ai {

@@ -4,9 +4,9 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/combat/combat_weapon.h"
 #include "sim/combat/fire_error_world.h"
-#include "sim/combat/gattling.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/game_entity/combat/gattling.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"

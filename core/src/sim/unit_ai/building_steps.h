@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sim/combat/attack_target.h"
+#include "sim/game_entity/combat/attack_target.h"
 #include "sim/unit_ai/neighbours.h"
 
 namespace sim::unit_ai {

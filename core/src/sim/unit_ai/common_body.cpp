@@ -7,7 +7,7 @@
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/houses.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/visit_report.h"

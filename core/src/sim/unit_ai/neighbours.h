@@ -10,8 +10,8 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/combat/attack_target.h"
-#include "sim/intern.h"
+#include "sim/game_entity/combat/attack_target.h"
+#include "sim/intern/intern.h"
 #include "sim/roles/forward.h"
 #include "util/error.h"
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "sim/object_pass/object_turn.h"
 #include "sim/unit_ai/neighbours.h"
-#include "sim/world/object_turn.h"
 
 namespace sim::unit_ai {
 

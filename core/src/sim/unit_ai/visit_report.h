@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "sim/world/frame_error.h"
-#include "sim/world/object_turn.h"
+#include "sim/diagnostics/frame_error.h"
+#include "sim/object_pass/object_turn.h"
 
 namespace sim::world {
 class Simulation;

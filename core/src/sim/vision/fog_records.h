@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/save_codec/forms.h"
 
 namespace sim::vision {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/world/load_object_lifecycle.h"
+#include "sim/lifecycle/load_object_lifecycle.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"

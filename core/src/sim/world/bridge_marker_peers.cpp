@@ -1,8 +1,8 @@
 #include "sim/world/bridge_marker_peers.h"
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 #include "sim/movement/at_coord.h"
 
 namespace sim::world::bridge_marker_peers {

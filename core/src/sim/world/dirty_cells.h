@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace sim::world::dirty_cells {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/rng/sim_rng.h"
 
 namespace sim::world::frame_checksum {

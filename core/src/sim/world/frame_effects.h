@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "rules/sound_ini.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/world/network_commands.h"
 
 namespace rules::ruleset {

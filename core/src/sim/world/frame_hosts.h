@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "sim/diagnostics/frame_error.h"
 #include "sim/world/frame_completion.h"
-#include "sim/world/frame_error.h"
 #include "sim/world/frame_step.h"
 
 namespace rules::ruleset {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "sim/object_pass/object_pass.h"
+#include "sim/object_pass/object_pass_wiring.h"
 #include "sim/roles/commands.h"
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/object_lifecycle.h"
@@ -11,10 +13,8 @@
 #include "sim/roles/special_abilities.h"
 #include "sim/roles/superweapons.h"
 #include "sim/roles/triggers.h"
-#include "sim/world/disk_laser_step.h"
-#include "sim/world/ion_blast_step.h"
-#include "sim/world/object_pass.h"
-#include "sim/world/object_pass_wiring.h"
+#include "sim/strikes/disk_laser_step.h"
+#include "sim/strikes/ion_blast_step.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace map::authored_overlay {

@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "sim/lifecycle/pending_delete_drain.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/world/late_stages.h"
-#include "sim/world/lifecycle/pending_delete_drain.h"
-#include "sim/world/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::late_stages {

@@ -13,7 +13,7 @@
 #include "map/cell_grid.h"
 #include "map/overlay_mark.h"
 #include "sim/combat/combat_aoe.h"
-#include "sim/overlay_walls.h"
+#include "sim/terrain/overlay_walls.h"
 #include "util/error.h"
 
 namespace rules::ruleset {

@@ -2,11 +2,11 @@
 
 #include "map/entities.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/lifecycle/unlimbo.h"
-#include "sim/world/movement_wiring.h"
+#include "sim/lifecycle/uninit_context.h"
+#include "sim/lifecycle/unlimbo.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/map_spawn.h"
+#include "sim/world_movers/movement_wiring.h"
 
 namespace sim::world::scenario_population {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/intern.h"
-#include "sim/type_handle_table.h"
+#include "sim/intern/intern.h"
+#include "sim/intern/rule_handles.h"
 
 namespace sim::world::sim_construction {
 

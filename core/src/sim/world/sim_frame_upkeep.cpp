@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/log.h"
 
 namespace sim::world::sim_frame_upkeep {

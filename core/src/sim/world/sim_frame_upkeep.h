@@ -17,8 +17,8 @@
 
 #include "map/resolved_terrain/grid.h"
 #include "rules/sound_ini.h"
-#include "sim/entity_store.h"
-#include "sim/intern.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/intern/intern.h"
 #include "sim/world/frame_channel.h"
 #include "sim/world/frame_effects.h"
 #include "util/error.h"

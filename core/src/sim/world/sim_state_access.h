@@ -18,7 +18,7 @@
 #include "map/resolved_terrain/real_cell_bridge_flags.h"
 #include "sim/rng/main_rng.h"
 #include "sim/rng/sim_rng.h"
-#include "sim/scenario_session.h"
+#include "sim/session/scenario_session.h"
 
 namespace sim::world::sim_state_access {
 

@@ -8,15 +8,15 @@
 #include <optional>
 #include <set>
 
-#include "sim/entity_store.h"
-#include "sim/miner.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/lifecycle/deferred_delete.h"
 #include "sim/occupancy/air_slot_grid.h"
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/projectile/store.h"
-#include "sim/voxel_anim.h"
-#include "sim/world/lifecycle/deferred_delete.h"
+#include "sim/strikes/voxel_anim.h"
+#include "sim/subsystem_records/miner.h"
 #include "util/record_fields.h"
 #include "util/state_hasher.h"
 

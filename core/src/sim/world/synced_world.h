@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/occupancy/air_slot_grid.h"
 #include "sim/occupancy/cell_map.h"
 #include "sim/occupancy/occupancy_grid.h"

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/parallel/operations.h"
 #include "sim/world/world_hash.h"
 

@@ -9,7 +9,7 @@
 // cell list.
 
 #include "map/resolved_terrain/grid.h"
-#include "sim/entity_store.h"
+#include "sim/entity_store/entity_store.h"
 #include "sim/projectile/store.h"
 #include "util/state_hasher.h"
 

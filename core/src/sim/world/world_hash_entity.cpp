@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/world/world_hash.h"
 #include "util/panic.h"

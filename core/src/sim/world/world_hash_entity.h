@@ -7,11 +7,11 @@
 #include <span>
 #include <vector>
 
-#include "sim/bomb.h"
-#include "sim/entity_store.h"
-#include "sim/mission/leaf.h"
-#include "sim/movement/locomotor.h"
-#include "sim/scenario_session.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/mission/leaf.h"
+#include "sim/game_entity/motion/locomotor.h"
+#include "sim/session/scenario_session.h"
+#include "sim/subsystem_records/bomb.h"
 #include "util/state_hasher.h"
 
 namespace sim::parallel {

@@ -23,10 +23,10 @@
 
 #include "map/resolved_terrain/bridge_flags.h"
 #include "map/resolved_terrain/dynamic_cells.h"
-#include "sim/bridge_state.h"
-#include "sim/overlay_grid.h"
 #include "sim/pathfinding/zone_grid_saved.h"
-#include "sim/smudge_grid.h"
+#include "sim/terrain/bridge_state.h"
+#include "sim/terrain/overlay_grid.h"
+#include "sim/terrain/smudge_grid.h"
 #include "util/error.h"
 #include "util/save_codec/forms.h"
 #include "util/save_codec/instances.h"

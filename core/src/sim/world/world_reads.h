@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "rules/object_type.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/intern/rule_set_types.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/simulation.h"

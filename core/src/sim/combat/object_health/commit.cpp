@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/native_x87/masked.h"
 #include "util/panic.h"
 

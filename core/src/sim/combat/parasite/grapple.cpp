@@ -1,6 +1,6 @@
 #include "sim/combat/parasite/grapple.h"
 
-#include "sim/rocking.h"
+#include "sim/rocking/rocking.h"
 #include "util/direction_tables/native_angle.h"
 #include "util/direction_tables/quantize.h"
 #include "util/native_x87.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/parasite.h"
-#include "sim/timer.h"
+#include "sim/components/timer.h"
+#include "sim/game_entity/combat/parasite.h"
 
 namespace sim::combat::parasite {
 

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "map/entities.h"
-#include "sim/combat/combat_weapon.h"
+#include "sim/game_entity/combat/combat_weapon.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/roles/forward.h"
-#include "sim/world/lifecycle/uninit_context.h"
 
 namespace rules::object_type {
 struct ObjectType;

@@ -8,7 +8,7 @@
 #include "sim/combat/damage_area.h"
 #include "sim/combat/parasite/grapple.h"
 #include "sim/combat/receiver_run.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rocking/impulse.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"

@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "sim/combat/parasite.h"
 #include "sim/combat/parasite/hold.h"
+#include "sim/game_entity/combat/parasite.h"
 #include "sim/roles/forward.h"
-#include "sim/world/foot_parasite.h"
+#include "sim/world_movers/foot_parasite.h"
 
 namespace sim::combat::damage_area {
 class AreaDamageNeighbours;

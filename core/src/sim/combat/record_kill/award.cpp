@@ -3,7 +3,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/veterancy/experience.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/house/house_state.h"
 #include "sim/world/simulation.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/combat/record_kill.h"
-#include "sim/intern.h"
+#include "sim/game_entity/combat/record_kill.h"
+#include "sim/intern/intern.h"
 
 namespace sim::combat::record_kill {
 

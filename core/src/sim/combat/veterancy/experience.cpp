@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 
-#include "sim/combat/veterancy.h"
+#include "sim/game_entity/combat/veterancy.h"
 #include "util/fixed_math.h"
 #include "util/native_x87/masked.h"
 

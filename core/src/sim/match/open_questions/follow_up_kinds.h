@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "sim/world/follow_ups/world_follow_ups.h"
+#include "sim/strikes/follow_ups/world_follow_ups.h"
 
 namespace sim::match::open_questions {
 

@@ -9,11 +9,11 @@
 #include "sim/roles/forward.h"
 #include "sim/roles/projectile_impacts.h"
 #include "sim/roles/sounds_and_animations.h"
+#include "sim/strikes/strike_services.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
-#include "sim/world/strike_services.h"
 
 namespace sim::match::open_questions {
 

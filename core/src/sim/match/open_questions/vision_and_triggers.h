@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "sim/lifecycle/lifecycle_roles.h"
 #include "sim/match/world_trigger_explosion.h"
+#include "sim/object_pass/infantry_turn.h"
+#include "sim/object_pass/object_turn.h"
 #include "sim/roles/forward.h"
 #include "sim/roles/sight_and_discovery.h"
 #include "sim/roles/triggers.h"
+#include "sim/strikes/sim_combat_commit.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
-#include "sim/world/infantry_turn.h"
-#include "sim/world/lifecycle/lifecycle_roles.h"
-#include "sim/world/object_turn.h"
-#include "sim/world/sim_combat_commit.h"
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/rng/sim_rng.h"
 #include "util/log.h"
 #include "util/native_x87/sqrt_approx.h"

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "map/entities.h"
-#include "sim/combat/attack_target.h"
-#include "sim/components.h"
-#include "sim/intern.h"
+#include "sim/components/components.h"
+#include "sim/game_entity/combat/attack_target.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 #include "util/native_x87.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 
-#include "sim/entity_store.h"
-#include "sim/game_entity.h"
+#include "sim/entity_store/entity_store.h"
+#include "sim/game_entity/game_entity.h"
 #include "util/native_x87.h"
 
 namespace sim::world::world_spawn::authored_health {

@@ -4,7 +4,7 @@
 
 #include "rules/foundation.h"
 #include "rules/ruleset/rule_set.h"
-#include "sim/game_entity.h"
+#include "sim/game_entity/game_entity.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "util/lepton.h"

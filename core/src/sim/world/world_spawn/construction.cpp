@@ -8,9 +8,9 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/house/object_tracking.h"
-#include "sim/world/lifecycle/pending_delete_drain.h"
-#include "sim/world/lifecycle/techno_components.h"
-#include "sim/world/lifecycle/uninit_context.h"
+#include "sim/lifecycle/pending_delete_drain.h"
+#include "sim/lifecycle/techno_components.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::world_spawn::construction {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "util/error.h"
 
 namespace rules::ruleset {

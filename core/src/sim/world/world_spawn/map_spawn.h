@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 #include "sim/world/world_spawn/generated_init.h"
 
 namespace rules::ruleset {

@@ -4,9 +4,9 @@
 #include <variant>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/world/lifecycle/limbo.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/lifecycle/unlimbo.h"
+#include "sim/lifecycle/limbo.h"
+#include "sim/lifecycle/uninit_context.h"
+#include "sim/lifecycle/unlimbo.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/wall_unlimbo.h"
 

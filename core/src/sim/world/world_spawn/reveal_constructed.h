@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/motion/ground_pose.h"
 
 namespace sim::world {
 class Simulation;

@@ -3,9 +3,9 @@
 #include <variant>
 
 #include "rules/object_type.h"
+#include "sim/lifecycle/uninit_context.h"
+#include "sim/lifecycle/unlimbo.h"
 #include "sim/roles/production.h"
-#include "sim/world/lifecycle/uninit_context.h"
-#include "sim/world/lifecycle/unlimbo.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 

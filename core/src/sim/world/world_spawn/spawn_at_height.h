@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "sim/intern.h"
+#include "sim/intern/intern.h"
 
 namespace rules::object_type {
 struct ObjectType;

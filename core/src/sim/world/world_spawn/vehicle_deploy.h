@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#include "sim/combat/attack_target.h"
-#include "sim/intern.h"
-#include "sim/movement/ground_pose.h"
+#include "sim/game_entity/combat/attack_target.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/intern/intern.h"
 
 namespace rules::ruleset {
 class RuleSet;

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "sim/intern.h"
-#include "sim/movement/ground_pose.h"
-#include "sim/world/lifecycle/limbo.h"
+#include "sim/game_entity/motion/ground_pose.h"
+#include "sim/intern/intern.h"
+#include "sim/lifecycle/limbo.h"
 #include "util/error.h"
 
 namespace rules::ruleset {
