@@ -113,21 +113,25 @@ function(tilmark_test_settings target)
   endif()
 endfunction()
 
-# tilmark_library(<name> [SOURCE_SUBDIR <dir>] [DEPS <targets>...]
-#                 [PRIVATE_DEPS <targets>...] [TEST_DEPS <targets>...]
-#                 [EXTRA_SOURCES <files>...])
+# tilmark_library(<name> [SOURCE_SUBDIR <dir>] [SOURCES <files>...]
+#                 [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+#                 [TEST_DEPS <targets>...] [EXTRA_SOURCES <files>...])
 #
 # Defines the library of the calling folder from src/**/*.cpp (or
-# src/<dir>/**/*.cpp), its unit tests
+# src/<dir>/**/*.cpp, or only SOURCES when given), its unit tests
 # from tests/*.cpp (one executable, <name>_tests) and, with TILMARK_FUZZ, one
 # libFuzzer executable per fuzz/*.cpp.
 function(tilmark_library name)
-  cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "DEPS;PRIVATE_DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE_SUBDIR" "SOURCES;DEPS;PRIVATE_DEPS;TEST_DEPS;EXTRA_SOURCES" ${ARGN})
   set(source_root "${CMAKE_CURRENT_SOURCE_DIR}/src")
   if(ARG_SOURCE_SUBDIR)
     set(source_root "${source_root}/${ARG_SOURCE_SUBDIR}")
   endif()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${source_root}/*.cpp")
+  if(ARG_SOURCES)
+    set(sources ${ARG_SOURCES})
+  else()
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${source_root}/*.cpp")
+  endif()
   list(APPEND sources ${ARG_EXTRA_SOURCES})
   if(sources)
     add_library(${name} STATIC ${sources})
