@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "sim/game_entity/combat/attack_target.h"
+#include "sim/game_entity/combat/range_geometry.h"
 
 namespace rules::object_type {
 struct ObjectType;
@@ -37,14 +38,6 @@ namespace sim::combat::in_range {
 inline constexpr std::int32_t kUnlimitedRange = -512;
 // Height above the surface from which an object counts as airborne.
 inline constexpr std::int32_t kAirborneHeight = 208;
-
-// A lepton coordinate with height.
-struct Coord {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  std::int32_t z = 0;
-  friend bool operator==(Coord, Coord) = default;
-};
 
 // What a target resolves to.
 struct EntityTarget {
@@ -107,12 +100,6 @@ std::optional<Coord> fire_source_for_target(const world::Simulation& world, cons
                                             const game_entity::GameEntity& attacker, const RangeTarget& target,
                                             const rules::weapon_type::WeaponType& weapon, const NativeCellQuery* query);
 
-// The Sqrt_Approx length of the three-dimensional difference.
-std::int32_t length_3d(Coord a, Coord b);
-// Whether a non-zero minimum range finds the target too near.
-bool minimum_range_blocks(std::int32_t minimum, Coord source, Coord target);
-// reach >= distance (two-dimensional when planar).
-bool direct_reaches(Coord source, Coord target, std::int32_t reach, bool planar);
 // The weapon's range with the air-target bonus when the target is airborne.
 std::int32_t reach_leptons(const rules::object_type::ObjectType& attacker_type, bool target_airborne,
                            std::int32_t range);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "sim/combat/in_range.h"
+#include "sim/game_entity/combat/range_geometry.h"
 #include "sim/movement/foot_approach/approach_cells.h"
 #include "sim/movement/foot_approach/approach_head.h"
 #include "util/direction.h"
