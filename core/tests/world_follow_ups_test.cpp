@@ -62,11 +62,11 @@ class WorldFollowUpsTest : public tank_field::TankFieldTest {
   const sim::entity_store::GameEntity* get(std::uint64_t id) { return match_->world().substrate.store.get(id); }
 };
 
-// Removals in the middle of a pass queue code 3, an object that left the map
-// code 10: the object leaves the game at once, out of the map and the logic
-// list, waiting for the drain, and is gone after the frame.
+// Removals in the middle of a pass queue code 3: the object leaves the game
+// at once, out of the map and the logic list, waiting for the drain, and is
+// gone after the frame.
 TEST_F(WorldFollowUpsTest, ATeardownTakesItsObjectOutOfTheWorld) {
-  for (const std::int32_t code : {fu::kTeardownUninit, fu::kTeardownLeftMap}) {
+  for (const std::int32_t code : {fu::kTeardownUninit}) {
     build();
     tank(kTank, {8, 8}, "Alpha");
     match_->world().logic.join(kTank);
@@ -118,8 +118,11 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   tank(kTank, {8, 8}, "Alpha");
   RecordedOwners owners;
   const std::vector<fu::CallFollowUp> open = {
-      {K::QueueMission, fu::payload::Object{kTank}}, {K::Teardown, fu::payload::Teardown{7, kTank}},
-      {K::SendPlanes, fu::payload::None{}},          {K::RecheckOwnedSupers, fu::payload::House{1}},
+      {K::QueueMission, fu::payload::Object{kTank}},
+      {K::Teardown, fu::payload::Teardown{7, kTank}},
+      {K::Teardown, fu::payload::Teardown{fu::kTeardownLeftMap, kTank}},
+      {K::SendPlanes, fu::payload::None{}},
+      {K::RecheckOwnedSupers, fu::payload::House{1}},
       {K::Select, fu::payload::Object{kTank}},
   };
   apply(open, owners);
@@ -127,7 +130,7 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   // The match's open answer counts each kind it was given under its owner.
   sim::match::open_questions::OpenFollowUpKinds counted;
   apply(open, counted);
-  EXPECT_EQ(counted.left_open(K::Teardown), 1u);
+  EXPECT_EQ(counted.left_open(K::Teardown), 2u);
   EXPECT_EQ(counted.left_open(K::QueueMission), 1u);
   EXPECT_EQ(counted.left_open(K::Idle), 0u);
   EXPECT_EQ(counted.left_open(), open.size());

@@ -204,9 +204,12 @@ ApplyResult WorldFollowUpEffects::apply(const CallFollowUp& follow_up) {
 ApplyResult WorldFollowUpEffects::teardown(const payload::Teardown& record, const CallFollowUp& follow_up) {
   switch (record.kind) {
     case kTeardownUninit:
-    case kTeardownLeftMap:
       neighbours_.uninit(world_, inputs_, record.object);
       return {};
+    // An object that left the map (code 10) stays with the lifecycle's
+    // owner answer until the test fields that stand objects outside their
+    // map's playfield (the unit AI's and the lifecycle wiring's) are moved
+    // inside it: taken out of the game here, those objects would be lost.
     default:
       return owners_.apply(world_, inputs_, follow_up);
   }
