@@ -100,12 +100,13 @@ TEST(HouseOwnership, ChronoShiftStopsAtTheFirstErrorOrDoesNothingForCellZero) {
 }
 
 TEST(HouseOwnership, PlacementTableKeepsItsRetailQuirk) {
-  EXPECT_EQ(ho::kChronoPlacement[0], (ho::CellOffset{0, 0}));
-  EXPECT_EQ(ho::kChronoPlacement[319], (ho::CellOffset{-3, 11}));
-  EXPECT_EQ(ho::kChronoPlacement[322], (ho::CellOffset{-3, 11}));
-  EXPECT_EQ(ho::kChronoPlacement[350], (ho::CellOffset{9, -5}));
-  const auto missing = std::find(ho::kChronoPlacement.begin(), ho::kChronoPlacement.end(), ho::CellOffset{3, -11});
-  EXPECT_EQ(missing, ho::kChronoPlacement.end());
+  EXPECT_EQ(ho::chrono_placement(0), (ho::CellOffset{0, 0}));
+  EXPECT_EQ(ho::chrono_placement(319), (ho::CellOffset{-3, 11}));
+  EXPECT_EQ(ho::chrono_placement(322), (ho::CellOffset{-3, 11}));
+  EXPECT_EQ(ho::chrono_placement(350), (ho::CellOffset{9, -5}));
+  for (std::size_t k = 0; k < ho::kChronoPlacementEntries; ++k) {
+    EXPECT_NE(ho::chrono_placement(k), (ho::CellOffset{3, -11})) << k;
+  }
 }
 
 struct FakeCountries : ho::HouseLookupHost {

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "sim/vision/sight_pattern.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 
 namespace sim::world::house_ownership {
+
+static_assert(kChronoPlacementEntries <= vision::sight_pattern::kOffsets);
+
+CellOffset chrono_placement(std::size_t k) {
+  const vision::sight_pattern::Offset o = vision::sight_pattern::kOffset.at(k);
+  return {o.dx, o.dy};
+}
 
 namespace {
 
@@ -35,7 +43,7 @@ std::expected<void, util::Error> chronoshift_house_to(Simulation& world, Interne
     if (!e || !shifts(*e, house)) continue;
     const bool infantry = e->category == EntityCategory::Infantry;
     while (true) {
-      const CellOffset step = kChronoPlacement[k];
+      const CellOffset step = chrono_placement(k);
       const auto cx = static_cast<std::uint16_t>(x + static_cast<std::uint16_t>(step.dx));
       const auto cy = static_cast<std::uint16_t>(y + static_cast<std::uint16_t>(step.dy));
       auto enters = host.mover_can_enter(world, id, cx, cy);

@@ -32,8 +32,9 @@ struct CellOffset {
 };
 
 inline constexpr std::size_t kChronoPlacementEntries = 351;
-// The order in which a chrono shift tries cells around its target.
-extern const std::array<CellOffset, kChronoPlacementEntries> kChronoPlacement;
+// The order in which a chrono shift tries cells around its target: the first
+// entries of the sight pattern's ring order, its retail quirk included.
+CellOffset chrono_placement(std::size_t k);
 
 inline constexpr std::uint32_t kFirstStartSlotSelector = 4475;
 inline constexpr std::uint32_t kLastStartSlotSelector = 4594;
