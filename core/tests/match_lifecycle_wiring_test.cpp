@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map/playfield.h"
 #include "rules/shp_vehicle_sequence.h"
 #include "sim/game_entity/combat/attack_target.h"
 #include "tank_field_support.h"
@@ -26,7 +27,10 @@ class MatchLifecycleWiringTest : public tank_field::TankFieldTest {
                                         std::int32_t mission, std::int32_t health = 300) {
     auto& e = tank(id, at, owner, health);
     e.mission.current = mission;
-    // Entered the playfield, so that a hunter in range stays where it is.
+    // Entered the playfield, so that a hunter in range stays where it is;
+    // the playfield holds every cell of the test field, whose upper-left
+    // half lies outside the map's isometric playfield.
+    match_->world().playfield_bounds = map::playfield::PlayfieldBounds{0, -100, -1, 1000, 1000};
     e.in_playfield.value = true;
     match_->world().logic.join(id);
     return *match_->world().substrate.store.get_mut(id);

@@ -14,6 +14,7 @@
 #include "cannon_rules.h"
 #include "clear_field_support.h"
 #include "forced_workers.h"
+#include "map/playfield.h"
 #include "quiet_ai_seams.h"
 #include "rules/animation_sequence.h"
 #include "rules/infantry_sequence.h"
@@ -59,6 +60,9 @@ constexpr std::int32_t kGuardAaRate = 12;
 
 // A clear field of 24 x 24 cells; tanks armed with a cannon of five cells'
 // range, a tower with the same cannon and an unarmed hut.
+// Playfield bounds that hold every cell of the test field.
+constexpr map::playfield::PlayfieldBounds kWholeFieldBounds{0, -100, -1, 1000, 1000};
+
 class UnitAiTest : public clear_field::ClearFieldTest {
  protected:
   void SetUp() override {
@@ -108,6 +112,9 @@ class UnitAiTest : public clear_field::ClearFieldTest {
     auto built = sim::match::build_match(rules, store, "field.map", {.seed = 7});
     ASSERT_TRUE(built) << built.error().message();
     match_ = std::move(*built);
+    // The tests stand and walk their objects anywhere on the 24 x 24 cells,
+    // whose upper-left half lies outside the map's isometric playfield.
+    match_->world().playfield_bounds = kWholeFieldBounds;
   }
 
   sim::world::Simulation& world() { return match_->world(); }

@@ -207,9 +207,9 @@ ApplyResult WorldFollowUpEffects::teardown(const payload::Teardown& record, cons
       neighbours_.uninit(world_, inputs_, record.object);
       return {};
     // An object that left the map (code 10) stays with the lifecycle's
-    // owner answer until the test fields that stand objects outside their
-    // map's playfield (the unit AI's and the lifecycle wiring's) are moved
-    // inside it: taken out of the game here, those objects would be lost.
+    // owner answer until the demo's skirmish keeps its units inside its
+    // map's isometric playfield: taken out of the game here, the units it
+    // walks outside would be lost.
     default:
       return owners_.apply(world_, inputs_, follow_up);
   }
