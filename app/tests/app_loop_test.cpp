@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "active_loop_fake.h"
 #include "app/handler.h"
 #include "app/match_runtime/sim_tick.h"
 #include "app/platform/event_loop.h"
@@ -218,18 +219,7 @@ TEST(AppLoop, TheSdlWindowOpensAndClosesUnderTheOffscreenDriver) {
   EXPECT_EQ(*app.finish_run(), 0);
 }
 
-class FakeActive final : public loop::ActiveEventLoop {
- public:
-  util::Result<std::shared_ptr<loop::ShellWindow>> create_window(const loop::WindowAttributes&) override {
-    return util::fail("no windows here");
-  }
-  void set_control_flow(loop::ControlFlow f) override { flow = f; }
-  loop::ControlFlow control_flow() const override { return flow; }
-  void exit() override { exiting_ = true; }
-  bool exiting() const override { return exiting_; }
-  loop::ControlFlow flow = loop::Wait{};
-  bool exiting_ = false;
-};
+using FakeActive = active_loop_fake::ActiveLoop;
 
 // Lends the match a job that runs one frame once the gate opens.
 std::shared_ptr<std::promise<void>> lend_gated(App& app) {

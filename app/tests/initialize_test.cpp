@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "active_loop_fake.h"
 #include "app/handler.h"
 #include "i18n/catalog.h"
 
@@ -13,18 +14,7 @@ using app::initialize::InitializationJob;
 using app::initialize::InitializationStep;
 using app::initialize::PlatformWindow;
 
-class FakeActive final : public loop::ActiveEventLoop {
- public:
-  util::Result<std::shared_ptr<loop::ShellWindow>> create_window(const loop::WindowAttributes&) override {
-    return util::fail("no windows here");
-  }
-  void set_control_flow(loop::ControlFlow f) override { flow = f; }
-  loop::ControlFlow control_flow() const override { return flow; }
-  void exit() override { exiting_ = true; }
-  bool exiting() const override { return exiting_; }
-  loop::ControlFlow flow = loop::Wait{};
-  bool exiting_ = false;
-};
+using FakeActive = active_loop_fake::ActiveLoop;
 
 // A start-up of the given number of pending steps after the first.
 InitializationStep steps(int pending, std::vector<std::string>* ran) {
@@ -71,7 +61,7 @@ TEST(Initialization, HeldEventsSurviveEveryStepInArrivalOrderBeforeTheLastStepsO
 
 TEST(Initialization, AnOrdinaryStartAdvancesOneStepPerIterationAndReplaysItsHeldEvents) {
   // Without a display the window comes from a shell that makes scripted ones.
-  class Windows final : public loop::ActiveEventLoop {
+  class Windows final : public active_loop_fake::ActiveLoop {
    public:
     class Window final : public loop::ShellWindow {
      public:
@@ -93,12 +83,6 @@ TEST(Initialization, AnOrdinaryStartAdvancesOneStepPerIterationAndReplaysItsHeld
       ++made;
       return std::make_shared<Window>();
     }
-    void set_control_flow(loop::ControlFlow f) override { flow = f; }
-    loop::ControlFlow control_flow() const override { return flow; }
-    void exit() override { exiting_ = true; }
-    bool exiting() const override { return exiting_; }
-    loop::ControlFlow flow = loop::Wait{};
-    bool exiting_ = false;
     int made = 0;
   } active;
   App app({});
