@@ -27,7 +27,6 @@ namespace wc = map::rmg::water_context;
 using map::rmg::grid::RmgGrid;
 using map::rmg::grid::RmgScratch;
 using map::rmg::options::RmgOptions;
-using map::rmg::pipeline::Unbuilt;
 using map::rmg::rng::RmgRng;
 using map::rmg::tile_blocks::TheaterTileBlocks;
 using map::rmg::tile_blocks::TileBlock;
@@ -388,30 +387,35 @@ TEST(RmgDriver, AGeneratedMapIsTheSameEveryRunAndReadsBack) {
   }
 }
 
-TEST(RmgDriver, TheMapSaysWhichPhasesItLacks) {
-  const Generator g;
-  struct Case {
-    std::int32_t type, water;
-    std::vector<Unbuilt> unbuilt;
-  };
-  const std::vector<Case> cases = {{1, 0, {}}, {3, 0, {}}};
-  for (const Case& c : cases) {
-    RmgOptions o = options_for(c.type, 9);
-    o.water_amount = c.water;
-    EXPECT_EQ(g.run(o).map().unbuilt, c.unbuilt) << c.type;
-  }
-  for (std::int32_t seed : {1, 2, 3}) {
-    RmgOptions o = options_for(4, seed);
-    o.water_amount = 60;
-    EXPECT_TRUE(g.run(o).map().unbuilt.empty());
-  }
+TEST(RmgDriver, TownsGrowFromTheOwnCatalogAndTheirVariant) {
+  Generator g;
+  map::rmg::urban_catalog::UrbanCatalog& catalog = g.settings.urban;
+  for (const char* name : {"CAHSE01", "CAHSE02", "CALA01"})
+    catalog.structures.push_back({name, std::vector<map::rmg::urban_catalog::Cell>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}});
+  catalog.infantry = {{"CIV1", true}};
   RmgOptions towns = options_for(1, 9);
   towns.tilm_urban = true;
-  towns.urban_presence = 40;
-  towns.extras.set(map::rmg::extras::Extra::Roads, 1);
-  towns.civilians = 10;
-  EXPECT_EQ(g.run(towns).map().unbuilt, (std::vector<Unbuilt>{Unbuilt::UrbanAreas}));
-  EXPECT_EQ(pipeline::unbuilt_name(Unbuilt::UrbanAreas), "urban areas");
+  towns.urban_presence = 100;
+  towns.civilians = 1;
+  const auto first = g.run(towns);
+  std::size_t paved = 0;
+  for (const auto& cell : first.map().map.cells) paved += cell.tile_index == 500 ? 1 : 0;
+  EXPECT_GT(paved, 100u);
+  const auto& objects = first.map().map.entities;
+  const auto has = [&](std::string_view name) {
+    return std::any_of(objects.begin(), objects.end(), [&](const auto& e) { return e.type_name == name; });
+  };
+  EXPECT_TRUE(has("CAHSE01") || has("CAHSE02") || has("CALA01"));
+  EXPECT_TRUE(has("CIV1"));
+  EXPECT_EQ(map_text(g.run(towns)), map_text(first));
+
+  // Without presence no town grows; a town variant draws the towns anew.
+  RmgOptions none = towns;
+  none.urban_presence = 0;
+  EXPECT_NE(map_text(g.run(none)), map_text(first));
+  RmgOptions variant = towns;
+  variant.extras.set(map::rmg::extras::Extra::TownVariant, 3);
+  EXPECT_NE(map_text(g.run(variant)), map_text(first));
 }
 
 TEST(RmgDriver, LightingFollowsTimeMoodAndTheater) {

@@ -309,8 +309,7 @@ GenerationResult generate_once(const options::RmgOptions& options, const setting
                          lighting_of(options, settings),
                          out->markers,
                          out->fairness,
-                         out->missing_starts,
-                         out->unbuilt};
+                         out->missing_starts};
   if (auto ini = settings.generated_lighting_ini(options)) generated.map.ini = std::move(*ini);
   emit::populate(generated.map, grid, out->terrain, out->placed_buildings, out->markers);
   const std::size_t n = generated.map.entities.size();
@@ -320,12 +319,6 @@ GenerationResult generate_once(const options::RmgOptions& options, const setting
                                                           static_cast<std::uint16_t>(object.y), object.facing));
   war_damage(generated.map, n, out->objects, options, objects.tech, s);
   derelicts_and_damage(generated.map, n, out->objects, options, s);
-  if (!generated.unbuilt.empty()) {
-    std::string names;
-    for (const auto phase : generated.unbuilt)
-      names += fmt::format("{}{}", names.empty() ? "" : ", ", pipeline::unbuilt_name(phase));
-    util::log::warn(kLogTarget, "random map with seed {} lacks phases that are not built: {}", s, names);
-  }
   return GeneratedMapRun{std::move(generated), randomize::continuation_of(rng)};
 }
 

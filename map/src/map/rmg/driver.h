@@ -95,8 +95,6 @@ struct GeneratedMap {
   std::vector<emit::StartMarker> markers;
   std::optional<fairness::FairnessReport> fairness;
   std::uint64_t missing_starts = 0;
-  // Phases the run reached that are not built yet; empty for a full map.
-  std::vector<pipeline::Unbuilt> unbuilt;
 };
 
 struct GeneratedMapRun {

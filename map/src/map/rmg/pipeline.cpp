@@ -23,6 +23,7 @@
 #include "map/rmg/tile_blocks.h"
 #include "map/rmg/tiles.h"
 #include "map/rmg/trees.h"
+#include "map/rmg/urban_areas.h"
 #include "map/rmg/water.h"
 #include "map/rmg/water_context.h"
 #include "map/rmg/water_finalize.h"
@@ -115,7 +116,7 @@ class Run {
       cell.start_owner = -1;
     }
     report(9);
-    if (in_.urban_source) lack(Unbuilt::UrbanAreas);
+    if (in_.urban_source) towns();
     report(10);
     lat_fixup::run(grid_, tiles_);
     report(11);
@@ -149,8 +150,39 @@ class Run {
   void report(Stage stage) {
     if (observer_) observer_(stage, grid_, out_.markers, out_.terrain);
   }
-  void lack(Unbuilt phase) {
-    if (std::find(out_.unbuilt.begin(), out_.unbuilt.end(), phase) == out_.unbuilt.end()) out_.unbuilt.push_back(phase);
+  void towns() {
+    const urban_records::UrbanParams params{
+        in_.tilm_presence ? 1u : 0u, in_.tilm_presence.value_or(0), in_.urban_presence, mw_, mh_, side_, in_.civilians};
+    const urban_records::UrbanInputs inputs{*in_.urban_source->catalog, in_.urban_source->pick};
+    const std::uint64_t base = out_.placed_buildings.size() + tech_.size();
+    const auto run_on = [&](grid::RmgGrid& grid, grid::RmgScratch& scratch, rng::RmgRng& rng, x87::Gaussian& gaussian,
+                            urban_records::ObjectOutput& objects) {
+      urban_areas::UrbanContext uc{grid,        scratch, tiles_, blocks_, rng, gaussian, {mw_, 2, 5, w_, h_},
+                                   *town_rock_, inputs};
+      urban_areas::run(uc, params, objects);
+    };
+    std::vector<tech_buildings::TechPlacement> terrain;
+    for (auto& t : out_.terrain) terrain.push_back({std::move(t.name), t.x, t.y});
+    if (in_.tilm_presence && in_.town_variant != 0) {
+      // A dry run on copies moves the main generator and the Gaussian as a
+      // run without the variant would.
+      grid::RmgGrid grid = grid_;
+      grid::RmgScratch scratch = scratch_;
+      rmg_construction_trace::RmgConstructionTrace trace = out_.trace;
+      std::vector<urban_records::UrbanObject> objects;
+      std::vector<tech_buildings::TechPlacement> dropped;
+      urban_records::ObjectOutput dry{objects, trace, dropped, base};
+      run_on(grid, scratch, rng_, gaussian_, dry);
+      rng::RmgRng town_rng = variant_rng(in_.town_variant, 28833, in_.seed16);
+      x87::Gaussian town_gaussian;
+      urban_records::ObjectOutput real{out_.objects, out_.trace, terrain, base};
+      run_on(grid_, scratch_, town_rng, town_gaussian, real);
+    } else {
+      urban_records::ObjectOutput real{out_.objects, out_.trace, terrain, base};
+      run_on(grid_, scratch_, rng_, gaussian_, real);
+    }
+    out_.terrain.clear();
+    for (auto& t : terrain) out_.terrain.push_back({std::move(t.name), t.x, t.y});
   }
 
   void water_phase() {
@@ -228,20 +260,12 @@ class Run {
   const tile_blocks::TileBlocks& blocks_;
   const Observer& observer_;
   regions::Regions regions_;
-  std::optional<trees::RecalcRock> town_rock_;  // for the towns, once they are built
+  std::optional<trees::RecalcRock> town_rock_;  // for the towns
   std::vector<tech_buildings::TechPlacement> tech_;
   PipelineOutput out_;
 };
 
 }  // namespace
-
-std::string_view unbuilt_name(Unbuilt phase) {
-  switch (phase) {
-    case Unbuilt::UrbanAreas:
-      return "urban areas";
-  }
-  return "unknown phase";
-}
 
 std::expected<PipelineOutput, zones::ZoneError> run_pipeline(grid::RmgGrid& grid, grid::RmgScratch& scratch,
                                                              rng::RmgRng& rng, x87::Gaussian& gaussian,

@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "map/rmg/emit.h"
@@ -48,14 +47,6 @@ namespace map::rmg::pipeline {
 using Stage = std::uint8_t;
 inline constexpr Stage kLastStage = 17;
 inline constexpr Stage kBeforeFirstStage = 255;
-
-// Phases whose code does not exist yet. A run that reaches one under its
-// condition goes on without it and lists it, so a caller can tell the map is
-// not the full one.
-enum class Unbuilt : std::uint8_t {
-  UrbanAreas,
-};
-std::string_view unbuilt_name(Unbuilt phase);
 
 // A town source: the catalog and the pick generator's words.
 struct UrbanSource {
@@ -123,7 +114,6 @@ struct PipelineOutput {
   std::vector<urban_records::UrbanObject> objects;
   fairness::FairnessReport fairness;
   std::uint64_t missing_starts = 0;
-  std::vector<Unbuilt> unbuilt;  // in pipeline order, each once
 };
 
 using Observer = std::function<void(Stage, const grid::RmgGrid&, std::span<const emit::StartMarker>,
