@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "map/rmg/catalogs.h"
 #include "map/rmg/rng.h"
 #include "map/rmg/settings.h"
 #include "map/rmg/spawn_lists.h"
@@ -132,8 +133,24 @@ rules::ruleset::RuleSet read_rules(std::string_view text) {
 
 constexpr std::string_view kRules = R"([InfantryTypes]
 0=DOG
+1=CIVB
+2=CIV2
 [DOG]
 Name=Animal dog
+[CIVB]
+Name=Walker
+[CIV2]
+Name=Walker
+[VehicleTypes]
+0=AMBU
+1=COP
+2=CAR9
+[AMBU]
+Name=Van
+[COP]
+Name=Car
+[CAR9]
+Name=Car
 [BuildingTypes]
 0=CANEWY14
 1=CAEUR1
@@ -266,6 +283,10 @@ TEST(RmgTechCatalog, SurveyedBuildingsFormFamilies) {
   EXPECT_EQ(names_of(catalog.farms), Names{"CAEUR2"});
   EXPECT_EQ(names_of(catalog.landmarks), Names{"CAHSE01"});
   EXPECT_EQ(names_of(catalog.derelicts), Names{"CALAB"});
+  // The town's civilians and vehicles in the fixed order, those the rules define.
+  using Foot = map::rmg::urban_catalog::UrbanFoot;
+  EXPECT_EQ(catalog.infantry, (std::vector<Foot>{{"CIV2", true}, {"CIVB", true}}));
+  EXPECT_EQ(catalog.vehicles, (std::vector<Foot>{{"COP", true}, {"AMBU", true}}));
   EXPECT_EQ(catalog.civilians, map::rmg::spawn_lists::spawn_civilians(rules));
   EXPECT_EQ(catalog.animals.infantry_land, Names{"DOG"});
   EXPECT_EQ(catalog.animals, map::rmg::spawn_lists::spawn_animals(rules));
@@ -296,6 +317,49 @@ TEST(RmgTechCatalog, ClassicCatalogMarksRegisteredTypes) {
   ASSERT_EQ(catalog.vehicles.size(), 1u);
   EXPECT_FALSE(catalog.vehicles[0].known);
   EXPECT_TRUE(catalog.farms.empty());
+}
+
+TEST(RmgTechCatalog, TheApplicationResolvesTechClassicAndOwnCatalogsInItsOrder) {
+  rules::native_processing::processed_layers::ProcessedRulesLayers layers;
+  layers.registry().rules_type_references.lists["NeutralTechBuildings"] = {"CAOILD"};
+  const auto rules = read_rules(kRules);
+  const IniFile art = IniFile::from_str(std::string(kArt) + "[CAOILD]\nFoundation=2x2\n").value();
+  struct Case {
+    const char* what;
+    bool onyx;
+    bool civilians;
+    bool with_rules;
+    bool own;  // the settings receive the own catalog
+  };
+  const Case cases[] = {
+      {"own rules, no town options", false, false, true, false},
+      {"Onyx rules hand the classic catalog beside the settings", true, false, true, false},
+      {"civilians want the own catalog", false, true, true, true},
+      {"both catalogs", true, true, true, true},
+      {"no rule set: the own catalog stays empty", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    map::rmg::settings::RmgSettings settings;
+    map::rmg::options::RmgOptions options;
+    options.seed = 42;
+    options.civilians = c.civilians ? 5 : 0;
+    const map::rmg::catalogs::CatalogInputs inputs{
+        layers, art, c.onyx, c.with_rules ? &rules : nullptr, {}, "TEMPERATE", [](std::string_view) { return true; }};
+    const auto out = map::rmg::catalogs::prepare(settings, options, inputs);
+    ASSERT_EQ(out.tech.size(), 1u) << c.what;
+    EXPECT_EQ(out.tech[0].foot.size(), 4u) << c.what;
+    EXPECT_EQ(out.classic.has_value(), c.onyx) << c.what;
+    EXPECT_EQ(out.urban_enabled, c.onyx) << c.what;
+    EXPECT_EQ(out.objects().urban != nullptr, c.onyx) << c.what;
+    EXPECT_EQ(!settings.urban.structures.empty(), c.own) << c.what;
+    EXPECT_EQ(out.digest, settings.multiplayer_digest(c.onyx)) << c.what;
+    if (c.own) {
+      const auto own = tc::resolve_tilm_urban(rules, art, out.tech, settings.extras, {}, "TEMPERATE", 42,
+                                              [](std::string_view) { return true; });
+      EXPECT_EQ(settings.urban, own) << c.what;
+      EXPECT_NE(out.digest, map::rmg::settings::RmgSettings{}.multiplayer_digest(c.onyx)) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -357,6 +357,10 @@ UrbanCatalog resolve_tilm_urban(const rules::ruleset::RuleSet& rules, const rule
   UrbanCatalog catalog;
   catalog.structures = draw_town_structures(survey.families, seed);
   catalog.surveyed = std::move(survey.surveyed);
+  for (const char* name : {"CIV1", "CIV2", "CIV3", "CIVA", "CIVB", "CIVC"})
+    if (rules.object(name) != nullptr) catalog.infantry.push_back({name, true});
+  for (const char* name : {"TRUCKA", "TRUCKB", "COP", "EUROC", "SUVW", "SUVB", "FTRK", "AMBU"})
+    if (rules.object(name) != nullptr) catalog.vehicles.push_back({name, true});
   catalog.street_trees = street_trees(theater);
   catalog.farms = resolve_named_buildings(rules, art, extras.farms, theater, art_exists);
   catalog.landmarks = resolve_named_buildings(rules, art, extras.landmarks, theater, art_exists);

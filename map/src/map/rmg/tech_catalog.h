@@ -98,9 +98,10 @@ std::vector<UrbanStructure> resolve_named_buildings(const rules::ruleset::RuleSe
                                                     const ArtExists& art_exists);
 
 // The own catalog's buildings, props, street trees, farms, landmarks and
-// derelicts, and the neutral spawn lists. `rules_derelicts` stands for the
-// extras' empty derelict list (the construction-yard, barracks, tech and
-// war-factory types). The town infantry and vehicle lists are left empty.
+// derelicts, the town's civilians and vehicles of the fixed lists that the
+// rules define, and the neutral spawn lists. `rules_derelicts` stands for
+// the extras' empty derelict list (the construction-yard, barracks, tech and
+// war-factory types).
 UrbanCatalog resolve_tilm_urban(const rules::ruleset::RuleSet& rules, const rules::ini_parser::IniFile& art,
                                 std::span<const TechType> tech_types, const extras::ExtrasSettings& extras,
                                 std::span<const std::string> rules_derelicts, std::string_view theater,
