@@ -1,7 +1,11 @@
-// Generating a random map end to end at the largest size: two players, and
-// eight players with fair starts (the candidates run on threads).
+// Generating a random map end to end at the largest size, towns included:
+// two players, and eight players with fair starts (the candidates run on
+// threads).
 
 #include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
 
 #include "map/rmg/driver.h"
 #include "map/rmg/settings.h"
@@ -25,6 +29,11 @@ struct Theater {
       driver::GenerationObjects::tech_only({{"CAOILD", {{0, 0}, {1, 0}, {0, 1}, {1, 1}}}, {"CAMISC", {{0, 0}}}}, false);
 
   Theater() {
+    // Town buildings of two cells, and one kind of civilian.
+    for (int k = 0; k < 20; ++k)
+      settings.urban.structures.push_back(
+          {"CAS" + std::to_string(k), std::vector<map::rmg::urban_catalog::Cell>{{0, 0}, {1, 0}}});
+    settings.urban.infantry = {{"CIV1", true}};
     auto& t = inputs.tiles;
     t.clear = 0;
     t.water_base = 100;
@@ -62,6 +71,9 @@ void generate(benchmark::State& state, std::int32_t players, bool fair) {
   options.seed = 1234;
   options.tilm_fair = fair;
   options.vegetation = 30;
+  options.tilm_urban = true;
+  options.urban_presence = 100;
+  options.civilians = 3;
   for (auto _ : state) {
     auto run = driver::generate_map(options, theater.settings, theater.inputs, theater.blocks, theater.objects);
     if (!run) state.SkipWithError("generation failed");

@@ -45,6 +45,16 @@ class Towns {
       : c_(context), p_(params), out_(output), side_(static_cast<std::int32_t>(context.grid.side())) {}
 
   void go() {
+    run_attempts();
+    if (epoch_ == 0) return;
+    for (std::int32_t y = 0; y < side_; ++y)
+      for (std::int32_t x = 0; x < side_; ++x)
+        if (c_.grid.contains(x, y)) c_.scratch.cells[scratch_index(x, y)].start_owner = 0;
+    for (const std::size_t i : marked_) c_.scratch.cells[i].start_owner = 1;
+  }
+
+ private:
+  void run_attempts() {
     const AreaPlan plan = plan_areas(c_, p_);
     if (plan.areas < 1) return;
     scale_ = plan.structure_scale;
@@ -64,7 +74,6 @@ class Towns {
     }
   }
 
- private:
   enum class Attempt : std::uint8_t { Placed, Failed, PhaseEnds };
 
   Attempt attempt() {
@@ -115,22 +124,37 @@ class Towns {
     }
   }
 
+  // Each growth starts by marking every map cell 0 in the scratch's
+  // `start_owner` and marks the cells it enqueues 1. The marks live here, one
+  // epoch per growth, and reach the scratch once the phase ends.
+  std::size_t scratch_index(std::int32_t x, std::int32_t y) const {
+    return static_cast<std::size_t>(y) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(x);
+  }
+  void mark(std::int32_t x, std::int32_t y) {
+    if (!c_.grid.contains(x, y)) {
+      c_.scratch.get(x, y).start_owner = 1;  // no growth resets a cell off the map
+      return;
+    }
+    const std::size_t i = scratch_index(x, y);
+    marks_[i] = epoch_;
+    marked_.push_back(i);
+  }
+
   bool grows_into(std::int32_t x, std::int32_t y) const {
     if (!in_map(c_.scratch, x, y)) return false;
     const grid::GridCell* cell = c_.grid.get(x, y);
     if (cell == nullptr || !clear_ground(*cell) || cell->overlay != -1) return false;
-    const grid::ScratchCell& s = c_.scratch.get(x, y);
-    return s.start_owner != 1 && s.in_start_area == 0;
+    return marks_[scratch_index(x, y)] != epoch_ && c_.scratch.get(x, y).in_start_area == 0;
   }
 
   void grow(Cell centre, std::int32_t n) {
-    for (std::int32_t y = 0; y < side_; ++y)
-      for (std::int32_t x = 0; x < side_; ++x)
-        if (c_.grid.contains(x, y)) c_.scratch.get(x, y).start_owner = 0;
+    if (marks_.empty()) marks_.assign(static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_), 0);
+    ++epoch_;
+    marked_.clear();
     heap_.clear();
     area_.clear();
     heap_.push({0, centre.first, centre.second});
-    c_.scratch.get(centre.first, centre.second).start_owner = 1;
+    mark(centre.first, centre.second);
     const X87Value three = x87::load_f64(3.0);
     for (std::int32_t k = 0; k < n && !heap_.empty(); ++k) {
       const GrowthEntry e = heap_.pop();
@@ -144,7 +168,7 @@ class Towns {
         const std::int32_t dist = std::max(std::abs(centre.second - ny), std::abs(centre.first - nx));
         const X87Value key =
             X87Chop53::add(X87Chop53::mul(X87Chop53::mul(x87::load_word(w), three), x87::unit_scale()), load_int(dist));
-        c_.scratch.get(nx, ny).start_owner = 1;
+        mark(nx, ny);
         heap_.push({X87Chop53::store_f32_masked_chop(key), nx, ny});
       }
     }
@@ -187,6 +211,9 @@ class Towns {
   X87Value factor_;
   GrowthHeap heap_;
   std::vector<Cell> area_;
+  std::vector<std::uint32_t> marks_;  // per scratch index, the growth that enqueued the cell
+  std::uint32_t epoch_ = 0;
+  std::vector<std::size_t> marked_;  // the map cells the latest growth enqueued
 };
 
 }  // namespace
