@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "app/build_identity.h"
+#include "app/random_map_file.h"
 #include "i18n/english_catalog.h"
+#include "map/rmg/options.h"
 #include "test_support/temp_dir.h"
 
 namespace {
@@ -76,7 +78,7 @@ TEST(OneShotTools, OnlyTheFirstArgumentIsTheFlag) {
 }
 
 TEST(OneShotTools, ToolsNotYetServedFailWithoutPrinting) {
-  for (std::string flag : {"--probe", "--generate-map"}) {
+  for (std::string flag : {"--probe"}) {
     std::string out;
     ToolAnswer answer = run({flag}, &out);
     ASSERT_TRUE(answer.has_value()) << flag;
@@ -106,6 +108,95 @@ TEST(OneShotTools, ReplayAndGameDataToolsCheckTheirArguments) {
     EXPECT_EQ(answer->error().message(), message);
     EXPECT_TRUE(out.empty());
   }
+}
+
+TEST(GenerateMapTool, ArgumentErrors) {
+  const std::string usage =
+      "usage: tilmark --generate-map (--code <QR1-…> | --sed <file>) --output <map-file> [--no-mod]";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--generate-map"}, "give --code or --sed; " + usage},
+      {{"--generate-map", "--no-mod", "--output", "m.map"}, "give --code or --sed; " + usage},
+      {{"--generate-map", "--code", "QR1-A"}, "give --output; " + usage},
+      {{"--generate-map", "--sed", "a.sed", "--code", "QR1-A", "--output", "m"},
+       "give one --code or --sed and one --output; " + usage},
+      {{"--generate-map", "--output", "a", "--output", "b"}, "give one --code or --sed and one --output; " + usage},
+      {{"--generate-map", "--code"}, "\"--code\" needs a value; " + usage},
+      {{"--generate-map", "--map", "x"}, "unexpected argument \"--map\"; " + usage},
+      {{"--generate-map", "--code", "QR1-\xff", "--output", "m"}, "the share code is not Unicode text; " + usage},
+      {{"--generate-map", "--code", "QR1-A", "--mod"}, "--mod needs the name of a folder in Mods"},
+  };
+  for (const auto& [args, message] : cases) {
+    std::string out;
+    ToolAnswer answer = run(args, &out);
+    ASSERT_TRUE(answer.has_value()) << message;
+    ASSERT_FALSE(answer->has_value()) << message;
+    EXPECT_EQ(answer->error().message(), message);
+    EXPECT_TRUE(out.empty());
+  }
+  auto parsed = app::frontend::parse_generate_map_args(
+      std::vector<std::string>{"--output", "m.map", "--no-mod", "--sed", "s.sed"});
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  EXPECT_EQ(parsed->output, "m.map");
+  EXPECT_EQ(parsed->sed, "s.sed");
+  EXPECT_FALSE(parsed->code.has_value());
+  EXPECT_EQ(parsed->mod, app::launch::mod_switch::ModSwitch{app::launch::mod_switch::NoMod{}});
+}
+
+TEST(GenerateMapTool, InputsAndTheOptionsARoomRefuses) {
+  test_support::TempDir temp;
+  const auto sed = [&](const std::string& name, std::string_view text) {
+    const std::string path = (temp.path() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  map::rmg::options::RmgOptions options;
+  options.seed = 77;
+  const std::string code = options.share_code(false);
+  struct Case {
+    std::vector<std::string> input;  // the flag and its value
+    std::string message;
+  };
+  const std::string missing = (temp.path() / "gone.sed").string();
+  const std::string bytes = sed("bytes.sed", "[RandomMap]\nSeed=\xff\n");
+  const Case cases[] = {
+      {{"--code", "qr1-"}, "the share code is damaged or cut short"},
+      {{"--code", "QR1-!!!!"}, "the share code is damaged or cut short"},
+      {{"--sed", sed("other.sed", "[Basic]\nSeed=4\n")},
+       "the input is neither a share code (QR1-…) nor .SED text with [RandomMap]"},
+      {{"--sed", sed("noseed.sed", "[RandomMap]\nWidth=3\nNumPlayers=4\n")}, "the .SED text names no [RandomMap] Seed"},
+      {{"--sed", sed("urban.sed", "[RandomMap]\nSeed=4\nTheater=2\n")},
+       "theater 2 is not a random-map theater (0 temperate, 1 snow)"},
+      {{"--sed", sed("minus.sed", "[RandomMap]\nSeed=4\nTheater=-1\n")},
+       "theater -1 is not a random-map theater (0 temperate, 1 snow)"},
+      {{"--sed", sed("towns.sed", "[RandomMap]\nSeed=4\nTilmUrban=1\n")},
+       "random-map rooms do not take Urban Presence (TilmUrban) yet"},
+      {{"--sed", sed("roads.sed", "[RandomMap]\nSeed=4\nTilmRoads=1\n")},
+       "random-map rooms do not take the Extras yet"},
+      {{"--sed", missing}, "read " + missing + ": No such file or directory (os error 2)"},
+      {{"--sed", bytes}, bytes + " is not UTF-8 text"},
+      // Accepted inputs reach the generation, whose game-file load is missing.
+      {{"--code", "  " + code + " \n"}, "--generate-map cannot load the game files yet"},
+      {{"--sed", sed("good.sed", "[RandomMap]\nSeed=4\nTheater=1\n")}, "--generate-map cannot load the game files yet"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--generate-map"};
+    args.insert(args.end(), c.input.begin(), c.input.end());
+    args.insert(args.end(), {"--output", (temp.path() / "out.map").string()});
+    std::string out;
+    ToolAnswer answer = run(args, &out);
+    ASSERT_TRUE(answer.has_value()) << c.message;
+    ASSERT_FALSE(answer->has_value()) << c.message;
+    EXPECT_EQ(answer->error().message(), c.message);
+    EXPECT_TRUE(out.empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "out.map"));
+  // The prefix in any case.
+  std::string lower = code;
+  lower[0] = 'q';
+  lower[1] = 'r';
+  EXPECT_EQ(app::random_map_file::options_from_input(lower).value(),
+            app::random_map_file::options_from_input(code).value());
+  EXPECT_EQ(app::random_map_file::options_from_input(code)->seed_u16(), 77);
 }
 
 // A private folder for the files of one test, removed afterwards.

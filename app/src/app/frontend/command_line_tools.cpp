@@ -5,12 +5,15 @@
 
 #include "app/build_identity.h"
 #include "app/game_data_check.h"
+#include "app/launch/mod_switch.h"
+#include "app/random_map_file.h"
 #include "i18n/check.h"
 #include "i18n/text.h"
 #include "sim/replay/replay_log.h"
 #include "sim/replay/replay_runner.h"
 #include "util/file_system.h"
 #include "util/io_error.h"
+#include "util/quoted.h"
 
 namespace app::frontend {
 namespace {
@@ -91,7 +94,52 @@ ToolAnswer try_version(Args args, std::ostream& out) {
 
 ToolAnswer try_probe(Args args, std::ostream&) { return not_built(args, "--probe"); }
 
-ToolAnswer try_generate_map(Args args, std::ostream&) { return not_built(args, "--generate-map"); }
+util::Result<GenerateMapArgs> parse_generate_map_args(Args args) {
+  constexpr std::string_view kUsage =
+      "usage: tilmark --generate-map (--code <QR1-…> | --sed <file>) --output <map-file> [--no-mod]";
+  std::vector<std::string> rest(args.begin(), args.end());
+  auto mod = launch::mod_switch::take_switch(rest);
+  if (!mod) return std::unexpected(std::move(mod.error()));
+  GenerateMapArgs parsed;
+  parsed.mod = *mod;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    const std::string& option = rest[i];
+    const bool input = option == "--code" || option == "--sed";
+    if (!input && option != "--output")
+      return util::fail("unexpected argument {}; {}", util::quoted::debug(option), kUsage);
+    if ((input && (parsed.code || parsed.sed)) || (!input && parsed.output))
+      return util::fail("give one --code or --sed and one --output; {}", kUsage);
+    if (i + 1 >= rest.size()) return util::fail("{} needs a value; {}", util::quoted::debug(option), kUsage);
+    std::string value = rest[++i];
+    if (option == "--code") {
+      if (!i18n::is_valid_utf8(value)) return util::fail("the share code is not Unicode text; {}", kUsage);
+      parsed.code = std::move(value);
+    } else if (option == "--sed") {
+      parsed.sed = std::move(value);
+    } else {
+      parsed.output = std::move(value);
+    }
+  }
+  if (!parsed.code && !parsed.sed) return util::fail("give --code or --sed; {}", kUsage);
+  if (!parsed.output) return util::fail("give --output; {}", kUsage);
+  return parsed;
+}
+
+ToolAnswer try_generate_map(Args args, std::ostream& out) {
+  if (!claims(args, "--generate-map")) return std::nullopt;
+  auto parsed = parse_generate_map_args(args.subspan(1));
+  if (!parsed) return util::Result<int>(std::unexpected(std::move(parsed.error())));
+  std::string text;
+  if (parsed->code) {
+    text = *parsed->code;
+  } else {
+    auto bytes = util::with_context(read_file(*parsed->sed), "read {}", *parsed->sed);
+    if (!bytes) return util::Result<int>(std::unexpected(std::move(bytes.error())));
+    if (!i18n::is_valid_utf8(*bytes)) return util::Result<int>(util::fail("{} is not UTF-8 text", *parsed->sed));
+    text = std::move(*bytes);
+  }
+  return print_line(out, random_map_file::run_desktop(text, *parsed->output, parsed->mod));
+}
 
 ToolAnswer run_one_shot_tools(Args args, std::ostream& out) {
   for (auto tool :

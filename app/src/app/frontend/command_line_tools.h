@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/launch/mod_switch.h"
 #include "util/error.h"
 
 namespace app::frontend {
@@ -28,6 +29,16 @@ ToolAnswer try_language_check(Args args, std::ostream& out);
 ToolAnswer try_version(Args args, std::ostream& out);
 ToolAnswer try_probe(Args args, std::ostream& out);
 ToolAnswer try_generate_map(Args args, std::ostream& out);
+
+// The map tool's arguments after its flag: one share code or seed file,
+// one output path and the mod switch.
+struct GenerateMapArgs {
+  std::optional<std::string> code;
+  std::optional<std::string> sed;
+  std::optional<std::string> output;
+  std::optional<launch::mod_switch::ModSwitch> mod;
+};
+util::Result<GenerateMapArgs> parse_generate_map_args(Args args);
 
 // Offers the arguments (after the program name) to the tools in order; the
 // first that claims them answers.
