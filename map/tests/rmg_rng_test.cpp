@@ -66,6 +66,33 @@ TEST(RmgRng, UniformTruncatesTowardZeroWithOneWordPerDraw) {
   }
 }
 
+TEST(RmgRng, UniformInIntegersEqualsTheChoppedArithmetic) {
+  using util::native_x87::X87Chop53;
+  // The draw as the chopped x87 sequence computes it.
+  const auto chopped = [](std::uint32_t word, std::int32_t lo, std::int32_t hi) {
+    const auto t =
+        X87Chop53::add(X87Chop53::mul(X87Chop53::mul(map::rmg::x87::load_word(word), X87Chop53::load_i32(hi - lo + 1)),
+                                      map::rmg::x87::unit_scale()),
+                       X87Chop53::load_i32(lo));
+    return X87Chop53::ftol_f64_low_masked(map::rmg::x87::store_f64(t));
+  };
+  const std::pair<std::int32_t, std::int32_t> ranges[] = {
+      {0, 0}, {0, 1}, {0, 5}, {0, 6}, {1, 5}, {0, 99}, {51, 153}, {0, 1016 * 1016 - 1}, {100, 100 + (1 << 20) - 1}};
+  const std::uint32_t words[] = {0u, 1u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x55555555u, 0xAAAAAAABu};
+  for (const auto& [lo, hi] : ranges) {
+    for (const std::uint32_t w : words) {
+      RmgRng rng = next_draw_is(w);
+      EXPECT_EQ(rng.uniform(lo, hi), chopped(w, lo, hi)) << lo << ".." << hi << " word " << w;
+    }
+    RmgRng rng = RmgRng::seeded(static_cast<std::uint32_t>(hi));
+    for (int i = 0; i < 20000; ++i) {
+      RmgRng copy = rng;
+      const std::uint32_t w = copy.next_word();
+      ASSERT_EQ(rng.uniform(lo, hi), chopped(w, lo, hi)) << lo << ".." << hi << " word " << w;
+    }
+  }
+}
+
 TEST(RmgRng, UniformOverASymmetricRangeFavoursZero) {
   RmgRng rng = RmgRng::seeded(99);
   int counts[7] = {};

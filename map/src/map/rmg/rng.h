@@ -37,6 +37,8 @@ struct RmgRng {
   // A value in lo..=hi (callers pass lo <= hi), truncated toward zero: for a
   // negative lo the value 0 is twice as likely as its neighbours.
   std::int32_t uniform(std::int32_t lo, std::int32_t hi);
+  // The widths from a non-negative lo that uniform computes in integers.
+  static constexpr std::int32_t kExactWidth = 1 << 20;
   // A value in [0, 1): the word times the scale constant.
   double next_unit();
 

@@ -162,6 +162,10 @@ bool erode(const ShoreContext& ctx, std::int32_t x, std::int32_t y, std::int32_t
     std::int32_t start_x, start_y, x, y;
     std::int32_t next;  // -1: at the call's first step
   };
+  // Most cells end at their first step: no stack for them.
+  if (in_scratch(ctx.scratch, x, y)) set_cache(ctx, x, y, compute_mask(ctx, x, y, MaskMode::Any));
+  const std::int32_t first = compute_mask(ctx, x, y, MaskMode::Clear);
+  if (first == 0 || !is_bad(ctx, x, y, first)) return true;
   std::vector<Frame> stack{{x, y, x, y, -1}};
   bool result = true;
   const auto finish = [&](bool value) {
