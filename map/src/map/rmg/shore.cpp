@@ -76,6 +76,20 @@ void set_cache(const ShoreContext& ctx, std::int32_t x, std::int32_t y, std::int
 
 std::int32_t fresh_mask(const ShoreContext& ctx, std::int32_t x, std::int32_t y, bool water) {
   std::int32_t m = 0;
+  const grid::RmgGrid& g = ctx.grid;
+  // With the four diagonal neighbours in the map all eight are (the map is
+  // convex): read them by their fixed offsets in grid order.
+  if (g.contains(x - 1, y - 1) && g.contains(x + 1, y - 1) && g.contains(x - 1, y + 1) && g.contains(x + 1, y + 1)) {
+    const auto side = static_cast<std::int64_t>(g.side());
+    const std::int64_t at = static_cast<std::int64_t>(x + y) * side + x;
+    const auto& cells = g.cells();
+    for (std::size_t b = 0; b < 8; ++b) {
+      const auto [dx, dy] = kMaskNeighbours[b];
+      const auto i = static_cast<std::size_t>(at + (dx + dy) * side + dx);
+      if (is_water(ctx.tiles, cells[i].tile)) m |= 1 << b;
+    }
+    return m;
+  }
   for (std::size_t b = 0; b < 8; ++b) {
     const auto [dx, dy] = kMaskNeighbours[b];
     const grid::GridCell* n = ctx.grid.get(x + dx, y + dy);
@@ -128,7 +142,7 @@ const ShorePiece& piece(std::int32_t index) { return kPieces.at(static_cast<std:
 std::int32_t compute_mask(const ShoreContext& ctx, std::int32_t x, std::int32_t y, MaskMode mode) {
   const auto at = cache_index(ctx, x, y);
   if (at < 0) return 0;
-  const std::uint32_t tile = ctx.grid.get(x, y)->tile;
+  const std::uint32_t tile = ctx.grid.cells()[static_cast<std::size_t>(at)].tile;  // the cache shares grid order
   const bool water = is_water(ctx.tiles, tile);
   if (mode == MaskMode::Clear && !is_clear(tile)) return 0;
   if (mode == MaskMode::NotWater && water) return 0;
