@@ -100,9 +100,11 @@ TEST(RmgSettings, TheDigestCoversEveryMapShapingField) {
   EXPECT_TRUE(changes([](RmgSettings& s) { s.urban.animals.vehicles_water.push_back("DOLPHIN"); }));
   EXPECT_TRUE(changes([](RmgSettings& s) { s.urban.wild.vehicles_land.push_back("HTNK"); }));
   EXPECT_TRUE(changes([](RmgSettings& s) { s.extras.toxic_haze.blue = 61; }));
-  // Lighting tints and the urban-areas switch do not shape the terrain digest.
-  EXPECT_FALSE(changes([](RmgSettings& s) { s.temperate_ambient_light.push_back(5); }));
-  EXPECT_FALSE(changes([](RmgSettings& s) { s.snow_ambient_rgb[0].push_back(5); }));
+  // The ambient and tint lists reach the map's [Lighting]; the urban-areas
+  // switch shapes nothing the generator writes.
+  EXPECT_TRUE(changes([](RmgSettings& s) { s.temperate_ambient_light.push_back(5); }));
+  EXPECT_TRUE(changes([](RmgSettings& s) { s.snow_ambient_rgb[0].push_back(5); }));
+  EXPECT_TRUE(changes([](RmgSettings& s) { s.temperate_ambient_rgb[2].push_back(5); }));
   EXPECT_FALSE(changes([](RmgSettings& s) { s.generate_urban_areas = true; }));
   EXPECT_FALSE(changes([](RmgSettings& s) { s.urban_structures.clear(); }));
   RmgSettings moved;

@@ -43,6 +43,10 @@ class DigestBuffer {
     u64(s.size());
     bytes(s);
   }
+  void ints(const std::vector<std::int32_t>& list) {
+    u64(list.size());
+    for (std::int32_t v : list) i32(v);
+  }
   void strings(const std::vector<std::string>& list) {
     u64(list.size());
     for (const std::string& s : list) string(s);
@@ -181,12 +185,17 @@ std::string RmgSettings::multiplayer_digest(bool include_urban_lists) const {
   d.mood(extras.overcast);
   d.mood(extras.toxic_haze);
   // Every other field that changes a map, so that peers whose digests agree
-  // cannot generate different maps: the derelict lists and the spawn types.
+  // cannot generate different maps: the derelict lists, the spawn types and
+  // the ambient and tint lists of the map's [Lighting].
   d.strings(extras.derelicts);
   d.structures(urban.derelicts);
   d.spawn(urban.civilians);
   d.spawn(urban.animals);
   d.spawn(urban.wild);
+  d.ints(temperate_ambient_light);
+  d.ints(snow_ambient_light);
+  for (const auto* tints : {&temperate_ambient_rgb, &snow_ambient_rgb})
+    for (const auto& list : *tints) d.ints(list);
   if (include_urban_lists) {
     for (const auto* list : {&urban_structures, &urban_infantry, &urban_vehicles}) {
       for (const std::string& name : *list) {
