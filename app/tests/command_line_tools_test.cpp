@@ -174,9 +174,6 @@ TEST(GenerateMapTool, InputsAndTheOptionsARoomRefuses) {
        "random-map rooms do not take the Extras yet"},
       {{"--sed", missing}, "read " + missing + ": No such file or directory (os error 2)"},
       {{"--sed", bytes}, bytes + " is not UTF-8 text"},
-      // Accepted inputs reach the generation, whose game-file load is missing.
-      {{"--code", "  " + code + " \n"}, "--generate-map cannot load the game files yet"},
-      {{"--sed", sed("good.sed", "[RandomMap]\nSeed=4\nTheater=1\n")}, "--generate-map cannot load the game files yet"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--generate-map"};

@@ -43,8 +43,9 @@ TEST(ScenarioBootstrap, StagesTheSeedsGeneratorsAndAContinuation) {
   ScenarioBootstrapRng wide(1);
   EXPECT_FALSE(wide.install_process_mapgen_continuation(continuation(std::numeric_limits<std::int32_t>::max(), 0)))
       << "a cursor the generator cannot draw from is refused";
-  EXPECT_DEATH(wide.install_process_mapgen_continuation(continuation(std::int64_t{1} << 31, 0)),
-               "MapGen cursor A fits native i32");
+  for (const auto& [a, b] :
+       {std::pair<std::int64_t, std::int64_t>{250, 0}, {0, 250}, {-1, 0}, {std::int64_t{1} << 31, 0}})
+    EXPECT_FALSE(wide.install_process_mapgen_continuation(continuation(a, b))) << a << " " << b;
   ScenarioBootstrapRng twice(1);
   ASSERT_TRUE(twice.install_process_mapgen_continuation(continuation(0, 103)));
   EXPECT_DEATH(twice.install_process_mapgen_continuation(continuation(0, 103)),

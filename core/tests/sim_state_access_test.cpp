@@ -114,10 +114,22 @@ TEST(SimStateAccess, MapGeneratorContinuationRoundTrips) {
   EXPECT_EQ(world.mapgen_rng.table(), parts.words);
   EXPECT_EQ(world.mapgen_continuation_for_fresh_load().into_native_parts(), parts);
 
+  // A cursor the generator cannot draw from is refused and the state stays;
+  // the world, which takes the generator's own continuations, stops.
+  for (const auto& [a, b] : {std::pair<std::int64_t, std::int64_t>{250, 0}, {0, 250}, {-1, 0},
+                             {0, std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1}}) {
+    NativeParts wide = parts;
+    wide.cursor_a = a;
+    wide.cursor_b = b;
+    EXPECT_FALSE(sim::world::sim_state_access::install_mapgen_continuation(
+        world.mapgen_rng, MapGenRngContinuation::from_native_parts(wide)))
+        << a << " " << b;
+    EXPECT_EQ(world.mapgen_continuation_for_fresh_load().into_native_parts(), parts);
+  }
   NativeParts wide = parts;
-  wide.cursor_b = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  wide.cursor_b = 250;
   EXPECT_DEATH(world.install_mapgen_continuation(MapGenRngContinuation::from_native_parts(wide)),
-               "MapGen cursor B fits native i32");
+               "cursor B \\(250\\) lies outside its 250 words");
 }
 
 TEST(SimStateAccess, FreshProcessMainTakesTheWorldsCopy) {

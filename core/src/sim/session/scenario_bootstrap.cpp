@@ -21,9 +21,11 @@ util::Result<void> ScenarioBootstrapRng::install_process_mapgen_continuation(
     const map::mapgen_rng_continuation::MapGenRngContinuation& continuation) {
   if (mapgen_rng_) util::invariant_failed("process MapGen continuation may only be installed once");
   const map::mapgen_rng_continuation::NativeParts parts = continuation.into_native_parts();
-  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-  if (parts.cursor_a < 0 || parts.cursor_a > kMax) util::invariant_failed("MapGen cursor A fits native i32");
-  if (parts.cursor_b < 0 || parts.cursor_b > kMax) util::invariant_failed("MapGen cursor B fits native i32");
+  constexpr auto kWords = static_cast<std::int64_t>(map::mapgen_rng_continuation::kWords);
+  for (const auto& [name, cursor] : {std::pair{"A", parts.cursor_a}, std::pair{"B", parts.cursor_b}})
+    if (cursor < 0 || cursor >= kWords)
+      return util::fail("cannot continue the map generator's draws: cursor {} ({}) lies outside its {} words", name,
+                        cursor, kWords);
   rng::RngTable table{};
   for (std::size_t i = 0; i < table.size() && i < parts.words.size(); ++i) table[i] = parts.words[i];
   auto made = rng::SimRng::from_parts(parts.flag, static_cast<std::int32_t>(parts.cursor_a),

@@ -35,9 +35,8 @@ class ScenarioBootstrapRng {
   // generator's continuation.
   explicit ScenarioBootstrapRng(std::uint32_t seed);
 
-  // At most once, before staging. A cursor above the 32-bit signed range is
-  // a broken invariant; one the generator cannot draw from (outside 0..249)
-  // is refused.
+  // At most once, before staging. A cursor the generator cannot draw from
+  // (outside 0..249) is refused.
   util::Result<void> install_process_mapgen_continuation(
       const map::mapgen_rng_continuation::MapGenRngContinuation& continuation);
 

@@ -56,16 +56,17 @@ void install_fresh_process_main(const rng::SimRng& process_main, const rng::Main
   main.install(rng::SimRng(process_main));
 }
 
-void install_mapgen_continuation(rng::SimRng& mapgen, const MapGenRngContinuation& continuation) {
+util::Result<void> install_mapgen_continuation(rng::SimRng& mapgen, const MapGenRngContinuation& continuation) {
   const auto parts = continuation.into_native_parts();
-  constexpr auto kLow = std::numeric_limits<std::int32_t>::min();
-  constexpr auto kHigh = std::numeric_limits<std::int32_t>::max();
-  if (parts.cursor_a < kLow || parts.cursor_a > kHigh) util::invariant_failed("MapGen cursor A fits native i32");
-  if (parts.cursor_b < kLow || parts.cursor_b > kHigh) util::invariant_failed("MapGen cursor B fits native i32");
+  constexpr auto kWords = static_cast<std::int64_t>(::map::mapgen_rng_continuation::kWords);
+  for (const auto& [name, cursor] : {std::pair{"A", parts.cursor_a}, std::pair{"B", parts.cursor_b}})
+    if (cursor < 0 || cursor >= kWords)
+      return util::fail("the map generator's cursor {} ({}) lies outside its {} words", name, cursor, kWords);
   auto built = rng::SimRng::from_parts(parts.flag, static_cast<std::int32_t>(parts.cursor_a),
                                        static_cast<std::int32_t>(parts.cursor_b), parts.words);
   if (!built) util::invariant_failed("MapGen cursors lie in the generator's table");
   mapgen = std::move(*built);
+  return {};
 }
 
 MapGenRngContinuation mapgen_continuation_for_fresh_load(const rng::SimRng& mapgen) {
@@ -166,7 +167,9 @@ void Simulation::install_fresh_process_main(const rng::MainRng& main) const {
   access::install_fresh_process_main(process_main_rng, main);
 }
 void Simulation::install_mapgen_continuation(const access::MapGenRngContinuation& continuation) {
-  access::install_mapgen_continuation(mapgen_rng, continuation);
+  // The world takes the generator's own continuations only.
+  if (auto installed = access::install_mapgen_continuation(mapgen_rng, continuation); !installed)
+    util::invariant_failed(installed.error().message());
 }
 access::MapGenRngContinuation Simulation::mapgen_continuation_for_fresh_load() const {
   return access::mapgen_continuation_for_fresh_load(mapgen_rng);

@@ -19,6 +19,7 @@
 #include "sim/rng/main_rng.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/session/scenario_session.h"
+#include "util/error.h"
 
 namespace sim::world::sim_state_access {
 
@@ -59,8 +60,8 @@ void install_network_timing(scenario_session::ScenarioSession& session, std::uin
 // Process state across loads.
 
 void install_fresh_process_main(const rng::SimRng& process_main, const rng::MainRng& main);
-// Cursors that do not fit a signed 32-bit value stop the program.
-void install_mapgen_continuation(rng::SimRng& mapgen, const MapGenRngContinuation& continuation);
+// A cursor outside the generator's 250 words is refused; the state stays.
+util::Result<void> install_mapgen_continuation(rng::SimRng& mapgen, const MapGenRngContinuation& continuation);
 // A negative cursor stops the program.
 MapGenRngContinuation mapgen_continuation_for_fresh_load(const rng::SimRng& mapgen);
 
