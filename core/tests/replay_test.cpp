@@ -344,23 +344,43 @@ demo_game::Script native_script() {
     const std::uint8_t azure = slot_of(world, "Azure");
     const std::uint8_t crimson = slot_of(world, "Crimson");
     if (tick == 5) {
-      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{static_cast<std::int16_t>(inset(18)), static_cast<std::int16_t>(inset(16))})));
-      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{static_cast<std::int16_t>(inset(15)), static_cast<std::int16_t>(inset(19))})));
+      out.push_back(record_envelope(world, "Azure", tick,
+                                    order_record(azure, 1,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(18)),
+                                                                         static_cast<std::int16_t>(inset(16))})));
+      out.push_back(record_envelope(world, "Azure", tick,
+                                    order_record(azure, 2,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(15)),
+                                                                         static_cast<std::int16_t>(inset(19))})));
       sim::command::RecordBytes produce{};
       produce[0] = 14;
       produce[2] = azure;
       produce[7] = 40;
       out.push_back(record_envelope(world, "Azure", tick, produce));
-      out.push_back(
-          record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{static_cast<std::int16_t>(inset(4)), static_cast<std::int16_t>(inset(4))}, 1), true));
-      out.push_back(
-          record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))}, 2), true));
+      out.push_back(record_envelope(
+          world, "Azure", tick,
+          order_record(
+              azure, 2,
+              sim::command::OrderMove{static_cast<std::int16_t>(inset(4)), static_cast<std::int16_t>(inset(4))}, 1),
+          true));
+      out.push_back(record_envelope(
+          world, "Azure", tick,
+          order_record(
+              azure, 1,
+              sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))}, 2),
+          true));
       // A stop of an object that is gone changes nothing.
       out.push_back(record_envelope(world, "Azure", tick, stop_record(azure, 99)));
     }
     if (tick == 9) {
-      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 3, sim::command::OrderMove{static_cast<std::int16_t>(inset(13)), static_cast<std::int16_t>(inset(14))})));
-      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 4, sim::command::OrderMove{static_cast<std::int16_t>(inset(16)), static_cast<std::int16_t>(inset(12))})));
+      out.push_back(record_envelope(world, "Crimson", tick,
+                                    order_record(crimson, 3,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(13)),
+                                                                         static_cast<std::int16_t>(inset(14))})));
+      out.push_back(record_envelope(world, "Crimson", tick,
+                                    order_record(crimson, 4,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(16)),
+                                                                         static_cast<std::int16_t>(inset(12))})));
     }
     return out;
   };
@@ -473,7 +493,9 @@ TEST_F(ReplayTest, ARecordForAHouseItsSenderDoesNotControlIsRefused) {
   const auto start_cell = world.substrate.store.get(3)->position;
   // Azure sends Crimson's slot in a record ordering Crimson's rover away;
   // the same record from Crimson itself is taken.
-  const auto order = order_record(slot_of(world, "Crimson"), 3, sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))});
+  const auto order =
+      order_record(slot_of(world, "Crimson"), 3,
+                   sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))});
   ASSERT_TRUE(runner::play_frame(match, {record_envelope(world, "Azure", 1, order)}, 22));
   EXPECT_EQ(commands->dropped(), 1u);
   EXPECT_EQ(commands->last_refusal(),

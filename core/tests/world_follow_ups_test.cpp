@@ -118,10 +118,8 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   tank(kTank, {8, 8}, "Alpha");
   RecordedOwners owners;
   const std::vector<fu::CallFollowUp> open = {
-      {K::QueueMission, fu::payload::Object{kTank}},
-      {K::Teardown, fu::payload::Teardown{7, kTank}},
-      {K::SendPlanes, fu::payload::None{}},
-      {K::RecheckOwnedSupers, fu::payload::House{1}},
+      {K::QueueMission, fu::payload::Object{kTank}}, {K::Teardown, fu::payload::Teardown{7, kTank}},
+      {K::SendPlanes, fu::payload::None{}},          {K::RecheckOwnedSupers, fu::payload::House{1}},
       {K::Select, fu::payload::Object{kTank}},
   };
   apply(open, owners);
