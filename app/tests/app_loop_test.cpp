@@ -405,6 +405,15 @@ TEST(AppLoop, ASpawnLaunchThatCannotStartLeavesItsResultFile) {
 )",
                                     missing.error().message()));
   EXPECT_FALSE(std::filesystem::exists(temp.path() / fmt::format("spawn_result.json.{}.tmp", ::getpid())));
+
+  // A file that reads, with its map beside it, waits for start-up.
+  std::ofstream(temp.path() / "spawn.ini") << "[Settings]\nSpecialHouseIsAlly=No\nSide=0\nColor=1\n";
+  std::ofstream(temp.path() / "spawnmap.ini") << "[Basic]\n";
+  std::filesystem::current_path(temp.path());
+  auto read = App::new_spawn({});
+  std::filesystem::current_path(home);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_TRUE((*read)->has_pending_spawn());
 }
 
 }  // namespace

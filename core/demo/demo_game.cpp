@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 using sim::command::CommandEnvelope;
 
-constexpr int kSide = 32;
-
 Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 Bytes mix(const std::vector<mix_test::File>& files) { return mix_test::write(mix_test::pack(files)); }
@@ -195,17 +193,20 @@ std::string clear_cells(int side) {
 
 std::string map_text() {
   std::string out = map_head("Duel field", kSide);
-  out += "[Waypoints]\n0=8008\n1=24024\n\n";
-  out +=
-      "[Units]\n"
-      "0=Azure,ROVER,256,8,8,64,Guard,None,0,-1,0,-1,0,1\n"
-      "1=Azure,HAULER,256,9,10,64,Guard,None,0,-1,0,-1,0,1\n"
-      "2=Crimson,ROVER,256,24,24,192,Guard,None,0,-1,0,-1,0,1\n"
-      "3=Crimson,HAULER,256,23,22,192,Guard,None,0,-1,0,-1,0,1\n\n";
-  out +=
-      "[Infantry]\n"
-      "0=Azure,TROOPER,256,10,8,0,Guard,64,None,0,-1,0,0,1\n"
-      "1=Crimson,TROOPER,256,22,24,0,Guard,192,None,0,-1,0,0,1\n\n";
+  out += fmt::format("[Waypoints]\n0={}\n1={}\n\n", inset(8) * 1000 + inset(8), inset(24) * 1000 + inset(24));
+  // One authored object a line: owner, type, health, cell, facing, mission,
+  // and the format's other fields as every line of the demo has them.
+  const auto unit = [](int index, std::string_view owner, std::string_view type, int x, int y, int facing) {
+    return fmt::format("{}={},{},256,{},{},{},Guard,None,0,-1,0,-1,0,1\n", index, owner, type, inset(x), inset(y),
+                       facing);
+  };
+  const auto trooper = [](int index, std::string_view owner, int x, int y, int facing) {
+    return fmt::format("{}={},TROOPER,256,{},{},0,Guard,{},None,0,-1,0,0,1\n", index, owner, inset(x), inset(y),
+                       facing);
+  };
+  out += "[Units]\n" + unit(0, "Azure", "ROVER", 8, 8, 64) + unit(1, "Azure", "HAULER", 9, 10, 64) +
+         unit(2, "Crimson", "ROVER", 24, 24, 192) + unit(3, "Crimson", "HAULER", 23, 22, 192) + "\n";
+  out += "[Infantry]\n" + trooper(0, "Azure", 10, 8, 64) + trooper(1, "Crimson", 22, 24, 192) + "\n";
   out += clear_cells(kSide);
   return out;
 }
@@ -281,16 +282,15 @@ Script skirmish_script() {
     };
     const std::uint32_t azure = house("Azure");
     const std::uint32_t crimson = house("Crimson");
-    const auto move = [&](std::uint32_t owner, std::uint64_t id, std::uint16_t x, std::uint16_t y) {
-      out.push_back({owner, tick, sim::command::Move{id, x, y}});
+    const auto move = [&](std::uint32_t owner, std::uint64_t id, int x, int y) {
+      out.push_back({owner, tick, sim::command::Move{id, inset(x), inset(y)}});
     };
     // An attack on the way: the target taken while the rover keeps going
     // where it was sent.
-    const auto attack = [&](std::uint32_t owner, std::uint64_t id, std::uint64_t target, std::uint16_t x,
-                            std::uint16_t y) {
+    const auto attack = [&](std::uint32_t owner, std::uint64_t id, std::uint64_t target, int x, int y) {
       out.push_back({owner, tick,
                      sim::command::AttackMove{id, sim::combat::attack_target::EntityTarget{target},
-                                              sim::combat::attack_target::CellTarget{x, y}}});
+                                              sim::combat::attack_target::CellTarget{inset(x), inset(y)}}});
     };
     switch (tick) {
       case 5:
@@ -303,7 +303,7 @@ Script skirmish_script() {
         break;
       case 100:
         // Handed over twenty frames before it is due.
-        out.push_back({crimson, 120, sim::command::Move{4, 15, 13}});
+        out.push_back({crimson, 120, sim::command::Move{4, inset(15), inset(13)}});
         break;
       case 140:
         attack(azure, 1, 3, 18, 16);

@@ -2,7 +2,7 @@
 
 // The demo: a small self-made game folder (two sides and two countries, an
 // infantry type and two vehicle types with their weapons, a projectile, a
-// warhead, art with tiny palettes and sprites, and a 32 x 32 map with two
+// warhead, art with tiny palettes and sprites, and a 72 x 72 map with two
 // start positions and a few authored units), and a scripted skirmish
 // between its two launched houses recorded into a replay beside the map.
 
@@ -27,6 +27,15 @@ inline constexpr std::string_view kMapName = "duel_field.map";
 inline constexpr std::string_view kReplayName = "duel_field.replay.json";
 inline constexpr std::uint32_t kSeed = 20260;
 inline constexpr std::uint32_t kFrames = 300;
+
+// The duel map's side, and how far in along both axes its starts, its
+// authored units and the script's orders stand: the whole skirmish plays
+// inside the map's isometric playfield, whose near corner on a square map
+// of side s is the diagonal x + y = s + 4.
+inline constexpr int kSide = 72;
+inline constexpr int kInset = 40;
+// The cell coordinate `v` of the layout, `kInset` in.
+constexpr std::uint16_t inset(int v) { return static_cast<std::uint16_t>(kInset + v); }
 
 // Writes the game folder (created when missing; its files replaced).
 util::Result<void> write_game_folder(const std::filesystem::path& folder);

@@ -188,8 +188,6 @@ class InfantryDeployTest : public clear_field::ClearFieldTest {
 // no team to keep it, leaves the game at the end of its hop; inside the
 // playfield the same walk keeps it (the deployer below).
 TEST_F(InfantryDeployTest, AnInfantrymanWalkingOutsideThePlayfieldLeavesTheGame) {
-  GTEST_SKIP() << "teardown code 10 stays with the lifecycle's owner answer until the demo's skirmish keeps its "
-                  "units inside the playfield";
   house("Alpha", false);
   constexpr Cell kOutside{10, 10};
   ASSERT_FALSE(in_playfield(kOutside));

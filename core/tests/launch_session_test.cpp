@@ -228,6 +228,71 @@ TEST(LaunchSession, HostileSessionsAreRefusedWithClearErrors) {
   }
 }
 
+TEST(LaunchMode, TheStockTablesHoldTheRetailModes) {
+  EXPECT_FALSE(SkirmishLaunchMode::stock(0));
+  EXPECT_FALSE(SkirmishLaunchMode::stock(10));
+  EXPECT_FALSE(SkirmishLaunchMode::stock(-1));
+  EXPECT_FALSE(SkirmishLaunchMode::stock_du2(9));
+  const SkirmishLaunchMode team = *SkirmishLaunchMode::stock(9);
+  EXPECT_EQ(team.ui_name_key, "GUI:TeamGame");
+  EXPECT_EQ(team.tooltip_key, "STT:ModeTeamGame");
+  EXPECT_TRUE(team.must_ally);
+  EXPECT_FALSE(SkirmishLaunchMode::stock(2)->allies_allowed);
+  EXPECT_TRUE(SkirmishLaunchMode::stock_du2(2)->allies_allowed);
+  EXPECT_EQ(SkirmishLaunchMode::stock_du2(3)->override_file, "MPCoop.ini");
+  // Stock mode 1 is the launch's default mode.
+  EXPECT_EQ(*SkirmishLaunchMode::stock(1), SkirmishLaunchMode{});
+}
+
+TEST(LaunchSession, AllAlliedNeedsOneExplicitTeamForEveryPlayer) {
+  const auto human = [](std::uint8_t row, LaunchTeam team, bool observer = false) {
+    SkirmishHumanSlot h;
+    h.raw_slot_index = row;
+    h.slot.team = team;
+    h.set_observer(observer);
+    return h;
+  };
+  const auto computer = [](LaunchTeam team) {
+    SkirmishAiSlot ai;
+    ai.team = team;
+    return ai;
+  };
+  const LaunchTeam two{std::uint8_t{2}};
+  const LaunchTeam none{NoTeam{}};
+  struct Case {
+    std::string name;
+    std::vector<SkirmishHumanSlot> humans;
+    std::vector<SkirmishAiSlot> computers;
+    MpModeClass mode_class;
+    bool allied;
+  };
+  const std::vector<Case> cases = {
+      {"all in team 2", {human(0, two), human(1, two)}, {computer(two)}, MpModeClass::Battle, true},
+      {"cooperative", {human(0, two), human(1, two)}, {computer(two)}, MpModeClass::Cooperative, false},
+      {"no row 0", {human(2, two), human(3, two)}, {}, MpModeClass::Battle, false},
+      {"a computer alone", {human(0, two)}, {computer(none)}, MpModeClass::Battle, false},
+      {"only an observer", {human(0, two, true)}, {}, MpModeClass::Battle, false},
+      {"computers only", {human(0, none, true)}, {computer(two), computer(two)}, MpModeClass::Battle, true},
+  };
+  for (const Case& c : cases) {
+    SkirmishLaunchMode mode;
+    mode.mode_class = c.mode_class;
+    const auto s = SkirmishLaunchSession::from_rows(mode, std::nullopt, c.humans, 0, c.computers, {});
+    EXPECT_EQ(s.all_allied(), c.allied) << c.name;
+  }
+  // Two humans on one start: the leader's team counts for both.
+  SkirmishHumanSlot led = human(1, none);
+  led.slot.start_position = std::uint8_t{3};
+  SkirmishHumanSlot leader = human(0, two);
+  leader.slot.start_position = std::uint8_t{3};
+  EXPECT_TRUE(SkirmishLaunchSession::from_rows({}, std::nullopt, {led, leader}, 0, {}, {}).all_allied());
+  const auto roles = SkirmishLaunchSession::from_rows({}, std::nullopt, {led, human(2, two, true), leader}, 0, {}, {})
+                         .free_for_all_source_roles();
+  ASSERT_EQ(roles.size(), 2u);
+  EXPECT_EQ(roles[1].first, 2u);
+  EXPECT_EQ(roles[1].second, (LaunchHumanRole{PlayerRole{2}}));
+}
+
 TEST(HouseRoster, TheRowsGiveTheRosterAndARecordedOneHoldsWhileTheyStillAgree) {
   auto empty = SkirmishLaunchSession::from_rows({}, std::nullopt, {}, 0, {}, {});
   const PreFillHouseRoster none = roster_from_rows(empty);

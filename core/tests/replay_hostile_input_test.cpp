@@ -200,7 +200,7 @@ TEST_F(ReplayHostileInputTest, FilesPastTheirCountsAreRefusedBeforeAnythingIsBui
 }
 
 TEST_F(ReplayHostileInputTest, AMapWhoseSizeReachesPastItsCellsLoadsWithoutStopping) {
-  // The demo's 32 x 32 cells under a Size whose cells run past the terrain's
+  // The demo's 72 x 72 cells under a Size whose cells run past the terrain's
   // rows: those coordinates number cells of later rows.
   std::ifstream in(folder_ / demo_game::kMapName, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -208,7 +208,7 @@ TEST_F(ReplayHostileInputTest, AMapWhoseSizeReachesPastItsCellsLoadsWithoutStopp
   ASSERT_TRUE(data) << data.error().message();
   for (const std::string_view size : {"490,32", "511,511", "512,512", "480,32"}) {
     std::string changed = text;
-    for (const std::string_view key : {"Size=0,0,32,32", "LocalSize=0,0,32,32"}) {
+    for (const std::string_view key : {"Size=0,0,72,72", "LocalSize=0,0,72,72"}) {
       const std::size_t at = changed.find(key);
       ASSERT_NE(at, std::string::npos);
       changed.replace(at + key.size() - 5, 5, size);

@@ -35,6 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using sim::replay::replay_log::ReplayLog;
 namespace runner = sim::replay::replay_runner;
+using demo_game::inset;
+
+// A cell of the demo's layout.
+std::pair<int, int> laid(int x, int y) { return {inset(x), inset(y)}; }
 
 void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -231,10 +235,10 @@ TEST_F(ReplayTest, TheScriptedOrdersMoveTheUnitsAndARecordingRepeatsByteForByte)
     const auto& e = *(*match)->world().substrate.store.get(id);
     return std::pair<int, int>{e.position.rx, e.position.ry};
   };
-  ASSERT_EQ(cell(1), (std::pair{8, 8}));
+  ASSERT_EQ(cell(1), laid(8, 8));
   for (int frame = 0; frame < 120; ++frame) ASSERT_TRUE(runner::play_frame(**match, script((*match)->world()), 22));
-  EXPECT_NE(cell(1), (std::pair{8, 8}));
-  EXPECT_GT(cell(1).first, 8);
+  EXPECT_NE(cell(1), laid(8, 8));
+  EXPECT_GT(cell(1).first, inset(8));
 }
 
 TEST_F(ReplayTest, AMovedTargetDivergesAtTheTickItIsDue) {
@@ -255,9 +259,9 @@ TEST_F(ReplayTest, OrdersTheWorldCannotTakeAreDropped) {
   const auto foreign = [](const sim::world::Simulation& world) {
     std::vector<sim::command::CommandEnvelope> out;
     if (world.session.tick + 1 == 5) {
-      out.push_back({world.interner.get("Crimson")->value, 5, sim::command::Move{1, 20, 20}});
+      out.push_back({world.interner.get("Crimson")->value, 5, sim::command::Move{1, inset(20), inset(20)}});
       // Nor does a missing object count.
-      out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{99, 12, 9}});
+      out.push_back({world.interner.get("Azure")->value, 5, sim::command::Move{99, inset(12), inset(9)}});
     }
     return out;
   };
@@ -274,7 +278,7 @@ TEST_F(ReplayTest, AnOrderSentAheadWaitsForItsFrameAndItsReplayVerifies) {
     return [sent_on](const sim::world::Simulation& world) {
       std::vector<sim::command::CommandEnvelope> out;
       if (world.session.tick + 1 == sent_on) {
-        out.push_back({world.interner.get("Azure")->value, 8, sim::command::Move{1, 12, 9}});
+        out.push_back({world.interner.get("Azure")->value, 8, sim::command::Move{1, inset(12), inset(9)}});
       }
       return out;
     };
@@ -340,23 +344,43 @@ demo_game::Script native_script() {
     const std::uint8_t azure = slot_of(world, "Azure");
     const std::uint8_t crimson = slot_of(world, "Crimson");
     if (tick == 5) {
-      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{18, 16})));
-      out.push_back(record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{15, 19})));
+      out.push_back(record_envelope(world, "Azure", tick,
+                                    order_record(azure, 1,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(18)),
+                                                                         static_cast<std::int16_t>(inset(16))})));
+      out.push_back(record_envelope(world, "Azure", tick,
+                                    order_record(azure, 2,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(15)),
+                                                                         static_cast<std::int16_t>(inset(19))})));
       sim::command::RecordBytes produce{};
       produce[0] = 14;
       produce[2] = azure;
       produce[7] = 40;
       out.push_back(record_envelope(world, "Azure", tick, produce));
-      out.push_back(
-          record_envelope(world, "Azure", tick, order_record(azure, 2, sim::command::OrderMove{4, 4}, 1), true));
-      out.push_back(
-          record_envelope(world, "Azure", tick, order_record(azure, 1, sim::command::OrderMove{2, 2}, 2), true));
+      out.push_back(record_envelope(
+          world, "Azure", tick,
+          order_record(
+              azure, 2,
+              sim::command::OrderMove{static_cast<std::int16_t>(inset(4)), static_cast<std::int16_t>(inset(4))}, 1),
+          true));
+      out.push_back(record_envelope(
+          world, "Azure", tick,
+          order_record(
+              azure, 1,
+              sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))}, 2),
+          true));
       // A stop of an object that is gone changes nothing.
       out.push_back(record_envelope(world, "Azure", tick, stop_record(azure, 99)));
     }
     if (tick == 9) {
-      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 3, sim::command::OrderMove{13, 14})));
-      out.push_back(record_envelope(world, "Crimson", tick, order_record(crimson, 4, sim::command::OrderMove{16, 12})));
+      out.push_back(record_envelope(world, "Crimson", tick,
+                                    order_record(crimson, 3,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(13)),
+                                                                         static_cast<std::int16_t>(inset(14))})));
+      out.push_back(record_envelope(world, "Crimson", tick,
+                                    order_record(crimson, 4,
+                                                 sim::command::OrderMove{static_cast<std::int16_t>(inset(16)),
+                                                                         static_cast<std::int16_t>(inset(12))})));
     }
     return out;
   };
@@ -369,13 +393,13 @@ demo_game::Script semantic_script() {
     const std::uint32_t azure = world.interner.get("Azure")->value;
     const std::uint32_t crimson = world.interner.get("Crimson")->value;
     if (tick == 5) {
-      out.push_back({azure, tick, sim::command::Move{1, 18, 16}});
-      out.push_back({azure, tick, sim::command::Move{2, 15, 19}});
-      out.push_back({azure, tick, sim::command::Move{1, 2, 2}});
+      out.push_back({azure, tick, sim::command::Move{1, inset(18), inset(16)}});
+      out.push_back({azure, tick, sim::command::Move{2, inset(15), inset(19)}});
+      out.push_back({azure, tick, sim::command::Move{1, inset(2), inset(2)}});
     }
     if (tick == 9) {
-      out.push_back({crimson, tick, sim::command::Move{3, 13, 14}});
-      out.push_back({crimson, tick, sim::command::Move{4, 16, 12}});
+      out.push_back({crimson, tick, sim::command::Move{3, inset(13), inset(14)}});
+      out.push_back({crimson, tick, sim::command::Move{4, inset(16), inset(12)}});
     }
     return out;
   };
@@ -469,7 +493,9 @@ TEST_F(ReplayTest, ARecordForAHouseItsSenderDoesNotControlIsRefused) {
   const auto start_cell = world.substrate.store.get(3)->position;
   // Azure sends Crimson's slot in a record ordering Crimson's rover away;
   // the same record from Crimson itself is taken.
-  const auto order = order_record(slot_of(world, "Crimson"), 3, sim::command::OrderMove{2, 2});
+  const auto order =
+      order_record(slot_of(world, "Crimson"), 3,
+                   sim::command::OrderMove{static_cast<std::int16_t>(inset(2)), static_cast<std::int16_t>(inset(2))});
   ASSERT_TRUE(runner::play_frame(match, {record_envelope(world, "Azure", 1, order)}, 22));
   EXPECT_EQ(commands->dropped(), 1u);
   EXPECT_EQ(commands->last_refusal(),
@@ -493,9 +519,9 @@ TEST_F(ReplayTest, AreaGuardKeepsItsPostInfantryTakeTargetsAndOrdersNamingGoneOb
   const std::uint32_t azure = world.interner.get("Azure")->value;
   using sim::combat::attack_target::CellTarget;
   using sim::combat::attack_target::EntityTarget;
-  ASSERT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Guard{1, CellTarget{20, 20}}}}, 22));
+  ASSERT_TRUE(runner::play_frame(match, {{azure, 1, sim::command::Guard{1, CellTarget{inset(20), inset(20)}}}}, 22));
   const auto& rover = *world.substrate.store.get(1);
-  const std::optional<sim::command::TargetKind> post = CellTarget{20, 20};
+  const std::optional<sim::command::TargetKind> post = CellTarget{inset(20), inset(20)};
   EXPECT_EQ(rover.archive_target(), post);
   const auto guard = static_cast<std::int32_t>(rules::mission_data::MissionType::AreaGuard);
   EXPECT_TRUE(rover.mission.current == guard || rover.mission.queued == guard);
@@ -504,7 +530,7 @@ TEST_F(ReplayTest, AreaGuardKeepsItsPostInfantryTakeTargetsAndOrdersNamingGoneOb
   const std::uint64_t tick = world.session.tick + 1;
   ASSERT_TRUE(runner::play_frame(
       match,
-      {{azure, tick, sim::command::AttackMove{2, EntityTarget{99}, CellTarget{3, 3}}},
+      {{azure, tick, sim::command::AttackMove{2, EntityTarget{99}, CellTarget{inset(3), inset(3)}}},
        {azure, tick,
         sim::command::MegaMission{2, rules::mission_data::MissionType::Capture, std::nullopt, EntityTarget{98}}}},
       22));
@@ -581,8 +607,8 @@ TEST_F(ReplayTest, AStoppedInfantrymanOrVehicleEndsItsStepAndStaysThere) {
     int stop_frame;
   };
   const std::vector<Case> cases = {
-      {"trooper", 5, {10, 8}, {13, 8}, sim::entity_store::EntityCategory::Infantry, 20},
-      {"rover", 1, {8, 8}, {8, 13}, sim::entity_store::EntityCategory::Unit, 30},
+      {"trooper", 5, laid(10, 8), laid(13, 8), sim::entity_store::EntityCategory::Infantry, 20},
+      {"rover", 1, laid(8, 8), laid(8, 13), sim::entity_store::EntityCategory::Unit, 30},
   };
   constexpr int kFrames = 240;
   struct Walked {

@@ -118,11 +118,8 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   tank(kTank, {8, 8}, "Alpha");
   RecordedOwners owners;
   const std::vector<fu::CallFollowUp> open = {
-      {K::QueueMission, fu::payload::Object{kTank}},
-      {K::Teardown, fu::payload::Teardown{7, kTank}},
-      {K::Teardown, fu::payload::Teardown{fu::kTeardownLeftMap, kTank}},
-      {K::SendPlanes, fu::payload::None{}},
-      {K::RecheckOwnedSupers, fu::payload::House{1}},
+      {K::QueueMission, fu::payload::Object{kTank}}, {K::Teardown, fu::payload::Teardown{7, kTank}},
+      {K::SendPlanes, fu::payload::None{}},          {K::RecheckOwnedSupers, fu::payload::House{1}},
       {K::Select, fu::payload::Object{kTank}},
   };
   apply(open, owners);
@@ -130,7 +127,7 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   // The match's open answer counts each kind it was given under its owner.
   sim::match::open_questions::OpenFollowUpKinds counted;
   apply(open, counted);
-  EXPECT_EQ(counted.left_open(K::Teardown), 2u);
+  EXPECT_EQ(counted.left_open(K::Teardown), 1u);
   EXPECT_EQ(counted.left_open(K::QueueMission), 1u);
   EXPECT_EQ(counted.left_open(K::Idle), 0u);
   EXPECT_EQ(counted.left_open(), open.size());
@@ -144,6 +141,10 @@ TEST_F(WorldFollowUpsTest, KindsOfOwnersNotBuiltGoToThoseOwners) {
   EXPECT_TRUE(owners.given.empty());
   ASSERT_NE(get(kTank), nullptr);
   EXPECT_TRUE(get(kTank)->lifecycle.object_alive);
+  // An object that left the map leaves the game as code 3 takes it out.
+  apply({{K::Teardown, fu::payload::Teardown{fu::kTeardownLeftMap, kTank}}}, owners);
+  EXPECT_TRUE(owners.given.empty());
+  EXPECT_TRUE(get(kTank) == nullptr || !get(kTank)->lifecycle.object_alive);
 }
 
 }  // namespace

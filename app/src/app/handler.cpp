@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <variant>
 
+#include "app/build_identity.h"
 #include "app/match_runtime/service_turn.h"
 #include "app/match_runtime/sim_tick.h"
 #include "app/nethub/external_launch_report.h"
 #include "app/system_dialog.h"
 #include "sim/world/simulation.h"
+#include "skirmish_modes/roster.h"
 #include "util/log.h"
 
 namespace app::handler {
@@ -28,20 +30,65 @@ bool take_quit() { return g_quit.exchange(false); }
 
 App::App(launch::retail_switches::RetailStartupOptions options) : startup_options_(std::move(options)) {}
 
+namespace {
+
+// Tells the outside client why its launch did not start.
+void write_failed_spawn_result(const std::filesystem::path& result_file, const std::string& message) {
+  const auto report = nethub::external_launch_report::failed(message);
+  if (auto written = nethub::external_launch_report::write_spawn_result(result_file, report); !written) {
+    util::log::error(kNethub, "Could not write {}: {}", result_file.string(), written.error().message());
+  }
+}
+
+}  // namespace
+
 util::Result<std::unique_ptr<App>> App::new_spawn(const launch::retail_switches::RetailStartupOptions& options) {
   std::error_code failed;
   const std::filesystem::path result_file = std::filesystem::absolute("spawn_result.json", failed);
   if (failed) return util::fail("locate spawn_result.json: {}", failed.message());
-  util::Error error = std::getenv("DU2_QUICKPLAY") != nullptr
-                          ? util::Error("-SPAWN cannot be combined with DU2_QUICKPLAY")
-                          : util::Error("reading spawn.ini is not built yet");
-  (void)options;
-  // The outside client learns why the launch did not start.
-  const auto report = nethub::external_launch_report::failed(error.message());
-  if (auto written = nethub::external_launch_report::write_spawn_result(result_file, report); !written) {
-    util::log::error(kNethub, "Could not write {}: {}", result_file.string(), written.error().message());
+  util::Result<launch::spawn_request::SpawnRequest> request =
+      std::getenv("DU2_QUICKPLAY") != nullptr ? util::fail("-SPAWN cannot be combined with DU2_QUICKPLAY")
+                                              : launch::spawn_request::SpawnRequest::read("spawn.ini");
+  if (!request) {
+    write_failed_spawn_result(result_file, request.error().message());
+    return std::unexpected(std::move(request.error()));
   }
-  return std::unexpected(std::move(error));
+  auto app = std::make_unique<App>(options);
+  app->spawn_launch_ = true;
+  app->pending_spawn_.emplace(std::move(*request), result_file);
+  return app;
+}
+
+util::Result<void> App::start_spawn_session(launch::spawn_request::SpawnRequest request) {
+  namespace spawn = launch::spawn_request;
+  std::vector<skirmish_modes::game_mode::SkirmishGameMode> modes;
+  if (state_ && state_->store) {
+    if (auto loaded = skirmish_modes::roster::skirmish_modes_from_assets(*state_->store)) modes = std::move(*loaded);
+  }
+  auto admitted = spawn::SpawnRequest::admit_loaded_modes(std::move(request), modes);
+  if (!admitted) return std::unexpected(std::move(admitted.error()));
+  // The rules owner decides the Onyx way; no rules are read that way yet.
+  if (auto limits = admitted->check_country_limits(false); !limits) return limits;
+  if (auto version = admitted->expectations.version_mismatch(build_identity::version_text()); !version) return version;
+  if (admitted->expectations.rules_digest || admitted->expectations.map_digest) {
+    return util::fail("retail assets are unavailable");
+  }
+  if (state_) {
+    state_->external_launch = {};
+    state_->external_launch.transport = admitted->is_network() ? 2 : 0;
+  }
+  if (auto* local = std::get_if<sim::session::SkirmishLaunchSession>(&admitted->game)) {
+    util::log::info(kNethub, "NetHub offline skirmish: scenario={}, players={}, seed={}",
+                    local->selected_map_file.value_or(""), local->humans.size() + local->opponents.size(),
+                    admitted->seed ? fmt::to_string(*admitted->seed) : std::string("none"));
+    std::optional<std::uint32_t> seed;
+    if (admitted->seed) seed = static_cast<std::uint32_t>(*admitted->seed);
+    return start_spawn_skirmish_session(std::move(*local), seed);
+  }
+  if (std::holds_alternative<spawn::CampaignSpawn>(admitted->game)) {
+    return util::fail("retail campaign catalog unavailable");
+  }
+  return util::fail("direct network launches need the LAN service, which this build does not have");
 }
 
 void App::set_proxy(std::function<void()> proxy) {
@@ -123,9 +170,15 @@ void App::accept_initialization_step(platform::event_loop::ActiveEventLoop& loop
   if (!outcome) {
     const util::Error& error = outcome.error();
     util::log::error(kTarget, "Failed to initialize: {}", error.message());
-    // A run without a visible window shows no dialog.
-    if (!headless_) system_dialog::report_startup_failure(error);
-    launch_failure_ = fmt::format("Startup failed: {}", error.message());
+    if (pending_spawn_) {
+      // A spawn launch shows no dialog; its client reads the result file.
+      launch_failure_ = fmt::format("NetHub initialization failed: {}", error.message());
+      write_failed_spawn_result(pending_spawn_->second, *launch_failure_);
+    } else {
+      // A run without a visible window shows no dialog.
+      if (!headless_) system_dialog::report_startup_failure(error);
+      launch_failure_ = fmt::format("Startup failed: {}", error.message());
+    }
     loop.exit();
     // The run is over: the next before-wait turn ends it.
     request_quit();
@@ -138,6 +191,20 @@ void App::accept_initialization_step(platform::event_loop::ActiveEventLoop& loop
   }
   initialize::Ready ready = std::move(*outcome->finished);
   state_ = std::move(ready.state);
+  if (pending_spawn_) {
+    auto [request, result_file] = std::move(*pending_spawn_);
+    pending_spawn_.reset();
+    if (auto started = start_spawn_session(std::move(request)); !started) {
+      launch_failure_ = fmt::format("NetHub startup failed: {}", started.error().message());
+      util::log::error(kNethub, "{}", *launch_failure_);
+      write_failed_spawn_result(result_file, *launch_failure_);
+      // Nothing of the start is installed.
+      state_.reset();
+      loop.exit();
+      request_quit();
+      return;
+    }
+  }
   if (proxy_) state_->frames.host.set_wake(std::make_shared<std::function<void()>>(proxy_));
   const platform::event_loop::WindowId id = state_->window.id();
   for (const auto& event : ready.events) window_event(loop, id, event);

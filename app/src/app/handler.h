@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "app/initialize.h"
 #include "app/launch/mod_switch.h"
 #include "app/launch/retail_switches.h"
+#include "app/launch/spawn_request.h"
 #include "app/match_runtime/frame_loop.h"
 #include "app/platform/event_loop.h"
 #include "app/state/app_state.h"
@@ -73,6 +75,10 @@ class App final : public platform::event_loop::ApplicationHandler {
   util::Result<void> start_skirmish_session(sim::session::SkirmishLaunchSession session);
   util::Result<void> start_spawn_skirmish_session(sim::session::SkirmishLaunchSession session,
                                                   std::optional<std::uint32_t> seed);
+  // Starts a read spawn file once start-up has finished: its modes
+  // admitted, its countries and expectations checked, then its match.
+  util::Result<void> start_spawn_session(launch::spawn_request::SpawnRequest request);
+  bool has_pending_spawn() const { return pending_spawn_.has_value(); }
 
   // Writes the replay log at the world's tick; a failure is ignored.
   void save_replay_after_panic();
@@ -101,9 +107,10 @@ class App final : public platform::event_loop::ApplicationHandler {
   std::optional<std::string> launch_failure_;
   std::unique_ptr<initialize::InitializationJob> initialization_;
   bool closed_while_starting_ = false;
-  // A launch from a spawn file (none reaches a state until spawn files are
-  // read).
+  // A launch from a spawn file, and the file read for it with the result
+  // file the outside client reads, until start-up has finished.
   bool spawn_launch_ = false;
+  std::optional<std::pair<launch::spawn_request::SpawnRequest, std::filesystem::path>> pending_spawn_;
   std::unique_ptr<AppState> state_;
   std::vector<std::pair<platform::event_loop::WindowId, platform::event_loop::WindowEvent>> held_while_lent_;
 };

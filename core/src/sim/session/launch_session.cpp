@@ -7,11 +7,86 @@
 #include <string>
 #include <utility>
 
+#include "skirmish_modes/game_mode.h"
 #include "util/panic.h"
 #include "util/safe_path.h"
 #include "util/save_codec/save_codec.h"
 
 namespace sim::session {
+
+namespace {
+
+struct StockRow {
+  std::string_view name;
+  MpModeClass mode_class;
+  std::string_view override_file;
+  std::string_view map_filter;
+  bool random_maps;
+  bool allies;
+  bool must_ally;
+};
+
+constexpr std::array<StockRow, 9> kStock = {{
+    {"Battle", MpModeClass::Battle, "MPBattleMD.ini", "standard", true, true, false},
+    {"FreeForAll", MpModeClass::FreeForAll, "MPFreeForAllMD.ini", "standard", true, false, false},
+    {"Cooperative", MpModeClass::Cooperative, "MPCoopMD.ini", "cooperative", false, false, false},
+    {"UnholyAlliance", MpModeClass::Unholy, "MPUnholyMD.ini", "standard", false, true, false},
+    {"Megawealth", MpModeClass::ManBattle, "MPMWMD.ini", "megawealth", false, true, false},
+    {"Duel", MpModeClass::ManBattle, "MPDuelMD.ini", "duel", false, true, false},
+    {"MeatGrind", MpModeClass::ManBattle, "MPMeatMD.ini", "meatgrind", false, true, false},
+    {"NavalWar", MpModeClass::ManBattle, "MPNavalMD.ini", "navalwar", false, true, false},
+    {"TeamGame", MpModeClass::Battle, "MPTeamMD.ini", "teamgame", false, true, true},
+}};
+
+constexpr std::array<StockRow, 8> kStockDu2 = {{
+    {"Battle", MpModeClass::Battle, "MPBattle.ini", "standard", true, true, false},
+    {"FreeForAll", MpModeClass::FreeForAll, "MPFreeForAll.ini", "standard", true, true, false},
+    {"Cooperative", MpModeClass::Cooperative, "MPCoop.ini", "cooperative", false, false, false},
+    {"UnholyAlliance", MpModeClass::Unholy, "MPUnholy.ini", "standard", false, true, false},
+    {"Megawealth", MpModeClass::ManBattle, "MPMW.ini", "megawealth", false, true, false},
+    {"Duel", MpModeClass::ManBattle, "MPDuel.ini", "duel", false, true, false},
+    {"MeatGrind", MpModeClass::ManBattle, "MPMeat.ini", "meatgrind", false, true, false},
+    {"NavalWar", MpModeClass::ManBattle, "MPNaval.ini", "navalwar", false, true, false},
+}};
+
+template <std::size_t N>
+std::optional<SkirmishLaunchMode> stock_mode(const std::array<StockRow, N>& rows, std::int32_t id) {
+  // 0 and negative ids wrap past the table.
+  const auto row = static_cast<std::uint32_t>(id) - 1u;
+  if (row >= rows.size()) return std::nullopt;
+  const StockRow& r = rows[row];
+  SkirmishLaunchMode mode;
+  mode.mode_class = r.mode_class;
+  mode.id = id;
+  mode.ui_name_key = "GUI:" + std::string(r.name);
+  mode.tooltip_key = "STT:Mode" + std::string(r.name);
+  mode.override_file = r.override_file;
+  mode.map_filter = r.map_filter;
+  mode.random_maps_allowed = r.random_maps;
+  mode.allies_allowed = r.allies;
+  mode.must_ally = r.must_ally;
+  return mode;
+}
+
+}  // namespace
+
+std::optional<SkirmishLaunchMode> SkirmishLaunchMode::stock(std::int32_t id) { return stock_mode(kStock, id); }
+
+std::optional<SkirmishLaunchMode> SkirmishLaunchMode::stock_du2(std::int32_t id) { return stock_mode(kStockDu2, id); }
+
+SkirmishLaunchMode SkirmishLaunchMode::from_game_mode(const skirmish_modes::game_mode::SkirmishGameMode& mode) {
+  SkirmishLaunchMode out;
+  out.ui_name_key = mode.ui_name_key;
+  out.tooltip_key = mode.tooltip_key;
+  out.override_file = mode.override_file;
+  out.map_filter = mode.map_filter;
+  out.id = mode.id;
+  out.random_maps_allowed = mode.random_maps_allowed;
+  out.allies_allowed = mode.allies_allowed;
+  out.must_ally = mode.must_ally;
+  out.mode_class = mode.mode_class;
+  return out;
+}
 
 GameOptions SkirmishLaunchOptions::game_options(std::int32_t ai_players) const {
   GameOptions g = game;
@@ -67,6 +142,40 @@ std::vector<std::size_t> SkirmishLaunchSession::house_leaders() const {
     led[i] = start ? leaders[*start]->second : i;
   }
   return led;
+}
+
+bool SkirmishLaunchSession::all_allied() const {
+  const std::vector<std::size_t> leaders = house_leaders();
+  // Each playing human with a row: its row and its house leader's team.
+  std::vector<std::pair<std::uint8_t, LaunchTeam>> seated;
+  for (std::size_t i = 0; i < humans.size(); ++i) {
+    const SkirmishHumanSlot& h = humans[i];
+    if (!h.raw_slot_index || h.is_observer()) continue;
+    seated.emplace_back(*h.raw_slot_index, humans[leaders[i]].slot.team);
+  }
+  std::optional<std::uint8_t> team;
+  if (!seated.empty()) {
+    const auto first = std::ranges::find(seated, std::uint8_t{0}, &std::pair<std::uint8_t, LaunchTeam>::first);
+    if (first == seated.end()) return false;
+    team = team_number(first->second);
+  } else {
+    if (opponents.empty()) return false;
+    team = team_number(opponents.front().team);
+  }
+  if (!team) return false;
+  const LaunchTeam t{*team};
+  if (!std::ranges::all_of(opponents, [&](const SkirmishAiSlot& ai) { return ai.team == t; })) return false;
+  if (!std::ranges::all_of(seated, [&](const auto& entry) { return entry.second == t; })) return false;
+  return mode.mode_class != MpModeClass::Cooperative;
+}
+
+std::vector<std::pair<std::size_t, LaunchHumanRole>> SkirmishLaunchSession::free_for_all_source_roles() const {
+  std::vector<std::pair<std::size_t, LaunchHumanRole>> roles;
+  for (std::size_t i = 0; i < humans.size(); ++i) {
+    if (humans[i].is_observer()) continue;
+    roles.emplace_back(i, PlayerRole{static_cast<std::int32_t>(i)});
+  }
+  return roles;
 }
 
 std::vector<std::string> SkirmishLaunchSession::mod_ai_house_names() const {

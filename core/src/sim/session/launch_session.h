@@ -16,6 +16,10 @@
 #include "sim/session/house_roster.h"
 #include "sim/session/launch_slots.h"
 #include "skirmish_modes/mp_mode_class.h"
+
+namespace skirmish_modes::game_mode {
+struct SkirmishGameMode;
+}
 #include "util/save_codec/forms.h"
 
 namespace sim::session {
@@ -24,6 +28,13 @@ using skirmish_modes::mp_mode_class::MpModeClass;
 
 struct SkirmishLaunchMode {
   static constexpr std::string_view kSavedName = "SkirmishLaunchMode";
+  // The expansion's stock mode of `id` (1 to 9), or none.
+  static std::optional<SkirmishLaunchMode> stock(std::int32_t id);
+  // The base game's stock mode of `id` (1 to 8), or none.
+  static std::optional<SkirmishLaunchMode> stock_du2(std::int32_t id);
+  // The launch mode of a row of the loaded mode roster.
+  static SkirmishLaunchMode from_game_mode(const skirmish_modes::game_mode::SkirmishGameMode& mode);
+
   MpModeClass mode_class = MpModeClass::Battle;
   std::int32_t id = 1;
   std::string ui_name_key = "GUI:Battle";
@@ -144,6 +155,11 @@ struct SkirmishLaunchSession {
   // Each human's house leader, by index: among the humans sharing one start
   // the one of the smallest (row, index); every other human leads itself.
   std::vector<std::size_t> house_leaders() const;
+  // Whether every seated player stands in one and the same explicit team;
+  // never in a cooperative mode.
+  bool all_allied() const;
+  // For each playing human, by position, a group of its own: its position.
+  std::vector<std::pair<std::size_t, LaunchHumanRole>> free_for_all_source_roles() const;
   std::vector<std::string> mod_ai_house_names() const;
   // Drops the recorded roster: the rows' own is in effect.
   void use_live_house_rows() { recorded_house_roster.reset(); }

@@ -204,12 +204,9 @@ ApplyResult WorldFollowUpEffects::apply(const CallFollowUp& follow_up) {
 ApplyResult WorldFollowUpEffects::teardown(const payload::Teardown& record, const CallFollowUp& follow_up) {
   switch (record.kind) {
     case kTeardownUninit:
+    case kTeardownLeftMap:
       neighbours_.uninit(world_, inputs_, record.object);
       return {};
-    // An object that left the map (code 10) stays with the lifecycle's
-    // owner answer until the demo's skirmish keeps its units inside its
-    // map's isometric playfield: taken out of the game here, the units it
-    // walks outside would be lost.
     default:
       return owners_.apply(world_, inputs_, follow_up);
   }
