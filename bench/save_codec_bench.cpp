@@ -1,6 +1,6 @@
 // Encoding and decoding a record of 10,000 map entries and 100,000 small
 // structs, beside hand-written code of the same bytes and bounds checks and
-// a plain copy of the bytes.
+// a plain copy of the bytes (into a new buffer and into an existing one).
 
 #include <benchmark/benchmark.h>
 
@@ -239,5 +239,19 @@ void BM_Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_Memcpy);
+
+// The copy into a buffer that exists already: the bytes' own cost, without
+// the allocation and zeroing of a new one.
+void BM_MemcpyIntoBuffer(benchmark::State& state) {
+  const auto bytes = *sc::serialize(make_store());
+  std::vector<std::uint8_t> copy(bytes.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_MemcpyIntoBuffer);
 
 }  // namespace

@@ -124,6 +124,27 @@ Extended hw_binary(Op op, std::uint64_t a, std::uint64_t b) {
   return read80(out);
 }
 
+// Two stored doubles in, a stored double out: the shape of most of the
+// simulation's steps.
+std::uint64_t hw_binary_stored(Op op, std::uint64_t a, std::uint64_t b) {
+  std::uint64_t out;
+  switch (op) {
+    case Op::Add:
+      asm volatile("fldl %1\n\tfaddl %2\n\tfstpl %0" : "=m"(out) : "m"(a), "m"(b));
+      break;
+    case Op::Sub:
+      asm volatile("fldl %1\n\tfsubl %2\n\tfstpl %0" : "=m"(out) : "m"(a), "m"(b));
+      break;
+    case Op::Mul:
+      asm volatile("fldl %1\n\tfmull %2\n\tfstpl %0" : "=m"(out) : "m"(a), "m"(b));
+      break;
+    case Op::Div:
+      asm volatile("fldl %1\n\tfdivl %2\n\tfstpl %0" : "=m"(out) : "m"(a), "m"(b));
+      break;
+  }
+  return out;
+}
+
 // (a x b) op c: the first product leaves the double range's exponents.
 Extended hw_product_then(Op op, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   Buffer80 out;
@@ -271,6 +292,41 @@ TEST(X87Chop53Hardware, ArithmeticMatchesTheUnitBitForBit) {
       }
       ASSERT_EQ(to_extended(ours), hw_binary(op, a, b))
           << "op " << static_cast<int>(op) << " a " << std::hex << a << " b " << b;
+    }
+  }
+}
+
+// Results stored to doubles: subnormal results cut once, overflow refused
+// where the unit gives the largest finite double, exact cancellations +0.
+TEST(X87Chop53Hardware, StoredDoublesInAndOutMatch) {
+  ControlWord cw(kChop53Masked);
+  SplitMix rng(0x5EED0008);
+  for (Op op : {Op::Add, Op::Sub, Op::Mul, Op::Div}) {
+    for (int i = 0; i < kPairs / 4; ++i) {
+      const std::uint64_t a = finite_f64(rng);
+      const std::uint64_t b = finite_f64(rng);
+      X87Value r;
+      switch (op) {
+        case Op::Add:
+          r = X87Chop53::add(x87(a), x87(b));
+          break;
+        case Op::Sub:
+          r = X87Chop53::sub(x87(a), x87(b));
+          break;
+        case Op::Mul:
+          r = X87Chop53::mul(x87(a), x87(b));
+          break;
+        case Op::Div:
+          if (x87(b).is_zero()) continue;
+          r = *X87Chop53::div(x87(a), x87(b));
+          break;
+      }
+      const std::uint64_t hw = hw_binary_stored(op, a, b);
+      if (auto stored = X87Chop53::store_f64(r)) {
+        ASSERT_EQ(*stored, hw) << "op " << static_cast<int>(op) << " a " << std::hex << a << " b " << b;
+      } else {
+        ASSERT_EQ(hw & ~util::native_x87::kF64Sign, util::native_x87::kF64MaxFinite);
+      }
     }
   }
 }

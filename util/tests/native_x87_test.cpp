@@ -96,6 +96,25 @@ TEST(X87Chop53, IntegerConversions) {
   EXPECT_EQ(X87Chop53::ftol_f64_low_masked(-123456.9), -123456);
 }
 
+// The count the add and the integer loads normalize with, whichever
+// instruction the processor runs for it.
+TEST(X87Chop53, LeadingZeroCountIsTheStandardOne) {
+  for (std::uint64_t u :
+       {0ull, 1ull, 3ull, 1ull << 52, (1ull << 53) - 1, (1ull << 57) - 1, 1ull << 63, ~0ull, 0x00F0F0F0F0F0F0F0ull}) {
+    EXPECT_EQ(util::native_x87::detail::count_leading_zeros(u), std::countl_zero(u)) << u;
+  }
+  // Every top bit, with nothing, everything or a scattered pattern below it.
+  std::uint64_t s = 0x9E3779B97F4A7C15ull;
+  for (int top = 0; top < 64; ++top) {
+    const std::uint64_t bit = 1ull << top;
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    for (std::uint64_t u : {bit, bit | (bit - 1), bit | (s & (bit - 1))}) {
+      EXPECT_EQ(util::native_x87::detail::count_leading_zeros(u), std::countl_zero(u)) << u;
+    }
+  }
+  static_assert(util::native_x87::detail::count_leading_zeros(1ull << 40) == 23);
+}
+
 TEST(X87Chop53, ErrorMessages) {
   EXPECT_EQ(NativeX87Error::non_finite_input(X87Format::F32).message(),
             "f32 NaN or infinity is outside the verified x87 domain");

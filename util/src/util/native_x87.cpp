@@ -2,9 +2,28 @@
 
 #include <fmt/format.h>
 
+#if defined(__x86_64__) && !defined(__LZCNT__)
+#include <cpuid.h>
+#endif
+
 #include "util/panic.h"
 
 namespace util::native_x87 {
+
+#if defined(__x86_64__) && !defined(__LZCNT__)
+namespace detail {
+
+// Leaf 0x80000001, ECX bit 5: LZCNT.
+const bool has_lzcnt = [] {
+  unsigned eax = 0;
+  unsigned ebx = 0;
+  unsigned ecx = 0;
+  unsigned edx = 0;
+  return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+}();
+
+}  // namespace detail
+#endif
 
 std::string NativeX87Error::message() const {
   switch (kind_) {

@@ -123,9 +123,29 @@ namespace detail {
 // All-ones when the condition holds, else zero.
 constexpr std::uint64_t mask_if(bool condition) { return 0 - static_cast<std::uint64_t>(condition); }
 
+#if defined(__x86_64__) && !defined(__LZCNT__)
+// Whether the processor counts leading zeros in one instruction (lzcnt);
+// without it a count is a bit scan, which some processors take several
+// cycles for. False until set while the program starts; either way the
+// count is the same.
+extern const bool has_lzcnt;
+#endif
+
+// std::countl_zero, with lzcnt where the processor has it.
+[[gnu::always_inline]] constexpr int count_leading_zeros(std::uint64_t u) {
+#if defined(__x86_64__) && !defined(__LZCNT__)
+  if (!std::is_constant_evaluated() && has_lzcnt) {
+    std::uint64_t count;
+    asm("lzcntq %1, %0" : "=r"(count) : "rm"(u) : "cc");
+    return static_cast<int>(count);
+  }
+#endif
+  return std::countl_zero(u);
+}
+
 // A non-zero magnitude below 2^64 as a normalized value.
 constexpr X87Value normalize_u64(std::uint64_t u, bool negative) {
-  int p = 63 - std::countl_zero(u);
+  int p = 63 - count_leading_zeros(u);
   std::uint64_t significand = p <= 52 ? u << (52 - p) : u >> (p - 52);
   return X87Value{significand, p, negative};
 }
@@ -139,31 +159,24 @@ constexpr std::uint64_t integer_part(const X87Value& a) {
 
 // The 53-bit chopped x87 operations. All are pure; none allocates.
 struct X87Chop53 {
-  static constexpr X87Result<X87Value> load_f32(std::uint32_t bits) {
-    bool negative = (bits & kF32Sign) != 0;
-    std::uint32_t biased = (bits & kF32ExponentMask) >> 23;
-    std::uint32_t fraction = bits & kF32FractionMask;
-    if (biased == 255) return std::unexpected(NativeX87Error::non_finite_input(X87Format::F32));
-    if (biased == 0) {
-      if (fraction == 0) return X87Value::zero(negative);
-      int p = 31 - std::countl_zero(fraction);
-      return X87Value{static_cast<std::uint64_t>(fraction) << (52 - p), p - 149, negative};
+  // A normal number first, with one range check; zeros, subnormals and
+  // non-finite values out of line.
+  [[gnu::always_inline]] static constexpr X87Result<X87Value> load_f32(std::uint32_t bits) {
+    const std::uint32_t biased = (bits & kF32ExponentMask) >> 23;
+    if (biased - 1u < 254u) [[likely]] {
+      return X87Value{static_cast<std::uint64_t>((bits & kF32FractionMask) | (1u << 23)) << 29,
+                      static_cast<std::int32_t>(biased) - 127, (bits & kF32Sign) != 0};
     }
-    return X87Value{(static_cast<std::uint64_t>(fraction) | (1ull << 23)) << 29,
-                    static_cast<std::int32_t>(biased) - 127, negative};
+    return load_f32_unusual(bits);
   }
 
-  static constexpr X87Result<X87Value> load_f64(std::uint64_t bits) {
-    bool negative = (bits & kF64Sign) != 0;
-    std::uint64_t biased = (bits & kF64ExponentMask) >> 52;
-    std::uint64_t fraction = bits & kF64FractionMask;
-    if (biased == 2047) return std::unexpected(NativeX87Error::non_finite_input(X87Format::F64));
-    if (biased == 0) {
-      if (fraction == 0) return X87Value::zero(negative);
-      int p = 63 - std::countl_zero(fraction);
-      return X87Value{fraction << (52 - p), p - 1074, negative};
+  [[gnu::always_inline]] static constexpr X87Result<X87Value> load_f64(std::uint64_t bits) {
+    const std::uint64_t biased = (bits & kF64ExponentMask) >> 52;
+    if (biased - 1u < 2046u) [[likely]] {
+      return X87Value{(bits & kF64FractionMask) | kX87Hidden, static_cast<std::int32_t>(biased) - 1023,
+                      (bits & kF64Sign) != 0};
     }
-    return X87Value{fraction | kX87Hidden, static_cast<std::int32_t>(biased) - 1023, negative};
+    return load_f64_unusual(bits);
   }
 
   // Exact; 0 loads as +0.
@@ -175,41 +188,41 @@ struct X87Chop53 {
 
   static constexpr X87Value neg(const X87Value& a) { return X87Value{a.significand, a.exponent, !a.negative}; }
 
-  // Masks instead of branches on which operand is larger and on the signs:
-  // both change from call to call.
+  // No branch on which operand is larger nor on the signs: both change from
+  // call to call (selects instead).
   [[gnu::always_inline]] static constexpr X87Value add(const X87Value& a, const X87Value& b) {
     if ((a.significand == 0) | (b.significand == 0)) [[unlikely]] {
       if (a.significand == 0) return b.significand == 0 ? X87Value::zero(a.negative && b.negative) : b;
       return a;
     }
-    // The operand of the larger magnitude first, so a difference is never
-    // negative and takes that operand's sign.
+    // The operand of the larger magnitude first (l), so a difference is
+    // never negative and takes that operand's sign.
     const auto key_a = (static_cast<__int128>(a.exponent) << 64) | a.significand;
     const auto key_b = (static_cast<__int128>(b.exponent) << 64) | b.significand;
-    const std::uint64_t swap = detail::mask_if(key_a < key_b);
-    const std::uint64_t differ = detail::mask_if(a.negative != b.negative);
-    const std::uint64_t flip = (a.significand ^ b.significand) & swap;
-    const auto ea = static_cast<std::uint32_t>(a.exponent);
-    const auto eb = static_cast<std::uint32_t>(b.exponent);
-    const std::uint32_t exponent = ea ^ ((ea ^ eb) & static_cast<std::uint32_t>(swap));
-    const bool negative = a.negative != ((differ & swap) != 0);
+    const bool swap = key_a < key_b;
+    const std::uint64_t ls = swap ? b.significand : a.significand;
+    const std::uint64_t ss = swap ? a.significand : b.significand;
+    const std::int32_t exponent = swap ? b.exponent : a.exponent;
+    const bool negative = swap ? b.negative : a.negative;
+    const std::int64_t gap = static_cast<std::int64_t>(a.exponent) - b.exponent;
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(swap ? -gap : gap);
+    const unsigned d = magnitude < 63 ? static_cast<unsigned>(magnitude) : 63u;
     // Three guard bits below the larger operand. The smaller one is aligned
     // to them rounded down when the signs agree and up when they differ (an
     // arithmetic shift of its negation); the sum is then the exact one cut
     // toward zero at the guard bits, and the cut result the same as with a
     // sticky bit. Any gap of 63 or more leaves 0 or -1.
-    const std::uint64_t lm = (a.significand ^ flip) << 3;
-    const std::uint64_t sm = (b.significand ^ flip) << 3;
-    const std::uint64_t gap = static_cast<std::uint64_t>(static_cast<std::int64_t>(a.exponent) - b.exponent);
-    const std::uint64_t magnitude = (gap ^ swap) - swap;
-    const unsigned d = magnitude < 63 ? static_cast<unsigned>(magnitude) : 63u;
-    const std::uint64_t t = lm + static_cast<std::uint64_t>(static_cast<std::int64_t>((sm ^ differ) - differ) >> d);
+    const std::uint64_t differ = detail::mask_if(a.negative != b.negative);
+    const std::uint64_t t =
+        (ls << 3) + static_cast<std::uint64_t>(static_cast<std::int64_t>(((ss << 3) ^ differ) - differ) >> d);
     if (t == 0) [[unlikely]]
       return X87Value::zero();
     // t < 2^57; its top bit goes to bit 52, the bits below it are cut.
-    const int leading = std::countl_zero(t);
-    return X87Value{(t << leading) >> 11, static_cast<std::int32_t>(exponent + 8u - static_cast<unsigned>(leading)),
-                    negative};
+    const int leading = detail::count_leading_zeros(t);
+    return X87Value{
+        (t << leading) >> 11,
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(exponent) + 8u - static_cast<unsigned>(leading)),
+        negative};
   }
 
   static constexpr X87Value sub(const X87Value& a, const X87Value& b) { return add(a, neg(b)); }
@@ -313,6 +326,27 @@ struct X87Chop53 {
   }
 
  private:
+  // Zeros, subnormals, infinities and NaNs.
+  [[gnu::noinline]] static constexpr X87Result<X87Value> load_f32_unusual(std::uint32_t bits) {
+    bool negative = (bits & kF32Sign) != 0;
+    std::uint32_t biased = (bits & kF32ExponentMask) >> 23;
+    std::uint32_t fraction = bits & kF32FractionMask;
+    if (biased == 255) return std::unexpected(NativeX87Error::non_finite_input(X87Format::F32));
+    if (fraction == 0) return X87Value::zero(negative);
+    int p = 31 - std::countl_zero(fraction);
+    return X87Value{static_cast<std::uint64_t>(fraction) << (52 - p), p - 149, negative};
+  }
+
+  [[gnu::noinline]] static constexpr X87Result<X87Value> load_f64_unusual(std::uint64_t bits) {
+    bool negative = (bits & kF64Sign) != 0;
+    std::uint64_t biased = (bits & kF64ExponentMask) >> 52;
+    std::uint64_t fraction = bits & kF64FractionMask;
+    if (biased == 2047) return std::unexpected(NativeX87Error::non_finite_input(X87Format::F64));
+    if (fraction == 0) return X87Value::zero(negative);
+    int p = 63 - std::countl_zero(fraction);
+    return X87Value{fraction << (52 - p), p - 1074, negative};
+  }
+
   static constexpr std::uint32_t store_f32_in_range(const X87Value& a) {
     const std::uint32_t sign = a.negative ? kF32Sign : 0u;
     // A normal single first, with one range check.

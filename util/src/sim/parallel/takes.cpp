@@ -1,6 +1,7 @@
 #include "sim/parallel/takes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
 
@@ -11,8 +12,12 @@ thread_local bool t_pulling = false;
 
 // What each level of the enlist chain costs the calling thread when it hands
 // the rest of a pass to helpers: its wake-ups, and waiting at the end for the
-// helper that finishes last.
+// helper that finishes last. On an idle machine; the price the gate uses is
+// learned from the passes that ran (see settle_dispatch).
 constexpr double kDispatchNs = 20'000.0;
+// The learned price stays within these bounds.
+constexpr std::int64_t kLeastLevelNs = 5'000;
+constexpr std::int64_t kMostLevelNs = 2'000'000;
 // Making the result of the rest before helpers write into it (or merging
 // theirs), per byte.
 constexpr double kMadeNsPerByte = 0.25;
@@ -28,6 +33,31 @@ std::int64_t steady_ns() {
 thread_local PaceClock t_clock = &steady_ns;
 
 std::int64_t now_ns() { return t_clock(); }
+
+// The learned price of one level of the enlist chain, shared by every
+// thread: how much longer than an even share of the work the passes that
+// enlisted helpers took, per level. It follows the machine's load: where
+// wake-ups are slow, helpers are taken away by other processes or the
+// pass is bound by memory rather than by its work, the gate enlists fewer
+// helpers or none. Each pass the gate watches draws it back a little
+// toward the idle price, so that a price learned in a busy stretch does
+// not keep later passes alone for good.
+std::atomic<std::int64_t> g_level_ns{static_cast<std::int64_t>(kDispatchNs)};
+
+// A pass the calling thread handed to helpers, waiting to be settled.
+struct Dispatched {
+  bool armed = false;
+  std::int64_t start_ns = 0;
+  double even_share_ns = 0.0;  // the rest's work over the takers
+  std::size_t levels = 0;
+};
+thread_local Dispatched t_dispatched;
+
+// Learning only reads the steady clock: a clock of counted work keeps the
+// idle price, so that the decisions made under it stay fixed.
+bool learns() { return t_clock == &steady_ns; }
+
+double level_ns() { return learns() ? static_cast<double>(g_level_ns.load(std::memory_order_relaxed)) : kDispatchNs; }
 
 std::size_t takers_of(std::size_t threads) {
   const std::size_t takers = threads + 1;
@@ -84,6 +114,7 @@ RestClaims::RestClaims(std::size_t begin, std::size_t len, std::size_t chunk)
 
 DispatchGate::DispatchGate(const PoolContext& context, std::size_t n, std::size_t extra_takers, std::size_t made_bytes)
     : n_(n), extra_(extra_takers), made_bytes_(made_bytes), next_probe_(std::numeric_limits<std::size_t>::max()) {
+  t_dispatched.armed = false;
   if (extra_takers == 0) return;
   if (context.dispatch == Dispatch::Always) {
     next_probe_ = 0;
@@ -91,6 +122,11 @@ DispatchGate::DispatchGate(const PoolContext& context, std::size_t n, std::size_
     next_probe_ = 1;
     start_ns_ = now_ns();
     probe_ns_ = start_ns_;
+    if (learns()) {
+      const std::int64_t price = g_level_ns.load(std::memory_order_relaxed);
+      const auto idle = static_cast<std::int64_t>(kDispatchNs);
+      if (price > idle) g_level_ns.store(price - (price - idle) / 64, std::memory_order_relaxed);
+    }
   }
 }
 
@@ -112,21 +148,39 @@ std::size_t DispatchGate::probe(std::size_t done) {
   // The helper counts that fill a level of the enlist chain: 1, 3, 7, ...,
   // and the pass's own limit; a count between two of them pays the deeper
   // level's wake-ups for fewer takers.
+  const double price = level_ns();
   std::size_t best = 0;
+  std::size_t best_levels = 0;
   double best_gain = 0.0;
   std::size_t levels = 0;
   for (std::size_t helpers = 1;; helpers = std::min(extra_, 2 * helpers + 1)) {
     ++levels;
     const double takers = static_cast<double>(helpers + 1);
     const double saved = pace * rest * (takers - 1.0) / takers;
-    const double gain = saved - kDispatchNs * static_cast<double>(levels) - made;
+    const double gain = saved - price * static_cast<double>(levels) - made;
     if (gain > best_gain) {
       best = helpers;
+      best_levels = levels;
       best_gain = gain;
     }
     if (helpers >= extra_) break;
   }
+  if (best != 0 && learns()) {
+    t_dispatched = {true, now, pace * rest / static_cast<double>(best + 1), best_levels};
+  }
   return best;
+}
+
+void forget_dispatch() { t_dispatched.armed = false; }
+
+void settle_dispatch() {
+  if (!t_dispatched.armed) return;
+  t_dispatched.armed = false;
+  const double took = static_cast<double>(now_ns() - t_dispatched.start_ns);
+  const double over = std::max(0.0, took - t_dispatched.even_share_ns) / static_cast<double>(t_dispatched.levels);
+  const std::int64_t price = g_level_ns.load(std::memory_order_relaxed);
+  const std::int64_t learned = price + (std::min(over, static_cast<double>(kMostLevelNs)) - price) / 4;
+  g_level_ns.store(std::clamp(learned, kLeastLevelNs, kMostLevelNs), std::memory_order_relaxed);
 }
 
 bool pulling() { return t_pulling; }

@@ -162,6 +162,14 @@ class DispatchGate {
   std::int64_t probe_ns_ = 0;  // the time of the last reading
 };
 
+// Learns from the pass the calling thread's gate last handed to helpers, now
+// that its takers have finished: the time it took beyond an even share of
+// its work prices the gate's later decisions. Nothing when that gate chose
+// no helper.
+void settle_dispatch();
+// Forgets that pass unsettled: its helpers never ran.
+void forget_dispatch();
+
 // An operation's scratch when it has none.
 struct NoScratch {};
 
@@ -310,23 +318,29 @@ std::vector<Record> take_rest(const PoolContext& context, ClaimSource& claims, S
   const std::size_t count = claims.count();
   if (context.on_worker) {
     const std::size_t tasks = std::min(context.threads, count);
-    return takers.as_pool_tasks(*context.pool, tasks == 0 ? 0 : std::min(tasks - 1, most) + 1, scratch, seed,
-                                std::move(mine));
+    std::vector<Record> records = takers.as_pool_tasks(*context.pool, tasks == 0 ? 0 : std::min(tasks - 1, most) + 1,
+                                                       scratch, seed, std::move(mine));
+    settle_dispatch();
+    return records;
   }
   const std::size_t helpers = std::min(helpers_for(context, count), most);
   if (helpers == 0) {
+    forget_dispatch();
     first();
     std::vector<Record> records;
     records.push_back(pulled<Record>(claims, scratch, std::move(mine), visit));
     return records;
   }
-  return takers.side_by_side(*context.pool, helpers, scratch, seed, std::move(mine));
+  std::vector<Record> records = takers.side_by_side(*context.pool, helpers, scratch, seed, std::move(mine));
+  settle_dispatch();
+  return records;
 }
 
 // Runs all of an operation's takers from new records, as take_rest.
 template <class Record, class ClaimSource, class Scratch, class NewRecord, class Visit, class First = NothingFirst>
 std::vector<Record> take_all(const PoolContext& context, ClaimSource& claims, Scratch& scratch,
                              const NewRecord& new_record, const Visit& visit, const First& first = {}) {
+  forget_dispatch();
   const Scratch seed(scratch);
   Record mine = new_record();
   if (!context.on_worker && helpers_for(context, claims.count()) == 0) {
