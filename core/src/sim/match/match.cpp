@@ -63,6 +63,7 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
+#include "sim/spawn_manager/world_spawn.h"
 #include "sim/strikes/follow_ups/world_follow_ups.h"
 #include "sim/unit_ai/building_hit_response.h"
 #include "sim/unit_ai/common_steps.h"
@@ -407,20 +408,52 @@ class MatchBuildingServices final : public open_questions::OpenBuildingServices 
 // other mission duties still answer from the open questions. The idle
 // entry is the match's, with the AI turn's neighbours. The AI turns count
 // down EMPs and attached effects through the ones given.
-class MatchMissions final : public open_questions::OpenMissions {
+class MatchMissions final : public open_questions::OpenMissions, public unit_ai::SpawnTurns {
  public:
-  MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
+  MatchMissions(const rules::ruleset::RuleSet& rules, mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
                 match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles,
                 combat::shot_sink::ShotSink* const& shots, combat::onyx_emp::EmpNeighbours& emp,
-                combat::onyx_attach_effects::OnyxAttachEffects& attach_effects)
+                combat::onyx_attach_effects::OnyxAttachEffects& attach_effects, roles::KamikazeTracker& kamikaze,
+                const roles::MotionQueries& motion)
       : authority_(authority),
         ai_authority_(authority),
         open_(movement, authority, idle, roles),
         buildings(shots),
-        neighbours_{ai_authority_, scans_, open_, deaths, buildings, &emp, &attach_effects},
-        idle_(idle) {
+        rules_(rules),
+        neighbours_{ai_authority_, scans_, open_, deaths, buildings, &emp, &attach_effects, this},
+        idle_(idle),
+        movement_(movement),
+        roles_(roles),
+        kamikaze_(kamikaze),
+        motion_(motion) {
     idle_.set_ai_neighbours(&neighbours_);
+  }
+  // A spawn manager builds, launches and removes its children through the
+  // lifecycle with the frame's effects, the foot marks of the movement in
+  // use and the team scripts in use; their missions, targets and
+  // destinations go through the AI turn's mission authority. Outside a
+  // frame the effects of the removals are dropped.
+  void spawn_manager_turn(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                          std::uint64_t id) override {
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::spawn_manager_turn(world, inputs.rules, id, context, spawn_neighbours());
+    });
+  }
+  bool has_spawn_manager(const world::Simulation& world, std::uint64_t id) const override {
+    return spawn_manager::world_spawn::has_spawn_manager(world, id);
+  }
+  void kill_all_spawns(world::Simulation& world, std::uint64_t id) override {
+    world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::kill_all_spawns(world, rules_, id, context, spawn_neighbours());
+    });
+  }
+  void clear_all_spawn_targets(world::Simulation& world, std::uint64_t id) override {
+    world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::clear_all_spawn_targets(world, rules_, id, context, spawn_neighbours());
+    });
   }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
@@ -462,8 +495,26 @@ class MatchMissions final : public open_questions::OpenMissions {
   MatchBuildingServices buildings;
 
  private:
+  spawn_manager::world_spawn::SpawnNeighbours spawn_neighbours() {
+    return {.missions = ai_authority_, .kamikaze = kamikaze_, .motion = motion_};
+  }
+  template <class Step>
+  void with_spawn_context(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, const Step& step) {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    step(world::lifecycle::UninitContext{.rules = &inputs.rules,
+                                         .effects = &inputs.effects,
+                                         .marks = &services.foot_mark_host(),
+                                         .teams = roles_.triggers,
+                                         .idle = &idle_});
+  }
+
+  const rules::ruleset::RuleSet& rules_;
   unit_ai::AiNeighbours neighbours_;
   match_idle_mode::MatchIdleMode& idle_;
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  const roles::FrameRoles& roles_;
+  roles::KamikazeTracker& kamikaze_;
+  const roles::MotionQueries& motion_;
 
  public:
   // The hit buildings' retaliations wait here for the world's follow-ups.
@@ -887,7 +938,10 @@ struct Match::Parts {
   MatchMovementAnswers open_movement{runtime.world(), rules,         mission_authority, call_follow_ups, idle,
                                      frame,           parasite_steps};
   MatchUnitDeaths unit_deaths{movement, frame, idle};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame, shots, onyx_emp, attach_effects};
+  open_questions::OpenKamikazeTracker kamikaze;
+  open_questions::OpenMotionQueries motion_queries;
+  MatchMissions open_missions{rules, mission_authority, movement,       unit_deaths, idle,          frame,
+                              shots, onyx_emp,          attach_effects, kamikaze,    motion_queries};
   // The area damage's dead go through their death steps, then the removal.
   world::damage_consequences::DeathRemoval deaths{frame, removal};
   // The ends of the dying bodies over the movement in use: crews, the

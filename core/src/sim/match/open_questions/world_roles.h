@@ -30,6 +30,7 @@
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
+#include "sim/roles/motion_queries.h"
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/onyx.h"
@@ -124,6 +125,25 @@ class OpenSpecialAbilities : public roles::SpecialAbilities {
   void bomb_defuse(Simulation& world, std::uint64_t id) override;
   void remove_building_gap(Simulation& world, std::uint64_t id) override;
   void reapply_building_gap_after_owner_change(Simulation& world, std::uint64_t id) override;
+};
+
+// The kamikaze tracker is special unit abilities' and not built yet: a
+// child handed to it is left where it is, and it holds no node.
+class OpenKamikazeTracker final : public roles::KamikazeTracker {
+ public:
+  void push(Simulation&, std::uint64_t, const std::optional<combat::attack_target::TargetKind>&) override {}
+  bool holds(const Simulation&, std::uint64_t) const override { return false; }
+  void remove(Simulation&, std::uint64_t) override {}
+  void restart_timer(Simulation&, std::int32_t) override {}
+};
+
+// The owner's motion queries are the movement pass's and the locomotors':
+// until they answer, no object moves or swaps its locomotor.
+class OpenMotionQueries final : public roles::MotionQueries {
+ public:
+  bool is_moving(const Simulation&, std::uint64_t) const override { return false; }
+  bool is_moving_now(const Simulation&, std::uint64_t) const override { return false; }
+  bool locomotor_swap(const Simulation&, std::uint64_t) const override { return false; }
 };
 
 // --- Onyx extension features ---
