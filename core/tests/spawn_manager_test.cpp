@@ -15,6 +15,9 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/intern/intern.h"
+#include "sim/lifecycle/pointer_expiry.h"
+#include "sim/lifecycle/uninit.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/snapshot/manager_stores.h"
 #include "sim/spawn_manager/manager_ops.h"
 #include "sim/spawn_manager/world_spawn.h"
@@ -536,6 +539,31 @@ TEST(SpawnManagerWorld, ACarrierBuildsItsAircraftDockedAndWritesThemOffWhenItCha
     const auto* gone = m.world.substrate.store.get(child);
     EXPECT_TRUE(gone == nullptr || !gone->lifecycle.object_alive) << child;
   }
+}
+
+TEST(SpawnManagerWorld, ADeadChildsExpiryFreesItsSlotAndTheCarriersOwnWritesTheRestOff) {
+  frame_match::Match m;
+  CarrierWorld carrier(m);
+  for (int f = 0; f < 25; ++f) ASSERT_TRUE(m.frame()) << f;
+  const std::uint64_t first = *carrier.manager().slots[0].spawn;
+  const std::uint64_t second = *carrier.manager().slots[1].spawn;
+  const auto now = static_cast<std::int32_t>(m.world.session.binary_frame);
+  sim::world::lifecycle::UninitContext context{.rules = &m.rules};
+  m.world.substrate.store.get_mut(first)->health.current = 0;
+  sim::world::lifecycle::uninit_with_context(m.world, first, context);
+  EXPECT_EQ(carrier.manager().slots[0],
+            (SpawnSlot{std::nullopt, SpawnSlotState::Regenerating, CdTimer::started(now, 50), false}));
+  EXPECT_EQ(carrier.manager().slots[1].spawn, second) << "the other child keeps its slot";
+
+  // The carrier's own expiry reaches its manager: the dead owner's children
+  // go, and every slot waits the rebuild delay.
+  m.world.substrate.store.get_mut(CarrierWorld::kCarrier)->health.current = 0;
+  sim::world::lifecycle::broadcast_pointer_expired(m.world, CarrierWorld::kCarrier, false, context);
+  for (const SpawnSlot& s : carrier.manager().slots) {
+    EXPECT_EQ(s, (SpawnSlot{std::nullopt, SpawnSlotState::Regenerating, CdTimer::started(now, 50), false}));
+  }
+  const auto* gone = m.world.substrate.store.get(second);
+  EXPECT_TRUE(gone == nullptr || !gone->lifecycle.object_alive);
 }
 
 TEST(SpawnManagerWorld, AManagerSavedMidCycleRunsOnAsTheOriginal) {

@@ -505,7 +505,8 @@ class MatchMissions final : public open_questions::OpenMissions, public unit_ai:
                                          .effects = &inputs.effects,
                                          .marks = &services.foot_mark_host(),
                                          .teams = roles_.triggers,
-                                         .idle = &idle_});
+                                         .idle = &idle_,
+                                         .kamikaze = &kamikaze_});
   }
 
   const rules::ruleset::RuleSet& rules_;

@@ -50,8 +50,35 @@ std::uint8_t launch_facing(std::uint16_t body_facing) {
 
 WorldSpawn::WorldSpawn(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
                        const world::lifecycle::UninitContext& context, SpawnNeighbours neighbours)
-    : world_(world), rules_(rules), owner_(owner), context_(context), neighbours_(neighbours) {
+    : WorldSpawn(world, rules, owner, context, &neighbours.missions, &neighbours.kamikaze, &neighbours.motion) {}
+
+WorldSpawn::WorldSpawn(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
+                       const world::lifecycle::UninitContext& context, unit_ai::MissionAuthority* missions,
+                       roles::KamikazeTracker* kamikaze, const roles::MotionQueries* motion)
+    : world_(world),
+      rules_(rules),
+      owner_(owner),
+      context_(context),
+      missions_(missions),
+      kamikaze_(kamikaze),
+      motion_(motion) {
   context_.rules = &rules_;
+  if (kamikaze_ != nullptr) context_.kamikaze = kamikaze_;
+}
+
+WorldSpawn WorldSpawn::for_expiry(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
+                                  const world::lifecycle::UninitContext& context) {
+  return WorldSpawn(world, rules, owner, context, nullptr, context.kamikaze, nullptr);
+}
+
+unit_ai::MissionAuthority& WorldSpawn::missions() const {
+  if (missions_ == nullptr) util::invariant_failed("a spawn manager's expiry sets no mission, target or destination");
+  return *missions_;
+}
+
+const roles::MotionQueries& WorldSpawn::motion() const {
+  if (motion_ == nullptr) util::invariant_failed("a spawn manager's expiry asks no owner motion");
+  return *motion_;
 }
 
 std::int32_t WorldSpawn::frame() const { return world::world_reads::frame_of(world_); }
@@ -119,9 +146,9 @@ bool WorldSpawn::owner_is_alive() const {
   return e != nullptr && e->is_active();
 }
 
-bool WorldSpawn::owner_is_moving() const { return neighbours_.motion.is_moving(world_, owner_); }
-bool WorldSpawn::owner_is_moving_now() const { return neighbours_.motion.is_moving_now(world_, owner_); }
-bool WorldSpawn::owner_locomotor_swap() const { return neighbours_.motion.locomotor_swap(world_, owner_); }
+bool WorldSpawn::owner_is_moving() const { return motion().is_moving(world_, owner_); }
+bool WorldSpawn::owner_is_moving_now() const { return motion().is_moving_now(world_, owner_); }
+bool WorldSpawn::owner_locomotor_swap() const { return motion().locomotor_swap(world_, owner_); }
 
 std::optional<std::int32_t> WorldSpawn::owner_weapon_burst() const {
   const GameEntity* e = entity(owner_);
@@ -157,7 +184,7 @@ bool WorldSpawn::can_fire_at(const TargetKind& target) const {
 
 void WorldSpawn::assign_target(std::uint64_t child, const std::optional<TargetKind>& target) {
   if (entity(child) == nullptr) return;
-  neighbours_.missions.assign_target(world_, child, target);
+  missions().assign_target(world_, child, target);
 }
 
 void WorldSpawn::set_destination(std::uint64_t child, const spawn_ai::SpawnDestination& destination) {
@@ -174,12 +201,12 @@ void WorldSpawn::set_destination(std::uint64_t child, const spawn_ai::SpawnDesti
   } else {
     to = combat::attack_target::EntityTarget{owner_};
   }
-  if (to) neighbours_.missions.assign_destination(world_, child, *to);
+  if (to) missions().assign_destination(world_, child, *to);
 }
 
 void WorldSpawn::queue_mission(std::uint64_t child, std::uint32_t mission) {
   if (entity(child) == nullptr) return;
-  neighbours_.missions.mission_queue_exact(world_, child, static_cast<std::int32_t>(mission), frame());
+  missions().mission_queue_exact(world_, child, static_cast<std::int32_t>(mission), frame());
 }
 
 void WorldSpawn::launch(std::uint64_t child, bool burst, std::int32_t parity) {
@@ -265,13 +292,21 @@ std::optional<std::uint64_t> WorldSpawn::construct_child() {
 }
 
 void WorldSpawn::kamikaze_push(std::uint64_t child, const std::optional<TargetKind>& target) {
-  if (entity(child) == nullptr) return;
-  neighbours_.kamikaze.push(world_, child, target);
+  if (kamikaze_ == nullptr || entity(child) == nullptr) return;
+  kamikaze_->push(world_, child, target);
 }
 
-bool WorldSpawn::in_kamikaze_list(std::uint64_t id) const { return neighbours_.kamikaze.holds(world_, id); }
-void WorldSpawn::remove_kamikaze_node(std::uint64_t id) { neighbours_.kamikaze.remove(world_, id); }
-void WorldSpawn::restart_kamikaze_timer(std::int32_t frames) { neighbours_.kamikaze.restart_timer(world_, frames); }
+bool WorldSpawn::in_kamikaze_list(std::uint64_t id) const {
+  return kamikaze_ != nullptr && kamikaze_->holds(world_, id);
+}
+
+void WorldSpawn::remove_kamikaze_node(std::uint64_t id) {
+  if (kamikaze_ != nullptr) kamikaze_->remove(world_, id);
+}
+
+void WorldSpawn::restart_kamikaze_timer(std::int32_t frames) {
+  if (kamikaze_ != nullptr) kamikaze_->restart_timer(world_, frames);
+}
 
 void install_spawn_manager(world::Simulation& world, GameEntity& entity, const rules::object_type::ObjectType& type,
                            const rules::ruleset::RuleSet& rules) {
@@ -304,6 +339,13 @@ void clear_all_spawn_targets(world::Simulation& world, const rules::ruleset::Rul
   if (!has_spawn_manager(world, owner)) return;
   WorldSpawn host(world, rules, owner, context, neighbours);
   spawn_ai::clear_all_targets(host);
+}
+
+void spawn_pointer_expired(world::Simulation& world, std::uint64_t owner, std::uint64_t expired,
+                           const world::lifecycle::UninitContext& context) {
+  if (context.rules == nullptr || !has_spawn_manager(world, owner)) return;
+  WorldSpawn host = WorldSpawn::for_expiry(world, *context.rules, owner, context);
+  spawn_ai::follow_expiry(host, spawn_ai::pointer_expired_arms(host, expired));
 }
 
 spawn_ai::ExpiryAnswer notify_pointer_expired(world::Simulation& world, const rules::ruleset::RuleSet& rules,

@@ -49,6 +49,10 @@ class WorldSpawn final : public spawn_ai::SpawnHost {
   // The context removes and places children (its rules are the host's).
   WorldSpawn(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
              const world::lifecycle::UninitContext& context, SpawnNeighbours neighbours);
+  // The host of an expiry's reactions, which set no mission, target,
+  // destination or launch: the kamikaze tracker is the context's.
+  static WorldSpawn for_expiry(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
+                               const world::lifecycle::UninitContext& context);
 
   std::int32_t frame() const override;
   std::uint64_t owner() const override { return owner_; }
@@ -85,14 +89,22 @@ class WorldSpawn final : public spawn_ai::SpawnHost {
   void restart_kamikaze_timer(std::int32_t frames) override;
 
  private:
+  WorldSpawn(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
+             const world::lifecycle::UninitContext& context, unit_ai::MissionAuthority* missions,
+             roles::KamikazeTracker* kamikaze, const roles::MotionQueries* motion);
   const game_entity::GameEntity* entity(std::uint64_t id) const;
   std::optional<std::string_view> spawn_type_name() const;
+  unit_ai::MissionAuthority& missions() const;
+  const roles::MotionQueries& motion() const;
 
   world::Simulation& world_;
   const rules::ruleset::RuleSet& rules_;
   std::uint64_t owner_;
   world::lifecycle::UninitContext context_;
-  SpawnNeighbours neighbours_;
+  unit_ai::MissionAuthority* missions_;
+  // None: nothing is handed over and nothing is listed.
+  roles::KamikazeTracker* kamikaze_;
+  const roles::MotionQueries* motion_;
 };
 
 // The 8-bit launch facing of a 16-bit body facing: (facing / 128 + 1) / 2,
@@ -112,6 +124,10 @@ void kill_all_spawns(world::Simulation& world, const rules::ruleset::RuleSet& ru
                      const world::lifecycle::UninitContext& context, SpawnNeighbours neighbours);
 void clear_all_spawn_targets(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t owner,
                              const world::lifecycle::UninitContext& context, SpawnNeighbours neighbours);
+// The expiry broadcast's reaction of the holder's manager: its
+// pointer_expired_arms and the follow-up, over the context.
+void spawn_pointer_expired(world::Simulation& world, std::uint64_t owner, std::uint64_t expired,
+                           const world::lifecycle::UninitContext& context);
 // pointer_expired_arms for the owner's manager, then its follow-up; Done
 // for an object without a manager.
 spawn_ai::ExpiryAnswer notify_pointer_expired(world::Simulation& world, const rules::ruleset::RuleSet& rules,
