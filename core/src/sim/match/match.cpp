@@ -484,6 +484,23 @@ class MatchMissions final : public open_questions::OpenMissions, public unit_ai:
   void mission_assign_exact(world::Simulation& world, std::uint64_t id, std::uint32_t mission) override {
     authority_.mission_assign_exact(world, id, static_cast<std::int32_t>(mission), world.session.binary_frame);
   }
+  // The owner change reads and clears the object's mind-control link.
+  std::optional<std::uint64_t> mind_controller(const world::Simulation& world, std::uint64_t id) const override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    return e != nullptr ? e->seldom->mind_control.controller : std::nullopt;
+  }
+  void clear_original_owner(world::Simulation& world, std::uint64_t id) override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->seldom->mind_control.house_original_owner) {
+      world.substrate.store.get_mut(id)->seldom->mind_control.house_original_owner.reset();
+    }
+  }
+  void clear_house_controller(world::Simulation& world, std::uint64_t id) override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->seldom->mind_control.house_controller) {
+      world.substrate.store.get_mut(id)->seldom->mind_control.house_controller.reset();
+    }
+  }
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
@@ -808,6 +825,19 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
   world::frame_hosts::FollowUpHost& rest_;
 };
 
+// A stopped object's spawn manager gives up its targets through the
+// missions in use; the rest of a stop's questions stay open.
+class MatchStopNeighbours final : public open_questions::OpenStopNeighbours {
+ public:
+  explicit MatchStopNeighbours(const roles::FrameRoles& roles) : roles_(roles) {}
+  void clear_all_spawn_targets(world::Simulation& world, std::uint64_t id) override {
+    roles_.missions->clear_all_spawn_targets(world, id);
+  }
+
+ private:
+  const roles::FrameRoles& roles_;
+};
+
 // Orders retask through the movement's radio and the roles' teams.
 class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
  public:
@@ -974,7 +1004,7 @@ struct Match::Parts {
   open_questions::OpenRadio open_radio;
   MatchAbilities open_abilities{frame, area_services, parasite_steps};
   open_questions::OpenOnyx open_onyx;
-  open_questions::OpenStopNeighbours open_stop;
+  MatchStopNeighbours open_stop{frame};
   open_questions::OpenOrderNeighbours open_orders;
   MatchRetasking retasking{movement, frame};
   open_questions::OpenCommandEffects open_command_effects;

@@ -172,8 +172,8 @@ class OpenStopNeighbours : public command::StopNeighbours {
   bool hidden_on_flat_cell_event(const Simulation&, std::uint64_t) const override { return false; }
   // The rule-set model: the switch is off, so a stop keeps a hold.
   bool stop_releases_held_locomotor(const rules::ruleset::RuleSet&) const override { return false; }
-  // Missions, controller managers and unit systems: no spawn manager
-  // launches children and no slave manager is kept.
+  // Missions, controller managers and unit systems: no slave manager is
+  // kept. A spawn manager's targets are the match's (MatchStopNeighbours).
   void clear_all_spawn_targets(Simulation&, std::uint64_t) override {}
   void reset_slave_manager(Simulation&, std::uint64_t) override {}
   // Radio, docking and transports: no passenger fires from an open-topped
