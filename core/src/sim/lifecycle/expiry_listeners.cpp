@@ -73,6 +73,11 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
       if (optional(slot.spawn)) return true;
     }
   }
+  if (const auto* captures = e.capture_manager.get()) {
+    for (const auto& node : captures->nodes) {
+      if (visit(node.victim)) return true;
+    }
+  }
   const auto& fire = *seldom.distributed_fire;
   for (const auto& candidate : fire.candidates) {
     if (target(candidate.target)) return true;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/capture_manager/manager_ops.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/lifecycle/expiry_listeners.h"
@@ -160,6 +161,9 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
     notify_entity_pointer_expired(world, holder.id, id, facts, removing);
     entity_links_pointer_expired(world, holder.id, id, removing, onyx, &context);
     if (context.rules != nullptr) spawn_manager::world_spawn::spawn_pointer_expired(world, holder.id, id, context);
+    capture_manager::manager_ops::update_capture_manager(
+        world.substrate.store, holder.id,
+        [id](capture_manager::CaptureManagerState& m) { capture_manager::manager_ops::drop_expired_victim(m, id); });
   }
   QueueDeletions deletions(world.substrate.pending_delete);
   disk_laser::detach_disk_lasers(deletions, world.disk_lasers, id);
