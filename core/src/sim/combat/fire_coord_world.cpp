@@ -91,10 +91,18 @@ fire_coord::FirePose fire_pose(const world::Simulation& world, const rules::rule
 fire_coord::FireCoordinate shot_coordinate(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                            const GameEntity& firer, const rules::object_type::ObjectType& type,
                                            const rules::weapon_offsets::Coordinate& flh, std::int32_t frame) {
+  return shot_coordinate_with_burst(world, rules, firer, type, flh, frame, firer.seldom->weapon_burst.index);
+}
+
+fire_coord::FireCoordinate shot_coordinate_with_burst(const world::Simulation& world,
+                                                      const rules::ruleset::RuleSet& rules, const GameEntity& firer,
+                                                      const rules::object_type::ObjectType& type,
+                                                      const rules::weapon_offsets::Coordinate& flh, std::int32_t frame,
+                                                      std::int32_t burst_index) {
   const fire_coord::FirePose pose = fire_pose(world, rules, firer, type, frame);
   fire_coord::ShotOffset shot;
   shot.flh = flh;
-  shot.burst_index = firer.seldom->weapon_burst.index;
+  shot.burst_index = burst_index;
   shot.helios = rules.helios_plays;
   shot.structure = firer.category == EntityCategory::Structure;
   shot.infantry = firer.category == EntityCategory::Infantry;

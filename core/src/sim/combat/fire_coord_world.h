@@ -39,5 +39,12 @@ fire_coord::FireCoordinate shot_coordinate(const world::Simulation& world, const
                                            const game_entity::GameEntity& firer,
                                            const rules::object_type::ObjectType& type,
                                            const rules::weapon_offsets::Coordinate& flh, std::int32_t frame);
+// The same from the given burst side instead of the firer's counter.
+fire_coord::FireCoordinate shot_coordinate_with_burst(const world::Simulation& world,
+                                                      const rules::ruleset::RuleSet& rules,
+                                                      const game_entity::GameEntity& firer,
+                                                      const rules::object_type::ObjectType& type,
+                                                      const rules::weapon_offsets::Coordinate& flh, std::int32_t frame,
+                                                      std::int32_t burst_index);
 
 }  // namespace sim::combat::fire_coord_world

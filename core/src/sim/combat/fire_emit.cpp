@@ -15,6 +15,7 @@
 #include "sim/combat/occupant_rof.h"
 #include "sim/game_entity/combat/rof.h"
 #include "sim/game_entity/game_entity.h"
+#include "sim/spawn_manager/manager_ops.h"
 #include "sim/world/simulation.h"
 
 namespace sim::combat::fire_emit {
@@ -46,6 +47,12 @@ std::pair<bool, std::uint64_t> emit_admitted_fire(world::Simulation& world, cons
     if (target == nullptr || target->in_limbo()) return no_shot(shot.firer);
   }
   const rules::weapon_type::WeaponType& weapon = *shot.weapon.weapon;
+  // A spawner's shot sends its spawns: the target is noted with its
+  // manager while a spawn is alive.
+  if (weapon.spawner && firer->spawn_manager &&
+      spawn_manager::manager_ops::count_alive_spawns(*firer->spawn_manager) > 0) {
+    spawn_manager::manager_ops::note_fired_at(*world.substrate.store.get_mut(shot.firer)->spawn_manager, shot.target);
+  }
   // Shots that leave no projectile of their own are not built here.
   if (weapon.suicide || weapon.spawner || weapon.drain_weapon || weapon.disk_laser) return no_shot(shot.firer);
 

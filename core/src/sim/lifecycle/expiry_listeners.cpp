@@ -67,6 +67,17 @@ bool visit_entity_references(const GameEntity& e, Visit&& visit) {
     return true;
   }
   if (target(seldom.mega_mission.destination) || target(seldom.mega_mission.target)) return true;
+  if (const auto* spawns = e.spawn_manager.get()) {
+    if (target(spawns->current_target) || target(spawns->queued_target)) return true;
+    for (const auto& slot : spawns->slots) {
+      if (optional(slot.spawn)) return true;
+    }
+  }
+  if (const auto* captures = e.capture_manager.get()) {
+    for (const auto& node : captures->nodes) {
+      if (visit(node.victim)) return true;
+    }
+  }
   const auto& fire = *seldom.distributed_fire;
   for (const auto& candidate : fire.candidates) {
     if (target(candidate.target)) return true;

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/capture_manager/manager_ops.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/lifecycle/expiry_listeners.h"
 #include "sim/lifecycle/projectile_expiry.h"
 #include "sim/lifecycle/uninit_context.h"
+#include "sim/spawn_manager/world_spawn.h"
 #include "sim/world/simulation.h"
 #include "util/debug_checks.h"
 
@@ -158,6 +160,10 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
     if (holder.kind != ObjectKind::Entity) continue;
     notify_entity_pointer_expired(world, holder.id, id, facts, removing);
     entity_links_pointer_expired(world, holder.id, id, removing, onyx, &context);
+    if (context.rules != nullptr) spawn_manager::world_spawn::spawn_pointer_expired(world, holder.id, id, context);
+    capture_manager::manager_ops::update_capture_manager(
+        world.substrate.store, holder.id,
+        [id](capture_manager::CaptureManagerState& m) { capture_manager::manager_ops::drop_expired_victim(m, id); });
   }
   QueueDeletions deletions(world.substrate.pending_delete);
   disk_laser::detach_disk_lasers(deletions, world.disk_lasers, id);

@@ -7,6 +7,7 @@
 #include "sim/roles/missions.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/radio.h"
+#include "sim/spawn_manager/manager_ops.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "sim/world_movers/movement_wiring.h"
@@ -125,7 +126,11 @@ void WorldStun::clear_target(Simulation& world, std::uint64_t id, bool) {
   follow_ups(world);
 }
 
-void WorldStun::clear_spawn_manager_target(Simulation&, std::uint64_t) {}
+void WorldStun::clear_spawn_manager_target(Simulation& world, std::uint64_t id) {
+  const entity_store::GameEntity* object = world.substrate.store.get(id);
+  if (object == nullptr || !object->spawn_manager) return;
+  spawn_manager::manager_ops::clear_spawn_manager_target(*world.substrate.store.get_mut(id)->spawn_manager);
+}
 
 std::vector<std::optional<std::uint64_t>> WorldStun::radio_slots(const Simulation& world, std::uint64_t id) const {
   const entity_store::GameEntity* object = world.substrate.store.get(id);
@@ -140,6 +145,7 @@ void WorldStun::transmit(Simulation& world, std::uint64_t from, std::uint64_t to
 
 void WorldStun::kill_spawns(Simulation& world, std::uint64_t id) {
   roles_.missions->kill_all_spawns(world, id);
+  roles_.missions->clear_all_spawn_targets(world, id);
   follow_ups(world);
 }
 

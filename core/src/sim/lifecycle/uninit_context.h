@@ -19,8 +19,9 @@ namespace sim::movement::foot_mark {
 class FootMarkHost;
 }
 namespace sim::roles {
+class KamikazeTracker;
 class Triggers;
-}
+}  // namespace sim::roles
 namespace sim::world::world_spawn::wall_unlimbo {
 class WallUnlimboHost;
 }
@@ -50,6 +51,9 @@ struct UninitContext {
   // The idle entry of an object a reveal places; without it the revealed
   // object keeps its missions as they are.
   RevealIdle* idle = nullptr;
+  // The kamikaze tracker the spawn managers told of an expiry hand their
+  // children to; without it they hand over none and find none listed.
+  roles::KamikazeTracker* kamikaze = nullptr;
   // A reveal turns the body facing to `facing` at once.
   bool snap_facing = false;
   // The body facing as the high byte of a 16-bit facing.

@@ -63,6 +63,7 @@
 #include "sim/session/launch_houses.h"
 #include "sim/session/map_scenario.h"
 #include "sim/session/scenario_bootstrap.h"
+#include "sim/spawn_manager/world_spawn.h"
 #include "sim/strikes/follow_ups/world_follow_ups.h"
 #include "sim/unit_ai/building_hit_response.h"
 #include "sim/unit_ai/common_steps.h"
@@ -407,20 +408,52 @@ class MatchBuildingServices final : public open_questions::OpenBuildingServices 
 // other mission duties still answer from the open questions. The idle
 // entry is the match's, with the AI turn's neighbours. The AI turns count
 // down EMPs and attached effects through the ones given.
-class MatchMissions final : public open_questions::OpenMissions {
+class MatchMissions final : public open_questions::OpenMissions, public unit_ai::SpawnTurns {
  public:
-  MatchMissions(mission::world_missions::MissionAuthorityAnswers& authority,
+  MatchMissions(const rules::ruleset::RuleSet& rules, mission::world_missions::MissionAuthorityAnswers& authority,
                 world::movement_wiring::MovementNeighbours* const& movement, unit_ai::UnitDeaths& deaths,
                 match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles,
                 combat::shot_sink::ShotSink* const& shots, combat::onyx_emp::EmpNeighbours& emp,
-                combat::onyx_attach_effects::OnyxAttachEffects& attach_effects)
+                combat::onyx_attach_effects::OnyxAttachEffects& attach_effects, roles::KamikazeTracker& kamikaze,
+                const roles::MotionQueries& motion)
       : authority_(authority),
         ai_authority_(authority),
         open_(movement, authority, idle, roles),
         buildings(shots),
-        neighbours_{ai_authority_, scans_, open_, deaths, buildings, &emp, &attach_effects},
-        idle_(idle) {
+        rules_(rules),
+        neighbours_{ai_authority_, scans_, open_, deaths, buildings, &emp, &attach_effects, this},
+        idle_(idle),
+        movement_(movement),
+        roles_(roles),
+        kamikaze_(kamikaze),
+        motion_(motion) {
     idle_.set_ai_neighbours(&neighbours_);
+  }
+  // A spawn manager builds, launches and removes its children through the
+  // lifecycle with the frame's effects, the foot marks of the movement in
+  // use and the team scripts in use; their missions, targets and
+  // destinations go through the AI turn's mission authority. Outside a
+  // frame the effects of the removals are dropped.
+  void spawn_manager_turn(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                          std::uint64_t id) override {
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::spawn_manager_turn(world, inputs.rules, id, context, spawn_neighbours());
+    });
+  }
+  bool has_spawn_manager(const world::Simulation& world, std::uint64_t id) const override {
+    return spawn_manager::world_spawn::has_spawn_manager(world, id);
+  }
+  void kill_all_spawns(world::Simulation& world, std::uint64_t id) override {
+    world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::kill_all_spawns(world, rules_, id, context, spawn_neighbours());
+    });
+  }
+  void clear_all_spawn_targets(world::Simulation& world, std::uint64_t id) override {
+    world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+    with_spawn_context(world, inputs, [&](const world::lifecycle::UninitContext& context) {
+      spawn_manager::world_spawn::clear_all_spawn_targets(world, rules_, id, context, spawn_neighbours());
+    });
   }
   void enter_idle_mode(world::Simulation& world, std::uint64_t id) override { (void)idle_.enter(world, id); }
   roles::StepResult<world::object_turn::ChangeFlags> ai_visit(world::Simulation& world,
@@ -451,6 +484,23 @@ class MatchMissions final : public open_questions::OpenMissions {
   void mission_assign_exact(world::Simulation& world, std::uint64_t id, std::uint32_t mission) override {
     authority_.mission_assign_exact(world, id, static_cast<std::int32_t>(mission), world.session.binary_frame);
   }
+  // The owner change reads and clears the object's mind-control link.
+  std::optional<std::uint64_t> mind_controller(const world::Simulation& world, std::uint64_t id) const override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    return e != nullptr ? e->seldom->mind_control.controller : std::nullopt;
+  }
+  void clear_original_owner(world::Simulation& world, std::uint64_t id) override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->seldom->mind_control.house_original_owner) {
+      world.substrate.store.get_mut(id)->seldom->mind_control.house_original_owner.reset();
+    }
+  }
+  void clear_house_controller(world::Simulation& world, std::uint64_t id) override {
+    const game_entity::GameEntity* e = world.substrate.store.get(id);
+    if (e != nullptr && e->seldom->mind_control.house_controller) {
+      world.substrate.store.get_mut(id)->seldom->mind_control.house_controller.reset();
+    }
+  }
 
  private:
   mission::world_missions::MissionAuthorityAnswers& authority_;
@@ -462,8 +512,27 @@ class MatchMissions final : public open_questions::OpenMissions {
   MatchBuildingServices buildings;
 
  private:
+  spawn_manager::world_spawn::SpawnNeighbours spawn_neighbours() {
+    return {.missions = ai_authority_, .kamikaze = kamikaze_, .motion = motion_};
+  }
+  template <class Step>
+  void with_spawn_context(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, const Step& step) {
+    world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+    step(world::lifecycle::UninitContext{.rules = &inputs.rules,
+                                         .effects = &inputs.effects,
+                                         .marks = &services.foot_mark_host(),
+                                         .teams = roles_.triggers,
+                                         .idle = &idle_,
+                                         .kamikaze = &kamikaze_});
+  }
+
+  const rules::ruleset::RuleSet& rules_;
   unit_ai::AiNeighbours neighbours_;
   match_idle_mode::MatchIdleMode& idle_;
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  const roles::FrameRoles& roles_;
+  roles::KamikazeTracker& kamikaze_;
+  const roles::MotionQueries& motion_;
 
  public:
   // The hit buildings' retaliations wait here for the world's follow-ups.
@@ -756,6 +825,19 @@ class MatchFollowUps final : public world::frame_hosts::FollowUpHost {
   world::frame_hosts::FollowUpHost& rest_;
 };
 
+// A stopped object's spawn manager gives up its targets through the
+// missions in use; the rest of a stop's questions stay open.
+class MatchStopNeighbours final : public open_questions::OpenStopNeighbours {
+ public:
+  explicit MatchStopNeighbours(const roles::FrameRoles& roles) : roles_(roles) {}
+  void clear_all_spawn_targets(world::Simulation& world, std::uint64_t id) override {
+    roles_.missions->clear_all_spawn_targets(world, id);
+  }
+
+ private:
+  const roles::FrameRoles& roles_;
+};
+
 // Orders retask through the movement's radio and the roles' teams.
 class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
  public:
@@ -887,7 +969,10 @@ struct Match::Parts {
   MatchMovementAnswers open_movement{runtime.world(), rules,         mission_authority, call_follow_ups, idle,
                                      frame,           parasite_steps};
   MatchUnitDeaths unit_deaths{movement, frame, idle};
-  MatchMissions open_missions{mission_authority, movement, unit_deaths, idle, frame, shots, onyx_emp, attach_effects};
+  open_questions::OpenKamikazeTracker kamikaze;
+  open_questions::OpenMotionQueries motion_queries;
+  MatchMissions open_missions{rules, mission_authority, movement,       unit_deaths, idle,          frame,
+                              shots, onyx_emp,          attach_effects, kamikaze,    motion_queries};
   // The area damage's dead go through their death steps, then the removal.
   world::damage_consequences::DeathRemoval deaths{frame, removal};
   // The ends of the dying bodies over the movement in use: crews, the
@@ -919,7 +1004,7 @@ struct Match::Parts {
   open_questions::OpenRadio open_radio;
   MatchAbilities open_abilities{frame, area_services, parasite_steps};
   open_questions::OpenOnyx open_onyx;
-  open_questions::OpenStopNeighbours open_stop;
+  MatchStopNeighbours open_stop{frame};
   open_questions::OpenOrderNeighbours open_orders;
   MatchRetasking retasking{movement, frame};
   open_questions::OpenCommandEffects open_command_effects;

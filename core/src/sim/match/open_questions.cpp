@@ -111,6 +111,8 @@ bool OpenMissions::has_spawn_manager(const Simulation&, std::uint64_t) const { r
 
 void OpenMissions::kill_all_spawns(Simulation&, std::uint64_t) {}
 
+void OpenMissions::clear_all_spawn_targets(Simulation&, std::uint64_t) {}
+
 // --- weapon fire and delivery, damage, death and targeting ---
 
 world::object_turn::CommitFlags OpenWeaponsDamage::commit_no_fire(Simulation&, FrameInputs&) { return {}; }

@@ -72,6 +72,8 @@ class Missions {
   virtual void enter_idle_mode(Simulation& world, std::uint64_t id) = 0;
   virtual bool has_spawn_manager(const Simulation& world, std::uint64_t id) const = 0;
   virtual void kill_all_spawns(Simulation& world, std::uint64_t id) = 0;
+  // The object's spawn manager gives up its targets; nothing without one.
+  virtual void clear_all_spawn_targets(Simulation& world, std::uint64_t id) = 0;
 };
 
 }  // namespace sim::roles

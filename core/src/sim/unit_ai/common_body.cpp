@@ -118,7 +118,7 @@ bool house_heals(const Simulation& world, const GameEntity& object, const rules:
 }
 
 StepResult<bool> techno_after_acquisition(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool resting,
-                                          VisitReport&) {
+                                          VisitReport&, SpawnTurns* spawns) {
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return false;
   if (!resting && !e->lifecycle.object_alive) return false;
@@ -148,6 +148,7 @@ StepResult<bool> techno_after_acquisition(Simulation& world, FrameInputs& inputs
     }
   }
   if (!resting) {
+    if (spawns != nullptr) spawns->spawn_manager_turn(world, inputs, id);
     if (auto applied = apply_follow_ups(world, inputs); !applied) return std::unexpected(applied.error());
   }
   return true;

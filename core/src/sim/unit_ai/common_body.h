@@ -46,8 +46,8 @@ bool house_heals(const Simulation& world, const game_entity::GameEntity& object,
                  const rules::object_type::ObjectType& type, std::int32_t frame, const rules::ruleset::RuleSet& rules);
 
 // The after-acquisition steps; false when the object is gone or no longer
-// alive, and the turn ends.
+// alive, and the turn ends. A spawn manager takes its turn through `spawns`.
 StepResult<bool> techno_after_acquisition(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool resting,
-                                          VisitReport& report);
+                                          VisitReport& report, SpawnTurns* spawns = nullptr);
 
 }  // namespace sim::unit_ai

@@ -178,6 +178,14 @@ class BuildingServices {
 };
 
 // The neighbours of one AI turn.
+// The spawn managers' turn (spawn manager AI).
+class SpawnTurns {
+ public:
+  virtual ~SpawnTurns() = default;
+  // The object's spawn manager takes its turn, when it has one.
+  virtual void spawn_manager_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
+};
+
 struct AiNeighbours {
   MissionAuthority& authority;
   TargetScans& scans;
@@ -189,6 +197,8 @@ struct AiNeighbours {
   combat::onyx_emp::EmpNeighbours* emp = nullptr;
   // The attached effects' count-down; without it none counts down.
   combat::onyx_attach_effects::OnyxAttachEffects* attach_effects = nullptr;
+  // The spawn managers' turns; without them no manager takes its turn.
+  SpawnTurns* spawns = nullptr;
 };
 
 }  // namespace sim::unit_ai

@@ -78,8 +78,9 @@ StepResult<bool> before_handler(Simulation& world, FrameInputs& inputs, std::uin
 
 // The after-acquisition steps; false ends the turn (a failure becomes the
 // report's stop, which stops the frame).
-bool after_acquisition(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report) {
-  auto after = techno_after_acquisition(world, inputs, id, rest_mark, report);
+bool after_acquisition(Simulation& world, FrameInputs& inputs, std::uint64_t id, bool rest_mark, VisitReport& report,
+                       AiNeighbours& neighbours) {
+  auto after = techno_after_acquisition(world, inputs, id, rest_mark, report, neighbours.spawns);
   if (!after) {
     report.set_stop(world, id, after.error().cause);
     return false;
@@ -102,7 +103,7 @@ void infantry_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   }
   report.first_activity = report.first_activity || *dispatched;
   neighbours.scans.passive_acquire_step(world, inputs, id);
-  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
+  if (!after_acquisition(world, inputs, id, rest_mark, report, neighbours)) return;
   techno_common_post(world, inputs, id, neighbours.emp);
 }
 
@@ -115,7 +116,7 @@ void aircraft_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   }
   if (!*goes_on) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
-  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
+  if (!after_acquisition(world, inputs, id, rest_mark, report, neighbours)) return;
   techno_common_post(world, inputs, id, neighbours.emp);
 }
 
@@ -135,7 +136,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   const GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr || e->death.dying) return;
   neighbours.scans.passive_acquire_step(world, inputs, id);
-  if (!after_acquisition(world, inputs, id, rest_mark, report)) return;
+  if (!after_acquisition(world, inputs, id, rest_mark, report, neighbours)) return;
   techno_common_post(world, inputs, id, neighbours.emp);
   gattling_idle(world, inputs, id);
   house::power_world::sample_building_health_for_house_update(world, id);
@@ -205,7 +206,7 @@ void techno_ai_shell(Simulation& world, FrameInputs& inputs, std::uint64_t id, b
       } else if (*ran && !report.stop) {
         // After the bracket's closing upkeep, which reads neither health
         // nor passengers.
-        after_acquisition(world, inputs, id, rest_mark, report);
+        after_acquisition(world, inputs, id, rest_mark, report, neighbours);
       }
       return;
     case EntityCategory::Infantry:

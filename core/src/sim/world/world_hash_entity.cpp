@@ -357,8 +357,24 @@ void fold_identity_and_timers(const GameEntity& o, const HotRow& hot, StateHashe
     h.write_u8(s.house_tracking_latches.skip_infantry_total_on_add);
   }
   h.write_i32(s.native_unique_id);
-  // The slave manager's record holds nothing yet: no section.
-  if (const slave_manager::SlaveLink& slave = *s.slave; slave.owner) {
+  if (const slave_manager::SlaveManager* master = o.slave_manager.get()) {
+    write_literal_tag<"slave-manager-v209">(h);
+    h.write_u32(master->slave_type.value);
+    h.write_i32(master->regen_rate);
+    h.write_i32(master->reload_rate);
+    h.write_u64(master->nodes.size());
+    for (const slave_manager::SlaveNode& node : master->nodes) {
+      h.write_i64(node.slave ? 1 : 0);
+      if (node.slave) h.write_u64(*node.slave);
+      h.write_i64(static_cast<std::int64_t>(node.state));
+      fold_timer(h, node.timer);
+    }
+    fold_timer(h, master->ai_timer);
+    h.write_i64(static_cast<std::int64_t>(master->state));
+    h.write_i32(master->frame);
+  }
+  // A freed slave that still carries ore folds its cargo.
+  if (const slave_manager::SlaveLink& slave = *s.slave; slave.owner || !slave.cargo.empty()) {
     write_literal_tag<"slave-v209">(h);
     fold_optional_id(h, slave.owner);
     h.write_u64(slave.cargo.size());
@@ -868,6 +884,42 @@ void fold_movement_and_links(const GameEntity& o, const HotRow& hot, StateHasher
   }
 }
 
+// A spawn manager's record behind its tag byte, the fields in order.
+void fold_spawn_manager(StateHasher& h, const spawn_manager::SpawnManagerState& m) {
+  const auto fold_target = [&h](const std::optional<combat::attack_target::TargetKind>& target) {
+    h.write_i64(target ? 1 : 0);
+    if (!target) return;
+    h.write_i64(static_cast<std::int64_t>(target->index()));
+    if (const auto* entity = std::get_if<combat::attack_target::EntityTarget>(&*target)) {
+      h.write_u64(entity->id);
+    } else {
+      const auto& cell = std::get<combat::attack_target::CellTarget>(*target);
+      h.write_u16(cell.x);
+      h.write_u16(cell.y);
+    }
+  };
+  h.write_u8(1);
+  h.write_u32(m.spawn_type.value);
+  h.write_i64(m.missile_family ? 1 : 0);
+  if (m.missile_family) h.write_i64(static_cast<std::int64_t>(*m.missile_family));
+  h.write_u32(m.regen_rate);
+  h.write_u32(m.reload_rate);
+  h.write_u32(m.kamikaze_wait_frames);
+  h.write_u64(m.slots.size());
+  for (const spawn_manager::SpawnSlot& slot : m.slots) {
+    h.write_isize(slot.spawn ? 1 : 0);
+    if (slot.spawn) h.write_usize(*slot.spawn);
+    h.write_isize(static_cast<std::ptrdiff_t>(slot.state));
+    fold_timer(h, slot.timer);
+    h.write_u8(slot.is_missile_spawn ? 1 : 0);
+  }
+  fold_timer(h, m.update_timer);
+  fold_timer(h, m.spawn_timer);
+  fold_target(m.current_target);
+  fold_target(m.queued_target);
+  h.write_i64(static_cast<std::int64_t>(m.mode));
+}
+
 // From the airstrike to the particle systems.
 void fold_managers_and_mission(const GameEntity& o, const HotRow& hot, const bomb::BombList& bombs,
                                std::uint32_t owed_visits, StateHasher& h) {
@@ -883,24 +935,8 @@ void fold_managers_and_mission(const GameEntity& o, const HotRow& hot, const bom
     write_literal_tag<"spawned-non-missile-aircraft">(h);
     h.write_u8(1);
   }
-  // An object without a spawn manager folds nothing for it; the manager's
-  // record holds no values yet, so one that is present folds its marker and
-  // its defaults: no spawn type or missile family, no rates, no slots,
-  // stopped timers, no targets, idle.
-  if (o.spawn_manager) {
-    h.write_u8(1);
-    h.write_u32(0);
-    h.write_i64(0);
-    h.write_u32(0);
-    h.write_u32(0);
-    h.write_u32(0);
-    h.write_u64(0);
-    fold_timer(h, timer::CdTimer{});
-    fold_timer(h, timer::CdTimer{});
-    h.write_i64(0);
-    h.write_i64(0);
-    h.write_i64(0);
-  }
+  // An object without a spawn manager folds nothing for it.
+  if (const spawn_manager::SpawnManagerState* spawns = o.spawn_manager.get()) fold_spawn_manager(h, *spawns);
   // The mind-control link and the AI-frozen flag are not held: no link, and
   // the clear flag's section.
   h.write_u32(624);

@@ -91,6 +91,7 @@ class OpenMissions : public roles::Missions {
   bool has_weapons_factory_contact(const Simulation& world, std::uint64_t id) const override;
   bool has_spawn_manager(const Simulation& world, std::uint64_t id) const override;
   void kill_all_spawns(Simulation& world, std::uint64_t id) override;
+  void clear_all_spawn_targets(Simulation& world, std::uint64_t id) override;
 };
 
 // What the AI turn asks that is not built yet. Other owners' handlers

@@ -40,6 +40,7 @@
 #include "sim/roles/transports_and_docks.h"
 #include "sim/roles/triggers.h"
 #include "sim/roles/weapons_and_damage.h"
+#include "sim/slave_manager/manager_ops.h"
 #include "sim/strikes/sim_combat_commit.h"
 #include "sim/strikes/voxel_anim_visit.h"
 #include "sim/world/frame_hosts.h"
@@ -127,7 +128,8 @@ class OpenIronCurtainWorld final : public iron_curtain_world::WorldIronCurtain {
 // - special abilities: no temporal warp is released;
 // - locomotion: no lifted target is released;
 // - teams: no object leaves a team;
-// - unit systems: no captures freed, no slaves suspended or resumed;
+// - unit systems: no captures freed; the match's answer holds and resumes
+//   a slave master's turn timer;
 // - houses' under-attack warnings: none is given;
 // - missions: no mission is queued;
 // - the follow-up queue: nothing is run now (pending follow-ups wait for
@@ -178,6 +180,17 @@ class OpenOnyxEmp final : public NeutralEmp<combat::emp_recovery::QueuedEmpFollo
   using NeutralEmp::NeutralEmp;
   bool invulnerable(const Simulation& world, std::uint64_t id) override {
     return iron_curtain_world::invulnerable_now(world, id);
+  }
+  // A slave master's turn timer holds while it is disabled.
+  void suspend_slaves(Simulation& world, std::uint64_t id) override {
+    slave_manager::manager_ops::update_slave_manager(world.substrate.store, id,
+                                                     slave_manager::manager_ops::suspend_work);
+  }
+  void resume_slaves(Simulation& world, std::uint64_t id) override {
+    const auto frame = static_cast<std::int32_t>(world.session.binary_frame);
+    slave_manager::manager_ops::update_slave_manager(
+        world.substrate.store, id,
+        [frame](slave_manager::SlaveManager& m) { slave_manager::manager_ops::resume_after_emp(m, frame); });
   }
 };
 

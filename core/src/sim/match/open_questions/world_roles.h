@@ -30,6 +30,7 @@
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/frame_events.h"
 #include "sim/roles/houses.h"
+#include "sim/roles/motion_queries.h"
 #include "sim/roles/movement_batch.h"
 #include "sim/roles/object_lifecycle.h"
 #include "sim/roles/onyx.h"
@@ -126,6 +127,25 @@ class OpenSpecialAbilities : public roles::SpecialAbilities {
   void reapply_building_gap_after_owner_change(Simulation& world, std::uint64_t id) override;
 };
 
+// The kamikaze tracker is special unit abilities' and not built yet: a
+// child handed to it is left where it is, and it holds no node.
+class OpenKamikazeTracker final : public roles::KamikazeTracker {
+ public:
+  void push(Simulation&, std::uint64_t, const std::optional<combat::attack_target::TargetKind>&) override {}
+  bool holds(const Simulation&, std::uint64_t) const override { return false; }
+  void remove(Simulation&, std::uint64_t) override {}
+  void restart_timer(Simulation&, std::int32_t) override {}
+};
+
+// The owner's motion queries are the movement pass's and the locomotors':
+// until they answer, no object moves or swaps its locomotor.
+class OpenMotionQueries final : public roles::MotionQueries {
+ public:
+  bool is_moving(const Simulation&, std::uint64_t) const override { return false; }
+  bool is_moving_now(const Simulation&, std::uint64_t) const override { return false; }
+  bool locomotor_swap(const Simulation&, std::uint64_t) const override { return false; }
+};
+
 // --- Onyx extension features ---
 // No firestorm burns and no tiberium heals.
 class OpenOnyx : public roles::Onyx {
@@ -152,8 +172,8 @@ class OpenStopNeighbours : public command::StopNeighbours {
   bool hidden_on_flat_cell_event(const Simulation&, std::uint64_t) const override { return false; }
   // The rule-set model: the switch is off, so a stop keeps a hold.
   bool stop_releases_held_locomotor(const rules::ruleset::RuleSet&) const override { return false; }
-  // Missions, controller managers and unit systems: no spawn manager
-  // launches children and no slave manager is kept.
+  // Missions, controller managers and unit systems: no slave manager is
+  // kept. A spawn manager's targets are the match's (MatchStopNeighbours).
   void clear_all_spawn_targets(Simulation&, std::uint64_t) override {}
   void reset_slave_manager(Simulation&, std::uint64_t) override {}
   // Radio, docking and transports: no passenger fires from an open-topped

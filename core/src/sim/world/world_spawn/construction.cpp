@@ -11,6 +11,8 @@
 #include "sim/lifecycle/pending_delete_drain.h"
 #include "sim/lifecycle/techno_components.h"
 #include "sim/lifecycle/uninit_context.h"
+#include "sim/capture_manager/manager_ops.h"
+#include "sim/spawn_manager/world_spawn.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::world_spawn::construction {
@@ -69,6 +71,8 @@ util::Result<GameEntity> construct_resolved_runtime_techno(Simulation& world,
       id, native, placement.cell_x, placement.cell_y, placement.z, placement.facing, owner, type.role.strength,
       type_name, category, 0, sight, voxel, world.session.binary_frame, word);
   lifecycle::techno_components::install_techno_components(world, entity, &type, rules, {});
+  spawn_manager::world_spawn::install_spawn_manager(world, entity, type, rules);
+  capture_manager::manager_ops::install_capture_manager(entity, type, rules);
   return entity;
 }
 

@@ -11,6 +11,8 @@
 #include "sim/lifecycle/techno_components.h"
 #include "sim/lifecycle/uninit_context.h"
 #include "sim/lifecycle/unlimbo.h"
+#include "sim/capture_manager/manager_ops.h"
+#include "sim/spawn_manager/world_spawn.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/authored_health.h"
 #include "sim/world/world_spawn/construction.h"
@@ -325,6 +327,8 @@ InitResult<std::uint32_t> spawn_from_map_with_constructor_inits(Simulation& worl
                                    : lifecycle::techno_components::kMapPlacement,
            .level = level.level,
            .sub_cell = entity.subcell});
+      spawn_manager::world_spawn::install_spawn_manager(world, object, *type, rules);
+      capture_manager::manager_ops::install_capture_manager(object, *type, rules);
       if (entity.category == EntityCategory::Infantry && level.deck_found && terrain != nullptr) {
         set_surface_height(object, terrain);
       }
