@@ -129,6 +129,14 @@ TEST(WorldProduction, OrdersAreRefusedHeldResumedAndCancelledWithARefund) {
   EXPECT_EQ(world_production::enqueue_selected(p.m.world, p.m.rules, blue, tank, false),
             std::unexpected(world_production::kNoFactory));
 
+  // A product that cannot be constructed (no native ids to draw) refuses
+  // the order and leaves no line.
+  auto cursor = p.m.world.native_unique_ids;
+  p.m.world.native_unique_ids.reset();
+  EXPECT_EQ(p.order(), std::unexpected(world_production::kNoSuchType));
+  EXPECT_EQ(p.line(), nullptr);
+  p.m.world.native_unique_ids = cursor;
+
   ASSERT_TRUE(p.order());
   for (int f = 0; f < 20; ++f) ASSERT_TRUE(p.m.frame());
   const std::int32_t paid = 1000 - p.credits();

@@ -153,4 +153,19 @@ TEST(WorldTransport, AGameSavedWithPassengersAboardUnloadsTheSameAfterReading) {
   EXPECT_EQ(restored.cell(1), original.cell(1));
 }
 
+TEST(WorldTransport, ASavedHoldWithoutASizeForEachPassengerIsRefused) {
+  Field original;
+  ASSERT_TRUE(world_transport::board_passenger(original.m.world, original.context, kApc, 1));
+  auto& role = original.m.world.substrate.store.get_mut(kApc)->passenger_role_mut();
+  std::get<sim::passenger::Transport>(role.role).cargo.passenger_sizes.clear();
+  auto bytes = simulation_saved_support::save(original.m.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = simulation_saved_support::load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  Field restored;
+  auto adopted = sim::snapshot::simulation_saved::adopt(restored.m.world, std::move(read->sim), restored.m.rules);
+  ASSERT_FALSE(adopted);
+  EXPECT_EQ(adopted.error().message(), "saved object 40: 1 passengers with 0 passenger sizes");
+}
+
 }  // namespace

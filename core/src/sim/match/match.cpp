@@ -43,11 +43,13 @@
 #include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
+#include "sim/match/world_airfield.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_docks.h"
 #include "sim/match/world_harvest.h"
 #include "sim/match/world_production.h"
 #include "sim/match/world_radio.h"
+#include "sim/match/world_transport.h"
 #include "sim/match/world_vision.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
@@ -80,6 +82,7 @@
 #include "sim/world/overlay_mark_host.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
 #include "sim/world_movers/fire_approach_world.h"
 #include "sim/world_movers/foot_parasite.h"
 #include "sim/world_movers/movement_wiring.h"
@@ -248,8 +251,9 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
                         mission::world_missions::MissionAuthorityAnswers& authority,
                         match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
       : movement_(movement), authority_(authority), idle_(idle), roles_(roles) {}
-  // A War or Chrono harvester's Unload is the refinery unloading; the
-  // other missions of other owners still answer from the open questions.
+  // A War or Chrono harvester's Unload is the refinery unloading and an
+  // airfield's Repair its reload; the other missions of other owners still
+  // answer from the open questions.
   util::Result<std::optional<std::int32_t>> other_mission(world::Simulation& world,
                                                           world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
                                                           std::int32_t mission) override {
@@ -258,6 +262,15 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
     if (mission == kUnload && e != nullptr && e->category == map::entities::EntityCategory::Unit && e->miner &&
         (e->miner->kind == miner::MinerKind::War || e->miner->kind == miner::MinerKind::Chrono)) {
       return std::optional<std::int32_t>{world_harvest::mission_unload(world, inputs.rules, id)};
+    }
+    // An airfield's Repair rearms the aircraft docked at it.
+    constexpr std::int32_t kRepair = 20;
+    if (mission == kRepair && e != nullptr && e->category == map::entities::EntityCategory::Structure) {
+      const auto* type = world::world_spawn::construction::entity_object_type(world.interner, *e, inputs.rules);
+      if (type != nullptr && type->behaviour.unit_reload) {
+        const auto enter_idle = [&](std::uint64_t aircraft) { (void)idle_.enter(world, inputs, aircraft); };
+        return std::optional<std::int32_t>{world_airfield::mission_reload(world, inputs.rules, id, enter_idle)};
+      }
     }
     return OpenUnitAiNeighbours::other_mission(world, inputs, id, mission);
   }
@@ -855,8 +868,9 @@ class MatchRadio final : public open_questions::OpenRadio {
 };
 
 // The production commands' changes are the world production's: start,
-// hold and cancel orders and the release of a finished unit. Every other
-// kind whose owner is not built is refused and changes nothing.
+// hold and cancel orders and the release of a finished unit; a transport's
+// unload is the world transport's. Every other kind whose owner is not
+// built is refused and changes nothing.
 class MatchCommandEffects final : public command::command_effects::PendingEffects {
  public:
   MatchCommandEffects(const rules::ruleset::RuleSet& rules, world::movement_wiring::MovementNeighbours* const& movement,
@@ -868,7 +882,25 @@ class MatchCommandEffects final : public command::command_effects::PendingEffect
     using command::command_effects::EffectOwner;
     using command::command_effects::kRefused;
     const intern::InternedId house{owner};
-    if (by != EffectOwner::Production || !world.houses.contains(house)) return std::unexpected(kRefused);
+    if (!world.houses.contains(house)) return std::unexpected(kRefused);
+    if (by == EffectOwner::Transports) {
+      // The sender's transport lets every passenger out, head first, while
+      // cells are free.
+      const auto* c = std::get_if<command::UnloadPassengers>(&command);
+      const auto* transport = c == nullptr ? nullptr : world.substrate.store.get(c->transport_id);
+      if (transport == nullptr || transport->owner != house) return std::unexpected(kRefused);
+      world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+      world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+      const world::lifecycle::UninitContext context{
+          .rules = &rules_, .marks = &services.foot_mark_host(), .idle = &idle_};
+      if (world_transport::depart_cargo_head(world, context, c->transport_id) != world_transport::kDeparted) {
+        return std::unexpected(kRefused);
+      }
+      while (world_transport::depart_cargo_head(world, context, c->transport_id) == world_transport::kDeparted) {
+      }
+      return {};
+    }
+    if (by != EffectOwner::Production) return std::unexpected(kRefused);
     const auto category = [](command::ProductionCategory c) {
       return static_cast<production::production_category::ProductionCategory>(c);
     };

@@ -1,11 +1,13 @@
 #include "sim/match/world_radio.h"
 
 #include <optional>
+#include <variant>
 
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/game_entity.h"
+#include "sim/movement/motion_query.h"
 #include "sim/radio/contact_reads.h"
 #include "sim/radio/contact_table.h"
 #include "sim/world/simulation.h"
@@ -101,6 +103,15 @@ RadioMessage techno_object_arms(world::Simulation& world, const rules::ruleset::
       if (sender_exists) transmit_object_message(world, rules, receiver, from, RadioMessage::Untether);
       return RadioMessage::Roger;
     }
+    case RadioMessage::RearmStep: {
+      GameEntity* r = store.get_mut(receiver);
+      const auto* type =
+          r == nullptr ? nullptr : world::world_spawn::construction::entity_object_type(world.interner, *r, rules);
+      if (type == nullptr || !r->seldom->ammo) return RadioMessage::Static;
+      if (r->seldom->ammo->current == type->combat.ammo) return RadioMessage::Negative;
+      ++r->seldom->ammo->current;
+      return RadioMessage::Roger;
+    }
     case RadioMessage::NeedRepair: {
       const GameEntity* r = store.get(receiver);
       const auto* type =
@@ -116,17 +127,96 @@ RadioMessage techno_object_arms(world::Simulation& world, const rules::ruleset::
   }
 }
 
+// An aircraft that takes part in no airstrike hears nothing on a retreat,
+// a paradrop or a spy plane run.
+bool deaf_aircraft(const GameEntity& e) {
+  if (e.category != EntityCategory::Aircraft || e.seldom->airstrike.is_present()) return false;
+  switch (e.mission.current) {
+    case 4:   // Retreat
+    case 26:  // ParadropApproach
+    case 27:  // ParadropOverfly
+    case 30:  // SpyplaneApproach
+    case 31:  // SpyplaneOverfly
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The foot layer of units, infantry and aircraft: whether the receiver
+// stands ready.
+RadioMessage foot_object_arms(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t receiver,
+                              bool sender_exists, std::uint64_t from, RadioMessage message) {
+  if (message == RadioMessage::ReadyQuery) {
+    const GameEntity* r = world.substrate.store.get(receiver);
+    if (r == nullptr) return RadioMessage::Static;
+    if (!r->navigation.nav_com) return RadioMessage::Roger;
+    return movement::motion_query::is_moving(*r) == movement::motion_query::kTrue ? RadioMessage::Negative
+                                                                                  : RadioMessage::Roger;
+  }
+  return techno_object_arms(world, rules, receiver, sender_exists, from, message);
+}
+
+// The aircraft's own answers: deaf on a run that is no airstrike's, on the
+// pad when it stands in the cell it was sent to, fully rearmed only without
+// a target, and a rearm that waits while it has a target and half its
+// ammunition.
+RadioMessage aircraft_object_arms(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                  std::uint64_t receiver, bool sender_exists, std::uint64_t from,
+                                  RadioMessage message) {
+  const GameEntity* r = world.substrate.store.get(receiver);
+  if (r == nullptr) return RadioMessage::Static;
+  if (deaf_aircraft(*r)) return RadioMessage::Static;
+  const auto* type = world::world_spawn::construction::entity_object_type(world.interner, *r, rules);
+  const std::int32_t ammo = r->seldom->ammo ? r->seldom->ammo->current : -1;
+  const std::int32_t full = type == nullptr ? -1 : type->combat.ammo;
+  const bool has_target = r->attack_target.target.has_value();
+  switch (message) {
+    case RadioMessage::ReadyQuery: {
+      (void)foot_object_arms(world, rules, receiver, sender_exists, from, message);
+      const GameEntity* a = world.substrate.store.get(receiver);
+      if (a == nullptr) return RadioMessage::Static;
+      if (movement::motion_query::is_moving(*a) != movement::motion_query::kTrue) return RadioMessage::Roger;
+      if (!a->navigation.nav_com) return RadioMessage::Roger;
+      const auto* cell = std::get_if<components::NavTargetRef::Cell>(&a->navigation.nav_com->value);
+      const bool airport_bound = type != nullptr && type->movement.airport_bound;
+      return cell != nullptr && airport_bound && cell->rx == a->position.rx && cell->ry == a->position.ry
+                 ? RadioMessage::Roger
+                 : RadioMessage::Negative;
+    }
+    case RadioMessage::AmmoFull:
+      return ammo == full && !has_target ? RadioMessage::Roger : RadioMessage::Negative;
+    case RadioMessage::RearmStep:
+      if (ammo >= full / 2 && has_target) return RadioMessage::Roger;
+      break;
+    default:
+      break;
+  }
+  return foot_object_arms(world, rules, receiver, sender_exists, from, message);
+}
+
 }  // namespace
 
 RadioMessage receive_object_message(world::Simulation& world, const rules::ruleset::RuleSet& rules,
                                     std::uint64_t receiver, bool sender_exists, std::uint64_t from,
                                     RadioMessage message, const RadioArgument&) {
   const GameEntity* r = world.substrate.store.get(receiver);
-  if (message == RadioMessage::AnimStop) return r == nullptr ? RadioMessage::Static : RadioMessage::Roger;
+  if (message == RadioMessage::AnimStop) {
+    return r == nullptr || deaf_aircraft(*r) ? RadioMessage::Static : RadioMessage::Roger;
+  }
   if (r == nullptr) return RadioMessage::Static;
   // Codes without an answer of their own here.
   const auto code = static_cast<std::uint8_t>(message);
   if (code == 17 || code == 26 || code == 27 || code == 30) return RadioMessage::Static;
+  switch (r->category) {
+    case EntityCategory::Aircraft:
+      return aircraft_object_arms(world, rules, receiver, sender_exists, from, message);
+    case EntityCategory::Unit:
+    case EntityCategory::Infantry:
+      return foot_object_arms(world, rules, receiver, sender_exists, from, message);
+    case EntityCategory::Structure:
+      break;
+  }
   return techno_object_arms(world, rules, receiver, sender_exists, from, message);
 }
 
