@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/match/world_radio.h"
+#include "sim/snapshot/simulation_saved.h"
+#include "simulation_saved_support.h"
 
 namespace {
 
@@ -154,6 +157,59 @@ TEST(WorldAirfield, AnAircraftAnswersTheRearmQueriesByItsAmmunitionTargetAndMiss
   EXPECT_EQ(send(RadioMessage::AnimStop), RadioMessage::Static);
   plane.seldom->airstrike.write().link = kAirfield;
   EXPECT_EQ(send(RadioMessage::AmmoFull), RadioMessage::Roger);
+}
+
+// An airfield in a match on its Repair mission with an empty plane asleep
+// on its pad.
+struct AirfieldMatch {
+  frame_match::Match m;
+
+  AirfieldMatch() {
+    m.rules.general.reload_rate = minutes(0.016);
+    wall_field::add_type(m.rules, ObjectCategory::Building, "AIRPAD", 500, 0).behaviour.unit_reload = true;
+    wall_field::add_type(m.rules, ObjectCategory::Aircraft, "JET", 200, 0).combat.ammo = 3;
+    auto& pad = live_object::add(m.world, kAirfield, EntityCategory::Structure);
+    pad.type_ref = m.world.interner.intern("AIRPAD");
+    pad.health.current = 500;
+    pad.position.put_world_xy({2 * 256, 2 * 256});
+    pad.mission.current = 20;
+    pad.seldom->radio_contacts.write().slots = {kPlane};
+    auto& p = live_object::add(m.world, kPlane, EntityCategory::Aircraft);
+    p.type_ref = m.world.interner.intern("JET");
+    p.health.current = 200;
+    p.mission.current = 0;
+    p.seldom->ammo = sim::ammo::TechnoAmmo{0, 3, false, kAirfield};
+    p.seldom->radio_contacts.write().slots = {kAirfield};
+    m.world.logic.join(kAirfield);
+    // Control grants keep the saved generators.
+    m.world.session.control_authority.delegated = sim::session::ControlGrantTable{{}, 2};
+  }
+  std::int32_t rounds() const { return m.world.substrate.store.get(kPlane)->seldom->ammo->current; }
+};
+
+TEST(WorldAirfield, AMatchsAirfieldRearmsItsPlaneAndASaveReadBackGoesOnTheSame) {
+  AirfieldMatch original;
+  ASSERT_TRUE(original.m.frame());
+  EXPECT_EQ(original.rounds(), 1);
+  for (int f = 0; f < 14; ++f) ASSERT_TRUE(original.m.frame());
+  EXPECT_EQ(original.rounds(), 2);
+
+  auto bytes = simulation_saved_support::save(original.m.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = simulation_saved_support::load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  AirfieldMatch restored;
+  auto adopted = sim::snapshot::simulation_saved::adopt(restored.m.world, std::move(read->sim), restored.m.rules);
+  ASSERT_TRUE(adopted) << adopted.error().message();
+  ASSERT_EQ(restored.m.world.state_hash(), original.m.world.state_hash());
+  for (int f = 0; f < 40; ++f) {
+    ASSERT_TRUE(original.m.frame() && restored.m.frame()) << f;
+    ASSERT_EQ(restored.m.world.state_hash(), original.m.world.state_hash()) << f;
+  }
+  EXPECT_EQ(original.rounds(), 3);
+  EXPECT_EQ(restored.rounds(), 3);
+  // Full: the plane was let go to Guard.
+  EXPECT_EQ(restored.m.world.substrate.store.get(kPlane)->mission.queued, 5);
 }
 
 }  // namespace
