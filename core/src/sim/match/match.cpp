@@ -71,6 +71,7 @@
 #include "sim/session/scenario_bootstrap.h"
 #include "sim/strikes/follow_ups/world_follow_ups.h"
 #include "sim/unit_ai/building_hit_response.h"
+#include "sim/unit_ai/building_repair.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
@@ -868,8 +869,8 @@ class MatchRadio final : public open_questions::OpenRadio {
 };
 
 // The production commands' changes are the world production's: start,
-// hold and cancel orders and the release of a finished unit; a transport's
-// unload is the world transport's. Every other kind whose owner is not
+// hold and cancel orders, the release of a finished unit and the repair
+// switch; a transport's unload is the world transport's. Every other kind whose owner is not
 // built is refused and changes nothing.
 class MatchCommandEffects final : public command::command_effects::PendingEffects {
  public:
@@ -925,6 +926,13 @@ class MatchCommandEffects final : public command::command_effects::PendingEffect
       if (!world_production::cancel_production(world, rules_, house, line, intern::InternedId{c->type_id}, c->all)) {
         return std::unexpected(kRefused);
       }
+      return {};
+    }
+    if (const auto* c = std::get_if<command::ToggleRepair>(&command)) {
+      if (!unit_ai::building_repair::wrench_admits(world, rules_, c->entity_id, false)) {
+        return std::unexpected(kRefused);
+      }
+      (void)unit_ai::building_repair::toggle_repair(world, c->entity_id, 0);
       return {};
     }
     if (const auto* c = std::get_if<command::PlaceProducedMobile>(&command)) {
