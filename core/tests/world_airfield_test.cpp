@@ -12,6 +12,8 @@
 #include "frame_match_support.h"
 #include "live_object_support.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/match/world_radio.h"
 #include "sim/snapshot/simulation_saved.h"
 #include "simulation_saved_support.h"
@@ -85,12 +87,22 @@ TEST(WorldAirfield, EachVisitReloadsARoundAndAFullAircraftIsReleased) {
   EXPECT_EQ(a.plane().mission.queued, 5);
   EXPECT_EQ(a.world.substrate.store.get(kAirfield)->mission.queued, 5);
 
-  // A damaged full aircraft is not released by the full-load answer: its
-  // repair step is not built, so it is let go after it.
+  // A damaged full aircraft is not released by the full-load answer: it
+  // is repaired a step a visit while its owner pays, and let go when the
+  // owner cannot pay.
   Airfield damaged;
-  damaged.world.substrate.store.get_mut(kPlane)->health.current = 100;
-  damaged.world.substrate.store.get_mut(kPlane)->seldom->ammo->current = 3;
+  damaged.rules.general.repair_step = 60;
+  const auto red = damaged.world.interner.intern("RED");
+  ASSERT_TRUE(damaged.world.houses.register_house(sim::house::HouseState::fresh(red, 0, std::nullopt, true, 1, 10)));
+  auto& hurt = *damaged.world.substrate.store.get_mut(kPlane);
+  hurt.owner = red;
+  hurt.health.current = 100;
+  hurt.seldom->ammo->current = 3;
   EXPECT_NE(world_airfield::reload_visit(damaged.world, damaged.rules, kAirfield), 3);
+  EXPECT_EQ(damaged.plane().health.current, 160);
+  EXPECT_EQ(damaged.plane().mission.queued, -1);
+  EXPECT_NE(world_airfield::reload_visit(damaged.world, damaged.rules, kAirfield), 3);
+  EXPECT_EQ(damaged.plane().health.current, 160);
   EXPECT_EQ(damaged.plane().mission.queued, 5);
 }
 

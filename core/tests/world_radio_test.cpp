@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "sim/house/houses.h"
 #include "sim/radio/contact_reads.h"
 #include "sim/radio/contact_table.h"
+#include "wall_field_builders.h"
 
 namespace {
 
@@ -164,6 +166,48 @@ TEST(WorldRadio, BroadcastVisitsEachSlotOnceAndMissingObjectsGiveStatic) {
   EXPECT_EQ(w.send(1, 77, RadioMessage::AnimStop), RadioMessage::Static);
   // A code whose handler is not an object message answers Static.
   EXPECT_EQ(w.send(1, 2, RadioMessage::Docking), RadioMessage::Static);
+}
+
+TEST(WorldRadio, ARepairStepPaysAndHealsOrAnswersWhyNot) {
+  struct Case {
+    const char* name;
+    sim::entity_store::EntityCategory category;
+    std::int32_t health;
+    std::int32_t credits;
+    bool moving;
+    RadioMessage reply;
+    std::int32_t health_after;
+    std::int32_t credits_after;
+  };
+  using sim::entity_store::EntityCategory;
+  // Strength 100, RepairStep 8, IRepairStep 4, a step cost of 2.
+  const Case cases[] = {
+      {"a damaged vehicle", EntityCategory::Unit, 50, 10, false, RadioMessage::Roger, 58, 8},
+      {"three short of full", EntityCategory::Unit, 97, 10, false, RadioMessage::Repaired, 100, 8},
+      {"an owner short of money", EntityCategory::Unit, 50, 1, false, RadioMessage::CannotAfford, 50, 1},
+      {"infantry heal for nothing", EntityCategory::Infantry, 50, 0, false, RadioMessage::Roger, 54, 0},
+      {"an undamaged vehicle", EntityCategory::Unit, 100, 10, false, RadioMessage::Negative, 100, 10},
+      {"a vehicle on its way", EntityCategory::Unit, 50, 10, true, RadioMessage::Negative, 50, 10},
+  };
+  for (const Case& c : cases) {
+    World w;
+    w.rules.general.repair_step = 8;
+    w.rules.general.infantry_repair_step = 4;
+    w.rules.general.repair_percent = util::native_x87::NativeF64Bits::from_bits(std::bit_cast<std::uint64_t>(0.25));
+    wall_field::add_type(w.rules, rules::object_type::ObjectCategory::Vehicle, "BUGGY", 100, 0).ownership.cost = 100;
+    wall_field::add_type(w.rules, rules::object_type::ObjectCategory::Infantry, "TROOPER", 100, 0);
+    w.world.houses.at_mut(w.red).economy.set_credits(c.credits);
+    w.add(1, w.red);
+    auto& e = *w.world.substrate.store.get_mut(1);
+    e.category = c.category;
+    e.type_ref = w.world.interner.intern(c.category == EntityCategory::Infantry ? "TROOPER" : "BUGGY");
+    e.health.current = c.health;
+    if (c.moving) e.navigation.nav_com = sim::components::NavTargetRef::cell(9, 9);
+    w.add(2, w.red);
+    EXPECT_EQ(w.send(2, 1, RadioMessage::RepairStep), c.reply) << c.name;
+    EXPECT_EQ(w.world.substrate.store.get(1)->health.current, c.health_after) << c.name;
+    EXPECT_EQ(w.world.houses.at(w.red).economy.credits(), c.credits_after) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "sim/match/world_radio.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -7,9 +9,12 @@
 #include "rules/ruleset/rule_set.h"
 #include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/game_entity.h"
+#include "sim/house/house_state.h"
+#include "sim/house/houses.h"
 #include "sim/movement/motion_query.h"
 #include "sim/radio/contact_reads.h"
 #include "sim/radio/contact_table.h"
+#include "sim/unit_ai/building_repair.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
 
@@ -54,6 +59,43 @@ RadioMessage radio_receive(world::Simulation& world, std::uint64_t receiver, boo
     return RadioMessage::Static;
   }
   return RadioMessage::Static;
+}
+
+bool undamaged(const GameEntity& e, const rules::object_type::ObjectType& type) {
+  const std::int32_t s = type.role.strength;
+  const std::int32_t h = e.health.current;
+  return (s == 0 && h > 0) || (s < 0 && h <= s) || (s > 0 && h >= s);
+}
+
+// One repair step at a depot, hospital or airfield: infantry heal by
+// IRepairStep for nothing, the others pay their type's step cost from the
+// owner's money and heal by RepairStep.
+RadioMessage techno_repair_step(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                std::uint64_t receiver) {
+  GameEntity* r = world.substrate.store.get_mut(receiver);
+  const auto* type =
+      r == nullptr ? nullptr : world::world_spawn::construction::entity_object_type(world.interner, *r, rules);
+  if (type == nullptr) return RadioMessage::Static;
+  if (undamaged(*r, *type)) return RadioMessage::Negative;
+  const bool infantry = r->category == EntityCategory::Infantry;
+  const std::int32_t step = std::max(infantry ? rules.general.infantry_repair_step : rules.general.repair_step, 1);
+  const std::int32_t cost = infantry ? 0 : unit_ai::building_repair::repair_step_cost(rules, *type);
+  house::HouseState* owner = world.houses.get_mut(r->owner);
+  if ((owner == nullptr ? 0 : owner->economy.available_money()) < cost) return RadioMessage::CannotAfford;
+  if (cost > 0) owner->economy.spend_money(cost);
+  const std::int32_t health = static_cast<std::int32_t>(std::min<std::int64_t>(
+      static_cast<std::int64_t>(r->health.current) + step, std::numeric_limits<std::int32_t>::max()));
+  auto* estimate = world.substrate.store.estimated_health_mut(receiver);
+  r = world.substrate.store.get_mut(receiver);
+  const std::int32_t strength = type->role.strength;
+  if (health < strength) {
+    r->health.current = health;
+    if (estimate != nullptr) estimate->value += step;
+    return RadioMessage::Roger;
+  }
+  r->health.current = strength;
+  if (estimate != nullptr) estimate->value = strength;
+  return RadioMessage::Repaired;
 }
 
 // The techno layer: tethers, departures and repair questions.
@@ -117,10 +159,7 @@ RadioMessage techno_object_arms(world::Simulation& world, const rules::ruleset::
       const auto* type =
           r == nullptr ? nullptr : world::world_spawn::construction::entity_object_type(world.interner, *r, rules);
       if (type == nullptr) return RadioMessage::Static;
-      const std::int32_t s = type->role.strength;
-      const std::int32_t h = r->health.current;
-      const bool undamaged = (s == 0 && h > 0) || (s < 0 && h <= s) || (s > 0 && h >= s);
-      return undamaged ? RadioMessage::Negative : RadioMessage::Roger;
+      return undamaged(*r, *type) ? RadioMessage::Negative : RadioMessage::Roger;
     }
     default:
       return radio_receive(world, receiver, sender_exists, from, message);
@@ -260,8 +299,15 @@ RadioMessage transmit(world::Simulation& world, const rules::ruleset::RuleSet& r
   if (radio::is_object_message(static_cast<std::uint8_t>(message))) {
     return transmit_object_message(world, rules, from, to, message, argument);
   }
-  // The kind dispatcher's own handlers (docking, loading, repair and
-  // rearming at pads) are not built: their codes answer Static.
+  if (message == RadioMessage::RepairStep) {
+    // A mover still on its way is not repaired.
+    const GameEntity* r = world.substrate.store.get(to);
+    if (r == nullptr) return RadioMessage::Static;
+    if (r->category != EntityCategory::Structure && r->navigation.nav_com) return RadioMessage::Negative;
+    return techno_repair_step(world, rules, to);
+  }
+  // The kind dispatcher's other handlers (docking, loading and moving at
+  // pads) are not built: their codes answer Static.
   return RadioMessage::Static;
 }
 
