@@ -43,8 +43,13 @@
 #include "sim/match/headless_client.h"
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
+#include "sim/match/world_airfield.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_docks.h"
+#include "sim/match/world_harvest.h"
+#include "sim/match/world_production.h"
+#include "sim/match/world_radio.h"
+#include "sim/match/world_transport.h"
 #include "sim/match/world_vision.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
@@ -57,6 +62,7 @@
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/projectile/detonation_commit.h"
 #include "sim/projectile/shot_admission.h"
+#include "sim/radio/contact_reads.h"
 #include "sim/runtime/authored_population.h"
 #include "sim/runtime/population_steps.h"
 #include "sim/runtime/population_support.h"
@@ -66,6 +72,7 @@
 #include "sim/spawn_manager/world_spawn.h"
 #include "sim/strikes/follow_ups/world_follow_ups.h"
 #include "sim/unit_ai/building_hit_response.h"
+#include "sim/unit_ai/building_repair.h"
 #include "sim/unit_ai/common_steps.h"
 #include "sim/unit_ai/object_visit.h"
 #include "sim/unit_ai/shell.h"
@@ -77,6 +84,7 @@
 #include "sim/world/overlay_mark_host.h"
 #include "sim/world/scenario_population.h"
 #include "sim/world/simulation.h"
+#include "sim/world/world_spawn/construction.h"
 #include "sim/world_movers/fire_approach_world.h"
 #include "sim/world_movers/foot_parasite.h"
 #include "sim/world_movers/movement_wiring.h"
@@ -245,6 +253,29 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
                         mission::world_missions::MissionAuthorityAnswers& authority,
                         match_idle_mode::MatchIdleMode& idle, const roles::FrameRoles& roles)
       : movement_(movement), authority_(authority), idle_(idle), roles_(roles) {}
+  // A War or Chrono harvester's Unload is the refinery unloading and an
+  // airfield's Repair its reload; the other missions of other owners still
+  // answer from the open questions.
+  util::Result<std::optional<std::int32_t>> other_mission(world::Simulation& world,
+                                                          world::frame_inputs::FrameInputs& inputs, std::uint64_t id,
+                                                          std::int32_t mission) override {
+    constexpr std::int32_t kUnload = 16;
+    const auto* e = world.substrate.store.get(id);
+    if (mission == kUnload && e != nullptr && e->category == map::entities::EntityCategory::Unit && e->miner &&
+        (e->miner->kind == miner::MinerKind::War || e->miner->kind == miner::MinerKind::Chrono)) {
+      return std::optional<std::int32_t>{world_harvest::mission_unload(world, inputs.rules, id)};
+    }
+    // An airfield's Repair rearms the aircraft docked at it.
+    constexpr std::int32_t kRepair = 20;
+    if (mission == kRepair && e != nullptr && e->category == map::entities::EntityCategory::Structure) {
+      const auto* type = world::world_spawn::construction::entity_object_type(world.interner, *e, inputs.rules);
+      if (type != nullptr && type->behaviour.unit_reload) {
+        const auto enter_idle = [&](std::uint64_t aircraft) { (void)idle_.enter(world, inputs, aircraft); };
+        return std::optional<std::int32_t>{world_airfield::mission_reload(world, inputs.rules, id, enter_idle)};
+      }
+    }
+    return OpenUnitAiNeighbours::other_mission(world, inputs, id, mission);
+  }
   util::Result<void> infantry_request_deploy(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                                              std::uint64_t id) override {
     if (roles_.infantry_turn == nullptr) return util::fail("no infantry actions");
@@ -858,15 +889,155 @@ class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
   const roles::FrameRoles& roles_;
 };
 
-// A building's factory slot is the one its tracking facts carry; the rest
-// of production still answers from the open questions.
+// The frame's factory step is the world production's, and a building that
+// changes hands stops being a primary factory; a building's factory slot is
+// the one its tracking facts carry. The rest of production still answers
+// from the open questions.
 class MatchProduction final : public open_questions::OpenProduction {
  public:
+  roles::StepResult<> factories(world::Simulation& world, world::frame_inputs::FrameInputs&) override {
+    world_production::step_factories(world);
+    return {};
+  }
+  void remove_primary_factory(world::Simulation& world, std::uint64_t id) override {
+    world.map_stores->production.primary_factories.erase(id);
+  }
   std::optional<std::uint8_t> factory_slot(const world::Simulation& world, std::uint64_t id) const override {
     const auto* e = world.substrate.store.get(id);
     if (e == nullptr || !e->seldom->tracking_facts.factory) return std::nullopt;
     return static_cast<std::uint8_t>(*e->seldom->tracking_facts.factory);
   }
+};
+
+// The radio's contact reads and transmissions are the world radio's; the
+// carryall's cargo and leaving the map still answer from the open questions.
+class MatchRadio final : public open_questions::OpenRadio {
+ public:
+  explicit MatchRadio(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
+  std::size_t radio_slots(const world::Simulation& world, std::uint64_t id) const override {
+    return radio::contact_reads::contact_capacity(world.substrate.store, id);
+  }
+  std::optional<std::uint64_t> radio_contact(const world::Simulation& world, std::uint64_t id,
+                                             std::size_t slot) const override {
+    return radio::contact_reads::broadcast_slot(world.substrate.store, id, slot);
+  }
+  void transmit_to_first_contact(world::Simulation& world, std::uint64_t building, std::uint32_t message) override {
+    (void)world_radio::transmit_to_contact(world, rules_, building, radio_message(message));
+  }
+  std::uint32_t transmit(world::Simulation& world, std::uint64_t from, std::uint64_t to,
+                         std::uint32_t message) override {
+    return static_cast<std::uint32_t>(world_radio::transmit(world, rules_, from, to, radio_message(message)));
+  }
+  void transmit_object_message(world::Simulation& world, std::uint64_t from, std::uint64_t to,
+                               std::uint32_t message) override {
+    (void)world_radio::transmit_object_message(world, rules_, from, to, radio_message(message));
+  }
+  bool has_tether_partner(const world::Simulation& world, std::uint64_t id) const override {
+    return radio::contact_reads::tether_partner(world.substrate.store, id).has_value();
+  }
+  void link_tethers(world::Simulation& world, std::uint64_t a, std::uint64_t b) override {
+    auto& store = world.substrate.store;
+    if (store.get(a) == nullptr || store.get(b) == nullptr) return;
+    store.get_mut(a)->seldom->tether.partner = b;
+    store.get_mut(b)->seldom->tether.partner = a;
+  }
+
+ private:
+  // A code above one byte names no message: it is answered as Static.
+  static radio::RadioMessage radio_message(std::uint32_t code) {
+    return code > 0xFF ? radio::RadioMessage::Static : static_cast<radio::RadioMessage>(code);
+  }
+  const rules::ruleset::RuleSet& rules_;
+};
+
+// The production commands' changes are the world production's: start,
+// hold and cancel orders, the release of a finished unit and the repair
+// switch; a transport's unload is the world transport's. Every other kind whose owner is not
+// built is refused and changes nothing.
+class MatchCommandEffects final : public command::command_effects::PendingEffects {
+ public:
+  MatchCommandEffects(const rules::ruleset::RuleSet& rules, world::movement_wiring::MovementNeighbours* const& movement,
+                      match_idle_mode::MatchIdleMode& idle)
+      : rules_(rules), movement_(movement), idle_(idle) {}
+  command::command_effects::Outcome apply(world::Simulation& world, std::uint32_t owner,
+                                          const command::Command& command,
+                                          command::command_effects::EffectOwner by) override {
+    using command::command_effects::EffectOwner;
+    using command::command_effects::kRefused;
+    const intern::InternedId house{owner};
+    if (!world.houses.contains(house)) return std::unexpected(kRefused);
+    if (by == EffectOwner::Transports) {
+      // The sender's transport lets every passenger out, head first, while
+      // cells are free.
+      const auto* c = std::get_if<command::UnloadPassengers>(&command);
+      const auto* transport = c == nullptr ? nullptr : world.substrate.store.get(c->transport_id);
+      if (transport == nullptr || transport->owner != house) return std::unexpected(kRefused);
+      world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+      world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+      const world::lifecycle::UninitContext context{
+          .rules = &rules_, .marks = &services.foot_mark_host(), .idle = &idle_};
+      if (world_transport::depart_cargo_head(world, context, c->transport_id) != world_transport::kDeparted) {
+        return std::unexpected(kRefused);
+      }
+      while (world_transport::depart_cargo_head(world, context, c->transport_id) == world_transport::kDeparted) {
+      }
+      return {};
+    }
+    if (by != EffectOwner::Production) return std::unexpected(kRefused);
+    const auto category = [](command::ProductionCategory c) {
+      return static_cast<production::production_category::ProductionCategory>(c);
+    };
+    if (const auto* c = std::get_if<command::QueueProduction>(&command)) {
+      const auto* type = type_named(world, c->type_id);
+      const auto selection = type == nullptr
+                                 ? std::nullopt
+                                 : production::production_category::ProductionSelection::for_type(rules_, *type);
+      if (!selection) return std::unexpected(kRefused);
+      return world_production::enqueue_selected(world, rules_, house, *selection, false);
+    }
+    if (const auto* c = std::get_if<command::SuspendProduction>(&command)) {
+      if (!world_production::suspend_production(world, house, category(c->category))) {
+        return std::unexpected(kRefused);
+      }
+      return {};
+    }
+    if (const auto* c = std::get_if<command::CancelProductionByType>(&command)) {
+      const auto* type = type_named(world, c->type_id);
+      if (type == nullptr) return std::unexpected(kRefused);
+      const auto line = production::production_category::category_for_object(*type);
+      if (!world_production::cancel_production(world, rules_, house, line, intern::InternedId{c->type_id}, c->all)) {
+        return std::unexpected(kRefused);
+      }
+      return {};
+    }
+    if (const auto* c = std::get_if<command::ToggleRepair>(&command)) {
+      if (!unit_ai::building_repair::wrench_admits(world, rules_, c->entity_id, false)) {
+        return std::unexpected(kRefused);
+      }
+      (void)unit_ai::building_repair::toggle_repair(world, c->entity_id, 0);
+      return {};
+    }
+    if (const auto* c = std::get_if<command::PlaceProducedMobile>(&command)) {
+      // The unit is placed with the movement's marks and enters idle mode.
+      world::frame_inputs::FrameInputs inputs{rules_, {}, 0, {}};
+      world::movement_wiring::WorldModuleServices services(world, inputs, *movement_);
+      const world::lifecycle::UninitContext context{
+          .rules = &rules_, .marks = &services.foot_mark_host(), .idle = &idle_};
+      return world_production::place_produced_mobile(world, context, house, category(c->category));
+    }
+    return std::unexpected(kRefused);
+  }
+
+ private:
+  // The type of an interned name; null for an id the interner does not
+  // hold or a name that is no type.
+  const rules::object_type::ObjectType* type_named(const world::Simulation& world, std::uint32_t id) const {
+    if (!world.interner.issued(intern::InternedId{id})) return nullptr;
+    return rules_.object(world.interner.name(intern::InternedId{id}));
+  }
+  const rules::ruleset::RuleSet& rules_;
+  world::movement_wiring::MovementNeighbours* const& movement_;
+  match_idle_mode::MatchIdleMode& idle_;
 };
 
 // The attached effects of detonations and objects' turns, over the world;
@@ -1001,13 +1172,13 @@ struct Match::Parts {
   open_questions::OpenExtensionModules open_modules;
   MatchSubstrate open_substrate;
   open_questions::LifecycleAnswers open_lifecycle;
-  open_questions::OpenRadio open_radio;
+  MatchRadio open_radio{rules};
   MatchAbilities open_abilities{frame, area_services, parasite_steps};
   open_questions::OpenOnyx open_onyx;
   MatchStopNeighbours open_stop{frame};
   open_questions::OpenOrderNeighbours open_orders;
   MatchRetasking retasking{movement, frame};
-  open_questions::OpenCommandEffects open_command_effects;
+  MatchCommandEffects open_command_effects{rules, movement, idle};
   command::due_commands::DueCommands due_commands{movement, open_stop, open_orders, retasking, open_command_effects};
   MatchProduction open_production;
   open_questions::OpenSuperweapons open_superweapons;

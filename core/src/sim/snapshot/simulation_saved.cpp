@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <variant>
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/command/command.h"
@@ -14,6 +15,8 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/movement/path_batch.h"
+#include "sim/production/factory_restore.h"
+#include "sim/subsystem_records/passenger.h"
 #include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
@@ -251,6 +254,26 @@ util::Result<> adopt(Simulation& live, Simulation&& loaded, const rules::ruleset
             util::Error(fmt::format("saved object {}: a Fly speed is not finite", entity.stable_id)));
       }
     }
+  }
+  // A hold lists a size for each passenger, and a harvester holds no more
+  // bales than its hold size.
+  for (const auto& entity : loaded.substrate.store.values()) {
+    const auto* hold = std::get_if<passenger::Transport>(&entity.passenger_role->role);
+    if (hold != nullptr && hold->cargo.passengers.size() != hold->cargo.passenger_sizes.size()) {
+      return std::unexpected(
+          util::Error(fmt::format("saved object {}: {} passengers with {} passenger sizes", entity.stable_id,
+                                  hold->cargo.passengers.size(), hold->cargo.passenger_sizes.size())));
+    }
+    if (entity.miner && entity.miner->cargo.size() > entity.miner->capacity_bales) {
+      return std::unexpected(util::Error(fmt::format("saved object {}: {} bales in a hold of {}", entity.stable_id,
+                                                     entity.miner->cargo.size(), entity.miner->capacity_bales)));
+    }
+  }
+  // The production lines must agree with the objects and rules they name.
+  if (auto lines = production::factory_restore::validate_restored_factory_state(
+          loaded.substrate.store, loaded.interner, loaded.map_stores->production.factories, rules);
+      !lines) {
+    return std::unexpected(util::Error(production::factory_restore::describe(lines.error(), loaded.interner)));
   }
   SimulationSaved record = gather<true>(loaded);
   auto& zone_grid = record.map.zone_grid;

@@ -42,6 +42,7 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/production/factory.h"
 #include "sim/projectile/store.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/rng/sim_rng_saved.h"
@@ -141,6 +142,8 @@ struct SimulationSaved {
   std::optional<std::int32_t> playfield_size_height;
   std::uint64_t playfield_revision = 0;
   house::power_system::PowerStates power_states;
+  production::factory::ProductionState production;
+  std::map<intern::InternedId, std::int64_t> build_time_scales;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
   world::ion_blast::IonBlasts ion_blasts;
   std::uint64_t input_delay_ticks = 0;
@@ -176,6 +179,8 @@ struct SimulationSaved {
     v.field("playfield_size_height", playfield_size_height);
     v.field("playfield_revision", playfield_revision);
     v.field("power_states", power_states);
+    v.field("production", production);
+    v.field("build_time_scales", build_time_scales);
     v.field("onyx_tunnels", onyx_tunnels);
     v.field("ion_blasts", ion_blasts);
     v.field("input_delay_ticks", input_delay_ticks);

@@ -123,9 +123,17 @@ StepResult<> dispatch_building_mission(Simulation& world, FrameInputs& inputs, s
     case kConstruction:
       frames = 1;
       break;
+    case 20: {  // Repair: its owner's handler (an airfield's reload)
+      auto handled = neighbours.foot.other_mission(world, inputs, id, mission);
+      if (!handled) {
+        return std::unexpected(world::frame_error::FrameAdvanceError{handled.error().message(), world.session.tick, id,
+                                                                     world.session.binary_frame});
+      }
+      frames = *handled;
+      break;
+    }
     case 16:  // Unload
     case 19:  // Selling
-    case 20:  // Repair
       // Their handlers report no delay until they are built.
       frames = std::nullopt;
       break;

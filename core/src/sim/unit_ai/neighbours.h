@@ -108,8 +108,9 @@ class FootHandlers {
   virtual bool owns_foot_approach(const Simulation& world, const FrameInputs& inputs, std::uint64_t id) const = 0;
   virtual void assign_null_destination(Simulation& world, FrameInputs& inputs, std::uint64_t id) = 0;
   // The handler of a mission other owners run (retreat, enter, capture,
-  // sabotage, eaten, harvest, unload, rescue, patrol, vehicle repair): its
-  // delay, none when it returns without delay, or its error.
+  // sabotage, eaten, harvest, unload, rescue, patrol, vehicle repair, an
+  // airfield's reload): its delay, none when it returns without delay, or
+  // its error.
   virtual util::Result<std::optional<std::int32_t>> other_mission(Simulation& world, FrameInputs& inputs,
                                                                   std::uint64_t id, std::int32_t mission) = 0;
   // The extension modules' last word on a combat mission's queue and delay.

@@ -8,6 +8,7 @@
 #include "sim/mission/authority.h"
 #include "sim/unit_ai/building_attack.h"
 #include "sim/unit_ai/building_dispatch.h"
+#include "sim/unit_ai/building_repair.h"
 #include "sim/unit_ai/building_steps.h"
 #include "sim/unit_ai/common_body.h"
 #include "sim/unit_ai/common_steps.h"
@@ -143,6 +144,7 @@ void building_turn(Simulation& world, FrameInputs& inputs, std::uint64_t id, boo
   e = world.substrate.store.get(id);
   if (e == nullptr || e->health.current != 0) {
     report.first_activity = process_delayed_fire(world, inputs, id, neighbours) || report.first_activity;
+    building_repair::repair_step(world, inputs.rules, id);
   }
 }
 

@@ -7,6 +7,7 @@
 // header is for the code that reads or changes them.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "map/packed_overlay.h"
 #include "sim/combat/wave.h"
 #include "sim/lifecycle/load_object_lifecycle.h"
+#include "sim/production/factory.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
 #include "sim/terrain/ore_growth.h"
 #include "sim/terrain/overlay_grid.h"
@@ -41,6 +43,12 @@ struct MapStores {
   vision::FogState fog;
   // Saved: the overlay objects placing overlays made and keeps.
   load_object_lifecycle::LoadObjectLifecycle load_objects;
+  // Saved: the factories with their queues, the primary factories and the
+  // build-time rules changed in this match.
+  production::factory::ProductionState production;
+  // Saved: the build-time scale (16.16 fixed point) of each house that has
+  // one, so that a loaded game builds at the same pace.
+  std::map<intern::InternedId, std::int64_t> build_time_scales;
   // Runtime, neither saved nor hashed: the cells walls changed, for the
   // presentation and the navigation.
   dirty_cells::DirtyCells changed_cells;
@@ -63,6 +71,8 @@ struct MapStores {
     v.field("onyx_tunnels", &MapStores::onyx_tunnels, rf::kSaved);
     v.field("fog", &MapStores::fog, rf::kSaved);
     v.field("load_objects", &MapStores::load_objects, rf::kSaved);
+    v.field("production", &MapStores::production, rf::kSaved);
+    v.field("build_time_scales", &MapStores::build_time_scales, rf::kSaved);
     v.field("changed_cells", &MapStores::changed_cells);
     v.field("frame_overlay_changes", &MapStores::frame_overlay_changes);
   }

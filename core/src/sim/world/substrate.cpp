@@ -174,8 +174,16 @@ void ObjectSubstrate::add_storage_bales(std::uint64_t id, std::optional<miner::C
   if (bale) cargo.insert(cargo.end(), count, *bale);
 }
 
-void ObjectSubstrate::update_miner(std::uint64_t, std::optional<miner::CargoBale>, std::uint32_t) {
-  util::invariant_failed("ObjectSubstrate::update_miner is not built yet");
+// The object's boxed record is the one copy of its miner record; the id
+// joins the miner index at its first edit. Appending does not check the
+// hold size: the harvest cycle stops cutting at it.
+void ObjectSubstrate::update_miner(std::uint64_t id, std::optional<miner::CargoBale> bale, std::uint32_t count) {
+  const game_entity::GameEntity* entity = store.get(id);
+  if (entity == nullptr || !entity->miner) return;
+  miners.insert(id);
+  if (!bale) return;
+  auto& cargo = store.get_mut(id)->miner->cargo;
+  cargo.insert(cargo.end(), count, *bale);
 }
 
 }  // namespace sim::world::substrate

@@ -157,11 +157,19 @@ void hash_crate_authority(StateHasher& hasher) {
 // no sites.
 void hash_radiation(StateHasher& hasher) { hasher.write_u64(0); }
 
-void hash_production(StateHasher& hasher, const ore_growth::OreGrowthConfig& config,
-                     const ore_growth::OreGrowthState& state, const terrain_object::TerrainObjectStore& objects) {
-  // No primary factories, factories or live production rules are held yet;
-  // the next enqueue order is 0.
-  hasher.write_u64(0);
+void hash_production(StateHasher& hasher, const production::factory::ProductionState& production,
+                     const std::map<intern::InternedId, std::int64_t>& build_time_scales,
+                     const ore_growth::OreGrowthConfig& config, const ore_growth::OreGrowthState& state,
+                     const terrain_object::TerrainObjectStore& objects) {
+  production.hash_state(hasher);
+  if (!build_time_scales.empty()) {
+    write_tag(hasher, "house-build-time-scales-v1");
+    hasher.write_u64(build_time_scales.size());
+    for (const auto& [house, scale] : build_time_scales) {
+      hasher.write_u32(house.value);
+      hasher.write_i64(scale);
+    }
+  }
   hash_ore_growth(hasher, config, state);
   hash_terrain_objects(hasher, objects);
 }
@@ -323,8 +331,8 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   house::hash_houses(hasher, session, houses);
   // Not held yet: the terminal score snapshot, which folds nothing while
   // absent.
-  world_hash::hash_production(hasher, map_stores->ore_growth_config, map_stores->ore_growth_state,
-                              map_stores->terrain_objects);
+  world_hash::hash_production(hasher, map_stores->production, map_stores->build_time_scales,
+                              map_stores->ore_growth_config, map_stores->ore_growth_state, map_stores->terrain_objects);
   power_states.hash_state(hasher);
 }
 

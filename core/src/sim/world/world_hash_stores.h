@@ -4,6 +4,10 @@
 // its empty form, and of the production and superweapon sections.
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
+
+#include "sim/intern/intern.h"
 
 #include "util/state_hasher.h"
 
@@ -13,6 +17,9 @@ struct OreGrowthState;
 }  // namespace sim::ore_growth
 namespace sim::terrain_object {
 struct TerrainObjectStore;
+}
+namespace sim::production::factory {
+struct ProductionState;
 }
 namespace sim::onyx_tunnel {
 struct OnyxTunnels;
@@ -43,10 +50,12 @@ void hash_crate_authority(util::state_hasher::StateHasher& hasher);
 // Radiation without cells or sites: its next site id 0.
 void hash_radiation(util::state_hasher::StateHasher& hasher);
 
-// The next enqueue order 0 (no factories or production rules), then the ore
-// growth and the terrain objects.
-void hash_production(util::state_hasher::StateHasher& hasher, const ore_growth::OreGrowthConfig& config,
-                     const ore_growth::OreGrowthState& state, const terrain_object::TerrainObjectStore& objects);
+// The production state, the houses' build-time scales (nothing while there
+// are none), then the ore growth and the terrain objects.
+void hash_production(util::state_hasher::StateHasher& hasher, const production::factory::ProductionState& production,
+                     const std::map<intern::InternedId, std::int64_t>& build_time_scales,
+                     const ore_growth::OreGrowthConfig& config, const ore_growth::OreGrowthState& state,
+                     const terrain_object::TerrainObjectStore& objects);
 
 // Nothing while no tunnel network has members; otherwise the tag
 // "onyx-tunnels-v1" and each occupied network's house, tunnel and members.
