@@ -1069,6 +1069,48 @@ TEST_F(UnitAiFightTest, AMeleeOfManyTanksScanningAheadMatchesDirectScansFrameByF
   }
 }
 
+// An answer computed ahead is given once, only to the caller it was made
+// for, and never once what the scan read has changed: the scanner's key,
+// its target's expiry or its target's side.
+TEST_F(UnitAiTest, AScanAnswerComputedAheadIsTakenOnceAndOnlyWhileItStillStands) {
+  namespace sb = sim::world::techno_ai::scan_batch;
+  tank(3, {21, 13}, "Alpha", 5);
+  tank(5, {21, 10}, "Beta", 5);
+  const sim::combat::greatest_threat::ScanRequest passive{.kind = 0};
+  auto computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
+  ASSERT_TRUE(computed);
+  ASSERT_EQ(computed->outcome.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
+  const auto install = [&](sb::ScanBatch& batch) {
+    sb::finish_batched_scans(batch);
+    sb::install_scan_answers(batch, {sb::ScanEntry{3, computed}});
+  };
+  const auto take = [&](sb::ScanBatch& batch, bool direct) {
+    return sb::take_batched_scan(world(), batch, match_->rules(), 3, direct, passive, std::nullopt).has_value();
+  };
+  sb::ScanBatch batch;
+  install(batch);
+  EXPECT_FALSE(take(batch, true)) << "a pass answer is not a direct one";
+  EXPECT_FALSE(sb::take_batched_scan(world(), batch, match_->rules(), 3, false, {.kind = 2}, std::nullopt))
+      << "another request";
+  EXPECT_TRUE(take(batch, false)) << "the mismatches left the entry in place";
+  EXPECT_FALSE(take(batch, false)) << "taken once";
+
+  install(batch);
+  batch.expired.insert(5);
+  EXPECT_FALSE(take(batch, false)) << "the target expired";
+  EXPECT_FALSE(take(batch, false)) << "a discarded answer is consumed";
+
+  install(batch);
+  get(3).body_facing.snap(static_cast<std::uint16_t>(get(3).body_facing.current + 0x4000), 0);
+  EXPECT_FALSE(take(batch, false)) << "the scanner turned";
+
+  computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
+  ASSERT_TRUE(computed);
+  install(batch);
+  world().substrate.store.change_owner(5, world().interner.intern("Alpha"));
+  EXPECT_FALSE(take(batch, false)) << "the target changed sides";
+}
+
 // Orders that end in a running match: the tank falls back to Guard once
 // nothing is left to do, the same way at every worker count.
 class UnitAiIdleTest : public UnitAiTest {
