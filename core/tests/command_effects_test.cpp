@@ -15,7 +15,10 @@
 #include "sim/house/house_state.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/roles/commands.h"
+#include "sim/session/scenario_session.h"
+#include "sim/snapshot/simulation_saved.h"
 #include "sim/world/frame_completion.h"
+#include "util/save_codec/entry_points.h"
 
 namespace {
 
@@ -105,10 +108,38 @@ TEST(CommandEffectsTest, AllyTogglesTheAllianceWithTheHouseAtTheSlot) {
   EXPECT_FALSE(allied(field.beta, field.alpha));
   EXPECT_TRUE(field.send(field.alpha, Ally{1}));
   EXPECT_FALSE(allied(field.alpha, field.beta));
-  // The owner's own slot goes through the enemy branch and is applied.
-  EXPECT_TRUE(field.send(field.alpha, Ally{0}));
+  // The owner's own slot is refused.
+  EXPECT_FALSE(field.send(field.alpha, Ally{0}));
   for (const std::int32_t slot : {-1, 3, 1000}) EXPECT_FALSE(field.send(field.alpha, Ally{slot})) << slot;
   EXPECT_FALSE(allied(field.alpha, field.gamma));
+}
+
+TEST(CommandEffectsTest, ControlGroupsChangeTheLocalViewAloneAndNeverTheHash) {
+  Field field;
+  sim::world::Simulation& world = field.match.world;
+  world.session.view.current_house = field.alpha.value;
+  // Outside a campaign only the view's house is the local player's.
+  world.session.game_mode = sim::scenario_session::ScenarioGameMode::Skirmish;
+  const auto group_of = [&](std::uint64_t id) { return field.commands().control_groups().group_of(world, id); };
+  const std::uint64_t hash = world.state_hash();
+  const auto saved = util::save_codec::serialize(sim::snapshot::simulation_saved::capture(world));
+  ASSERT_TRUE(saved);
+
+  EXPECT_TRUE(field.send(field.alpha, AssignControlGroup{3, {frame_match::kTank, 5}}));
+  EXPECT_EQ(group_of(frame_match::kTank), 3);
+  EXPECT_EQ(group_of(5), -1);  // BETA's: not the local player's to group
+  EXPECT_TRUE(field.send(field.alpha, AssignControlGroup{3, {4}}));
+  EXPECT_EQ(group_of(4), 3);
+  EXPECT_EQ(group_of(frame_match::kTank), -1);  // left the group
+  EXPECT_TRUE(field.send(field.alpha, AssignControlGroup{3, {4}}));
+  EXPECT_EQ(group_of(4), 3);
+  for (const std::int32_t group : {10, -1}) {
+    EXPECT_FALSE(field.send(field.alpha, AssignControlGroup{group, {frame_match::kTank}})) << group;
+  }
+  EXPECT_EQ(group_of(frame_match::kTank), -1);
+  // The groups reach neither the hash nor the saved game.
+  EXPECT_EQ(world.state_hash(), hash);
+  EXPECT_EQ(util::save_codec::serialize(sim::snapshot::simulation_saved::capture(world)), saved);
 }
 
 TEST(CommandEffectsTest, GameSpeedsChangeOnlyThroughTheLiveKind) {
@@ -225,7 +256,6 @@ TEST(CommandEffectsTest, KindsOfUnbuiltSubsystemsAreCheckedThenHandedToTheirOwne
       {ArchiveObject{own, 4}, EffectOwner::ArchiveEvents},
       {OpenOptions{}, std::nullopt},  // the house is not the view's
       {SetLatencyFudge{3}, EffectOwner::Lifecycle},
-      {AssignControlGroup{1, {own}}, EffectOwner::ControlGroups},
       {ModuleMessage{1, {2, 3}}, EffectOwner::ExtensionModules},
   };
   for (const Case& c : cases) {

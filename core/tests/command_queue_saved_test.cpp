@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/command/command.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/command_queue/local_stage.h"
 #include "util/save_codec/entry_points.h"
+#include "util/save_codec/layout_describer.h"
 
 namespace {
 
@@ -37,6 +39,21 @@ Bytes bytes_of(const T& value) {
   auto written = sc::serialize(value);
   EXPECT_TRUE(written) << written.error().message();
   return written.value_or(Bytes{});
+}
+
+// The line of `name` in the layout description of T.
+template <class T>
+std::string layout_line(std::string_view name) {
+  auto text = util::save_codec::layout::describe<T>();
+  if (!text) return "error: " + text.error().message();
+  std::size_t at = 0;
+  while (at < text->size()) {
+    const std::size_t end = text->find('\n', at);
+    const std::string line = text->substr(at, end - at);
+    if (line.starts_with(std::string(name) + " ")) return line;
+    at = end + 1;
+  }
+  return "no line for " + std::string(name);
 }
 
 template <class T>
@@ -126,6 +143,33 @@ TEST(CommandQueueSaved, AStageBeyondItsCapacityIsRefused) {
   stage.back() = SemanticCommand{{1, 2, Select{}}, false};
   ASSERT_TRUE(local.restore(stage));
   EXPECT_EQ(local.slot_count(), sim::command_queue::kLocalStageCapacity);
+}
+
+// The kinds print in index order with their fields' signedness: the wall
+// cell alone is signed, the speeds and the module source are bytes, and a
+// record is a tuple of 111 bytes.
+TEST(CommandQueueSaved, TheRecordsDescribeTheirLayouts) {
+  const std::string command = layout_line<CommandEnvelope>("Command");
+  std::string record = "(";
+  for (int i = 0; i < 111; ++i) record += i == 0 ? "u8" : ",u8";
+  record += ")";
+  std::size_t at = 0;
+  for (const std::string& part :
+       {"Command enum{PlanningRecord{record:" + record +
+            "},Select{entity_ids:seq<u64>,additive:bool},Move{entity_id:u64,target_rx:u16,target_ry:u16},",
+        std::string(",SellWallAtCell{x:i16,y:i16},ExitMatch,SetGameSpeed{speed:u8},"),
+        std::string(",Cheer,MegaMission{entity_id:u64,mission:MissionType,target:option<TargetKind>,"
+                    "destination:option<TargetKind>},Destruct,RemovePlayer{source:i32},MoveFlash{rx:u16,ry:u16},"
+                    "Ally{house_index:i32},"),
+        std::string(",LiveGameSpeed{speed:u8},"), std::string(",OpenOptions,SetLatencyFudge{value:i32},"),
+        "SynchronizedRecord{record:" + record +
+            "},AssignControlGroup{group:i32,entity_ids:seq<u64>},ModuleMessage{source:u8,data:seq<u8>}}"}) {
+    const std::size_t found = command.find(part, at);
+    EXPECT_NE(found, std::string::npos) << part;
+    if (found != std::string::npos) at = found + part.size();
+  }
+  EXPECT_TRUE(command.ends_with("}}"));
+  EXPECT_EQ(layout_line<DoListRetimeWindow>("DoListRetimeWindow"), "DoListRetimeWindow struct{start:i32,end:i32}");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "sim/game_entity/motion/ground_pose.h"
 #include "sim/house/houses.h"
 #include "sim/match/match.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/replay/blueprint.h"
 #include "sim/replay/replay_log.h"
@@ -205,6 +206,38 @@ TEST_F(ReplayTest, TheDemoReplayMatchesWithZeroOneAndThreeWorkerHelpers) {
     auto verified = runner::verify(folder_, *log_);
     ASSERT_TRUE(verified) << helpers << " helpers: " << verified.error().message();
     EXPECT_EQ(verified->final_state_hash, log_->ending->state_hash) << helpers << " helpers";
+  }
+}
+
+// The demo is recorded with its target scans computed ahead; played back
+// with every scan direct, each frame's hash is the recorded one.
+TEST_F(ReplayTest, TheDemoReplayMatchesWithTargetScansComputedAheadOrDirect) {
+  auto data = runner::open_game_data(folder_);
+  ASSERT_TRUE(data) << data.error().message();
+  auto map = runner::read_map(*data, log_->header.map_name);
+  ASSERT_TRUE(map) << map.error().message();
+  auto launch = runner::launch_description(*log_);
+  ASSERT_TRUE(launch) << launch.error().message();
+  namespace sb = sim::world::techno_ai::scan_batch;
+  auto pool = sim::parallel::WorkerPool::build({.threads = 3});
+  ASSERT_TRUE(pool) << pool.error().message();
+  sim::parallel::PoolOverride use(**pool, 3, sim::parallel::Dispatch::Always);
+  for (const bool ahead : {true, false}) {
+    auto match = runner::load_start(*data, *map, *launch);
+    ASSERT_TRUE(match) << match.error().message();
+    sim::world::Simulation& world = (*match)->world();
+    ASSERT_TRUE(sb::scans_batched(world)) << "a loaded map computes its scans ahead";
+    if (!ahead) world.serial_path = static_cast<std::uint8_t>(world.serial_path & ~sb::kBatchedScansBit);
+    auto playback = runner::ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(*log_), *map);
+    ASSERT_TRUE(playback) << playback.error().message();
+    while (playback->can_advance()) {
+      auto played = playback->advance();
+      ASSERT_TRUE(played) << (ahead ? "ahead: " : "direct: ") << played.error().message();
+    }
+    auto verified = playback->verification();
+    ASSERT_TRUE(verified) << verified.error().message();
+    EXPECT_EQ(verified->checked_hashes, demo_game::kFrames);
+    EXPECT_EQ(verified->final_state_hash, log_->ending->state_hash);
   }
 }
 

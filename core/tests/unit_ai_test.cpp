@@ -29,6 +29,7 @@
 #include "sim/match/match.h"
 #include "sim/match/open_questions/missions_and_unit_ai.h"
 #include "sim/match/open_questions/vision_and_triggers.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/session/scenario_session.h"
 #include "sim/unit_ai/building_dispatch.h"
@@ -908,8 +909,11 @@ class UnitAiFightTest : public UnitAiTest {
  protected:
   // With `batched`, the world has separate turn streams and the serial-path
   // switch off when `batched` is true, on when false.
+  // With `scans_ahead`, the object passes compute their scans ahead
+  // (true) or scan directly (false); the tanks take the mission.
   std::vector<std::uint64_t> fight(std::size_t workers, std::uint32_t frames, bool* destroyed,
-                                   const Lineup& lineup = kWithinReach, std::optional<bool> batched = std::nullopt) {
+                                   const Lineup& lineup = kWithinReach, std::optional<bool> batched = std::nullopt,
+                                   std::optional<bool> scans_ahead = std::nullopt, std::int32_t mission = 15) {
     build();
     const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
@@ -917,11 +921,16 @@ class UnitAiFightTest : public UnitAiTest {
       world().separate_turn_streams(true);
       world().serial_path = *batched ? 0 : 1;
     }
+    if (scans_ahead) {
+      namespace sb = sim::world::techno_ai::scan_batch;
+      world().serial_path = static_cast<std::uint8_t>(*scans_ahead ? world().serial_path | sb::kBatchedScansBit
+                                                                   : world().serial_path & ~sb::kBatchedScansBit);
+    }
     teams_.left.clear();
     match_->override_roles({.frame = {.triggers = &teams_}});
-    tank(3, lineup.alpha_a, "Alpha", 15);
-    tank(4, lineup.alpha_b, "Alpha", 15);
-    tank(5, lineup.beta, "Beta", 15).health.current = 100;
+    tank(3, lineup.alpha_a, "Alpha", mission);
+    tank(4, lineup.alpha_b, "Alpha", mission);
+    tank(5, lineup.beta, "Beta", mission).health.current = 100;
     get(5).seldom->selection = true;
     get(5).seldom->radio_contacts.write().slots = {3};
     get(3).seldom->radio_contacts.write().slots = {5};
@@ -1000,6 +1009,106 @@ TEST_F(UnitAiFightTest, WithTurnStreamsTheBatchedPassFightsAsTheSerialPassAtEver
     EXPECT_EQ(fight(workers, 200, &destroyed, kWithinReach, true), serial) << workers << " workers";
     EXPECT_TRUE(destroyed);
   }
+}
+
+// The harness of the scans computed ahead: guards acquire each other by
+// their passive scans, and the fight with answers taken from the batch is,
+// frame by frame, the fight of direct scans at every worker count.
+TEST_F(UnitAiFightTest, GuardsScanningAheadFightFrameByFrameAsDirectScans) {
+  constexpr std::int32_t kGuard = 5;
+  bool destroyed = false;
+  const std::vector<std::uint64_t> direct = fight(0, 200, &destroyed, kWithinReach, std::nullopt, false, kGuard);
+  EXPECT_TRUE(destroyed);
+  for (const std::size_t workers : {0u, 1u, 3u}) {
+    const std::uint64_t before = sim::world::techno_ai::scan_batch::taken_answers();
+    EXPECT_EQ(fight(workers, 200, &destroyed, kWithinReach, std::nullopt, true, kGuard), direct)
+        << workers << " workers";
+    EXPECT_GT(sim::world::techno_ai::scan_batch::taken_answers(), before) << "no answer was taken ahead";
+    EXPECT_TRUE(destroyed);
+  }
+}
+
+// Two lines of a dozen tanks each, guards and hunters mixed: every frame of
+// the melee with scans computed ahead has the hash of the melee of direct
+// scans, at every worker count.
+TEST_F(UnitAiFightTest, AMeleeOfManyTanksScanningAheadMatchesDirectScansFrameByFrame) {
+  constexpr std::int32_t kGuard = 5;
+  constexpr std::int32_t kHunt = 15;
+  const auto melee = [&](std::size_t workers, bool scans_ahead) {
+    build();
+    const ForcedWorkers use(workers);
+    world().native_unique_ids.emplace();
+    namespace sb = sim::world::techno_ai::scan_batch;
+    world().serial_path = scans_ahead ? sb::kBatchedScansBit : 0;
+    match_->override_roles({.frame = {.triggers = &teams_}});
+    std::uint64_t id = 3;
+    for (std::int32_t x = 4; x < 16; ++x) {
+      tank(id++, {x, 15}, "Alpha", x % 3 == 0 ? kHunt : kGuard);
+      tank(id++, {x + 2, 10}, "Beta", x % 4 == 0 ? kHunt : kGuard).health.current = 120;
+    }
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+      auto advanced = world().advance_app_frame({}, match_->rules(), 0, false, {});
+      EXPECT_TRUE(advanced) << advanced.error().message();
+      sim::world::Simulation copy = world().clone();
+      copy.serial_path = 0;
+      hashes.push_back(copy.state_hash());
+    }
+    return std::pair{hashes, world().substrate.store.len()};
+  };
+  const auto [direct, left] = melee(0, false);
+  EXPECT_LT(left, 24u) << "no tank was destroyed";
+  for (const std::size_t workers : {0u, 3u}) {
+    const std::uint64_t before = sim::world::techno_ai::scan_batch::taken_answers();
+    const auto [ahead, _] = melee(workers, true);
+    ASSERT_EQ(ahead.size(), direct.size());
+    for (std::size_t frame = 0; frame < direct.size(); ++frame) {
+      ASSERT_EQ(ahead[frame], direct[frame]) << workers << " workers, frame " << frame;
+    }
+    EXPECT_GT(sim::world::techno_ai::scan_batch::taken_answers(), before) << "no answer was taken ahead";
+  }
+}
+
+// An answer computed ahead is given once, only to the caller it was made
+// for, and never once what the scan read has changed: the scanner's key,
+// its target's expiry or its target's side.
+TEST_F(UnitAiTest, AScanAnswerComputedAheadIsTakenOnceAndOnlyWhileItStillStands) {
+  namespace sb = sim::world::techno_ai::scan_batch;
+  tank(3, {21, 13}, "Alpha", 5);
+  tank(5, {21, 10}, "Beta", 5);
+  const sim::combat::greatest_threat::ScanRequest passive{.kind = 0};
+  auto computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
+  ASSERT_TRUE(computed);
+  ASSERT_EQ(computed->outcome.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
+  const auto install = [&](sb::ScanBatch& batch) {
+    sb::finish_batched_scans(batch);
+    sb::install_scan_answers(batch, {sb::ScanEntry{3, computed}});
+  };
+  const auto take = [&](sb::ScanBatch& batch, bool direct) {
+    return sb::take_batched_scan(world(), batch, match_->rules(), 3, direct, passive, std::nullopt).has_value();
+  };
+  sb::ScanBatch batch;
+  install(batch);
+  EXPECT_FALSE(take(batch, true)) << "a pass answer is not a direct one";
+  EXPECT_FALSE(sb::take_batched_scan(world(), batch, match_->rules(), 3, false, {.kind = 2}, std::nullopt))
+      << "another request";
+  EXPECT_TRUE(take(batch, false)) << "the mismatches left the entry in place";
+  EXPECT_FALSE(take(batch, false)) << "taken once";
+
+  install(batch);
+  batch.expired.insert(5);
+  EXPECT_FALSE(take(batch, false)) << "the target expired";
+  EXPECT_FALSE(take(batch, false)) << "a discarded answer is consumed";
+
+  install(batch);
+  get(3).body_facing.snap(static_cast<std::uint16_t>(get(3).body_facing.current + 0x4000), 0);
+  EXPECT_FALSE(take(batch, false)) << "the scanner turned";
+
+  computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
+  ASSERT_TRUE(computed);
+  install(batch);
+  world().substrate.store.change_owner(5, world().interner.intern("Alpha"));
+  EXPECT_FALSE(take(batch, false)) << "the target changed sides";
 }
 
 // Orders that end in a running match: the tank falls back to Guard once

@@ -4,6 +4,7 @@
 #include <set>
 #include <type_traits>
 
+#include "sim/command/control_groups.h"
 #include "sim/game_entity/motion/infantry_action.h"
 #include "sim/house/alliances.h"
 #include "sim/house/defeat.h"
@@ -145,7 +146,9 @@ Outcome ally(world::Simulation& world, std::uint32_t owner, const Ally& c) {
   if (c.house_index < 0 || static_cast<std::size_t>(c.house_index) >= order.size()) return refuse();
   const InternedId other = order[static_cast<std::size_t>(c.house_index)];
   const InternedId house{owner};
-  if (other == house || world.house_alliances.is_allied(world.interner, house, other)) {
+  // A house does not ally with or turn against itself.
+  if (other == house) return refuse();
+  if (world.house_alliances.is_allied(world.interner, house, other)) {
     house::make_enemy_with(world, house, other);
   } else {
     house::make_ally_with(world, house, other);
@@ -312,7 +315,8 @@ std::optional<std::variant<Outcome, MegaMissionOrder>> apply_effect(EffectContex
         } else if constexpr (std::is_same_v<C, SetLatencyFudge>) {
           return hand_to(EffectOwner::Lifecycle);
         } else if constexpr (std::is_same_v<C, AssignControlGroup>) {
-          return hand_to(EffectOwner::ControlGroups);
+          if (context.groups == nullptr) return hand_to(EffectOwner::ControlGroups);
+          return context.groups->assign(world, c.group, c.entity_ids) ? success() : refuse();
         } else if constexpr (std::is_same_v<C, ModuleMessage>) {
           return hand_to(EffectOwner::ExtensionModules);
         } else {

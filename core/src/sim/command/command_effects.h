@@ -24,6 +24,10 @@ class MovementNeighbours;
 }
 }  // namespace sim::world
 
+namespace sim::command::control_groups {
+class ControlGroups;
+}
+
 namespace sim::command::command_effects {
 
 // Refusal codes.
@@ -68,6 +72,9 @@ struct EffectContext {
   world::movement_wiring::MovementNeighbours& neighbours;
   // None refuses every kind whose owner is not built.
   PendingEffects* pending = nullptr;
+  // The local view's control groups; none hands the kind to the pending
+  // effects.
+  control_groups::ControlGroups* groups = nullptr;
 };
 
 // A kind this file checks and that ends as a mega-mission order, which the

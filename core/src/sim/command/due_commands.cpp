@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "rules/ruleset/rule_set.h"
+#include "sim/command/admission.h"
 #include "sim/command/command.h"
 #include "sim/command/native_decode.h"
 #include "sim/command/native_records.h"
@@ -77,9 +79,11 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   WorldDoListHost(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
                   world::movement_wiring::MovementNeighbours& neighbours,
                   mission::retasking::RetaskingNeighbours* retasking, StopNeighbours& stop,
-                  OrderNeighbours& order_neighbours, command_effects::PendingEffects* pending, std::uint64_t tick,
-                  std::uint64_t& dropped, RefusalCounts& refusals)
+                  OrderNeighbours& order_neighbours, command_effects::PendingEffects* pending,
+                  control_groups::ControlGroups& groups, std::uint64_t tick, std::uint64_t& dropped,
+                  RefusalCounts& refusals)
       : pending_(pending),
+        groups_(groups),
         tick_(tick),
         world_(world),
         inputs_(inputs),
@@ -175,11 +179,20 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   // and carries the follow target of its record.
   StepResult<Outcome> apply(const CommandEnvelope& envelope, Sender sender) {
     const CommandRecord* record = carried_record(envelope.payload);
-    // Records under a control authority come from the house they name.
-    if (record != nullptr && under_control_authority() &&
-        (!sender || *sender != static_cast<std::int8_t>(record->bytes[2]))) {
-      return refuse();
+    // A record comes from the house it names: under a control authority its
+    // sender must be that byte; without one a sender, when known, must be it
+    // too, and a record of the system's own must name the envelope's owner,
+    // so no sender commands a house it does not control.
+    if (record != nullptr) {
+      const auto named = static_cast<std::int8_t>(record->bytes[2]);
+      if (under_control_authority() ? (!sender || *sender != named)
+                                    : (sender ? *sender != named
+                                              : native_decode::record_owner(world_.session, world_.houses,
+                                                                            record->bytes) != envelope.owner)) {
+        return refuse();
+      }
     }
+    if (auto refused = admit(envelope, sender)) return *refused;
     if (const auto* synchronized = std::get_if<SynchronizedRecord>(&envelope.payload)) {
       const auto& bytes = synchronized->record.bytes;
       // Only the mega-mission records of the chain are carried yet.
@@ -193,6 +206,22 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
       return success();
     }
     return dispatch(envelope, std::nullopt, false);
+  }
+
+  // The grant the command carries, whether it acts on a house its issuer may
+  // not command, and whether its subject may take orders; a refusal is 0.
+  std::optional<StepResult<Outcome>> admit(const CommandEnvelope& envelope, Sender sender) {
+    std::optional<admission::GrantSource> grant;
+    if (sender) {
+      if (const auto owner = admission::admitted_grant_source_owner(world_, *sender)) {
+        grant = admission::GrantSource{*sender, *owner};
+      }
+      if (under_control_authority() && (!grant || grant->owner != envelope.owner)) return refuse();
+    }
+    const bool onyx = inputs_.rules.onyx_plays;
+    if (admission::network_command_actor_foreign(world_, envelope, std::nullopt, grant, false, onyx)) return refuse();
+    if (!admission::command_subject_can_receive_order(world_, envelope.payload, onyx)) return refuse();
+    return std::nullopt;
   }
 
   // A mega-mission record turned into the order it carries, with its follow
@@ -253,7 +282,7 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
       }
       if (!planned) order_neighbours_.planning_detach_actor(world_, *object);
     }
-    command_effects::EffectContext context{world_, inputs_, neighbours_, pending_};
+    command_effects::EffectContext context{world_, inputs_, neighbours_, pending_, &groups_};
     if (auto effect = command_effects::apply_effect(context, envelope)) {
       // The kinds that end as a mega-mission give it no target; their own
       // checks have admitted the actor's owner.
@@ -517,6 +546,7 @@ class WorldDoListHost final : public command_queue::dispatch::DoListHost {
   }
 
   command_effects::PendingEffects* pending_;
+  control_groups::ControlGroups& groups_;
   std::uint64_t tick_;
   world::Simulation& world_;
   world::frame_inputs::FrameInputs& inputs_;
@@ -634,8 +664,8 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     if (!admitted) ++dropped_;
   }
   const std::vector<dispatch::CommandDispatchHouse> houses = dispatch_houses(world, world.pending_commands);
-  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, *orders_, pending_, completion.execute_tick,
-                       dropped_, refusals_);
+  WorldDoListHost host(world, inputs, *neighbours_, retasking_, *stop_, *orders_, pending_, groups_,
+                       completion.execute_tick, dropped_, refusals_);
   auto dispatched = world.pending_commands.dispatch(
       completion.execute_tick, static_cast<std::int32_t>(world.session.binary_frame), houses,
       network ? dispatch::DispatchMode::Strict : dispatch::DispatchMode::Lenient, host);

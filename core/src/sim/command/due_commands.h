@@ -19,6 +19,7 @@
 #include <string>
 
 #include "sim/command/command_effects.h"
+#include "sim/command/control_groups.h"
 #include "sim/command/order_neighbours.h"
 #include "sim/command/stop_neighbours.h"
 #include "sim/command_queue/do_list.h"
@@ -68,6 +69,9 @@ class DueCommands final : public roles::Commands {
   // without them those kinds are refused.
   void set_pending_effects(command_effects::PendingEffects* pending) { pending_ = pending; }
 
+  // The local view's control groups, which the assignments change.
+  const control_groups::ControlGroups& control_groups() const { return groups_; }
+
   // Envelopes dropped since the match began, refused ones among them.
   std::uint64_t dropped() const { return dropped_; }
   // Commands refused with the code since the match began.
@@ -82,6 +86,7 @@ class DueCommands final : public roles::Commands {
   StopNeighbours* stop_;
   OrderNeighbours* orders_;
   command_effects::PendingEffects* pending_;
+  control_groups::ControlGroups groups_;
   std::uint64_t dropped_ = 0;
   RefusalCounts refusals_{};
   std::string last_refusal_;

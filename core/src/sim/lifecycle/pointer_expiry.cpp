@@ -12,6 +12,7 @@
 #include "sim/lifecycle/expiry_listeners.h"
 #include "sim/lifecycle/projectile_expiry.h"
 #include "sim/lifecycle/uninit_context.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/spawn_manager/world_spawn.h"
 #include "sim/world/simulation.h"
 #include "util/debug_checks.h"
@@ -129,6 +130,8 @@ void notify_pointer_expired(Simulation& world, std::uint64_t id, UninitContext& 
 
 void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removing, UninitContext& context) {
   const bool onyx = context.rules != nullptr && context.rules->onyx_plays;
+  // A scan answer computed ahead that found the object no longer stands.
+  if (auto* batch = techno_ai::scan_batch::current_batch(world)) batch->expired.insert(id);
   // A house lets go of the building it lost.
   if (world.substrate.store.contains(id)) {
     for (const intern::InternedId house : world.houses.order()) {

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::lifecycle {
@@ -33,6 +34,9 @@ bool listener_targets(const entity_store::EntityStore& store,
 
 void stop_all_targeting_target(Simulation& world, const TargetKind& target) {
   auto& store = world.substrate.store;
+  if (const auto* object = std::get_if<combat::attack_target::EntityTarget>(&target)) {
+    if (auto* batch = techno_ai::scan_batch::current_batch(world)) batch->expired.insert(object->id);
+  }
   const auto* terrain = world.resolved_terrain_grid();
   entity_store::DescendingIds ids([](map::entities::EntityCategory) { return true; });
   while (const auto id = ids.next(store)) {

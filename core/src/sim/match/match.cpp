@@ -58,6 +58,7 @@
 #include "sim/object_pass/infantry_deploy.h"
 #include "sim/object_pass/infantry_turn.h"
 #include "sim/object_pass/techno_ai/passive_scan.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/pathfinding/core.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/projectile/detonation_commit.h"
@@ -1315,6 +1316,8 @@ util::Result<std::unique_ptr<Match>> assemble(
   built.install_resolved_terrain_for_new_map(std::move(terrain));
   world::map_stores::size_to_map(*built.map_stores, width, height, built.session.map_width, built.session.map_height);
   built.playfield_bounds = bounds;
+  // A loaded map's scans run batched on the worker pool.
+  world::techno_ai::scan_batch::batch_target_scans(built);
   auto parts = std::make_unique<Match::Parts>(rules, std::move(built));
   Match::Parts& staged_parts = *parts;
   auto match = std::make_unique<Match>(std::move(parts));

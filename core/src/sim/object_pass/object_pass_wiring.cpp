@@ -14,6 +14,8 @@
 #include "sim/mission/leaf_access.h"
 #include "sim/movement/path_batch.h"
 #include "sim/object_pass/object_pass.h"
+#include "sim/object_pass/techno_ai/passive_scan.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -101,6 +103,60 @@ class PathSearchesOnly final : public target_scans::BatchedWorkHost<NoScan> {
  private:
   const rules::ruleset::RuleSet& rules_;
   path_searches::PathSearchesServices& services_;
+};
+
+using techno_ai::scan_batch::ScanEntry;
+
+// The scan an object will make this turn, predicted: a passive scan once its
+// timer ran out, on a move, guard or harvest without a target, when it may
+// acquire. A wrong prediction costs a direct scan, never a changed answer.
+std::optional<techno_ai::scan_batch::ScanAsk> predicted_scan(const Simulation& world,
+                                                             const rules::ruleset::RuleSet& rules, std::uint64_t id) {
+  const GameEntity* e = world.substrate.store.get(id);
+  if (e == nullptr || e->attack_target.target || e->seldom->mega_mission.attack_move) return std::nullopt;
+  const auto row = world.substrate.store.passive_scan(id);
+  if (!row || !row->timer.has_run_out(static_cast<std::int32_t>(world.session.binary_frame))) return std::nullopt;
+  const std::int32_t mission = e->mission.current;
+  if (mission < 0 || mission > 10 || ((techno_ai::passive_scan::kPassiveMissions >> mission) & 1u) == 0) {
+    return std::nullopt;
+  }
+  if (!techno_ai::passive_scan::passive_acquire_gate(world, rules, id, mission)) return std::nullopt;
+  return techno_ai::scan_batch::ScanAsk{id, {}, std::nullopt};
+}
+
+// The path searches and, while the world batches its scans, the predicted
+// scans of every logic entry beside them.
+class PathSearchesAndScans final : public target_scans::BatchedWorkHost<ScanEntry> {
+ public:
+  PathSearchesAndScans(const rules::ruleset::RuleSet& rules, path_searches::PathSearchesServices& services,
+                       techno_ai::scan_batch::ScanBatch& batch)
+      : rules_(rules), services_(services), batch_(batch) {}
+  bool has_scan_batch(const Simulation&) const override { return true; }
+  bool take_shared_cell_dummy(Simulation& world) override { return world.resolved_terrain.has_value(); }
+  void release_shared_cell_dummy(Simulation&) override {}
+  std::optional<ScanEntry> answer_scan(const Simulation& world, std::size_t index) const override {
+    const auto& ids = world.logic.ids();
+    if (index >= ids.size()) return std::nullopt;
+    const auto ask = predicted_scan(world, rules_, ids[index]);
+    if (!ask) return std::nullopt;
+    auto answer = techno_ai::scan_batch::compute_scan(world, rules_, *ask, false);
+    if (!answer) return std::nullopt;
+    return ScanEntry{ask->scanner, std::move(answer)};
+  }
+  std::optional<target_scans::ScanAnswers<ScanEntry>> answer_path_searches_within(
+      Simulation& world, const target_scans::PathSearchLimits& limits, const SideWork& side_work) override {
+    return path_searches::answer_path_searches_within<ScanEntry>(world, rules_, path_searches::budget_of(limits),
+                                                                 side_work, services_);
+  }
+  void install_scan_answers(Simulation& world, target_scans::ScanAnswers<ScanEntry> answers) override {
+    techno_ai::scan_batch::install_scan_answers(batch_, std::move(answers));
+    techno_ai::scan_batch::lend_pass_batch(world, batch_);
+  }
+
+ private:
+  const rules::ruleset::RuleSet& rules_;
+  path_searches::PathSearchesServices& services_;
+  techno_ai::scan_batch::ScanBatch& batch_;
 };
 
 }  // namespace
@@ -199,12 +255,19 @@ bool WorldMoveGate::zavido_frozen(const GameEntity&) const {
 
 // ---- WorldObjectPass ----
 
+WorldObjectPass::~WorldObjectPass() { techno_ai::scan_batch::end_pass_batch(scan_batch_); }
+
 StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs) {
   pass_rules_ = &inputs.rules;
   pass_serial_ = g_next_pass_serial.fetch_add(1, std::memory_order_relaxed);
   movement_wiring::WorldModuleServices services(world, inputs, movement_);
-  PathSearchesOnly work(inputs.rules, services);
-  target_scans::answer_batched_work(world, work);
+  if (techno_ai::scan_batch::scans_batched(world)) {
+    PathSearchesAndScans work(inputs.rules, services, scan_batch_);
+    target_scans::answer_batched_work(world, work);
+  } else {
+    PathSearchesOnly work(inputs.rules, services);
+    target_scans::answer_batched_work(world, work);
+  }
   return roles_.lifecycle->begin_pass(world, inputs);
 }
 
@@ -330,6 +393,8 @@ void WorldObjectPass::end_pass(Simulation& world, FrameInputs& inputs) {
   ended_flights_.clear();
   bullets_.clear();
   roles_.lifecycle->end_pass(world, inputs);
+  techno_ai::scan_batch::end_pass_batch(scan_batch_);
+  techno_ai::scan_batch::finish_batched_scans(scan_batch_);
   if (world.path_batch) std::erase_if(world.path_batch->ready, [](const auto& slot) { return !slot.second.claimed; });
 }
 

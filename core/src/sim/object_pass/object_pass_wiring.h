@@ -18,6 +18,7 @@
 #include "sim/movement/parallel_pass.h"
 #include "sim/object_pass/infantry_turn.h"
 #include "sim/object_pass/object_turn.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/object_pass/turn_helpers.h"
 #include "sim/projectile/bullet_plans.h"
 #include "sim/roles/extension_modules.h"
@@ -243,8 +244,12 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  public:
   WorldObjectPass(movement_wiring::MovementNeighbours& movement, const roles::FrameRoles& roles)
       : movement_(movement), roles_(roles), facts_(roles), ai_(roles), duties_(movement, roles) {}
+  WorldObjectPass(const WorldObjectPass&) = delete;
+  WorldObjectPass& operator=(const WorldObjectPass&) = delete;
+  ~WorldObjectPass() override;
 
-  // The waiting path searches (no scan batch is held), then the
+  // The waiting path searches and, while the world batches its scans, the
+  // scans of the pass computed beside them and lent to the pass; then the
   // lifecycle's start of the pass.
   StepResult<> begin_pass(Simulation& world, FrameInputs& inputs) override;
   StepResult<std::optional<frame_hosts::MoveCandidate>> visit_live_object(
@@ -326,6 +331,8 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
  private:
   // The projectiles whose flight ended this pass, retired at its end.
   std::vector<std::uint64_t> ended_flights_;
+  // The pass's scans computed ahead; emptied at its end.
+  techno_ai::scan_batch::ScanBatch scan_batch_;
   projectile::bullet_plans::BulletPhase bullets_;
   movement_wiring::MovementNeighbours& movement_;
   roles::FrameRoles roles_;

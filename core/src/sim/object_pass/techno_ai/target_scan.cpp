@@ -13,6 +13,7 @@
 #include "sim/game_entity/combat/combat_weapon.h"
 #include "sim/game_entity/game_entity.h"
 #include "sim/game_entity/motion/entity_pose.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/world/simulation.h"
 #include "util/panic.h"
 
@@ -197,11 +198,28 @@ ThreatScanOutcome threat_scan(const Simulation& world, const RuleSet& rules, std
   return combat::greatest_threat::greatest_threat_for_entity(world, rules, scanner, request, centre);
 }
 
+namespace {
+
+// The batch's answer when it holds one that still stands, else a direct
+// scan; the outcome is committed.
+std::optional<TargetKind> take_or_scan(Simulation& world, const RuleSet& rules, std::uint64_t scanner,
+                                       const ScanRequest& request, const std::optional<ScanPosition>& centre,
+                                       bool direct) {
+  if (scan_batch::ScanBatch* batch = scan_batch::current_batch(world)) {
+    if (auto taken = scan_batch::take_batched_scan(world, *batch, rules, scanner, direct, request, centre)) {
+      return combat::greatest_threat::commit_threat_scan(world, scanner, std::move(*taken));
+    }
+  }
+  return combat::greatest_threat::commit_threat_scan(world, scanner,
+                                                     threat_scan(world, rules, scanner, request, centre));
+}
+
+}  // namespace
+
 std::optional<TargetKind> batched_greatest_threat(Simulation& world, const RuleSet& rules, std::uint64_t scanner,
                                                   const ScanRequest& request,
                                                   const std::optional<ScanPosition>& centre) {
-  return combat::greatest_threat::commit_threat_scan(world, scanner,
-                                                     threat_scan(world, rules, scanner, request, centre));
+  return take_or_scan(world, rules, scanner, request, centre, false);
 }
 
 std::optional<TargetKind> direct_greatest_threat(Simulation& world, const RuleSet& rules, std::uint64_t scanner,
@@ -212,7 +230,7 @@ std::optional<TargetKind> direct_greatest_threat(Simulation& world, const RuleSe
   const ScanPosition centre{xy.x, xy.y,
                             movement::ground_pose::object_world_z_leptons(movement::entity_pose::pose_facts(*entity),
                                                                           world.resolved_terrain_grid())};
-  return batched_greatest_threat(world, rules, scanner, request, centre);
+  return take_or_scan(world, rules, scanner, request, centre, true);
 }
 
 void WorldScan::assign_target(const std::optional<TargetKind>& target) {

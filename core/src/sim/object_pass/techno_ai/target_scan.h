@@ -75,7 +75,8 @@ bool can_acquire_target(const Simulation& world, const rules::ruleset::RuleSet& 
 // outcome.
 ThreatScanOutcome threat_scan(const Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t scanner,
                               const ScanRequest& request, const std::optional<ScanPosition>& centre);
-// Scans and commits the outcome (no batch holds answers yet).
+// Takes the world's batched answer when it still stands, else scans; the
+// outcome is committed.
 std::optional<TargetKind> batched_greatest_threat(Simulation& world, const rules::ruleset::RuleSet& rules,
                                                   std::uint64_t scanner, const ScanRequest& request,
                                                   const std::optional<ScanPosition>& centre);
