@@ -17,6 +17,9 @@ struct TerrainObjectStore;
 namespace sim::onyx_tunnel {
 struct OnyxTunnels;
 }
+namespace sim::vision::radiation {
+class RadiationState;
+}
 
 namespace sim::world::world_hash {
 
@@ -40,8 +43,8 @@ void hash_bridge_state(util::state_hasher::StateHasher& hasher);
 // no count.
 void hash_crate_authority(util::state_hasher::StateHasher& hasher);
 
-// Radiation without cells or sites: its next site id 0.
-void hash_radiation(util::state_hasher::StateHasher& hasher);
+// The radiation sites and cell levels; without any, the next site id alone.
+void hash_radiation(util::state_hasher::StateHasher& hasher, const vision::radiation::RadiationState& radiation);
 
 // The next enqueue order 0 (no factories or production rules), then the ore
 // growth and the terrain objects.
