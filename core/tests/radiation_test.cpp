@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
+#include "sim/vision/radiation_reach.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {
@@ -309,6 +310,45 @@ TEST(Radiation, HeliosAdoptsStockSitesWithLevelsFromTheirTimeLeft) {
   // 40 of 80 frames left: half the level at the centre.
   EXPECT_EQ(state.cell_site_levels(9, 9), (std::vector<std::pair<RadSiteId, std::int32_t>>{{1, 40}}));
   EXPECT_EQ(state.revision, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Radiation, ReachIsAskedOfTheSiteWarheadAndTheApplicationDelays) {
+  auto rules = helios_rules();
+  RadiationState state;
+  std::vector<RadSiteLight> lights;
+  state.apply_detonation(blast(5, 5, 90), 0, "TEMPERATE", rules, nullptr, lights);
+  // No warhead for the site to strike with.
+  EXPECT_FALSE(radiation_reaches(state, 5, 5, 10, rules, false));
+  rules::warhead_type::WarheadType warhead;
+  warhead.name = "<RadiationDefault>";
+  rules.warheads.push_back(warhead);
+  rules.warhead_names.insert_or_assign(warhead.name, rules.issue<rules::ruleset::WarheadHandle>(0));
+  EXPECT_TRUE(radiation_reaches(state, 5, 5, 11, rules, true));
+  EXPECT_FALSE(radiation_reaches(state, 9, 9, 10, rules, false));
+
+  rules.radiation.use_global_application_delay = false;
+  rules.radiation.application_delay = 5;
+  rules.radiation.application_delay_building = 0;
+  struct Case {
+    std::uint32_t frame;
+    bool building;
+    bool reaches;
+  };
+  for (const Case& c : {Case{10, false, true}, Case{11, false, false}, Case{0, false, true}, Case{10, true, false}}) {
+    EXPECT_EQ(radiation_reaches(state, 5, 5, c.frame, rules, c.building), c.reaches) << c.frame << c.building;
+  }
+}
+
+TEST(Radiation, DamageTakesTheHighestLevelFirstAndEqualLevelsByAscendingId) {
+  RadiationState state;
+  state.site_cells[{1, 1}] = {{1, 10}, {2, 30}, {3, 10}, {4, 50}};
+  EXPECT_EQ(levels_by_damage_order(state, 1, 1),
+            (std::vector<std::pair<RadSiteId, std::int32_t>>{{4, 50}, {2, 30}, {1, 10}, {3, 10}}));
+  EXPECT_TRUE(levels_by_damage_order(state, 2, 1).empty());
 }
 
 }  // namespace
