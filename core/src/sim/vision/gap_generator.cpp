@@ -19,7 +19,8 @@ bool cell_flag(const FogState& fog, InternedId house, std::int32_t x, std::int32
 }
 
 std::int64_t clamp32(std::int64_t v) {
-  return std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max());
+  return std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

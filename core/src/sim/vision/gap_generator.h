@@ -20,8 +20,7 @@ class GapGeometry {
   // The cell indices (y × width + x) of the source's circle: the cells with
   // (x - cx)² + (y - cy)² < (r + 1)² inside the map, rows outer; none for a
   // radius below 1. The centre is read as signed 16-bit values.
-  const std::vector<std::uint32_t>& cells(const GapGeneratorSource& source, std::uint16_t width,
-                                          std::uint16_t height);
+  const std::vector<std::uint32_t>& cells(const GapGeneratorSource& source, std::uint16_t width, std::uint16_t height);
 
  private:
   bool valid_ = false;

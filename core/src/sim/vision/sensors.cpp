@@ -93,8 +93,7 @@ void disguise_detect_add_at(FogState& fog, InternedId house, std::int32_t x, std
   add_circle(fog, house, x, y, radius, 1);
 }
 
-void disguise_detect_remove_at(FogState& fog, InternedId house, std::int32_t x, std::int32_t y,
-                               std::uint16_t radius) {
+void disguise_detect_remove_at(FogState& fog, InternedId house, std::int32_t x, std::int32_t y, std::uint16_t radius) {
   add_circle(fog, house, x, y, radius, -1);
 }
 

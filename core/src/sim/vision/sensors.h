@@ -28,8 +28,7 @@ bool decrement_sensor_at_unconditional(FogState& fog, InternedId house, std::int
 // One more (or one fewer, without a floor) disguise-detection circle on
 // every cell of the circle.
 void disguise_detect_add_at(FogState& fog, InternedId house, std::int32_t x, std::int32_t y, std::uint16_t radius);
-void disguise_detect_remove_at(FogState& fog, InternedId house, std::int32_t x, std::int32_t y,
-                               std::uint16_t radius);
+void disguise_detect_remove_at(FogState& fog, InternedId house, std::int32_t x, std::int32_t y, std::uint16_t radius);
 
 // Whether the house senses an object at the lepton coordinate; a building
 // is sensed at the middle of its foundation (width, height in cells).
