@@ -187,7 +187,8 @@ TEST(FogState, QueriesOfCloaksAndSensors) {
   FogState fog(4, 4);
   fog.cloaked_by_houses.assign(16, 0);
   fog.cloaked_by_houses[5] = 0b10;
-  EXPECT_TRUE(fog.is_cloaked_by_house(33, 1, 1));
+  // House 33 is past the mask: it does not read house 1's bit.
+  EXPECT_FALSE(fog.is_cloaked_by_house(33, 1, 1));
   EXPECT_TRUE(fog.is_cloaked_by_house(1, 1, 1));
   EXPECT_FALSE(fog.is_cloaked_by_house(2, 1, 1));
   EXPECT_FALSE(fog.is_cloaked_by_house(1, 4, 1));

@@ -15,6 +15,7 @@
 #include "sim/house/house_hash.h"
 #include "sim/house/houses.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
+#include "sim/vision/radiation.h"
 #include "sim/world/simulation.h"
 #include "sim/world/substrate.h"
 #include "sim/world/world_hash.h"
@@ -60,7 +61,8 @@ TEST(WorldStoreFolds, EmptyStoresFoldTheirEmptyForms) {
   const std::pair<void (*)(StateHasher&), void (*)(StateHasher&)> single_writes[] = {
       {world_hash::hash_team_script_vm, [](StateHasher& h) { h.write_u64(0); }},
       {world_hash::hash_bridge_state, [](StateHasher& h) { h.write_u8(0); }},
-      {world_hash::hash_radiation, [](StateHasher& h) { h.write_u64(0); }},
+      {[](StateHasher& h) { world_hash::hash_radiation(h, sim::vision::radiation::RadiationState{}); },
+       [](StateHasher& h) { h.write_u64(0); }},
       {world_hash::hash_anims, [](StateHasher& h) { h.write_u64(0); }},
       {world_hash::hash_particle_systems, [](StateHasher& h) { h.write_u64(0); }},
   };

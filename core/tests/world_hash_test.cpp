@@ -380,6 +380,20 @@ TEST(WorldHash, MapStoresChangeTheHashAndOnlyTheirOwnerDigest) {
        },
        "fog_alliances"},
       {"fog size", [](Simulation& w) { w.map_stores->fog = sim::vision::FogState(3, 2); }, "fog_alliances"},
+      {"radiation site",
+       [](Simulation& w) {
+         sim::vision::radiation::RadSite site;
+         site.id = 1;
+         w.map_stores->radiation.sites_by_id.emplace(1, site);
+         w.map_stores->radiation.creation_order_by_id = {1};
+       },
+       "map_objects"},
+      {"radiation cell level",
+       [](Simulation& w) {
+         w.map_stores->radiation.cells.emplace(sim::vision::radiation::RadCell{1, 1},
+                                               util::native_x87::NativeF64Bits::from_bits(0x4059000000000000));
+       },
+       "map_objects"},
   };
   for (const Case& c : cases) {
     Simulation world = world_with_map();

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/ruleset/rule_set.h"
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/world/map_stores.h"
+#include "util/ascii.h"
 
 namespace {
 
@@ -105,6 +107,130 @@ TEST(WorldVision, TheSameMovesGiveTheSameHashAndSurviveACopy) {
   const Simulation copy = w.world.clone();
   EXPECT_EQ(copy.state_hash(), w.world.state_hash());
   EXPECT_TRUE(copy.map_stores->fog == w.fog());
+}
+
+namespace light_sources = sim::light_sources;
+namespace radiation = sim::vision::radiation;
+
+rules::ruleset::RuleSet radiation_rules() {
+  rules::ruleset::RuleSet rules;
+  rules.radiation.level_delay = 10;
+  rules.radiation.light_delay = 10;
+  rules.radiation.duration_multiple = 1;
+  rules.radiation.color = {0, 255, 0};
+  return rules;
+}
+
+// The radiation step ages the world's sites on the frame the session counts
+// and hands every light change to the lighting events, the last one a site
+// that died without a light.
+TEST(WorldVision, RadiationStepDecaysSitesIntoTheLightingEvents) {
+  auto run = [](std::vector<light_sources::LightingEvent>* events) {
+    World w;
+    const auto rules = radiation_rules();
+    std::vector<radiation::RadSiteLight> born;
+    radiation::RadDetonation blast;
+    blast.cell = {10, 10};
+    blast.level = 40;
+    blast.spread = 1;
+    w.world.map_stores->radiation.apply_detonation(blast, 0, "TEMPERATE", rules, w.world.resolved_terrain_grid(), born);
+    EXPECT_EQ(w.world.map_stores->radiation.damaging_level(10, 10, 1000), 40);
+    std::vector<std::uint64_t> hashes;
+    for (std::uint32_t frame = 1; frame <= 40; ++frame) {
+      w.world.session.binary_frame = frame;
+      world_vision::radiation_step(w.world, rules);
+      hashes.push_back(w.world.state_hash());
+      if (frame == 20) {
+        EXPECT_EQ(w.world.map_stores->radiation.damaging_level(10, 10, 1000), 20);
+      }
+    }
+    EXPECT_TRUE(w.world.map_stores->radiation.sites().empty());
+    EXPECT_EQ(w.world.map_stores->radiation.damaging_level(10, 10, 1000), 0);
+    auto taken = w.world.map_stores->lighting.take();
+    EXPECT_TRUE(w.world.map_stores->lighting.pending.empty());
+    if (events != nullptr) *events = std::move(taken);
+    return hashes;
+  };
+  std::vector<light_sources::LightingEvent> events;
+  const auto hashes = run(&events);
+  EXPECT_EQ(hashes, run(nullptr));
+  // The site leaves the hash once it is gone, and not before.
+  EXPECT_NE(hashes[38], hashes[39]);
+  ASSERT_FALSE(events.empty());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto* light = std::get_if<radiation::RadSiteLight>(&events[i]);
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(light->site, 1u);
+    EXPECT_EQ(light->center, (radiation::RadCell{10, 10}));
+    EXPECT_EQ(light->light.has_value(), i + 1 < events.size());
+  }
+}
+
+struct LitWorld : World {
+  rules::ruleset::RuleSet rules;
+  LitWorld() {
+    auto add = [&](std::string name, rules::object_type::ObjectCategory category, std::int32_t intensity) {
+      rules::object_type::ObjectType type;
+      type.category = category;
+      type.id = name;
+      type.name = name;
+      type.projected.foundation = std::uint8_t{1};  // two cells wide, one deep
+      type.projected.light = {512, intensity, {100, 200, 300}};
+      const auto index = static_cast<std::uint32_t>(rules.objects.size());
+      rules.objects.push_back(std::move(type));
+      rules.type_handles.insert_or_assign(util::ascii::uppercase(name), rules.issue<rules::ruleset::TypeHandle>(index));
+    };
+    add("Lamphouse", rules::object_type::ObjectCategory::Building, 250);
+    add("Darkhouse", rules::object_type::ObjectCategory::Building, 0);
+    add("Lamptank", rules::object_type::ObjectCategory::Vehicle, 250);
+  }
+  void place(std::uint64_t id, std::string type, sim::entity_store::EntityCategory category) {
+    GameEntity e;
+    e.stable_id = id;
+    e.owner = red;
+    e.category = category;
+    e.type_ref = world.interner.intern(type);
+    e.lifecycle.object_alive = true;
+    e.position.put_world_xy({4 * 256 + 128, 6 * 256 + 128});
+    world.substrate.store.insert_with_hot(std::move(e), sim::entity_store::HotRow{});
+  }
+  light_sources::LightingSources& sources() { return world.map_stores->lighting; }
+};
+
+TEST(WorldVision, BuildingsLightFromTheirTypesAndSwitchOffOnce) {
+  using sim::entity_store::EntityCategory;
+  LitWorld w;
+  w.place(1, "Lamphouse", EntityCategory::Structure);
+  w.place(2, "Darkhouse", EntityCategory::Structure);
+  w.place(3, "Lamptank", EntityCategory::Unit);
+  for (const std::uint64_t id : {1, 2, 3, 4}) world_vision::light_building(w.world, w.rules, id);
+  ASSERT_EQ(w.sources().buildings.size(), 1u);
+  const map::lighting::PointLight& light = w.sources().buildings.at(1);
+  // The centre of a 2 × 1 foundation whose first cell is (4, 6).
+  EXPECT_EQ(light.center_x, 4 * 256 + 128 + 128);
+  EXPECT_EQ(light.center_y, 6 * 256 + 128);
+  EXPECT_EQ(light.radius_leptons, 512);
+  EXPECT_EQ(light.intensity, 250);
+  EXPECT_EQ(light.tint, (map::lighting::Rgb{100, 200, 300}));
+  EXPECT_TRUE(light.active);
+  auto events = w.sources().take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<light_sources::BuildingLight>(events[0]).structure, 1u);
+
+  // Lighting it again raises nothing; switching off raises once.
+  world_vision::light_building(w.world, w.rules, 1);
+  EXPECT_TRUE(w.sources().pending.empty());
+  w.sources().set_building_light_active(1, false);
+  w.sources().set_building_light_active(1, false);
+  w.sources().set_building_light_active(2, false);
+  events = w.sources().take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_FALSE(std::get<light_sources::BuildingLight>(events[0]).light.active);
+  // A later grand opening switches it back on.
+  world_vision::light_building(w.world, w.rules, 1);
+  events = w.sources().take();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(std::get<light_sources::BuildingLight>(events[0]).light.active);
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include "sim/lifecycle/uninit_context.h"
 #include "sim/roles/display_layers.h"
 #include "sim/world/frame_hosts.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world_movers/movement_wiring.h"
 
 namespace sim::world::lifecycle {
 
 world::frame_hosts::PassCounters WorldLifecycle::pass_counters(const Simulation& world) const {
-  return {.deferred_deletes = world.substrate.pending_delete.appended()};
+  return {.deferred_deletes = world.substrate.pending_delete.appended(),
+          .radiation = world.map_stores->radiation.revision};
 }
 
 bool WorldLifecycle::take_spawned_during_pass(Simulation& world) {

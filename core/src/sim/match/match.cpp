@@ -339,6 +339,11 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
       util::log::warn("match", "{} null destination: {}", id, applied.error().cause);
     }
   }
+  std::int32_t deployment_site_level(const world::Simulation& world, const world::frame_inputs::FrameInputs& inputs,
+                                     std::uint16_t x, std::uint16_t y, std::int32_t spread,
+                                     std::optional<std::string_view> radiation_type) const override {
+    return world.map_stores->radiation.deployment_site_level(x, y, spread, radiation_type, inputs.rules);
+  }
 
  private:
   world::movement_wiring::MovementNeighbours* const& movement_;
@@ -643,10 +648,15 @@ class MatchAbilities final : public open_questions::OpenSpecialAbilities {
   combat::parasite::HoldStepsSource& steps_;
 };
 
-// Vision: the fog step and the objects' sight over the world's fog; shroud
-// growth, radiation, ore growth and sensors stay open.
+// Vision: the fog step and the objects' sight over the world's fog, and the
+// radiation sites' decay, whose light changes join the world's lighting
+// events; shroud growth, ore growth and sensors stay open.
 class MatchVision final : public open_questions::OpenVision {
  public:
+  roles::StepResult<> radiation(world::Simulation& world, world::frame_inputs::FrameInputs& inputs) override {
+    world_vision::radiation_step(world, inputs.rules);
+    return {};
+  }
   world::sim_frame_upkeep::FogHost& fog_host(world::Simulation& world, world::frame_inputs::FrameInputs&) override {
     fog_.emplace(world);
     return *fog_;
@@ -890,12 +900,13 @@ class MatchRetasking final : public mission::retasking::RetaskingNeighbours {
   const roles::FrameRoles& roles_;
 };
 
-// The frame's factory step is the world production's, and a building that
-// changes hands stops being a primary factory; a building's factory slot is
-// the one its tracking facts carry. The rest of production still answers
-// from the open questions.
+// The frame's factory step is the world production's, a building that
+// changes hands stops being a primary factory, a building's factory slot is
+// the one its tracking facts carry and its grand opening lights it. The rest
+// of production still answers from the open questions.
 class MatchProduction final : public open_questions::OpenProduction {
  public:
+  explicit MatchProduction(const rules::ruleset::RuleSet& rules) : rules_(rules) {}
   roles::StepResult<> factories(world::Simulation& world, world::frame_inputs::FrameInputs&) override {
     world_production::step_factories(world);
     return {};
@@ -903,11 +914,17 @@ class MatchProduction final : public open_questions::OpenProduction {
   void remove_primary_factory(world::Simulation& world, std::uint64_t id) override {
     world.map_stores->production.primary_factories.erase(id);
   }
+  void grand_opening(world::Simulation& world, std::uint64_t id) override {
+    world_vision::light_building(world, rules_, id);
+  }
   std::optional<std::uint8_t> factory_slot(const world::Simulation& world, std::uint64_t id) const override {
     const auto* e = world.substrate.store.get(id);
     if (e == nullptr || !e->seldom->tracking_facts.factory) return std::nullopt;
     return static_cast<std::uint8_t>(*e->seldom->tracking_facts.factory);
   }
+
+ private:
+  const rules::ruleset::RuleSet& rules_;
 };
 
 // The radio's contact reads and transmissions are the world radio's; the
@@ -1181,7 +1198,7 @@ struct Match::Parts {
   MatchRetasking retasking{movement, frame};
   MatchCommandEffects open_command_effects{rules, movement, idle};
   command::due_commands::DueCommands due_commands{movement, open_stop, open_orders, retasking, open_command_effects};
-  MatchProduction open_production;
+  MatchProduction open_production{rules};
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};
   open_questions::OpenFrameEvents open_events;

@@ -22,6 +22,7 @@
 #include "sim/movement/motion_query.h"
 #include "sim/movement/ready_producer.h"
 #include "sim/world/frame_effects.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
 #include "sim/world_movers/movement_wiring.h"
@@ -236,7 +237,10 @@ bool WorldDeploy::leave_sell_back(Simulation& world, std::uint64_t building, std
   return Open::leave_sell_back(world, building, kind);
 }
 
-void WorldDeploy::light_off(Simulation& world, std::uint64_t building) { Open::light_off(world, building); }
+// An undeploying building's light goes out.
+void WorldDeploy::light_off(Simulation& world, std::uint64_t building) {
+  world.map_stores->lighting.set_building_light_active(building, false);
+}
 
 bool WorldDeploy::set_unit_destination(Simulation& world, std::uint64_t unit, const TargetKind& target) {
   const components::NavTargetRef destination = std::visit(

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "rules/foundation.h"
 #include "sim/game_entity/motion/entity_pose.h"
 #include "sim/vision/object_sight.h"
 #include "sim/world/map_stores.h"
+#include "sim/world/world_reads.h"
 
 namespace sim::match::world_vision {
 
@@ -80,6 +82,32 @@ void update_object_sight(world::Simulation& world, std::uint64_t id) {
 void refresh_object_sight(world::Simulation& world, std::uint64_t id) {
   release_object_sight(world, id);
   update_object_sight(world, id);
+}
+
+void radiation_step(world::Simulation& world, const rules::ruleset::RuleSet& rules) {
+  std::vector<vision::radiation::RadSiteLight> lights;
+  world.map_stores->radiation.tick_decay(world::world_reads::frame_of(world), rules, world.resolved_terrain_grid(),
+                                         lights);
+  auto& pending = world.map_stores->lighting.pending;
+  pending.insert(pending.end(), lights.begin(), lights.end());
+}
+
+void light_building(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id) {
+  light_sources::LightingSources& sources = world.map_stores->lighting;
+  if (sources.buildings.contains(id)) {
+    sources.light(id, std::nullopt);
+    return;
+  }
+  const game_entity::GameEntity* object = world.substrate.store.get(id);
+  if (object == nullptr || object->category != entity_store::EntityCategory::Structure) return;
+  const rules::object_type::ObjectType* type = world::world_reads::type_named(world, rules, *object);
+  if (type == nullptr) return;
+  const auto& light = type->projected.light;
+  const auto [width, height] = rules::foundation::dimensions(type->projected.foundation);
+  const movement::ground_pose::WorldXy at = movement::ground_pose::position_world_xy(object->position);
+  const std::pair<std::int32_t, std::int32_t> centre{at.x + width * 128 - 128, at.y + height * 128 - 128};
+  sources.light(id, map::lighting::point_light_from_object(centre, light.visibility_leptons, light.intensity_units,
+                                                           light.tint_units));
 }
 
 }  // namespace sim::match::world_vision

@@ -12,6 +12,10 @@
 #include "sim/world/sim_frame_upkeep.h"
 #include "sim/world/simulation.h"
 
+namespace rules::ruleset {
+class RuleSet;
+}
+
 namespace sim::match::world_vision {
 
 // The fog step over the world's fog: the fog is sized from the terrain or
@@ -39,5 +43,14 @@ void release_object_sight(world::Simulation& world, std::uint64_t id);
 void update_object_sight(world::Simulation& world, std::uint64_t id);
 // Release, then update.
 void refresh_object_sight(world::Simulation& world, std::uint64_t id);
+
+// The frame's radiation step: every site ages a frame; the sites' light
+// changes join the world's lighting events.
+void radiation_step(world::Simulation& world, const rules::ruleset::RuleSet& rules);
+
+// Lights a structure with its type's light, centred on its foundation; a
+// type without intensity or visibility gives none. A structure lit before
+// is switched back on when its light is off.
+void light_building(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t id);
 
 }  // namespace sim::match::world_vision

@@ -285,8 +285,12 @@ util::Result<> adopt(Simulation& live, Simulation&& loaded, const rules::ruleset
       return std::unexpected(std::move(finished.error()).context("cannot finish the saved zone grid"));
     }
   }
+  if (auto fault = vision::radiation::validate_site_order(record.radiation)) {
+    return std::unexpected(util::Error(std::move(*fault)));
+  }
   if (auto put_in = put(live, std::move(record)); !put_in) return put_in;
   live.interner.bind_types(intern::rule_set_types::RuleSetTypes(rules));
+  live.map_stores->radiation.adopt_stock_fields_for_helios(rules, live.resolved_terrain_grid());
   return {};
 }
 

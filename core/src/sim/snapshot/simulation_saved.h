@@ -57,6 +57,7 @@
 #include "sim/terrain/ore_growth.h"
 #include "sim/terrain/terrain_object.h"
 #include "sim/vision/fog_state.h"
+#include "sim/vision/radiation.h"
 #include "sim/world/type_tech_levels.h"
 #include "sim/world/world_map.h"
 #include "util/error.h"
@@ -150,6 +151,7 @@ struct SimulationSaved {
   command_queue::dispatch::DoList pending_commands;
   command_queue::LocalCommandStage local_commands;
   vision::FogState fog;
+  vision::radiation::RadiationState radiation;
 
   static constexpr std::string_view kSavedName = "Simulation";
   template <class V>
@@ -187,6 +189,7 @@ struct SimulationSaved {
     v.field("pending_commands", pending_commands);
     v.field("local_commands", local_commands);
     v.field("fog", fog);
+    v.field("radiation", radiation);
   }
 };
 

@@ -130,10 +130,11 @@ bool FogState::shows_objects_to(InternedId house, std::int32_t x, std::int32_t y
 }
 
 bool FogState::is_cloaked_by_house(std::uint32_t house_index, std::int32_t x, std::int32_t y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return false;
+  // A mask holds 32 houses; a house past them never borrows another's bit.
+  if (house_index >= 32 || x < 0 || y < 0 || x >= width || y >= height) return false;
   const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
   if (i >= cloaked_by_houses.size()) return false;
-  return ((cloaked_by_houses[i] >> (house_index % 32)) & 1) != 0;
+  return ((cloaked_by_houses[i] >> house_index) & 1) != 0;
 }
 
 bool FogState::has_sensor_for_house(InternedId house, std::int32_t x, std::int32_t y) const {

@@ -123,6 +123,7 @@ class FogState : public FogStateFields {
   // Objects in the cell show to the house: visible (or revealed) and not
   // gap-shrouded.
   bool shows_objects_to(InternedId house, std::int32_t x, std::int32_t y, bool need_visible) const;
+  // False for a house index of 32 or more, which no mask bit stands for.
   bool is_cloaked_by_house(std::uint32_t house_index, std::int32_t x, std::int32_t y) const;
   bool has_sensor_for_house(InternedId house, std::int32_t x, std::int32_t y) const;
   std::optional<SightSource> source_sight(std::uint64_t viewer, InternedId house) const;

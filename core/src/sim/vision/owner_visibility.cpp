@@ -54,9 +54,8 @@ std::int32_t lowered(std::int32_t counter) {
   return counter - 1;
 }
 
-}  // namespace
-
-std::uint8_t flag_byte(const ShroudKnowledge& k) {
+// The flag byte, inlined into the per-cell paths.
+[[gnu::always_inline]] inline std::uint8_t knowledge_flags(const ShroudKnowledge& k) {
   std::uint8_t byte = 0;
   if (k.open) byte |= kRevealed;
   if (k.open && (k.local_sources != 0 || k.allied_sources != 0 || k.transient_visible)) byte |= kVisible;
@@ -67,6 +66,22 @@ std::uint8_t flag_byte(const ShroudKnowledge& k) {
   if (k.gap_counter > 0) byte |= 0x40;
   if (k.allied_sources != 0) byte |= 0x80;
   return byte;
+}
+
+[[gnu::always_inline]] inline CellRef locate_cell(std::uint16_t width, std::uint16_t height, std::uint16_t x,
+                                                  std::uint16_t y) {
+  const std::size_t index = std::size_t{y} * width + x;
+  if (x != 0 && y != 0 && x + 1 < width && y + 1 < height) return {CellKind::Interior, index};
+  if (x < width && y < height) return {CellKind::MapCell, index};
+  return {};
+}
+
+}  // namespace
+
+std::uint8_t flag_byte(const ShroudKnowledge& k) { return knowledge_flags(k); }
+
+CellRef OwnerVisibility::lookup_map_cell(std::uint16_t x, std::uint16_t y) const {
+  return locate_cell(width, height, x, y);
 }
 
 OwnerVisibility OwnerVisibility::make(std::uint16_t width, std::uint16_t height) {
@@ -81,13 +96,6 @@ OwnerVisibility OwnerVisibility::make(std::uint16_t width, std::uint16_t height)
   plane.tracked.incremental = true;
   plane.stale_frames.assign((n + 63) / 64, 0);
   return plane;
-}
-
-CellRef OwnerVisibility::lookup_map_cell(std::uint16_t x, std::uint16_t y) const {
-  const std::size_t index = std::size_t{y} * width + x;
-  if (x != 0 && y != 0 && x + 1 < width && y + 1 < height) return {CellKind::Interior, index};
-  if (x < width && y < height) return {CellKind::MapCell, index};
-  return {};
 }
 
 void OwnerVisibility::mark_stale_around(std::size_t index) {
@@ -125,7 +133,7 @@ void OwnerVisibility::publish_knowledge(std::size_t index) {
   util::check_invariant(index < shroud_knowledge.size(), "chunked index in range");
   util::check_invariant(index < cells.size(), "a plane's cell index lies inside the plane");
   const std::uint8_t before = cells[index];
-  const std::uint8_t now = flag_byte(shroud_knowledge[index]);
+  const std::uint8_t now = knowledge_flags(shroud_knowledge[index]);
   cells[index] = now;
   if ((before & kPendingBit) == 0 && (now & kPendingBit) != 0) {
     edge_cells.pending.push_back(static_cast<std::uint32_t>(index));
@@ -138,11 +146,23 @@ void OwnerVisibility::publish_knowledge(std::size_t index) {
 CellRevealOutcome OwnerVisibility::reveal_map_cell(std::uint16_t x, std::uint16_t y, bool raise, std::uint8_t mode) {
   const CellRef ref = lookup_map_cell(x, y);
   const bool outside = ref.kind == CellKind::Outside;
-  ShroudKnowledge& k = outside ? dummy_visibility.knowledge : shroud_knowledge.write(ref.index);
-  MapCellEdgeCache& cache = outside ? dummy_visibility.cache : map_cell_edge_cache[ref.index];
+  const MapCellEdgeCache& cache = outside ? dummy_visibility.cache : map_cell_edge_cache[ref.index];
   const std::uint8_t old_ground = outside ? dummy_visibility.ground : ground_flags[ref.index];
   const bool was_initialized = cache.initialized;
   const bool was_fog_open = cache.fog_open;
+  reveal_cell(x, y, raise, mode);
+  if (mode == 3 || mode == 4) return {};
+  // The edge frames are not computed yet, so they never change here.
+  if ((old_ground & kGroundMapped) != 0 && was_initialized) return {};
+  return {true, {x, y}, (old_ground & kGroundMapped) == 0, was_initialized, was_fog_open, false};
+}
+
+void OwnerVisibility::reveal_cell(std::uint16_t x, std::uint16_t y, bool raise, std::uint8_t mode) {
+  const CellRef ref = locate_cell(width, height, x, y);
+  const bool outside = ref.kind == CellKind::Outside;
+  ShroudKnowledge& k = outside ? dummy_visibility.knowledge : shroud_knowledge.write(ref.index);
+  MapCellEdgeCache& cache = outside ? dummy_visibility.cache : map_cell_edge_cache[ref.index];
+  const std::uint8_t old_ground = outside ? dummy_visibility.ground : ground_flags[ref.index];
   cache.pending_fog = false;
   auto or_ground = [&](std::uint8_t bits) {
     if (outside) {
@@ -151,7 +171,7 @@ CellRevealOutcome OwnerVisibility::reveal_map_cell(std::uint16_t x, std::uint16_
       set_ground_bits(ref.index, ground_flags[ref.index] | bits);
     }
   };
-  if (mode == 4) return {};
+  if (mode == 4) return;
   if (mode == 3) {
     k.open = true;
     if (k.counter >= 1) k.pending = true;
@@ -161,7 +181,7 @@ CellRevealOutcome OwnerVisibility::reveal_map_cell(std::uint16_t x, std::uint16_
       tracked.changed_cells.push_back(static_cast<std::uint32_t>(ref.index));
       publish_knowledge(ref.index);
     }
-    return {};
+    return;
   }
   cache.initialized = true;
   if (raise) {
@@ -182,16 +202,15 @@ CellRevealOutcome OwnerVisibility::reveal_map_cell(std::uint16_t x, std::uint16_
     if (!k.open) tracked.concealed.push_back(static_cast<std::uint32_t>(ref.index));
     publish_knowledge(ref.index);
   }
-  // The edge frames are not computed yet, so they never change here.
-  if ((old_ground & kGroundMapped) != 0 && was_initialized) return {};
-  return {true, {x, y}, (old_ground & kGroundMapped) == 0, was_initialized, was_fog_open, false};
 }
 
 std::optional<CellRevealOutcome> OwnerVisibility::apply(const PlaneWrite& write, std::span<const Cell> list) {
   if (const auto* reveal = std::get_if<RevealWrite>(&write)) {
-    std::optional<CellRevealOutcome> last;
-    for (const Cell& cell : list) last = reveal_map_cell(cell.first, cell.second, reveal->raise, 0);
-    return last;
+    // Only the last cell's outcome is reported: the others take the reveal
+    // without building one.
+    if (list.empty()) return std::nullopt;
+    for (const Cell& cell : list.first(list.size() - 1)) reveal_cell(cell.first, cell.second, reveal->raise, 0);
+    return reveal_map_cell(list.back().first, list.back().second, reveal->raise, 0);
   }
   if (const auto* count = std::get_if<SourceCountWrite>(&write)) {
     for (const Cell& cell : list) {

@@ -147,6 +147,8 @@ class OwnerVisibility : public OwnerVisibilityFields {
   friend bool operator==(const OwnerVisibility& a, const OwnerVisibility& b);
 
  private:
+  // reveal_map_cell without its outcome.
+  void reveal_cell(std::uint16_t x, std::uint16_t y, bool raise, std::uint8_t mode);
   void mark_stale_around(std::size_t index);
 };
 

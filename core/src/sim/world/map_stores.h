@@ -22,6 +22,8 @@
 #include "sim/terrain/smudge_grid.h"
 #include "sim/terrain/terrain_object.h"
 #include "sim/vision/fog_state.h"
+#include "sim/vision/light_sources.h"
+#include "sim/vision/radiation.h"
 #include "sim/world/dirty_cells.h"
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_caches.h"
@@ -49,12 +51,17 @@ struct MapStores {
   // Saved: the build-time scale (16.16 fixed point) of each house that has
   // one, so that a loaded game builds at the same pace.
   std::map<intern::InternedId, std::int64_t> build_time_scales;
+  // Saved: the radiation sites and the levels they leave on cells.
+  vision::radiation::RadiationState radiation;
   // Runtime, neither saved nor hashed: the cells walls changed, for the
   // presentation and the navigation.
   dirty_cells::DirtyCells changed_cells;
   // Runtime, neither saved nor hashed: the overlay cells the last completed
   // frame changed, for its output.
   std::vector<navigation_caches::OverlayEntry> frame_overlay_changes;
+  // Runtime, neither saved nor hashed: the structures' lights and the
+  // lighting events the presentation has not taken yet.
+  light_sources::LightingSources lighting;
 
   // The field list (util/record_fields.h), in declaration order.
   template <class V>
@@ -73,8 +80,10 @@ struct MapStores {
     v.field("load_objects", &MapStores::load_objects, rf::kSaved);
     v.field("production", &MapStores::production, rf::kSaved);
     v.field("build_time_scales", &MapStores::build_time_scales, rf::kSaved);
+    v.field("radiation", &MapStores::radiation, rf::kSaved);
     v.field("changed_cells", &MapStores::changed_cells);
     v.field("frame_overlay_changes", &MapStores::frame_overlay_changes);
+    v.field("lighting", &MapStores::lighting);
   }
 };
 

@@ -153,9 +153,9 @@ void hash_crate_authority(StateHasher& hasher) {
   }
 }
 
-// No radiation is held yet: no cells, no site cells, the next site id 0 and
-// no sites.
-void hash_radiation(StateHasher& hasher) { hasher.write_u64(0); }
+void hash_radiation(StateHasher& hasher, const vision::radiation::RadiationState& radiation) {
+  radiation.hash_state(hasher);
+}
 
 void hash_production(StateHasher& hasher, const production::factory::ProductionState& production,
                      const std::map<intern::InternedId, std::int64_t>& build_time_scales,
@@ -263,7 +263,7 @@ void fold_map_objects(StateHasher& hasher, const Simulation& world) {
   world_hash::hash_overlay_grid(hasher, world.overlay_grid());
   world_hash::hash_crate_authority(hasher);
   world_hash::hash_smudge_grid(hasher, world.smudge_grid());
-  world_hash::hash_radiation(hasher);
+  world_hash::hash_radiation(hasher, world.map_stores->radiation);
 }
 
 // Whether the dummy's digest keeps its fields: some cell anchors it or some

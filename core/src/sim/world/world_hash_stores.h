@@ -24,6 +24,9 @@ struct ProductionState;
 namespace sim::onyx_tunnel {
 struct OnyxTunnels;
 }
+namespace sim::vision::radiation {
+class RadiationState;
+}
 
 namespace sim::world::world_hash {
 
@@ -47,8 +50,8 @@ void hash_bridge_state(util::state_hasher::StateHasher& hasher);
 // no count.
 void hash_crate_authority(util::state_hasher::StateHasher& hasher);
 
-// Radiation without cells or sites: its next site id 0.
-void hash_radiation(util::state_hasher::StateHasher& hasher);
+// The radiation sites and cell levels; without any, the next site id alone.
+void hash_radiation(util::state_hasher::StateHasher& hasher, const vision::radiation::RadiationState& radiation);
 
 // The production state, the houses' build-time scales (nothing while there
 // are none), then the ore growth and the terrain objects.

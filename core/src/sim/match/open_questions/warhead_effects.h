@@ -211,8 +211,8 @@ class OpenSparkleTypes final : public combat::emp_undeploy::SparkleTypes {
 };
 
 // --- special abilities, base planning, houses' notices, extension modules,
-// cloaking, production, lighting, the AI's repairs, slaves, Onyx features
-// (vehicle deploys) ---
+// cloaking, production, the AI's repairs, slaves, Onyx features (vehicle
+// deploys) ---
 // What a deploy and an undeploy ask beyond the world's modules, as
 // match::world_deploy forwards it. Each answer names its owner:
 // - special abilities: every vehicle may deploy now;
@@ -228,7 +228,6 @@ class OpenSparkleTypes final : public combat::emp_undeploy::SparkleTypes {
 // - production: the grand opening is not flagged, a sale refunds nothing
 //   and no undeploy sale starts;
 // - the AI's repairs: no building is marked;
-// - lighting: no building light is kept to switch off;
 // - buildings: no building carries the no-redeploy mark.
 class OpenDeploy final {
  public:
@@ -247,7 +246,6 @@ class OpenDeploy final {
   static void mark_ai_repairable(Simulation&, std::uint64_t) {}
   static std::int32_t techno_refund(const Simulation&, std::uint64_t) { return 0; }
   static bool leave_sell_back(Simulation&, std::uint64_t, std::uint8_t) { return false; }
-  static void light_off(Simulation&, std::uint64_t) {}
   static bool no_redeploy(const Simulation&, std::uint64_t) { return false; }
 };
 
