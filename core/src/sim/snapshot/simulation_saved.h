@@ -53,6 +53,7 @@
 #include "sim/strikes/voxel_anim.h"
 #include "sim/strikes/voxel_anim_effects.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
+#include "sim/superweapon/registry.h"
 #include "sim/terrain/ore_growth.h"
 #include "sim/terrain/terrain_object.h"
 #include "sim/vision/fog_state.h"
@@ -141,6 +142,7 @@ struct SimulationSaved {
   std::optional<std::int32_t> playfield_size_height;
   std::uint64_t playfield_revision = 0;
   house::power_system::PowerStates power_states;
+  superweapon::registry::SuperWeapons super_weapons;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
   world::ion_blast::IonBlasts ion_blasts;
   std::uint64_t input_delay_ticks = 0;
@@ -176,6 +178,7 @@ struct SimulationSaved {
     v.field("playfield_size_height", playfield_size_height);
     v.field("playfield_revision", playfield_revision);
     v.field("power_states", power_states);
+    v.field("super_weapons", super_weapons);
     v.field("onyx_tunnels", onyx_tunnels);
     v.field("ion_blasts", ion_blasts);
     v.field("input_delay_ticks", input_delay_ticks);
