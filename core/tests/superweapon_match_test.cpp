@@ -159,10 +159,12 @@ TEST(SuperWeaponMatch, ALaunchOrderCurtainsTheTargetBlockAndRechargesTheCurtain)
   // does not launch yet, are refused without stopping the match.
   const std::uint32_t storm = m.match.world.interner.get("Storm")->value;
   while (!m.instance(InternedId{storm}).is_ready) ASSERT_TRUE(m.frame());
-  ASSERT_TRUE(m.frame({m.launch(999'999, 4, 4), m.launch(storm, 4, 4)}));
   const auto* commands = dynamic_cast<const sim::command::due_commands::DueCommands*>(m.match.roles().commands);
   ASSERT_NE(commands, nullptr);
-  EXPECT_EQ(commands->dropped(), 1u);
+  const std::uint64_t dropped = commands->dropped();
+  ASSERT_TRUE(m.frame({m.launch(999'999, 4, 4), m.launch(storm, 4, 4)}));
+  // Both are dropped; the unissued id already where the command is read.
+  EXPECT_EQ(commands->dropped(), dropped + 2);
   EXPECT_EQ(commands->last_refusal(),
             "refused a LaunchSuperWeapon: it names the superweapon id 999999, which this match never issued");
   ASSERT_TRUE(m.frame());
