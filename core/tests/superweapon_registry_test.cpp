@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "sim/snapshot/saved_ids.h"
 #include "util/save_codec/entry_points.h"
 #include "util/state_hasher.h"
 
@@ -267,3 +269,34 @@ TEST(SuperWeaponRegistry, TheSavedFormReadsBackEveryField) {
 }
 
 }  // namespace
+
+// A save naming a type or a house its name table never held fails to load:
+// the type is checked before the owner, then the paid selection.
+TEST(SuperWeaponRegistry, TheSavedIdWalkNamesTheFirstUnissuedId) {
+  struct Case {
+    std::uint32_t type;
+    std::uint32_t owner;
+    std::uint32_t destination;
+    std::string_view record;
+    std::string_view field;
+    std::uint32_t id;
+  };
+  for (const Case& c :
+       {Case{60, 50, 2, "SuperWeaponInstance", "type_id", 60}, Case{2, 50, 2, "SuperWeaponInstance", "owner", 50},
+        Case{2, 1, 70, "PaidSuperWeaponSelection", "destination", 70}}) {
+    reg::SuperWeapons supers;
+    reg::SuperWeaponInstance& s = supers.houses[InternedId{1}][InternedId{2}];
+    s.type_id = InternedId{c.type};
+    s.owner = InternedId{c.owner};
+    s.paid_selection = reg::PaidSuperWeaponSelection{InternedId{2}, InternedId{c.destination}, 1};
+    const auto walked = sim::snapshot::saved_ids::walk(supers, 5);
+    ASSERT_FALSE(walked) << c.field;
+    EXPECT_EQ(walked.error(), sim::snapshot::saved_ids::SavedIdError::unknown(c.record, c.field, c.id))
+        << walked.error().message();
+  }
+  reg::SuperWeapons fine;
+  reg::SuperWeaponInstance& kept = fine.houses[InternedId{1}][InternedId{2}];
+  kept.type_id = InternedId{2};
+  kept.owner = InternedId{1};
+  EXPECT_TRUE(sim::snapshot::saved_ids::walk(fine, 5));
+}
