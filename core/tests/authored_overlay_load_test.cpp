@@ -84,8 +84,10 @@ TEST(LoadObjectLifecycle, ObjectsMoveThroughTheirStatesAndADestroyedOneLeavesEve
   EXPECT_EQ(life.begin_mark(9, std::nullopt).error().kind(), Kind::InvalidTransition);
 
   ASSERT_TRUE(life.construct_overlay(11, 0, 0, cursor));
-  life.destroy_queued_overlay(7);
+  ASSERT_TRUE(life.destroy_queued_overlay(7));
   EXPECT_FALSE(life.has_overlay(7));
+  // A ticket whose object is gone is refused and changes nothing.
+  EXPECT_EQ(life.destroy_queued_overlay(7).error().kind(), Kind::UnknownHandle);
   EXPECT_TRUE(life.has_overlay(9));
   for (const auto& list : registries(life)) EXPECT_EQ(list, (std::vector<lol::LoadOverlayHandle>{9, 11}));
 }

@@ -328,6 +328,24 @@ TEST_F(ObjectLifecycleTest, AnObjectKeptInTheWorldAfterAllStaysQueuedAndStored) 
   EXPECT_TRUE(world.substrate.pending_delete.empty());
 }
 
+// A disk laser ticket whose shot is gone from the table fails the frame;
+// the rest of the queue is still drained.
+TEST_F(ObjectLifecycleTest, AQueuedDiskLaserMissingFromItsTableFailsTheFrame) {
+  auto match = build();
+  ASSERT_NE(match, nullptr);
+  Simulation& world = match->world();
+  add_tank(*match, kVictim, {3, 3});
+  world.substrate.pending_delete.append({lifecycle::DeferredDeleteKind::DiskLaser, 42});
+  uninit(*match, kVictim);
+  const auto ran = match->advance();
+  ASSERT_FALSE(ran);
+  EXPECT_NE(ran.error().message().find("a queued disk laser deletion names shot 42, which the table does not hold"),
+            std::string::npos)
+      << ran.error().message();
+  EXPECT_FALSE(world.substrate.store.contains(kVictim));
+  EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
 TEST_F(ObjectLifecycleTest, AVehicleTakesItsPassengersWithItWhenItIsRemoved) {
   auto match = build();
   ASSERT_NE(match, nullptr);

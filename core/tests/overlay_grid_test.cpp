@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/terrain/overlay_grid_finalized.h"
 #include "util/save_codec/save_codec.h"
 
 namespace {
@@ -90,6 +91,31 @@ TEST(OverlayGridRecords, CountsMustMatchTheGrid) {
   }
   EXPECT_EQ(sc::deserialize<OverlayCell>(Bytes{0, 0, 2}).error().message(), "invalid Option tag 2");
   EXPECT_EQ(sc::deserialize<OverlayCell>(Bytes{1, 0, 0}).error().message(), "unexpected end of input");
+}
+
+// A finalizer that hands back lists of the wrong length is a load error.
+TEST(OverlayGridRecords, FinalizedListsOfTheWrongShapeAreRefused) {
+  struct Case {
+    std::size_t cells;
+    std::size_t counts;
+    bool taken;
+  };
+  for (const Case& c : {Case{6, 6, true}, Case{5, 6, false}, Case{6, 7, false}}) {
+    map::authored_overlay::FinalizedOverlayPayload payload;
+    payload.cells.assign(c.cells, {3, 1});
+    payload.wall_counts.assign(c.counts, 0);
+    payload.width = 3;
+    payload.height = 2;
+    const auto grid = sim::overlay_grid::from_finalized_map_payload(std::move(payload));
+    ASSERT_EQ(grid.has_value(), c.taken) << c.cells << " " << c.counts;
+    if (grid) {
+      EXPECT_EQ(grid->cells[5].overlay_id, 3);
+      EXPECT_EQ(grid->cells[5].overlay_data, 1);
+    } else {
+      EXPECT_EQ(grid.error().message(), "the finalized overlays hold " + std::to_string(c.cells) + " cells and " +
+                                            std::to_string(c.counts) + " wall counts, not 3 × 2");
+    }
+  }
 }
 
 }  // namespace

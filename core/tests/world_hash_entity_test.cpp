@@ -91,7 +91,7 @@ TEST(EntityDigests, WholeWorldFoldTakesThePoolDigestsInStoreOrder) {
                                                      .fog = &world.map_stores->fog,
                                                      .fog_digests = fog_digests});
   world_hash::hash_overlay_grid(by_hand, world.overlay_grid());
-  world_hash::hash_crate_authority(by_hand);
+  world_hash::hash_crate_authority(by_hand, {});
   world_hash::hash_smudge_grid(by_hand, world.smudge_grid());
   by_hand.write_u64(0);  // radiation: the next site id
   by_hand.write_u64(0);  // no projectiles

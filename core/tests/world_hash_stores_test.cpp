@@ -16,6 +16,7 @@
 #include "sim/house/houses.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
 #include "sim/vision/radiation.h"
+#include "sim/superweapon/registry.h"
 #include "sim/world/simulation.h"
 #include "sim/world/substrate.h"
 #include "sim/world/world_hash.h"
@@ -56,11 +57,11 @@ TEST(WorldStoreFolds, EmptyStoresFoldTheirEmptyForms) {
     crates.write_u16(0);
     crates.write_u16(0);
   }
-  EXPECT_EQ(hash_of([](StateHasher& h) { world_hash::hash_crate_authority(h); }), crates.finish());
+  EXPECT_EQ(hash_of([](StateHasher& h) { world_hash::hash_crate_authority(h, {}); }), crates.finish());
 
   const std::pair<void (*)(StateHasher&), void (*)(StateHasher&)> single_writes[] = {
       {world_hash::hash_team_script_vm, [](StateHasher& h) { h.write_u64(0); }},
-      {world_hash::hash_bridge_state, [](StateHasher& h) { h.write_u8(0); }},
+      {[](StateHasher& h) { world_hash::hash_bridge_state(h, std::nullopt); }, [](StateHasher& h) { h.write_u8(0); }},
       {[](StateHasher& h) { world_hash::hash_radiation(h, sim::vision::radiation::RadiationState{}); },
        [](StateHasher& h) { h.write_u64(0); }},
       {world_hash::hash_anims, [](StateHasher& h) { h.write_u64(0); }},
@@ -73,7 +74,7 @@ TEST(WorldStoreFolds, TunnelsFoldTheirOccupiedNetworksBeforeTheStorm) {
   sim::onyx_tunnel::OnyxTunnels tunnels;
   StateHasher storm_only;
   storm_only.write_u8(0);
-  EXPECT_EQ(hash_of([&](StateHasher& h) { world_hash::hash_super_weapons(h, tunnels); }), storm_only.finish());
+  EXPECT_EQ(hash_of([&](StateHasher& h) { world_hash::hash_super_weapons(h, tunnels, {}); }), storm_only.finish());
 
   tunnels.networks = {{sim::intern::InternedId{4}, 9, {}}, {sim::intern::InternedId{5}, 2, {30, 31}}};
   StateHasher by_hand;
@@ -84,7 +85,7 @@ TEST(WorldStoreFolds, TunnelsFoldTheirOccupiedNetworksBeforeTheStorm) {
   const std::array<std::uint8_t, 16> ids = {30, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0, 0, 0, 0, 0};
   by_hand.write(ids);
   by_hand.write_u8(0);
-  EXPECT_EQ(hash_of([&](StateHasher& h) { world_hash::hash_super_weapons(h, tunnels); }), by_hand.finish());
+  EXPECT_EQ(hash_of([&](StateHasher& h) { world_hash::hash_super_weapons(h, tunnels, {}); }), by_hand.finish());
 }
 
 TEST(WorldStoreFolds, DeferredDeletionsFoldTheirCountAndTickets) {

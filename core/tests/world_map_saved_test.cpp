@@ -215,10 +215,16 @@ TEST(WorldMapSaved, CraftedJsonIsRefused) {
   }
 }
 
-TEST(WorldMapSaved, PartsTheWorldCannotKeepAreRefused) {
+TEST(WorldMapSaved, EveryPartIsKeptAndFoldedIntoTheHash) {
   const std::vector<std::pair<std::string, std::function<void(wm::WorldMap&)>>> cases{
-      {"cracked ice", [](wm::WorldMap& m) { m.ice_cracks.push_back({}); }},
-      {"a pending terrain dent", [](wm::WorldMap& m) { m.terrain_dent.emplace(); }},
+      {"cracked ice",
+       [](wm::WorldMap& m) {
+         m.ice_cracks.push_back({{3, 4}, 9});
+       }},
+      {"a pending terrain dent",
+       [](wm::WorldMap& m) {
+         m.terrain_dent = wm::PendingTerrainDent{{2, 2}, 5, 40};
+       }},
       {"bridge state", [](wm::WorldMap& m) { m.bridge_state.emplace(); }},
       {"bridge cells waiting to collapse", [](wm::WorldMap& m) { m.pending_bridge_collapses.cells.push_back({}); }},
       {"crate slots", [](wm::WorldMap& m) { m.crate_authority.slots[255].cell_x = 3; }},
@@ -227,12 +233,12 @@ TEST(WorldMapSaved, PartsTheWorldCannotKeepAreRefused) {
     frame_match::Match match;
     const std::uint64_t before = match.world.state_hash();
     wm::WorldMap record = wm::capture(match.world);
-    record.overlay_grid->cells.write(0).overlay_id = 4;
     change(record);
-    auto restored = wm::restore(match.world, std::move(record));
-    ASSERT_FALSE(restored) << part;
-    EXPECT_EQ(restored.error().message(), "the saved map holds " + part + ", which this world cannot keep");
-    EXPECT_EQ(match.world.state_hash(), before) << part;
+    const auto kept = util::save_codec::serialize(record);
+    ASSERT_TRUE(kept) << part;
+    ASSERT_TRUE(wm::restore(match.world, std::move(record))) << part;
+    EXPECT_EQ(util::save_codec::serialize(wm::capture(match.world)), kept) << part;
+    EXPECT_NE(match.world.state_hash(), before) << part;
   }
 }
 

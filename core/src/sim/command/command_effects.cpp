@@ -85,7 +85,7 @@ bool online_tournament(const world::Simulation& world) {
 
 Outcome pending(EffectContext& context, std::uint32_t owner, const Command& command, EffectOwner by) {
   if (context.pending == nullptr) return refuse();
-  return context.pending->apply(context.world, owner, command, by);
+  return context.pending->apply_in_frame(context.world, context.inputs, owner, command, by);
 }
 
 // The listed objects become the selection, in list order; every other live

@@ -64,6 +64,12 @@ class PendingEffects {
  public:
   virtual ~PendingEffects() = default;
   virtual Outcome apply(world::Simulation& world, std::uint32_t owner, const Command& command, EffectOwner by) = 0;
+  // The same inside a frame, with its inputs; an owner whose change needs
+  // them overrides this.
+  virtual Outcome apply_in_frame(world::Simulation& world, world::frame_inputs::FrameInputs&, std::uint32_t owner,
+                                 const Command& command, EffectOwner by) {
+    return apply(world, owner, command, by);
+  }
 };
 
 struct EffectContext {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
@@ -583,6 +585,30 @@ std::optional<std::string> record_binding_refusal(const world::Simulation& world
   return std::nullopt;
 }
 
+// A superweapon command names its types by interned id; an id this
+// world's interner never issued (from a peer or a replay) is refused.
+std::optional<std::string> unissued_id_refusal(const world::Simulation& world, const CommandEnvelope& envelope) {
+  std::vector<std::uint32_t> ids;
+  std::visit(
+      [&](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, LaunchSuperWeapon>) {
+          ids = {c.sw_type_id};
+        } else if constexpr (std::is_same_v<C, BeginPaidSuperWeapon> || std::is_same_v<C, CompletePaidSuperWeapon> ||
+                             std::is_same_v<C, CancelPaidSuperWeapon>) {
+          ids = {c.selection.source, c.selection.destination};
+        }
+      },
+      envelope.payload);
+  for (const std::uint32_t id : ids) {
+    if (!world.interner.issued(intern::InternedId{id})) {
+      return fmt::format("refused a {}: it names the superweapon id {}, which this match never issued",
+                         kind_name(envelope.payload), id);
+    }
+  }
+  return std::nullopt;
+}
+
 // The local player's own house: the view watches nothing and names the
 // source (a shared house) or, without a source, the house.
 bool local_dispatch_house(const world::Simulation& world, std::size_t source, std::uint32_t house) {
@@ -643,7 +669,11 @@ StepResult<> DueCommands::session_commands(Simulation& world, FrameInputs& input
     }
     // A record speaks for the house of its sender byte: it is bound to the
     // house that sent it, so no sender commands a house it does not control.
-    if (auto refused = record_binding_refusal(world, *decoded)) {
+    // A command naming a superweapon id the match never issued is refused
+    // as well.
+    auto refused = record_binding_refusal(world, *decoded);
+    if (!refused) refused = unissued_id_refusal(world, *decoded);
+    if (refused) {
       ++dropped_;
       util::log::warn("sim::command", "{}", *refused);
       last_refusal_ = std::move(*refused);

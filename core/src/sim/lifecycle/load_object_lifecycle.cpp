@@ -179,14 +179,14 @@ LifecycleResult<> LoadObjectLifecycle::finish_unrevealed_survivor(LoadOverlayHan
   return {};
 }
 
-void LoadObjectLifecycle::destroy_queued_overlay(LoadOverlayHandle handle) {
-  if (!objects.contains(handle))
-    util::invariant_failed("selected Overlay ticket requires its retained registry object");
+LifecycleResult<> LoadObjectLifecycle::destroy_queued_overlay(LoadOverlayHandle handle) {
+  if (!objects.contains(handle)) return std::unexpected(LoadOverlayLifecycleError::unknown_handle(handle));
   for (auto* list : {&overlay_registry, &object_registry, &pointer_expiration_registry, &all_abstract_registry,
                      &tag_removal_registry}) {
     std::erase(*list, handle);
   }
   objects.erase(handle);
+  return {};
 }
 
 void LoadObjectLifecycle::hash_state(StateHasher& hasher) const {

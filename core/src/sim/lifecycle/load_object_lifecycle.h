@@ -123,8 +123,8 @@ struct LoadObjectLifecycle {
   LifecycleResult<> finish_slope_survivor(LoadOverlayHandle handle);
   LifecycleResult<> finish_unrevealed_survivor(LoadOverlayHandle handle);
   // The drain of the object's Overlay ticket: every registry lets go of it
-  // and it is gone. A handle not held is a broken invariant.
-  void destroy_queued_overlay(LoadOverlayHandle handle);
+  // and it is gone. A handle not held is refused and changes nothing.
+  LifecycleResult<> destroy_queued_overlay(LoadOverlayHandle handle);
   bool has_overlay(LoadOverlayHandle handle) const { return objects.contains(handle); }
   // Nothing while no object is held.
   void hash_state(util::state_hasher::StateHasher& hasher) const;

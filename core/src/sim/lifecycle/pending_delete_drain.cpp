@@ -1,5 +1,8 @@
 #include "sim/lifecycle/pending_delete_drain.h"
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -79,10 +82,11 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
   return true;
 }
 
-std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context) {
+util::Result<std::uint64_t> drain_pending_deletes(Simulation& world, UninitContext& context) {
   auto& queue = world.substrate.pending_delete;
   if (queue.empty()) return 0;
   std::uint64_t finished = 0;
+  std::optional<std::uint64_t> missing_shot;
   std::vector<DeferredDeleteTicket> kept;
   // Tickets appended while finishing join the same drain, in order.
   while (!queue.empty()) {
@@ -93,7 +97,7 @@ std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context) {
       }
       ++finished;
       if (ticket.kind == DeferredDeleteKind::DiskLaser) {
-        if (world.disk_lasers.shots.erase(ticket.payload) == 0) util::invariant_failed("queued DiskLaser");
+        if (world.disk_lasers.shots.erase(ticket.payload) == 0 && !missing_shot) missing_shot = ticket.payload;
         continue;
       }
       UninitContext nested = context.reborrow();
@@ -103,6 +107,10 @@ std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context) {
     }
   }
   for (const DeferredDeleteTicket& ticket : kept) queue.append(ticket);
+  if (missing_shot) {
+    return std::unexpected(util::Error(
+        fmt::format("a queued disk laser deletion names shot {}, which the table does not hold", *missing_shot)));
+  }
   return finished;
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "util/error.h"
+
 namespace sim::world {
 class Simulation;
 }
@@ -21,8 +23,10 @@ bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitConte
 
 // Drains the queue: Object tickets of entities and voxel animations whose
 // object_alive is false (one kept in the world after all stays queued) and
-// of ids no store holds, and DiskLaser tickets. Overlay, tag and trigger tickets stay
-// queued for the drain of their owners. Answers how many tickets finished.
-std::uint64_t drain_pending_deletes(Simulation& world, UninitContext& context);
+// of ids no store holds, and DiskLaser tickets. Overlay, tag and trigger
+// tickets stay queued for the drain of their owners. Answers how many
+// tickets finished; a DiskLaser ticket whose shot the table does not hold
+// is an error, reported once the rest of the queue is drained.
+util::Result<std::uint64_t> drain_pending_deletes(Simulation& world, UninitContext& context);
 
 }  // namespace sim::world::lifecycle

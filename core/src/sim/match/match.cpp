@@ -50,6 +50,7 @@
 #include "sim/match/world_production.h"
 #include "sim/match/world_radio.h"
 #include "sim/match/world_transport.h"
+#include "sim/match/world_super_weapons.h"
 #include "sim/match/world_vision.h"
 #include "sim/mission/ai_authority.h"
 #include "sim/mission/retasking.h"
@@ -1197,7 +1198,11 @@ struct Match::Parts {
   open_questions::OpenOrderNeighbours open_orders;
   MatchRetasking retasking{movement, frame};
   MatchCommandEffects open_command_effects{rules, movement, idle};
-  command::due_commands::DueCommands due_commands{movement, open_stop, open_orders, retasking, open_command_effects};
+  // Superweapons fire through the one road; their kills go through the
+  // weapons' area damage.
+  world_super_weapons::SuperWeaponFire super_weapon_fire{rules, open_weapons.area()};
+  world_super_weapons::SuperWeaponCommands super_weapon_commands{super_weapon_fire, open_command_effects};
+  command::due_commands::DueCommands due_commands{movement, open_stop, open_orders, retasking, super_weapon_commands};
   MatchProduction open_production{rules};
   open_questions::OpenSuperweapons open_superweapons;
   house::WorldHouses houses{rules};

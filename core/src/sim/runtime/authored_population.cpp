@@ -99,7 +99,9 @@ util::Result<AuthoredOverlayLoad> finalize_authored_overlays(world::Simulation& 
       }
           .run(std::move(*packs));
   if (!payload) return std::unexpected(util::Error(payload.error().message()));
-  load.grid = overlay_grid::from_finalized_map_payload(std::move(*payload));
+  auto grid = overlay_grid::from_finalized_map_payload(std::move(*payload));
+  if (!grid) return std::unexpected(std::move(grid.error()));
+  load.grid = std::move(*grid);
   return load;
 }
 

@@ -12,6 +12,8 @@
 #include "sim/session/prefix_plan.h"
 #include "sim/session/scenario_session.h"
 #include "sim/session/starting_objects.h"
+#include "sim/superweapon/registry.h"
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/ascii.h"
 #include "util/log.h"
@@ -147,6 +149,10 @@ util::Result<void> register_launch_houses(world::Simulation& world, const rules:
     state.multiplay_passive = scenario_country && rules.country_multiplay_passive(*scenario_country);
     auto added = house::add_house(world, std::move(state));
     if (!added) return std::unexpected(util::Error(added.error()).context("cannot register the house " + launch.name));
+    // Launch and special houses take no native ids for their superweapons.
+    superweapon::registry::construct_house_supers(world.interner, std::nullopt, world.map_stores->super_weapons,
+                                                  static_cast<std::int32_t>(world.session.binary_frame), rules,
+                                                  launch.id);
   }
   house::install_house_alliances(world, launched.alliances);
   world.match_outcome.current_house = launched.current_house;

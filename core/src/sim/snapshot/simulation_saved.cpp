@@ -219,6 +219,7 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
     }
     local.push_back({command::encode(semantic->envelope)});
   }
+  if (auto history = record.super_weapons.validate_onyx_launch_history(); !history) return history;
   if (auto restored = world::world_map::restore(world, std::move(record.map)); !restored) return restored;
 
   each_saved_as_held(world, record,

@@ -54,6 +54,7 @@
 #include "sim/strikes/voxel_anim.h"
 #include "sim/strikes/voxel_anim_effects.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
+#include "sim/superweapon/registry.h"
 #include "sim/terrain/ore_growth.h"
 #include "sim/terrain/terrain_object.h"
 #include "sim/vision/fog_state.h"
@@ -145,6 +146,7 @@ struct SimulationSaved {
   house::power_system::PowerStates power_states;
   production::factory::ProductionState production;
   std::map<intern::InternedId, std::int64_t> build_time_scales;
+  superweapon::registry::SuperWeapons super_weapons;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
   world::ion_blast::IonBlasts ion_blasts;
   std::uint64_t input_delay_ticks = 0;
@@ -183,6 +185,7 @@ struct SimulationSaved {
     v.field("power_states", power_states);
     v.field("production", production);
     v.field("build_time_scales", build_time_scales);
+    v.field("super_weapons", super_weapons);
     v.field("onyx_tunnels", onyx_tunnels);
     v.field("ion_blasts", ion_blasts);
     v.field("input_delay_ticks", input_delay_ticks);

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/panic.h"
+#include <fmt/format.h>
 
 namespace sim::overlay_grid {
 
@@ -21,11 +21,14 @@ std::optional<std::uint8_t> present(std::int32_t identity) {
 
 }  // namespace
 
-OverlayGrid from_finalized_map_payload(map::authored_overlay::FinalizedOverlayPayload payload) {
+util::Result<OverlayGrid> from_finalized_map_payload(map::authored_overlay::FinalizedOverlayPayload payload) {
   auto [cells, counts, size] = std::move(payload).into_parts();
   const std::size_t area = std::size_t{size.first} * size.second;
-  if (cells.size() != area) util::invariant_failed("finalized overlay cell shape");
-  if (counts.size() != area) util::invariant_failed("finalized wall-neighbor plane shape");
+  if (cells.size() != area || counts.size() != area) {
+    return std::unexpected(
+        util::Error(fmt::format("the finalized overlays hold {} cells and {} wall counts, not {} × {}", cells.size(),
+                                counts.size(), size.first, size.second)));
+  }
   std::vector<OverlayCell> grid_cells;
   grid_cells.reserve(area);
   for (const FinalizedOverlayCell& cell : cells) {

@@ -8,6 +8,7 @@
 
 #include "map/authored_overlay.h"
 #include "sim/terrain/overlay_grid.h"
+#include "util/error.h"
 
 namespace sim::overlay_grid {
 
@@ -15,8 +16,8 @@ using map::resolved_terrain::recalc::FinalizedOverlayCell;
 
 // Each cell takes the overlay (an identity below 255) and the state as its
 // data, no owner and no rubble; the neighbour-count plane is taken as it
-// is. Lists that are not width × height long are a broken invariant.
-OverlayGrid from_finalized_map_payload(map::authored_overlay::FinalizedOverlayPayload payload);
+// is. Lists that are not width × height long are refused.
+util::Result<OverlayGrid> from_finalized_map_payload(map::authored_overlay::FinalizedOverlayPayload payload);
 
 // The cell's overlay (-1 for none) and data; none off the grid.
 std::optional<FinalizedOverlayCell> finalized_map_cell(const OverlayGrid& grid, std::int32_t x, std::int32_t y);

@@ -58,15 +58,18 @@ util::Result<void> SimulationAuthoredLoadHost::drain_deferred() {
   auto& queue = world_.substrate.pending_delete;
   if (queue.empty()) return {};
   std::vector<lifecycle::DeferredDeleteTicket> kept;
+  // A ticket without its object is reported once the queue is drained.
+  util::Result<void> drained;
   for (const auto& ticket : queue.take_all()) {
     if (ticket.kind == lifecycle::DeferredDeleteKind::Overlay) {
-      world_.map_stores->load_objects.destroy_queued_overlay(ticket.payload);
+      auto destroyed = lifted(world_.map_stores->load_objects.destroy_queued_overlay(ticket.payload));
+      if (!destroyed && drained) drained = std::move(destroyed);
     } else {
       kept.push_back(ticket);
     }
   }
   for (const auto& ticket : kept) queue.append(ticket);
-  return {};
+  return drained;
 }
 
 util::Result<CellAnimHandle> SimulationAuthoredLoadHost::spawn_cell_anim(OverlayToken, const CellAnimRequest& request,

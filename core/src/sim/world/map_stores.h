@@ -1,8 +1,9 @@
 #pragma once
 
 // The map stores of the world: the terrain objects, ore growth, waves and
-// their links, the live map's overlay and smudge grids, the Onyx tunnels,
-// the fog and the overlay objects placing overlays makes. The world holds them
+// their links, the live map's overlay and smudge grids, cracked ice, dent,
+// bridges and crates, the Onyx tunnels, the superweapons, the fog and the
+// overlay objects placing overlays makes. The world holds them
 // through MapStoresHolder so that its header stays free of theirs; this
 // header is for the code that reads or changes them.
 
@@ -17,6 +18,7 @@
 #include "sim/lifecycle/load_object_lifecycle.h"
 #include "sim/production/factory.h"
 #include "sim/subsystem_records/onyx_tunnel.h"
+#include "sim/superweapon/registry.h"
 #include "sim/terrain/ore_growth.h"
 #include "sim/terrain/overlay_grid.h"
 #include "sim/terrain/smudge_grid.h"
@@ -27,6 +29,7 @@
 #include "sim/world/dirty_cells.h"
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_caches.h"
+#include "sim/world/world_map.h"
 #include "util/record_fields.h"
 
 namespace sim::world::map_stores {
@@ -40,7 +43,18 @@ struct MapStores {
   // Absent until a map is installed.
   std::optional<overlay_grid::OverlayGrid> overlay_grid;
   std::optional<smudge_grid::SmudgeGrid> smudge_grid;
+  // The live map's cracked ice, pending terrain dent, bridge state (absent
+  // until a map is installed), bridge cells waiting to collapse and crate
+  // slots.
+  std::vector<world_map::CrackedIce> ice_cracks;
+  std::optional<world_map::PendingTerrainDent> terrain_dent;
+  std::optional<bridge_state::BridgeRuntimeState> bridge_state;
+  world_map::PendingBridgeCells pending_bridge_collapses;
+  world_map::CrateAuthority crate_authority;
   onyx_tunnel::OnyxTunnels onyx_tunnels;
+  // Saved: every house's superweapons. Held here, beside the world's other
+  // stores kept out of its header.
+  superweapon::registry::SuperWeapons super_weapons;
   // Saved: what every house sees.
   vision::FogState fog;
   // Saved: the overlay objects placing overlays made and keeps.
@@ -75,7 +89,14 @@ struct MapStores {
     // The two grids are saved in the map's record (world_map.h).
     v.field("overlay_grid", &MapStores::overlay_grid, rf::kSavedInForm);
     v.field("smudge_grid", &MapStores::smudge_grid, rf::kSavedInForm);
+    // So are these five.
+    v.field("ice_cracks", &MapStores::ice_cracks, rf::kSavedInForm);
+    v.field("terrain_dent", &MapStores::terrain_dent, rf::kSavedInForm);
+    v.field("bridge_state", &MapStores::bridge_state, rf::kSavedInForm);
+    v.field("pending_bridge_collapses", &MapStores::pending_bridge_collapses, rf::kSavedInForm);
+    v.field("crate_authority", &MapStores::crate_authority, rf::kSavedInForm);
     v.field("onyx_tunnels", &MapStores::onyx_tunnels, rf::kSaved);
+    v.field("super_weapons", &MapStores::super_weapons, rf::kSaved);
     v.field("fog", &MapStores::fog, rf::kSaved);
     v.field("load_objects", &MapStores::load_objects, rf::kSaved);
     v.field("production", &MapStores::production, rf::kSaved);

@@ -198,7 +198,10 @@ StepResult<FrameStop> LateStages::finish_pending_deletes(Simulation& world, Fram
   // The world's own tickets first (objects and disk lasers); the command
   // schedule's drain follows with what its owners finish.
   lifecycle::UninitContext context{.rules = &inputs.rules, .effects = &inputs.effects, .idle = roles_.idle, .mode = 1};
-  lifecycle::drain_pending_deletes(world, context);
+  if (auto drained = lifecycle::drain_pending_deletes(world, context); !drained) {
+    return std::unexpected(
+        frame_error::FrameAdvanceError(drained.error().message(), world.session.tick, 0, world.session.binary_frame));
+  }
   if (roles_.commands) {
     auto movie = roles_.commands->drain_pending_deletes(world, inputs);
     if (!movie) return std::unexpected(std::move(movie.error()));

@@ -84,15 +84,16 @@ void hash_real_cell_bridge_flags(StateHasher& hasher,
 
 void fold_fog_through_projectiles(StateHasher& hasher, const MapParts& map) {
   if (map.fog != nullptr) map.fog->hash_state(map.fog_digests, hasher);
-  // Not held yet: the pending bridge collapses.
   if (map.alliances != nullptr) map.alliances->hash_state(hasher);
-  hash_bridge_state(hasher);
+  hash_bridge_state(hasher, map.bridge_state != nullptr ? *map.bridge_state : std::nullopt);
+  if (map.pending_bridge_collapses != nullptr) hash_pending_bridge_collapses(hasher, *map.pending_bridge_collapses);
   hash_navigation_history(hasher, map.zone_grid);
   write_tag(hasher, "real-cell-bridge-flags-v2");
   hash_real_cell_bridge_flags(hasher, map.bridge_flags);
   ::map::resolved_terrain::dynamic_cells::hash_section_tag(hasher);
   map.dynamic_cells.hash_simulation(hasher);
-  // Not held yet: the ice cracks and the terrain dent.
+  if (map.ice_cracks != nullptr) hash_ice_cracks(hasher, *map.ice_cracks);
+  if (map.terrain_dent != nullptr) hash_terrain_dent(hasher, *map.terrain_dent);
   hash_tile_burrowing(hasher, map.terrain);
   // The overlay and smudge grids follow, then the projectiles
   // (Simulation::fold_state).
@@ -138,18 +139,68 @@ void hash_trigger_runtime(StateHasher& hasher) {
 // No live teams, no retargets, rejoins or AI trigger records yet.
 void hash_team_script_vm(StateHasher& hasher) { hasher.write_u64(0); }
 
-// No bridge state is held yet: absent.
-void hash_bridge_state(StateHasher& hasher) { hasher.write_u8(0); }
+void hash_bridge_state(StateHasher& hasher, const std::optional<bridge_state::BridgeRuntimeState>& state) {
+  if (!state) {
+    hasher.write_u8(0);
+    return;
+  }
+  hasher.write_u8(1);
+  hasher.write_u64(state->endpoint_records.size());
+  if (state->native_zone_source_size) {
+    hasher.write_u32(0x56C510);
+    hasher.write_i32(state->native_zone_source_size->first);
+    hasher.write_i32(state->native_zone_source_size->second);
+  }
+  for (const auto& record : state->endpoint_records) {
+    hasher.write_u16(record.endpoint_a.first);
+    hasher.write_u16(record.endpoint_a.second);
+    hasher.write_u16(record.endpoint_b.first);
+    hasher.write_u16(record.endpoint_b.second);
+    hasher.write_u8(record.active ? 1 : 0);
+    hasher.write_u64(static_cast<std::uint64_t>(record.bridge_kind));
+  }
+}
 
-// No crate is placed yet: every slot stopped, empty and at cell (0, 0).
-void hash_crate_authority(StateHasher& hasher) {
+void hash_pending_bridge_collapses(StateHasher& hasher, const world_map::PendingBridgeCells& pending) {
+  if (pending.cells.empty()) return;
+  hasher.write_u32(0x87F8BC);
+  hasher.write_u64(pending.cells.size());
+  for (const auto& cell : pending.cells) {
+    hasher.write_i16(cell.point.first);
+    hasher.write_i16(cell.point.second);
+    hasher.write_i64(cell.corrected_deck_level ? 1 : 0);
+    if (cell.corrected_deck_level) hasher.write_i16(*cell.corrected_deck_level);
+  }
+}
+
+void hash_ice_cracks(StateHasher& hasher, std::span<const world_map::CrackedIce> cracks) {
+  if (cracks.empty()) return;
+  write_tag(hasher, "ice-cracks-v1");
+  hasher.write_u64(cracks.size());
+  for (const auto& crack : cracks) {
+    hasher.write_i16(crack.cell.first);
+    hasher.write_i16(crack.cell.second);
+    hasher.write_i32(crack.frame);
+  }
+}
+
+void hash_terrain_dent(StateHasher& hasher, const std::optional<world_map::PendingTerrainDent>& dent) {
+  if (!dent) return;
+  write_tag(hasher, "terrain-dent-v1");
+  hasher.write_i16(dent->cell.first);
+  hasher.write_i16(dent->cell.second);
+  hasher.write_u8(dent->mask);
+  hasher.write_u32(dent->frame);
+}
+
+void hash_crate_authority(StateHasher& hasher, const world_map::CrateAuthority& crates) {
   write_tag(hasher, "crate-authority-v1");
-  for (std::size_t slot = 0; slot < kCrateSlots; ++slot) {
-    hasher.write_i32(-1);
-    hasher.write_u32(0);
-    hasher.write_i32(0);
-    hasher.write_i16(0);
-    hasher.write_i16(0);
+  for (const auto& slot : crates.slots) {
+    hasher.write_i32(slot.start_frame);
+    hasher.write_u32(static_cast<std::uint32_t>(slot.aux));
+    hasher.write_i32(slot.duration);
+    hasher.write_i16(slot.cell_x);
+    hasher.write_i16(slot.cell_y);
   }
 }
 
@@ -186,10 +237,12 @@ void hash_onyx_tunnels(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunn
   }
 }
 
-void hash_super_weapons(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels) {
-  // No unit deliveries, chrono warps, firestorm houses or superweapon
-  // instances are held yet: they fold nothing.
+void hash_super_weapons(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels,
+                        const superweapon::registry::SuperWeapons& supers) {
+  // No unit deliveries, chrono warps or firestorm houses are held yet: they
+  // fold nothing.
   hash_onyx_tunnels(hasher, tunnels);
+  supers.hash_state(hasher);
   // The lightning storm as freshly made; the psychic dominator at its
   // defaults folds nothing.
   hasher.write_u8(0);
@@ -255,13 +308,17 @@ world_hash::MapParts map_parts_of(const Simulation& world, std::span<const std::
           .dynamic_cells = world.dynamic_terrain_cells,
           .alliances = &world.house_alliances,
           .fog = &world.map_stores->fog,
-          .fog_digests = fog_digests};
+          .fog_digests = fog_digests,
+          .bridge_state = &world.map_stores->bridge_state,
+          .pending_bridge_collapses = &world.map_stores->pending_bridge_collapses,
+          .ice_cracks = &world.map_stores->ice_cracks,
+          .terrain_dent = &world.map_stores->terrain_dent};
 }
 
 // The overlay grid, crate authority, smudge grid and radiation.
 void fold_map_objects(StateHasher& hasher, const Simulation& world) {
   world_hash::hash_overlay_grid(hasher, world.overlay_grid());
-  world_hash::hash_crate_authority(hasher);
+  world_hash::hash_crate_authority(hasher, world.map_stores->crate_authority);
   world_hash::hash_smudge_grid(hasher, world.smudge_grid());
   world_hash::hash_radiation(hasher, world.map_stores->radiation);
 }
@@ -359,7 +416,7 @@ void Simulation::fold_state(StateHasher& hasher) const {
   world_hash::hash_shared_cell_dummy(substrate.projectiles, terrain, shared_cell_dummy, retained, hasher);
   world_hash::hash_waves(hasher, map_stores->active_wave_links, map_stores->waves);
   disk_lasers.hash_state(hasher);
-  world_hash::hash_super_weapons(hasher, map_stores->onyx_tunnels);
+  world_hash::hash_super_weapons(hasher, map_stores->onyx_tunnels, map_stores->super_weapons);
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
   world_hash::hash_anims(hasher);
@@ -428,10 +485,11 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[8].digest = digest([this](StateHasher& h) {
     if (zone_grid) zone_grid->fold_navigation_history(h);
   });
-  // The bridge state, the pending collapses (not held yet) and the real-cell
-  // bridge flags without their tag.
+  // The bridge state, the pending collapses and the real-cell bridge flags
+  // without their tag.
   owners[25].digest = digest([this](StateHasher& h) {
-    world_hash::hash_bridge_state(h);
+    world_hash::hash_bridge_state(h, map_stores->bridge_state);
+    world_hash::hash_pending_bridge_collapses(h, map_stores->pending_bridge_collapses);
     world_hash::hash_real_cell_bridge_flags(h, real_cell_bridge_flags_0x1180);
   });
   owners[26].digest = digest([this](StateHasher& h) { dynamic_terrain_cells.hash_simulation(h); });
@@ -462,7 +520,9 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[11].digest = digest([](StateHasher& h) { world_hash::hash_trigger_definitions(h); });
   owners[12].digest = digest([](StateHasher& h) { world_hash::hash_trigger_live(h); });
   owners[13].digest = digest([](StateHasher& h) { world_hash::hash_team_script_vm(h); });
-  owners[30].digest = digest([this](StateHasher& h) { world_hash::hash_super_weapons(h, map_stores->onyx_tunnels); });
+  owners[30].digest = digest([this](StateHasher& h) {
+    world_hash::hash_super_weapons(h, map_stores->onyx_tunnels, map_stores->super_weapons);
+  });
   owners[33].digest = digest([this](StateHasher& h) { interner.fold_names(h); });
   return owners;
 }

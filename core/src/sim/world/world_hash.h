@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "map/playfield.h"
 #include "map/resolved_terrain/bridge_flags.h"
@@ -14,6 +15,7 @@
 #include "map/resolved_terrain/grid.h"
 #include "sim/pathfinding/zone_grid.h"
 #include "sim/rng/sim_rng.h"
+#include "sim/world/world_map.h"
 #include "util/state_hasher.h"
 
 namespace sim::house {
@@ -70,6 +72,11 @@ struct MapParts {
   // The fog and its plane digests, in plane order.
   const vision::FogState* fog = nullptr;
   std::span<const std::uint64_t> fog_digests = {};
+  // None folds as absent or empty.
+  const std::optional<bridge_state::BridgeRuntimeState>* bridge_state = nullptr;
+  const world_map::PendingBridgeCells* pending_bridge_collapses = nullptr;
+  const std::vector<world_map::CrackedIce>* ice_cracks = nullptr;
+  const std::optional<world_map::PendingTerrainDent>* terrain_dent = nullptr;
 };
 
 // The sections from the fog to the projectiles, over the map's parts held so

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <span>
 
 #include "sim/intern/intern.h"
-
+#include "sim/world/world_map.h"
 #include "util/state_hasher.h"
 
 namespace sim::ore_growth {
@@ -27,6 +29,9 @@ struct OnyxTunnels;
 namespace sim::vision::radiation {
 class RadiationState;
 }
+namespace sim::superweapon::registry {
+struct SuperWeapons;
+}
 
 namespace sim::world::world_hash {
 
@@ -43,12 +48,21 @@ void hash_trigger_runtime(util::state_hasher::StateHasher& hasher);
 // The team script machine without live teams: the count 0.
 void hash_team_script_vm(util::state_hasher::StateHasher& hasher);
 
-// The absent bridge state: u8 0.
-void hash_bridge_state(util::state_hasher::StateHasher& hasher);
+// u8 0 when absent; else u8 1, the record count, the zones' size pair
+// when set, and each endpoint record.
+void hash_bridge_state(util::state_hasher::StateHasher& hasher,
+                       const std::optional<bridge_state::BridgeRuntimeState>& state);
+// Nothing when empty; else the cells after their u32 tag and count.
+void hash_pending_bridge_collapses(util::state_hasher::StateHasher& hasher,
+                                   const world_map::PendingBridgeCells& pending);
+// Nothing when empty; else "ice-cracks-v1", the count and each crack.
+void hash_ice_cracks(util::state_hasher::StateHasher& hasher, std::span<const world_map::CrackedIce> cracks);
+// Nothing when absent; else "terrain-dent-v1" and the dent.
+void hash_terrain_dent(util::state_hasher::StateHasher& hasher,
+                       const std::optional<world_map::PendingTerrainDent>& dent);
 
-// The tag "crate-authority-v1", then the 256 slots, all stopped and empty;
-// no count.
-void hash_crate_authority(util::state_hasher::StateHasher& hasher);
+// The tag "crate-authority-v1", then the 256 slots; no count.
+void hash_crate_authority(util::state_hasher::StateHasher& hasher, const world_map::CrateAuthority& crates);
 
 // The radiation sites and cell levels; without any, the next site id alone.
 void hash_radiation(util::state_hasher::StateHasher& hasher, const vision::radiation::RadiationState& radiation);
@@ -65,7 +79,8 @@ void hash_production(util::state_hasher::StateHasher& hasher, const production::
 void hash_onyx_tunnels(util::state_hasher::StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels);
 
 // The tunnels, then u8 0 for the lightning storm as freshly made.
-void hash_super_weapons(util::state_hasher::StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels);
+void hash_super_weapons(util::state_hasher::StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels,
+                        const superweapon::registry::SuperWeapons& supers);
 
 // The empty animation store and particle system store: the count 0 each.
 void hash_anims(util::state_hasher::StateHasher& hasher);

@@ -7,10 +7,8 @@
 // terrain grid, the path grid, the shared dummy cell and the structures'
 // navigation cells are not saved: the restore rebuilds them.
 //
-// The world holds the zone grid, the bridge flags, the changed cells and
-// the two grids so far; capture takes those and gives every other part its
-// empty value, and restore refuses a record whose other parts hold anything,
-// so a save never loses what it carried.
+// The world holds every part: capture takes them and restore hands them
+// back.
 
 #include <array>
 #include <cstdint>
@@ -158,11 +156,7 @@ struct WorldMap {
 // The world's map parts as saved.
 WorldMap capture(const Simulation& world);
 
-// Hands a read record's parts to the world: its zone grid, bridge flags,
-// changed cells and both grids. A record holding cracked ice, a dent,
-// bridge state, bridge cells waiting to collapse or a used crate slot is
-// refused (the world keeps none of them yet) and the world is left as it
-// was.
+// Hands a read record's parts to the world.
 util::Result<> restore(Simulation& world, WorldMap record);
 
 }  // namespace sim::world::world_map
