@@ -55,8 +55,4 @@ void hash_onyx_tunnels(util::state_hasher::StateHasher& hasher, const onyx_tunne
 // The tunnels, then u8 0 for the lightning storm as freshly made.
 void hash_super_weapons(util::state_hasher::StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels);
 
-// The empty animation store and particle system store: the count 0 each.
-void hash_anims(util::state_hasher::StateHasher& hasher);
-void hash_particle_systems(util::state_hasher::StateHasher& hasher);
-
 }  // namespace sim::world::world_hash
