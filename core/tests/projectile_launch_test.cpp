@@ -101,6 +101,11 @@ TEST(ProjectileLaunch, LeadAimWithoutSpeedKeepsTheTarget) {
   // Dividing by a zero speed gives an infinite lead, whose conversion's low
   // word is 0: no offset.
   EXPECT_EQ(lead_aim({100, 200, 0}, 0x4000, 900, 0, 8), (Point3{100, 200, 0}));
+  // The conversion's other ends at speed 0: an undefined lead (0 / 0), a
+  // negative infinite one and a standing target all give the low word 0.
+  EXPECT_EQ(lead_aim({100, 200, 0}, 0x4000, 0, 0, 8), (Point3{100, 200, 0}));
+  EXPECT_EQ(lead_aim({100, 200, 0}, 0x4000, 900, 0, -8), (Point3{100, 200, 0}));
+  EXPECT_EQ(lead_aim({100, 200, 0}, 0x4000, 900, 0, 0), (Point3{100, 200, 0}));
 }
 
 TEST(ProjectileLaunch, SpecialKinds) {

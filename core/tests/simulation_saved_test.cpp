@@ -188,6 +188,37 @@ TEST(SimulationSaved, AnOnyxLoadChecksTheAttachedStatistics) {
   }
 }
 
+// A damage fire names an animation of the save: one that names a missing
+// animation is refused, one that names a saved animation is linked back.
+TEST(SimulationSaved, ADamageFireNamingAMissingAnimationIsALoadError) {
+  for (const bool held : {false, true}) {
+    Match original;
+    original.add_tank({2, 3});
+    original.world.substrate.store.get_mut(frame_match::kTank)->damage_fires.write().anim_ids[2] = 900;
+    if (held) {
+      sim::anim_class::object::AnimObject fire;
+      fire.stable_id = 900;
+      original.world.substrate.anims.insert(fire);
+    }
+    auto bytes = save(original.world);
+    ASSERT_TRUE(bytes) << bytes.error().message();
+    auto read = load(*bytes);
+    ASSERT_TRUE(read) << read.error().message();
+    Match restored;
+    auto adopted = ss::adopt(restored.world, std::move(read->sim), restored.rules);
+    if (!held) {
+      ASSERT_FALSE(adopted);
+      EXPECT_EQ(adopted.error().message(),
+                "saved object 3: damage fire 2 names animation 900, which the save does not hold");
+      continue;
+    }
+    ASSERT_TRUE(adopted) << adopted.error().message();
+    const auto* fire = restored.world.substrate.anims.get(900);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->damage_fire_slot, (sim::anim_class::object::BuildingLink{3, 2}));
+  }
+}
+
 // A saved real reads back bit for bit; the load refuses a Fly speed the
 // flight step cannot take.
 TEST(SimulationSaved, ANonFiniteFlySpeedIsKeptByTheSaveAndRefusedByTheLoad) {

@@ -64,8 +64,11 @@ TEST(WorldStoreFolds, EmptyStoresFoldTheirEmptyForms) {
       {[](StateHasher& h) { world_hash::hash_bridge_state(h, std::nullopt); }, [](StateHasher& h) { h.write_u8(0); }},
       {[](StateHasher& h) { world_hash::hash_radiation(h, sim::vision::radiation::RadiationState{}); },
        [](StateHasher& h) { h.write_u64(0); }},
-      {world_hash::hash_anims, [](StateHasher& h) { h.write_u64(0); }},
-      {world_hash::hash_particle_systems, [](StateHasher& h) { h.write_u64(0); }},
+      // The empty animation and particle system stores: their counts 0.
+      {[](StateHasher& h) { sim::anim_class::store::AnimStore{}.hash_state(h); },
+       [](StateHasher& h) { h.write_u64(0); }},
+      {[](StateHasher& h) { sim::particles::store::ParticleSystemStore{}.hash_state(h); },
+       [](StateHasher& h) { h.write_u64(0); }},
   };
   for (const auto& [fold, expected] : single_writes) EXPECT_EQ(hash_of(fold), hash_of(expected));
 }

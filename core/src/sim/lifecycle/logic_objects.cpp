@@ -43,6 +43,8 @@ std::optional<ObjectKind> classify_object(const Simulation& world, std::uint64_t
   if (world.substrate.store.contains(id)) return ObjectKind::Entity;
   if (world.substrate.voxel_anims.contains_key(id)) return ObjectKind::VoxelAnim;
   if (world.substrate.projectiles.contains(id)) return ObjectKind::Projectile;
+  if (world.substrate.anims.contains(id)) return ObjectKind::Anim;
+  if (world.substrate.particle_systems.get(id) != nullptr) return ObjectKind::ParticleSystem;
   return std::nullopt;
 }
 
@@ -60,6 +62,14 @@ bool logic_membership_flag(const Simulation& world, std::uint64_t id, ObjectKind
       const auto* projectile = world.substrate.projectiles.get(id);
       return projectile != nullptr && projectile->in_logic_vector;
     }
+    case ObjectKind::Anim: {
+      const auto* anim = world.substrate.anims.get(id);
+      return anim != nullptr && anim->in_logic_vector;
+    }
+    case ObjectKind::ParticleSystem: {
+      const auto* system = world.substrate.particle_systems.get(id);
+      return system != nullptr && system->in_logic_vector;
+    }
     default:
       return false;
   }
@@ -75,6 +85,16 @@ void set_logic_membership_flag(Simulation& world, std::uint64_t id, ObjectKind k
       return;
     case ObjectKind::Projectile:
       if (world.substrate.projectiles.contains(id)) world.substrate.projectiles.get_mut(id)->in_logic_vector = value;
+      return;
+    case ObjectKind::Anim:
+      // Presentation animations never join.
+      if (anim_class::object::is_presentation_id(id)) return;
+      if (auto* anim = world.substrate.anims.get_mut(id)) anim->in_logic_vector = value;
+      return;
+    case ObjectKind::ParticleSystem:
+      // Presented systems never join.
+      if (particles::records::is_presented_particle_id(id)) return;
+      if (auto* system = world.substrate.particle_systems.get_mut(id)) system->in_logic_vector = value;
       return;
     default:
       if (value && never_joins(kind)) {

@@ -6,11 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "sim/anim_world/lifecycle.h"
 #include "sim/house/object_tracking.h"
 #include "sim/house/power_world.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/lifecycle/pointer_expiry.h"
 #include "sim/lifecycle/uninit_context.h"
+#include "sim/particle_world/system_ai.h"
 #include "sim/world/simulation.h"
 
 namespace sim::world::lifecycle {
@@ -37,6 +39,14 @@ bool ready(const Simulation& world, const DeferredDeleteTicket& ticket) {
 }  // namespace
 
 bool finalize_and_remove_common(Simulation& world, std::uint64_t id, UninitContext& context) {
+  if (world.substrate.anims.contains(id)) {
+    anim_world::lifecycle::scalar_delete_anim(world, id);
+    return true;
+  }
+  if (world.substrate.particle_systems.get(id) != nullptr) {
+    particle_world::system_ai::delete_particle_system(world, id);
+    return true;
+  }
   if (!world.substrate.store.contains(id)) {
     if (!world.substrate.voxel_anims.contains_key(id)) return false;
     notify_pointer_expired(world, id, context);

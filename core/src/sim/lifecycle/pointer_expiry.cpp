@@ -7,6 +7,7 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "sim/capture_manager/manager_ops.h"
+#include "sim/anim_world/lifecycle.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/lifecycle/expiry_listeners.h"
@@ -118,6 +119,30 @@ void projectile_pointer_expired(Simulation& world, std::uint64_t holder, std::ui
   }
 }
 
+// The animations owned by the object or warning of it, and the particle
+// systems that name it, in id order (presented systems first).
+void animations_and_particles_pointer_expired(Simulation& world, std::uint64_t id) {
+  std::vector<std::uint64_t> anims;
+  const auto names = [id](const anim_class::object::AnimObject& anim) {
+    return anim.owner_entity == id || anim.owner_terrain == id || anim.attached_bullet == id;
+  };
+  for (const auto* map : {&world.substrate.anims.anims(), &world.substrate.anims.presentation_anims()}) {
+    for (const auto& [anim_id, anim] : *map) {
+      if (names(anim)) anims.push_back(anim_id);
+    }
+  }
+  for (const std::uint64_t anim_id : anims) anim_world::lifecycle::anim_pointer_expired(world, anim_id, id);
+  auto& systems = world.substrate.particle_systems;
+  if (systems.gas_cloud_system() == id) systems.gas_cloud_system().reset();
+  systems.presented_pointer_expired(id);
+  std::vector<std::uint64_t> holders;
+  for (const auto& [system_id, system] : systems.iter()) {
+    const std::vector<std::uint64_t> named = system.expiry_names();
+    if (std::ranges::find(named, id) != named.end()) holders.push_back(system_id);
+  }
+  for (const std::uint64_t system_id : holders) systems.pointer_expired(system_id, id);
+}
+
 }  // namespace
 
 bool entity_names(const GameEntity& holder, std::uint64_t id) { return entity_expiry_names(holder, id); }
@@ -168,6 +193,7 @@ void broadcast_pointer_expired(Simulation& world, std::uint64_t id, bool removin
         world.substrate.store, holder.id,
         [id](capture_manager::CaptureManagerState& m) { capture_manager::manager_ops::drop_expired_victim(m, id); });
   }
+  animations_and_particles_pointer_expired(world, id);
   QueueDeletions deletions(world.substrate.pending_delete);
   disk_laser::detach_disk_lasers(deletions, world.disk_lasers, id);
 }

@@ -44,6 +44,7 @@
 #include "sim/match/match_idle_mode.h"
 #include "sim/match/open_questions.h"
 #include "sim/match/world_airfield.h"
+#include "sim/match/world_animations.h"
 #include "sim/match/world_attach_effects.h"
 #include "sim/match/world_docks.h"
 #include "sim/match/world_harvest.h"
@@ -206,23 +207,6 @@ class MatchImpacts final : public open_questions::OpenProjectileImpacts {
 
  private:
   combat::world_damage::WorldAreaDamage neighbours_;
-};
-
-// A free-standing detonation's animation is chosen by weapon delivery and
-// placed through the explosion effects; the rest answers from the open
-// questions.
-class MatchAnimations final : public open_questions::OpenAnimations {
- public:
-  explicit MatchAnimations(combat::detonation_anim::ExplosionEffects& effects) : effects_(effects) {}
-  util::Result<void> spawn_detonation_anim(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
-                                           intern::InternedId warhead, std::int32_t damage,
-                                           const roles::Coord& at) override {
-    combat::detonation_anim::spawn_detonation(world, inputs.rules, warhead, damage, {at[0], at[1], at[2]}, effects_);
-    return {};
-  }
-
- private:
-  combat::detonation_anim::ExplosionEffects& effects_;
 };
 
 // The land under a point is the detonation animations'; the terrain
@@ -1140,7 +1124,7 @@ struct Match::Parts {
   // Entering idle mode, over the movement in use.
   match_idle_mode::MatchIdleMode idle{rules, mission_authority, movement};
   // What the area damage and the AI turns ask of their neighbours.
-  open_questions::OpenExplosionEffects explosion_effects;
+  world_animations::WorldExplosionEffects explosion_effects{rules};
   open_questions::OpenSmudgeNeighbours smudge_neighbours{call_follow_ups};
   open_questions::OpenIncomingDamageDecisions open_decisions;
   open_questions::OpenLaunchVisuals launch_visuals;
@@ -1184,7 +1168,7 @@ struct Match::Parts {
                                                                .smudges = smudge_neighbours,
                                                                .wall_services = walls};
   MatchWeapons open_weapons{frame, shots, area_services, parasite_steps, launch_visuals};
-  MatchAnimations open_animations{explosion_effects};
+  world_animations::WorldAnimations open_animations{explosion_effects, frame};
   MatchImpacts open_impacts{frame, area_services};
   MatchVision open_vision;
   open_questions::OpenTriggers open_triggers;

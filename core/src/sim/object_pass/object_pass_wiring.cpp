@@ -9,6 +9,8 @@
 
 #include "rules/object_type.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/anim_world/ai.h"
+#include "sim/anim_world/parallel_anim.h"
 #include "sim/combat/limbo_launch.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/mission/leaf_access.h"
@@ -16,6 +18,7 @@
 #include "sim/object_pass/object_pass.h"
 #include "sim/object_pass/techno_ai/passive_scan.h"
 #include "sim/object_pass/techno_ai/scan_batch.h"
+#include "sim/particle_world/system_ai.h"
 #include "sim/projectile/world_flight.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_reads.h"
@@ -280,6 +283,15 @@ StepResult<std::optional<frame_hosts::MoveCandidate>> WorldObjectPass::visit_liv
     if (*flown) ended_flights_.push_back(id);
     return std::optional<frame_hosts::MoveCandidate>{};
   }
+  if (world.substrate.anims.contains(id)) {
+    anim_world::ai::VisitContext context{inputs, *roles_.weapons};
+    anim_world::ai::visit_anim(world, context, id);
+    return std::optional<frame_hosts::MoveCandidate>{};
+  }
+  if (world.substrate.particle_systems.get(id) != nullptr) {
+    particle_world::system_ai::tick_particle_system(world, inputs.rules, id);
+    return std::optional<frame_hosts::MoveCandidate>{};
+  }
   movement_wiring::WorldMovement movement(world, inputs, movement_);
   return object_turn::visit_live_object(world, inputs, id, mode, outcome, {facts_, ai_, movement.turn, duties_});
 }
@@ -375,17 +387,37 @@ void WorldObjectPass::plan_bullets(Simulation& world, FrameInputs& inputs, std::
   bullets_.plan(world, inputs.rules, ids, serial);
 }
 
-frame_hosts::PhasePlan WorldObjectPass::compute_effect(const Simulation&, frame_hosts::NonEntityKind,
-                                                       std::uint64_t) const {
-  return {};
+frame_hosts::PhasePlan WorldObjectPass::compute_effect(const Simulation& world, frame_hosts::NonEntityKind kind,
+                                                       std::uint64_t id) const {
+  if (kind != frame_hosts::NonEntityKind::Animation || pass_rules_ == nullptr) return {};
+  const anim_world::parallel_anim::AnimPlan plan = anim_world::parallel_anim::compute_anim_one(world, *pass_rules_, id);
+  return {!std::holds_alternative<anim_world::parallel_anim::FullVisit>(plan), anim_world::parallel_anim::pack(plan)};
 }
 
-std::vector<std::size_t> WorldObjectPass::apply_pure_effects(Simulation&, FrameInputs&, frame_hosts::NonEntityKind,
+std::vector<std::size_t> WorldObjectPass::apply_pure_effects(Simulation& world, FrameInputs&,
+                                                             frame_hosts::NonEntityKind kind,
                                                              std::span<const std::uint64_t> ids,
-                                                             std::span<const frame_hosts::PhasePlan>) {
-  std::vector<std::size_t> refused(ids.size());
-  for (std::size_t i = 0; i < ids.size(); ++i) refused[i] = i;
-  return refused;
+                                                             std::span<const frame_hosts::PhasePlan> plans) {
+  if (kind != frame_hosts::NonEntityKind::Animation) {
+    std::vector<std::size_t> refused(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) refused[i] = i;
+    return refused;
+  }
+  // The plan words unpacked against the records as they stand: a step's
+  // timer restarts at this frame with the record's rate.
+  const auto frame = static_cast<std::int32_t>(world.session.binary_frame);
+  std::vector<anim_world::parallel_anim::AnimPlan> unpacked;
+  unpacked.reserve(plans.size());
+  for (std::size_t i = 0; i < plans.size() && i < ids.size(); ++i) {
+    const auto* anim = world.substrate.anims.get(ids[i]);
+    if (!plans[i].pure) {
+      unpacked.emplace_back(anim_world::parallel_anim::FullVisit{});
+    } else {
+      unpacked.push_back(anim == nullptr ? anim_world::parallel_anim::AnimPlan{anim_world::parallel_anim::Idle{}}
+                                         : anim_world::parallel_anim::unpack(plans[i].data, anim->runtime, frame));
+    }
+  }
+  return anim_world::parallel_anim::apply_pure_anim_batch(world, ids, unpacked);
 }
 
 void WorldObjectPass::end_pass(Simulation& world, FrameInputs& inputs) {

@@ -225,6 +225,12 @@ util::Result<> put(Simulation& world, SimulationSaved record) {
   each_saved_as_held(world, record,
                      [](auto& world_field, auto& record_field) { world_field = std::move(record_field); });
   world.logic = std::move(logic);
+  // Logic membership is not saved with the animations and particle systems.
+  for (const std::uint64_t id : world.logic.ids()) {
+    auto& anims = world.substrate.anims;
+    if (anims.contains(id) && !anim_class::object::is_presentation_id(id)) anims.get_mut(id)->in_logic_vector = true;
+    if (auto* system = world.substrate.particle_systems.get_mut(id)) system->in_logic_vector = true;
+  }
   world.substrate.store = std::move(s.entities);
   world.path_batch.slot() = std::move(record.path_batch);
   world.local_commands = std::move(local);
@@ -276,6 +282,23 @@ util::Result<> adopt(Simulation& live, Simulation&& loaded, const rules::ruleset
       !lines) {
     return std::unexpected(util::Error(production::factory_restore::describe(lines.error(), loaded.interner)));
   }
+  // A damage fire names a logic animation of the save; the animation's link
+  // back to its fire is rebuilt from it.
+  std::vector<std::pair<std::uint64_t, anim_class::object::BuildingLink>> fire_links;
+  for (const auto& entity : loaded.substrate.store.values()) {
+    const auto& fires = entity.damage_fires.get();
+    for (std::size_t i = 0; i < fires.anim_ids.size(); ++i) {
+      const std::optional<std::uint64_t> anim = fires.anim_ids[i];
+      if (!anim) continue;
+      if (anim_class::object::is_presentation_id(*anim) || !loaded.substrate.anims.contains(*anim)) {
+        return std::unexpected(
+            util::Error(fmt::format("saved object {}: damage fire {} names animation {}, which the save does not hold",
+                                    entity.stable_id, i, *anim)));
+      }
+      fire_links.push_back({*anim, {entity.stable_id, static_cast<std::uint8_t>(i)}});
+    }
+  }
+  for (const auto& [anim, link] : fire_links) loaded.substrate.anims.get_mut(anim)->damage_fire_slot = link;
   SimulationSaved record = gather<true>(loaded);
   auto& zone_grid = record.map.zone_grid;
   if (zone_grid && zone_grid->native_load_pending()) {

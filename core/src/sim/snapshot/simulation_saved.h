@@ -27,6 +27,7 @@
 
 #include "map/playfield.h"
 #include "rules/sound_reference_saved.h"
+#include "sim/anim_class/store.h"
 #include "sim/combat/wave.h"
 #include "sim/command_queue/do_list.h"
 #include "sim/command_queue/local_stage.h"
@@ -43,6 +44,7 @@
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
 #include "sim/production/factory.h"
+#include "sim/particles/store.h"
 #include "sim/projectile/store.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/rng/sim_rng_saved.h"
@@ -90,6 +92,8 @@ struct SavedSubstrate {
   entity_store::EntityStore entities;
   entity_store::saved::RecordList read_entities;
   voxel_anim::VoxelAnimStore voxel_anims;
+  anim_class::store::AnimStore anims;
+  particles::store::ParticleSystemStore particle_systems;
 
   static constexpr std::string_view kSavedName = "ObjectSubstrate";
   template <class V>
@@ -114,6 +118,8 @@ struct SavedSubstrate {
       v.field("entities", read_entities);
     }
     v.field("voxel_anims", voxel_anims);
+    v.field("anims", anims);
+    v.field("particle_systems", particle_systems);
   }
 };
 

@@ -8,12 +8,14 @@
 #include <optional>
 #include <set>
 
+#include "sim/anim_class/store.h"
 #include "sim/entity_store/entity_store.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/occupancy/air_slot_grid.h"
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
+#include "sim/particles/store.h"
 #include "sim/projectile/store.h"
 #include "sim/strikes/voxel_anim.h"
 #include "sim/subsystem_records/miner.h"
@@ -44,6 +46,10 @@ struct ObjectSubstrate {
   std::uint64_t next_stable_object_id = 1;
   // The projectiles in flight.
   projectile::ProjectileStore projectiles;
+  // The animations, logic and presentation-only.
+  anim_class::store::AnimStore anims;
+  // The particle systems, logic and presented.
+  particles::store::ParticleSystemStore particle_systems;
 
   // The field list (util/record_fields.h), in declaration order. The store,
   // the logic list and the projectiles are saved at the world's level.
@@ -64,6 +70,8 @@ struct ObjectSubstrate {
     v.field("pending_delete", &ObjectSubstrate::pending_delete);
     v.field("next_stable_object_id", &ObjectSubstrate::next_stable_object_id, rf::kSaved);
     v.field("projectiles", &ObjectSubstrate::projectiles, rf::kSaved);
+    v.field("anims", &ObjectSubstrate::anims, rf::kSaved);
+    v.field("particle_systems", &ObjectSubstrate::particle_systems, rf::kSaved);
   }
 
   // Occupies or releases the cell's air slot for the entity; false when

@@ -248,13 +248,6 @@ void hash_super_weapons(StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tun
   hasher.write_u8(0);
 }
 
-// No effect animations are held yet: the empty store's count.
-void hash_anims(StateHasher& hasher) { hasher.write_u64(0); }
-
-// No particle systems are held yet: the count 0, no gas cloud, no detached
-// particles.
-void hash_particle_systems(StateHasher& hasher) { hasher.write_u64(0); }
-
 }  // namespace world_hash
 
 namespace {
@@ -419,10 +412,10 @@ void Simulation::fold_state(StateHasher& hasher) const {
   world_hash::hash_super_weapons(hasher, map_stores->onyx_tunnels, map_stores->super_weapons);
   // No count precedes the digests: a swap of two slots changes the hash.
   for (const std::uint64_t digest : digests) hasher.write_u64(digest);
-  world_hash::hash_anims(hasher);
+  substrate.anims.hash_state(hasher);
   substrate.voxel_anims.hash_state(hasher);
   // Not held yet: the spotlights.
-  world_hash::hash_particle_systems(hasher);
+  substrate.particle_systems.hash_state(hasher);
   fold_scenario_identity(hasher, *this);
 }
 
@@ -511,9 +504,9 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[29].digest = digest([this](StateHasher& h) {
     world_hash::hash_waves(h, map_stores->active_wave_links, map_stores->waves);
     disk_lasers.hash_state(h);
-    world_hash::hash_anims(h);
+    substrate.anims.hash_state(h);
     substrate.voxel_anims.hash_state(h);
-    world_hash::hash_particle_systems(h);
+    substrate.particle_systems.hash_state(h);
   });
   owners[9].digest = digest([](StateHasher& h) { world_hash::hash_trigger_globals(h); });
   owners[10].digest = digest([](StateHasher& h) { world_hash::hash_trigger_locals(h); });

@@ -82,8 +82,4 @@ void hash_onyx_tunnels(util::state_hasher::StateHasher& hasher, const onyx_tunne
 void hash_super_weapons(util::state_hasher::StateHasher& hasher, const onyx_tunnel::OnyxTunnels& tunnels,
                         const superweapon::registry::SuperWeapons& supers);
 
-// The empty animation store and particle system store: the count 0 each.
-void hash_anims(util::state_hasher::StateHasher& hasher);
-void hash_particle_systems(util::state_hasher::StateHasher& hasher);
-
 }  // namespace sim::world::world_hash

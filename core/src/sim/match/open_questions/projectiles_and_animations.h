@@ -26,10 +26,10 @@ namespace sim_frame_upkeep = world::sim_frame_upkeep;
 namespace strike_services = world::strike_services;
 
 // --- projectiles, animations and particles ---
-// Nothing is drawn, spawned or sounded, and no logic member is an animation
-// (projectiles answer for themselves: their store and flight are built). A
-// detonation animation is weapon delivery's choice, handed to the explosion
-// effects (wired in match.cpp).
+// Nothing is drawn, spawned or sounded. The world's animations
+// (sim::match::world_animations) answer which logic members are animations,
+// the named and detonation animations and the local step; sinking, trailer,
+// crash smoke, laser, gattling sound and alpha shape answers stay here.
 class OpenAnimations : public roles::Animations {
  public:
   void steady_gattling_sound(Simulation& world, FrameInputs& inputs, std::uint64_t id) override;

@@ -194,14 +194,6 @@ class OpenOnyxEmp final : public NeutralEmp<combat::emp_recovery::QueuedEmpFollo
   }
 };
 
-// The animation store is not built: a placed explosion (its choice and
-// draws made) shows nothing and draws nothing more. Answered by the
-// animations' combat explosion spawn.
-class OpenExplosionEffects final : public combat::detonation_anim::ExplosionEffects {
- public:
-  void spawn(Simulation&, const combat::detonation_anim::PlacedEffect&) override {}
-};
-
 // --- animations (the sparkle an undeployed unit takes over) ---
 // No animation store is kept, so no held sparkle has a type: the unit gets
 // no sparkle name from the building.
