@@ -125,6 +125,7 @@ TEST(WorldHash, LogicOrderFoldsEachIdInTheWorldAndItsBytesInTheOwnerDigest) {
   StateHasher bytes;
   bytes.write_u64(1);
   bytes.write(kBytes);
+  world.substrate.display.fold_hash(bytes);
   EXPECT_NE(each.finish(), bytes.finish());
   EXPECT_EQ(owner(world, "object_order"), bytes.finish());
   StateHasher world_part;
@@ -216,6 +217,11 @@ TEST(WorldHash, SubstrateGridsFoldAtTheEndOfTheFoldBeforeTheFog) {
   sim::world::world_hash::hash_trigger_runtime(by_hand);
   sim::world::world_hash::hash_team_script_vm(by_hand);
   sim::world::world_hash::hash_logic_order(by_hand, {});
+  by_hand.write_u64(5);  // five empty display layers
+  for (int layer = 0; layer < 5; ++layer) {
+    by_hand.write_u64(0);
+    by_hand.write({});
+  }
   by_hand.write_u64(0);  // no deferred deletions
   sim::world::world_hash::write_tag(by_hand, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(by_hand);
@@ -290,6 +296,11 @@ TEST(WorldHash, TypeTechLevelsFoldAfterTheUniqueIdCursorOnlyWhileALevelIsSet) {
   sim::world::world_hash::hash_trigger_runtime(by_hand);
   sim::world::world_hash::hash_team_script_vm(by_hand);
   sim::world::world_hash::hash_logic_order(by_hand, {});
+  by_hand.write_u64(5);  // five empty display layers
+  for (int layer = 0; layer < 5; ++layer) {
+    by_hand.write_u64(0);
+    by_hand.write({});
+  }
   by_hand.write_u64(0);
   world.substrate.fold_raw_cell_occupation(by_hand);
   world.substrate.fold_hidden_occupation(by_hand);

@@ -51,6 +51,7 @@
 #include "sim/session/native_identity.h"
 #include "sim/session/scenario_session.h"
 #include "sim/session/scenario_session_form.h"
+#include "sim/world/display_layers.h"
 #include "sim/strikes/disk_laser.h"
 #include "sim/strikes/ion_blast.h"
 #include "sim/strikes/voxel_anim.h"
@@ -84,6 +85,7 @@ struct SavedSubstrate {
   std::uint64_t next_stable_object_id = 1;
   std::uint64_t next_air_tracker_order = 1;
   std::vector<std::uint64_t> logic;
+  world::display_layers::DisplayLayers display;
   occupancy::OccupancyGrid occupancy;
   occupancy::RawCellOccupationGrid raw_cell_occupation;
   occupancy::HiddenOccupationGrid hidden_occupation;
@@ -102,6 +104,7 @@ struct SavedSubstrate {
     v.field("next_stable_object_id", next_stable_object_id);
     v.field("next_air_tracker_order", next_air_tracker_order);
     v.field("logic", logic);
+    v.field("display", display);
     v.field("occupancy", occupancy);
     v.field("raw_cell_occupation", raw_cell_occupation);
     v.field("hidden_occupation", hidden_occupation);
@@ -117,8 +120,8 @@ struct SavedSubstrate {
     } else {
       v.field("entities", read_entities);
     }
-    v.field("voxel_anims", voxel_anims);
     v.field("anims", anims);
+    v.field("voxel_anims", voxel_anims);
     v.field("particle_systems", particle_systems);
   }
 };

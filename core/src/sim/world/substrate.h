@@ -1,8 +1,8 @@
 #pragma once
 
 // The world's object container: the entity store with the grids and
-// counters that are kept in step with it. So far the per-cell grids, the
-// air tracker's order and the miners.
+// counters that are kept in step with it. So far the display layers, the
+// per-cell grids, the air tracker's order and the miners.
 
 #include <cstdint>
 #include <optional>
@@ -19,6 +19,7 @@
 #include "sim/projectile/store.h"
 #include "sim/strikes/voxel_anim.h"
 #include "sim/subsystem_records/miner.h"
+#include "sim/world/display_layers.h"
 #include "util/record_fields.h"
 #include "util/state_hasher.h"
 
@@ -28,6 +29,8 @@ using game_entity::foot_air::AirCell;
 
 struct ObjectSubstrate {
   entity_store::EntityStore store;
+  // Which display layer each drawn object is in, and its submission order.
+  display_layers::DisplayLayers display;
   occupancy::OccupancyGrid occupancy;
   occupancy::RawCellOccupationGrid raw_occupation;
   occupancy::HiddenOccupationGrid hidden_occupation;
@@ -58,6 +61,7 @@ struct ObjectSubstrate {
     namespace rf = util::record_fields;
     // Saved as the entity map of its records.
     v.field("store", &ObjectSubstrate::store, rf::kDeepCopy, rf::kNotPresented, rf::kSavedInForm);
+    v.field("display", &ObjectSubstrate::display, rf::kSaved);
     v.field("occupancy", &ObjectSubstrate::occupancy, rf::kSaved);
     v.field("raw_occupation", &ObjectSubstrate::raw_occupation, rf::SavedAs{"raw_cell_occupation"});
     v.field("hidden_occupation", &ObjectSubstrate::hidden_occupation, rf::kSaved);

@@ -367,7 +367,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   world_hash::hash_team_script_vm(hasher);
   fold_playfield(hasher, *this);
   world_hash::hash_logic_order(hasher, logic.ids());
-  // Not held yet: the display layers.
+  substrate.display.fold_hash(hasher);
   substrate.fold_pending_delete(hasher);
   map_stores->load_objects.hash_state(hasher);
   movement::path_batch::fold_path_batch(hasher, path_batch.slot());
@@ -493,7 +493,10 @@ std::array<OwnerDigest, kOwnerDigestCount> Simulation::state_hash_owners() const
   owners[21].digest = digest([this](StateHasher& h) { type_tech_levels.hash_state(h); });
   owners[22].digest = digest([this](StateHasher& h) { fold_playfield(h, *this); });
   // Unlike the whole-world fold: the ids' bytes in one write.
-  owners[23].digest = digest([this](StateHasher& h) { world_hash::write_words(h, logic.ids()); });
+  owners[23].digest = digest([this](StateHasher& h) {
+    world_hash::write_words(h, logic.ids());
+    substrate.display.fold_hash(h);
+  });
   owners[27].digest = digest([this](StateHasher& h) { world_hash::hash_tile_burrowing(h, resolved_terrain_grid()); });
   owners[31].digest = digest([this](StateHasher& h) {
     world_hash::hash_shared_cell_dummy(substrate.projectiles, resolved_terrain_grid(), shared_cell_dummy,
