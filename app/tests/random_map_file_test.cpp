@@ -59,8 +59,8 @@ TEST_F(RandomMapFileTest, ASeedFileAndItsShareCodeWriteTheSameMap) {
   EXPECT_FALSE(fs::exists(temp_.path() / "out.map.part"));
 
   // The map library reads what was written.
-  auto map = map::map_file::MapFile::from_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  auto map =
+      map::map_file::MapFile::from_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   ASSERT_TRUE(map) << map.error().message();
   EXPECT_EQ(map->header.theater, "TEMPERATE");
 
