@@ -32,7 +32,12 @@ class RandomMapFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(demo_game::write_game_folder(game_));
-    modes("[Battle]\n1=Battle,Tip,,std,true\n");
+    modes("[Battle]\n1=Battle,Tip,duel.ini,std,true\n");
+    std::ofstream(game_ / "duel.ini", std::ios::binary) << "[General]\n";
+    // The demo's theater with every ground tile at its one clear tile.
+    std::ofstream(game_ / "temperatmd.ini", std::ios::binary)
+        << "[General]\nClearTile=0\nRoughTile=0\nSandTile=0\nGreenTile=0\nPaveTile=0\n"
+           "[TileSet0000]\nTilesInSet=1\nFileName=clear\nSetName=Clear\n";
     options_.seed = 4242;
     options_.num_players = 2;
     options_.normalize();
@@ -59,8 +64,8 @@ TEST_F(RandomMapFileTest, ASeedFileAndItsShareCodeWriteTheSameMap) {
   EXPECT_FALSE(fs::exists(temp_.path() / "out.map.part"));
 
   // The map library reads what was written.
-  auto map = map::map_file::MapFile::from_bytes(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  auto map =
+      map::map_file::MapFile::from_bytes(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   ASSERT_TRUE(map) << map.error().message();
   EXPECT_EQ(map->header.theater, "TEMPERATE");
 
@@ -85,8 +90,8 @@ TEST_F(RandomMapFileTest, FailuresLeaveTheOutputAsItWas) {
     std::string message;
   };
   const Case cases[] = {
-      {"[Battle]\n1=Battle,Tip,,std,false\n", "GameMode=1 in MPModesMD.ini does not allow random maps"},
-      {"[Siege]\n1=Siege,Tip,,std,true\n", "the selected mode catalog has no Skirmish game mode"},
+      {"[Battle]\n1=Battle,Tip,duel.ini,std,false\n", "GameMode=1 in MPModesMD.ini does not allow random maps"},
+      {"[Siege]\n1=Siege,Tip,duel.ini,std,true\n", "the selected mode catalog has no Skirmish game mode"},
   };
   std::ofstream(output_, std::ios::binary) << "old";
   for (const Case& c : cases) {

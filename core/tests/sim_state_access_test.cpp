@@ -116,7 +116,9 @@ TEST(SimStateAccess, MapGeneratorContinuationRoundTrips) {
 
   // A cursor the generator cannot draw from is refused and the state stays;
   // the world, which takes the generator's own continuations, stops.
-  for (const auto& [a, b] : {std::pair<std::int64_t, std::int64_t>{250, 0}, {0, 250}, {-1, 0},
+  for (const auto& [a, b] : {std::pair<std::int64_t, std::int64_t>{250, 0},
+                             {0, 250},
+                             {-1, 0},
                              {0, std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1}}) {
     NativeParts wide = parts;
     wide.cursor_a = a;

@@ -207,9 +207,9 @@ util::Result<RandomMapReport> generate_into(std::string_view input, const std::f
   TILMARK_TRY(map::rmg::options::RmgOptions options, options_from_input(input));
   TILMARK_TRY_VOID(refuse_unsupported(options));
 
-  auto opened = AssetStore::open_startup_archives(folders.game, folders.mod,
-                                                  assets::asset_manager::MediaArchiveMode::numbered(2),
-                                                  AssetStore::OnyxSetting::Auto, AssetStore::ArchiveNames{}, nullptr);
+  auto opened =
+      AssetStore::open_startup_archives(folders.game, folders.mod, assets::asset_manager::MediaArchiveMode::numbered(2),
+                                        AssetStore::OnyxSetting::Auto, AssetStore::ArchiveNames{}, nullptr);
   if (!opened) return util::fail("the game files are not loaded: {}", opened.error().message());
   AssetStore store = std::move(*opened);
   store.open_for_play();
@@ -224,9 +224,9 @@ util::Result<RandomMapReport> generate_into(std::string_view input, const std::f
                       run->map().missing_starts, players);
 
   // No picture is rendered here, so the map is exported without a preview.
-  const std::string text = map::map_export::multiplayer_map_text(
-      run->map().map, fmt::format("Random Map {}", options.seed_u16()), 2, std::max<std::uint32_t>(players, 2),
-      nullptr, nullptr);
+  const std::string text =
+      map::map_export::multiplayer_map_text(run->map().map, fmt::format("Random Map {}", options.seed_u16()), 2,
+                                            std::max<std::uint32_t>(players, 2), nullptr, nullptr);
   TILMARK_TRY_VOID(write_over(output, text));
   return RandomMapReport{options.share_code(false), util::sha256::sha256_hex(text), text.size(), options.seed_u16(),
                          players};
@@ -252,7 +252,8 @@ util::Result<std::string> run_desktop(std::string_view input, const std::string&
     const auto folder = util::safe_path::join_component(config.paths.mods_dir(), *name);
     if (!folder) return util::fail("the mod {} is not one folder name", *name);
     std::error_code ec;
-    if (!std::filesystem::is_directory(*folder, ec)) return util::fail("the mod folder {} is missing", folder->string());
+    if (!std::filesystem::is_directory(*folder, ec))
+      return util::fail("the mod folder {} is missing", folder->string());
     folders.mod = *folder;
   }
   TILMARK_TRY(RandomMapReport report, generate_into(input, output, folders));
