@@ -64,10 +64,13 @@ bool launch_firer(world::Simulation& world, const rules::ruleset::RuleSet& rules
 bool may_launch_itself(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
                        const game_entity::GameEntity& entity) {
   const rules::object_type::ObjectType* type = fire_error_world::type_of(world, rules, entity);
-  if (type == nullptr) return false;
-  for (std::size_t i = 0; i < type->weapon_record_count(); ++i) {
+  return type != nullptr && type_may_launch_itself(rules, *type);
+}
+
+bool type_may_launch_itself(const rules::ruleset::RuleSet& rules, const rules::object_type::ObjectType& type) {
+  for (std::size_t i = 0; i < type.weapon_record_count(); ++i) {
     for (const std::uint16_t rank : {std::uint16_t{0}, std::uint16_t{200}}) {
-      const auto record = combat_weapon::weapon_for_index(*type, rank, static_cast<std::int32_t>(i));
+      const auto record = combat_weapon::weapon_for_index(type, rank, static_cast<std::int32_t>(i));
       const rules::weapon_type::WeaponType* weapon = record ? combat_weapon::resolve(rules, *record) : nullptr;
       if (weapon != nullptr && weapon->limbo_launch && parasite_warhead(rules, *weapon)) return true;
     }

@@ -16,6 +16,9 @@ class RuleSet;
 namespace rules::weapon_type {
 struct WeaponType;
 }
+namespace rules::object_type {
+struct ObjectType;
+}
 namespace sim::world {
 class Simulation;
 }
@@ -96,5 +99,7 @@ bool launch_firer(world::Simulation& world, const rules::ruleset::RuleSet& rules
 // without a type. Reads only.
 bool may_launch_itself(const world::Simulation& world, const rules::ruleset::RuleSet& rules,
                        const game_entity::GameEntity& entity);
+// The same for an object of the type.
+bool type_may_launch_itself(const rules::ruleset::RuleSet& rules, const rules::object_type::ObjectType& type);
 
 }  // namespace sim::combat::limbo_launch

@@ -1,9 +1,14 @@
 #include "sim/object_pass/object_pass_wiring.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <map>
 
+#include "rules/object_type.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/limbo_launch.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/mission/leaf_access.h"
@@ -23,6 +28,30 @@
 namespace sim::world::object_pass_wiring {
 
 namespace {
+
+// Numbers the object passes of the process from 1.
+std::atomic<std::uint64_t> g_next_pass_serial{1};
+
+// Whether the object may launch itself: a pure function of its type and the
+// pass's rules, asked of every object each pass, so each thread keeps its
+// answers for the types it met in the pass (a slot per type pointer's hash,
+// a newer type taking the slot).
+bool may_launch_itself_this_pass(const Simulation& world, const rules::ruleset::RuleSet& rules,
+                                 const game_entity::GameEntity& entity, std::uint64_t pass_serial) {
+  const rules::object_type::ObjectType* type = combat::fire_error_world::type_of(world, rules, entity);
+  if (type == nullptr) return false;
+  struct Slot {
+    std::uint64_t pass_serial = 0;
+    const rules::object_type::ObjectType* type = nullptr;
+    bool launches = false;
+  };
+  thread_local std::array<Slot, 64> slots{};
+  Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(type) / alignof(rules::object_type::ObjectType)) % slots.size()];
+  if (slot.pass_serial != pass_serial || slot.type != type) {
+    slot = {pass_serial, type, combat::limbo_launch::type_may_launch_itself(rules, *type)};
+  }
+  return slot.launches;
+}
 
 using frame_error::FrameAdvanceError;
 using game_entity::GameEntity;
@@ -172,6 +201,7 @@ bool WorldMoveGate::zavido_frozen(const GameEntity&) const {
 
 StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs) {
   pass_rules_ = &inputs.rules;
+  pass_serial_ = g_next_pass_serial.fetch_add(1, std::memory_order_relaxed);
   movement_wiring::WorldModuleServices services(world, inputs, movement_);
   PathSearchesOnly work(inputs.rules, services);
   target_scans::answer_batched_work(world, work);
@@ -199,7 +229,7 @@ frame_hosts::NonEntityKind WorldObjectPass::non_entity_kind(const Simulation& wo
 frame_hosts::PreMovePlan WorldObjectPass::compute_pre_move(const Simulation& world, std::uint64_t id) const {
   const game_entity::GameEntity* e = world.substrate.store.get(id);
   if (e == nullptr) return {frame_hosts::PreMoveKind::NotEntity, false, 0};
-  if (pass_rules_ != nullptr && combat::limbo_launch::may_launch_itself(world, *pass_rules_, *e)) {
+  if (pass_rules_ != nullptr && may_launch_itself_this_pass(world, *pass_rules_, *e, pass_serial_)) {
     return {frame_hosts::PreMoveKind::SerialPass, false, 0};
   }
   return {frame_hosts::PreMoveKind::Refused, false, 0};

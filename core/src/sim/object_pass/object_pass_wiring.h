@@ -335,6 +335,9 @@ class WorldObjectPass final : public frame_hosts::ObjectPassHost {
   std::uint64_t applied_plans_ = 0;
   // The rules of the running pass, from its start.
   const rules::ruleset::RuleSet* pass_rules_ = nullptr;
+  // The running pass's number among all passes of the process, from its
+  // start: the key of the answers kept for it.
+  std::uint64_t pass_serial_ = 0;
   // The path requests of the batch's applied plans not yet filed, and the
   // batch's candidate ids.
   movement::parallel_pass::HeldPathRequests held_requests_;
