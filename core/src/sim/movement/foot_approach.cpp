@@ -232,7 +232,7 @@ bool reach_admits(const WeaponReach& reach, const DriveCoord& point) {
 }
 
 util::Result<bool> ApproachTest::accepts(const DriveCoord& point) {
-  if (!view_.object(mover_)) return util::fail("Approach actor retired");
+  if (!view_.holds_object(mover_)) return util::fail("Approach actor retired");
   if (!view_.has_terrain_grid()) return util::fail("Approach requires map cells");
   if (weapon_ != nullptr) {
     if (!reach_) reach_ = view_.weapon_reach(mover_, target_, *weapon_);

@@ -364,6 +364,9 @@ std::optional<ApproachObject> WorldApproachView::object(std::uint64_t id) const 
   return o;
 }
 
+// As object: an object is answered for every entity the store holds.
+bool WorldApproachView::holds_object(std::uint64_t id) const { return world_.substrate.store.get(id) != nullptr; }
+
 // A type name is looked up in the categories in this order; the first that
 // holds it answers.
 std::optional<ApproachType> WorldApproachView::type_of(InternedId type_ref) const {

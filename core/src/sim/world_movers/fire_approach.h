@@ -123,6 +123,7 @@ class WorldApproachView final : public foot_approach::ApproachView {
   const foot_approach::ApproachRules& rules() const override { return rule_values_; }
   std::int32_t frame() const override;
   std::optional<foot_approach::ApproachObject> object(std::uint64_t id) const override;
+  bool holds_object(std::uint64_t id) const override;
   std::optional<foot_approach::ApproachType> type_of(InternedId type_ref) const override;
   std::optional<foot_approach::ApproachHouse> house(InternedId owner) const override { return facts_.house(owner); }
   bool allied(InternedId a, InternedId b) const override { return facts_.allied(a, b); }

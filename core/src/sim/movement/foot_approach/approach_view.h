@@ -212,6 +212,8 @@ class ApproachView {
   virtual std::int32_t frame() const = 0;
 
   virtual std::optional<ApproachObject> object(std::uint64_t id) const = 0;
+  // Whether `object(id)` answers one, without gathering its facts.
+  virtual bool holds_object(std::uint64_t id) const { return object(id).has_value(); }
   // The object type of a `type_ref`, none when it resolves to nothing.
   virtual std::optional<ApproachType> type_of(InternedId type_ref) const = 0;
   // None for an owner without a house state.
