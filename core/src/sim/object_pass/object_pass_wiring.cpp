@@ -8,9 +8,9 @@
 #include <map>
 
 #include "rules/object_type.h"
-#include "sim/combat/fire_error_world.h"
 #include "sim/anim_world/ai.h"
 #include "sim/anim_world/parallel_anim.h"
+#include "sim/combat/fire_error_world.h"
 #include "sim/combat/limbo_launch.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/mission/leaf_access.h"
