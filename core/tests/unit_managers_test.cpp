@@ -165,7 +165,7 @@ TEST(CaptureManagerRecord, OnlyAFirstWeaponThatTakesControlGivesAManager) {
   EXPECT_FALSE(base_game->infinite);
 }
 
-TEST(CaptureManagerRecord, NodesAreTakenRemovedAndHandedOnInOrder) {
+TEST(CaptureManagerRecord, NodesAreTakenAndRemovedInOrder) {
   constexpr std::uint64_t kA = 11, kB = 12, kC = 13;
   CaptureManagerState m;
   for (const std::uint64_t victim : {kA, kB, kA, kC}) capture_ops::add_node(m, victim);
@@ -185,7 +185,7 @@ TEST(CaptureManagerRecord, ALimitedControllerHoldingItsLimitIsFull) {
   store.insert_with_hot(object(3), {});
   EXPECT_FALSE(capture_ops::capture_manager_is_full(store, 3));
   EXPECT_FALSE(capture_ops::capture_effective_count(store, 3));
-  store.get_mut(3)->capture_manager.emplace(CaptureManagerState{.max_control = 1});
+  store.get_mut(3)->capture_manager.emplace().max_control = 1;
   EXPECT_FALSE(capture_ops::capture_manager_is_full(store, 3));
   ASSERT_TRUE(
       capture_ops::update_capture_manager(store, 3, [](CaptureManagerState& m) { capture_ops::add_node(m, 20); }));
@@ -204,7 +204,8 @@ TEST(CaptureManagerRecord, ALimitedControllerHoldingItsLimitIsFull) {
 // save.
 TEST(ManagerStoresSaved, CaptureAndSlaveManagersReadBackWhole) {
   sim::snapshot::manager_stores::ManagerStores stores;
-  CaptureManagerState controller{.max_control = 2, .infinite = false};
+  CaptureManagerState controller;
+  controller.max_control = 2;
   capture_ops::add_node(controller, 20);
   stores.capture_managers[3] = controller;
   SlaveManager master = miner_master();
