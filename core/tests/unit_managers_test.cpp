@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
@@ -12,6 +13,8 @@
 #include "sim/capture_manager/manager_ops.h"
 #include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/game_entity.h"
+#include "sim/lifecycle/pointer_expiry.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/slave_manager/manager_ops.h"
 #include "sim/snapshot/manager_stores.h"
 #include "sim/world/world_hash_entity.h"
@@ -216,6 +219,22 @@ TEST(ManagerStoresSaved, CaptureAndSlaveManagersReadBackWhole) {
   auto read = util::save_codec::deserialize<sim::snapshot::manager_stores::ManagerStores>(*bytes);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value, stores);
+}
+
+TEST(CaptureManagerWorld, AVictimsExpiryDropsItFromItsController) {
+  frame_match::Match m;
+  constexpr std::uint64_t kVictim = 4, kBystander = 5, kController = 6;
+  m.add_tank({4, 4}, kVictim);
+  m.add_tank({6, 4}, kBystander);
+  m.add_tank({8, 4}, kController);
+  CaptureManagerState& held = m.world.substrate.store.get_mut(kController)->capture_manager.emplace();
+  held.max_control = 3;
+  for (const std::uint64_t victim : {kVictim, kBystander}) capture_ops::add_node(held, victim);
+  ASSERT_TRUE(m.frame());
+  sim::world::lifecycle::UninitContext context{.rules = &m.rules};
+  sim::world::lifecycle::broadcast_pointer_expired(m.world, kVictim, false, context);
+  EXPECT_EQ(capture_ops::victims(*m.world.substrate.store.get(kController)->capture_manager),
+            (std::vector<std::uint64_t>{kBystander}));
 }
 
 }  // namespace
