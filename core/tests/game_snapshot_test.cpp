@@ -189,6 +189,24 @@ TEST(GameSnapshot, TheLoadChecksRunInTheirOrder) {
        [](Snapshot& s) { s.sim.session.control_authority.delegated.emplace(); }, Kind::InvalidContinuation, false},
       {"unknown id in a store", [](Snapshot& s) { s.manager_stores.bombs[3].planter_house = InternedId{3}; },
        Kind::UnknownSavedId, false},
+      {"a regenerating spawn slot holding a spawn",
+       [](Snapshot& s) {
+         s.manager_stores.spawn_managers[4].slots = {
+             {9, sim::spawn_manager::SpawnSlotState::Regenerating, sim::timer::CdTimer{}, false}};
+       },
+       Kind::DeserializeFailed, false},
+      {"a docked spawn slot without a spawn",
+       [](Snapshot& s) {
+         s.manager_stores.spawn_managers[4].slots = {
+             {std::nullopt, sim::spawn_manager::SpawnSlotState::ReadyDocked, sim::timer::CdTimer{}, false}};
+       },
+       Kind::DeserializeFailed, false},
+      {"a spawn manager holding its owner",
+       [](Snapshot& s) {
+         s.manager_stores.spawn_managers[4].slots = {
+             {4, sim::spawn_manager::SpawnSlotState::InFlight, sim::timer::CdTimer{}, false}};
+       },
+       Kind::DeserializeFailed, false},
       {"no resources and no view",
        [](Snapshot& s) {
          s.scenario_resources.reset();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -14,6 +15,8 @@
 #include "frame_match_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "rules/warhead_type.h"
+#include "rules/weapon_type.h"
 #include "sim/intern/intern.h"
 #include "sim/lifecycle/pointer_expiry.h"
 #include "sim/lifecycle/uninit.h"
@@ -591,6 +594,82 @@ TEST(SpawnManagerWorld, AManagerSavedMidCycleRunsOnAsTheOriginal) {
     ASSERT_TRUE(original.frame() && restored.frame()) << f;
     ASSERT_EQ(restored.world.state_hash(), original.world.state_hash()) << f;
   }
+}
+
+// The carrier's launcher reaches the whole field.
+void arm_carrier(rules::ruleset::RuleSet& rules) {
+  rules::warhead_type::WarheadType warhead;
+  warhead.name = "HornetWH";
+  rules.warheads.push_back(warhead);
+  rules.warhead_names.insert_or_assign(
+      warhead.name, rules.issue<rules::ruleset::WarheadHandle>(static_cast<std::uint32_t>(rules.warheads.size() - 1)));
+  rules::weapon_type::WeaponType launcher;
+  launcher.name = "HornetLauncher";
+  launcher.warhead = warhead.name;
+  launcher.spawner = true;
+  launcher.damage = 1;
+  launcher.range_leptons = 256 * 40;
+  rules.weapons.push_back(launcher);
+  rules.weapon_names.insert_or_assign(
+      launcher.name, rules.issue<rules::ruleset::WeaponHandle>(static_cast<std::uint32_t>(rules.weapons.size() - 1)));
+  rules.objects.back().weapon_names[0] = launcher.name;
+}
+
+TEST(SpawnManagerWorld, ACarrierLaunchesItsAircraftAtATargetAndRecallsThemWhenItStops) {
+  frame_match::Match m;
+  CarrierWorld carrier(m);
+  arm_carrier(m.rules);
+  for (int f = 0; f < 25; ++f) ASSERT_TRUE(m.frame()) << f;
+  sim::world::frame_inputs::FrameInputs inputs{m.rules, {}, 0, {}};
+  auto& enemy = wall_field::add_vehicle(m.world, inputs, m.movement, 9, {10, 6}, "ROVER", 300,
+                                        rules::locomotor_type::LocomotorKind::Drive);
+  enemy.owner = sim::intern::InternedId{7};
+  m.world.substrate.store.get_mut(CarrierWorld::kCarrier)->spawn_manager->queued_target = TargetKind{EntityTarget{9}};
+
+  const auto launched = [&] {
+    return std::ranges::none_of(carrier.manager().slots,
+                                [](const SpawnSlot& s) { return s.state == SpawnSlotState::ReadyDocked; });
+  };
+  for (int f = 0; f < 80 && !launched(); ++f) ASSERT_TRUE(m.frame()) << f;
+  ASSERT_TRUE(launched());
+  EXPECT_EQ(carrier.manager().current_target, TargetKind{EntityTarget{9}});
+  for (const SpawnSlot& s : carrier.manager().slots) {
+    ASSERT_TRUE(s.spawn);
+    EXPECT_FALSE(m.world.substrate.store.get(*s.spawn)->in_limbo()) << *s.spawn;
+  }
+
+  // The stop's clearing of the targets: every aircraft out turns for home.
+  m.roles().missions->clear_all_spawn_targets(m.world, CarrierWorld::kCarrier);
+  EXPECT_FALSE(carrier.manager().current_target);
+  EXPECT_EQ(carrier.manager().mode, SpawnManagerMode::Idle);
+  const auto homing = [&] {
+    return std::ranges::all_of(carrier.manager().slots, [](const SpawnSlot& s) {
+      return s.state == SpawnSlotState::ComingHome || s.state == SpawnSlotState::Reloading ||
+             s.state == SpawnSlotState::ReadyDocked;
+    });
+  };
+  for (int f = 0; f < 40 && !homing(); ++f) ASSERT_TRUE(m.frame()) << f;
+  EXPECT_TRUE(homing());
+}
+
+TEST(SpawnManagerWorld, TheStateHashFoldsTheManagersRecord) {
+  frame_match::Match m;
+  CarrierWorld carrier(m);
+  for (int f = 0; f < 25; ++f) ASSERT_TRUE(m.frame()) << f;
+  const std::uint64_t docked = m.world.state_hash();
+  const auto changed = [&](const auto& change) {
+    SpawnManagerState& held = *m.world.substrate.store.get_mut(CarrierWorld::kCarrier)->spawn_manager;
+    const SpawnManagerState before = held;
+    change(held);
+    const std::uint64_t hash = m.world.state_hash();
+    m.world.substrate.store.get_mut(CarrierWorld::kCarrier)->spawn_manager.emplace(before);
+    EXPECT_EQ(m.world.state_hash(), docked);
+    return hash != docked;
+  };
+  EXPECT_TRUE(changed([](SpawnManagerState& s) { s.slots[1].state = SpawnSlotState::Reloading; }));
+  EXPECT_TRUE(changed([](SpawnManagerState& s) { s.slots[0].timer = CdTimer::started(3, 4); }));
+  EXPECT_TRUE(changed([](SpawnManagerState& s) { s.queued_target = TargetKind{CellTarget{5, 6}}; }));
+  EXPECT_TRUE(changed([](SpawnManagerState& s) { s.mode = SpawnManagerMode::Returning; }));
 }
 
 }  // namespace

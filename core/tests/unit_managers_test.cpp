@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_match_support.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "rules/warhead_type.h"
@@ -12,6 +13,8 @@
 #include "sim/capture_manager/manager_ops.h"
 #include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/game_entity.h"
+#include "sim/lifecycle/pointer_expiry.h"
+#include "sim/lifecycle/uninit_context.h"
 #include "sim/slave_manager/manager_ops.h"
 #include "sim/snapshot/manager_stores.h"
 #include "sim/world/world_hash_entity.h"
@@ -165,7 +168,7 @@ TEST(CaptureManagerRecord, OnlyAFirstWeaponThatTakesControlGivesAManager) {
   EXPECT_FALSE(base_game->infinite);
 }
 
-TEST(CaptureManagerRecord, NodesAreTakenRemovedAndHandedOnInOrder) {
+TEST(CaptureManagerRecord, NodesAreTakenAndRemovedInOrder) {
   constexpr std::uint64_t kA = 11, kB = 12, kC = 13;
   CaptureManagerState m;
   for (const std::uint64_t victim : {kA, kB, kA, kC}) capture_ops::add_node(m, victim);
@@ -185,7 +188,7 @@ TEST(CaptureManagerRecord, ALimitedControllerHoldingItsLimitIsFull) {
   store.insert_with_hot(object(3), {});
   EXPECT_FALSE(capture_ops::capture_manager_is_full(store, 3));
   EXPECT_FALSE(capture_ops::capture_effective_count(store, 3));
-  store.get_mut(3)->capture_manager.emplace(CaptureManagerState{.max_control = 1, .infinite = false, .nodes = {}});
+  store.get_mut(3)->capture_manager.emplace().max_control = 1;
   EXPECT_FALSE(capture_ops::capture_manager_is_full(store, 3));
   ASSERT_TRUE(
       capture_ops::update_capture_manager(store, 3, [](CaptureManagerState& m) { capture_ops::add_node(m, 20); }));
@@ -204,7 +207,8 @@ TEST(CaptureManagerRecord, ALimitedControllerHoldingItsLimitIsFull) {
 // save.
 TEST(ManagerStoresSaved, CaptureAndSlaveManagersReadBackWhole) {
   sim::snapshot::manager_stores::ManagerStores stores;
-  CaptureManagerState controller{.max_control = 2, .infinite = false, .nodes = {}};
+  CaptureManagerState controller;
+  controller.max_control = 2;
   capture_ops::add_node(controller, 20);
   stores.capture_managers[3] = controller;
   SlaveManager master = miner_master();
@@ -215,6 +219,22 @@ TEST(ManagerStoresSaved, CaptureAndSlaveManagersReadBackWhole) {
   auto read = util::save_codec::deserialize<sim::snapshot::manager_stores::ManagerStores>(*bytes);
   ASSERT_TRUE(read) << read.error().message();
   EXPECT_EQ(read->value, stores);
+}
+
+TEST(CaptureManagerWorld, AVictimsExpiryDropsItFromItsController) {
+  frame_match::Match m;
+  constexpr std::uint64_t kVictim = 4, kBystander = 5, kController = 6;
+  m.add_tank({4, 4}, kVictim);
+  m.add_tank({6, 4}, kBystander);
+  m.add_tank({8, 4}, kController);
+  CaptureManagerState& held = m.world.substrate.store.get_mut(kController)->capture_manager.emplace();
+  held.max_control = 3;
+  for (const std::uint64_t victim : {kVictim, kBystander}) capture_ops::add_node(held, victim);
+  ASSERT_TRUE(m.frame());
+  sim::world::lifecycle::UninitContext context{.rules = &m.rules};
+  sim::world::lifecycle::broadcast_pointer_expired(m.world, kVictim, false, context);
+  EXPECT_EQ(capture_ops::victims(*m.world.substrate.store.get(kController)->capture_manager),
+            (std::vector<std::uint64_t>{kBystander}));
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ namespace detail {
 SnapshotError trailing_bytes();
 // The saved-id walk's error over the manager stores, when it fails.
 std::optional<std::string> unknown_saved_id(const manager_stores::ManagerStores& stores, std::size_t name_count);
+// The first spawn manager record that breaks its slots' rules: a slot has
+// no spawn exactly while it regenerates, and no slot holds its own owner.
+std::optional<std::string> broken_spawn_manager(const manager_stores::ManagerStores& stores);
 // The load's last checks: the scenario resources present and of the
 // snapshot's map, then the local view present.
 SnapshotResult<void> check_resources_and_view(
@@ -187,6 +190,9 @@ SnapshotResult<void> validate_admitted(GameSnapshot<World>& snapshot) {
   inputs.scenario_cursors = {world.scenario_rng.index_a(), world.scenario_rng.index_b()};
   inputs.mapgen_cursors = {world.mapgen_rng.index_a(), world.mapgen_rng.index_b()};
   if (auto admitted = admission::validate_admitted(inputs); !admitted) return admitted;
+  if (const std::optional<std::string> broken = detail::broken_spawn_manager(snapshot.manager_stores)) {
+    return std::unexpected(SnapshotError::deserialize_failed(util::save_codec::Error::custom(*broken)));
+  }
   if (!admission::retains_snapshot_continuation(world.session)) world.reset_planning_after_load();
   return {};
 }

@@ -7,11 +7,11 @@
 #include "rules/art_data.h"
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
+#include "sim/capture_manager/manager_ops.h"
 #include "sim/house/object_tracking.h"
 #include "sim/lifecycle/pending_delete_drain.h"
 #include "sim/lifecycle/techno_components.h"
 #include "sim/lifecycle/uninit_context.h"
-#include "sim/capture_manager/manager_ops.h"
 #include "sim/spawn_manager/world_spawn.h"
 #include "sim/world/simulation.h"
 
