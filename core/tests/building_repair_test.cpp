@@ -125,4 +125,29 @@ TEST(BuildingRepair, AMatchsBuildingTurnRepairsARepairingBuilding) {
   EXPECT_EQ(r.credits(), 94);
 }
 
+TEST(BuildingRepair, TheInterfaceFiguresCountTheStepsLeftAndWhatTheMoneyCovers) {
+  Repair r(5);
+  EXPECT_EQ(building_repair::repair_remaining(r.m.world, r.m.rules, kDepot), std::nullopt);
+  ASSERT_TRUE(building_repair::toggle_repair(r.m.world, kDepot, 2));
+  // 25 short: 3 steps of 2 credits, the first in 9 frames at frame 5.
+  r.m.world.session.binary_frame = 5;
+  EXPECT_EQ(building_repair::repair_remaining(r.m.world, r.m.rules, kDepot), (std::pair{9 + 2 * 14, 6}));
+  r.m.world.session.binary_frame = 14;
+  EXPECT_EQ(building_repair::repair_remaining(r.m.world, r.m.rules, kDepot), (std::pair{2 * 14, 6}));
+
+  // Three more damaged depots with 5 credits: the first two fit, the third
+  // does not; with the first depot repairing only one fits.
+  for (const std::uint64_t id : {21u, 22u, 23u}) {
+    auto& depot = live_object::add(r.m.world, id, EntityCategory::Structure, r.red);
+    depot.type_ref = r.m.world.interner.intern("DEPOT");
+    depot.health.current = 500;
+  }
+  ASSERT_TRUE(building_repair::toggle_repair(r.m.world, kDepot, 1));
+  EXPECT_EQ(building_repair::buildings_wanting_repair(r.m.world, r.m.rules, r.red),
+            (std::vector<std::uint64_t>{kDepot, 21}));
+  ASSERT_TRUE(building_repair::toggle_repair(r.m.world, kDepot, 2));
+  r.m.world.substrate.store.get_mut(21)->mission.current = 19;
+  EXPECT_EQ(building_repair::buildings_wanting_repair(r.m.world, r.m.rules, r.red), (std::vector<std::uint64_t>{22}));
+}
+
 }  // namespace

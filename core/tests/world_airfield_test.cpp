@@ -84,7 +84,8 @@ TEST(WorldAirfield, EachVisitReloadsARoundAndAFullAircraftIsReleased) {
   // Released on each visit that finds it full: it enters idle mode and
   // takes up Guard.
   EXPECT_EQ(idled, (std::vector<std::uint64_t>{kPlane, kPlane}));
-  EXPECT_EQ(a.plane().mission.queued, 5);
+  EXPECT_EQ(a.plane().mission.current, 5);
+  EXPECT_EQ(a.plane().mission.queued, -1);
   EXPECT_EQ(a.world.substrate.store.get(kAirfield)->mission.queued, 5);
 
   // A damaged full aircraft is not released by the full-load answer: it
@@ -100,10 +101,10 @@ TEST(WorldAirfield, EachVisitReloadsARoundAndAFullAircraftIsReleased) {
   hurt.seldom->ammo->current = 3;
   EXPECT_NE(world_airfield::reload_visit(damaged.world, damaged.rules, kAirfield), 3);
   EXPECT_EQ(damaged.plane().health.current, 160);
-  EXPECT_EQ(damaged.plane().mission.queued, -1);
+  EXPECT_EQ(damaged.plane().mission.current, 0);
   EXPECT_NE(world_airfield::reload_visit(damaged.world, damaged.rules, kAirfield), 3);
   EXPECT_EQ(damaged.plane().health.current, 160);
-  EXPECT_EQ(damaged.plane().mission.queued, 5);
+  EXPECT_EQ(damaged.plane().mission.current, 5);
 }
 
 TEST(WorldAirfield, AnAwakeAircraftIsPutToSleepAndAnEmptyAirfieldGuards) {
@@ -117,6 +118,22 @@ TEST(WorldAirfield, AnAwakeAircraftIsPutToSleepAndAnEmptyAirfieldGuards) {
   empty.world.substrate.store.get_mut(kAirfield)->seldom->radio_contacts.write().slots = {std::nullopt};
   EXPECT_EQ(world_airfield::reload_visit(empty.world, empty.rules, kAirfield), 3);
   EXPECT_EQ(empty.world.substrate.store.get(kAirfield)->mission.queued, 5);
+  // An airfield on Guard already, or selling, keeps its missions.
+  for (const std::int32_t current : {5, 19}) {
+    Airfield idle;
+    idle.world.substrate.store.get_mut(kAirfield)->seldom->radio_contacts.write().slots = {std::nullopt};
+    idle.world.substrate.store.get_mut(kAirfield)->mission.current = current;
+    EXPECT_EQ(world_airfield::reload_visit(idle.world, idle.rules, kAirfield), 3);
+    EXPECT_EQ(idle.world.substrate.store.get(kAirfield)->mission.queued, -1) << current;
+  }
+
+  // A plane on a retreat outside any airstrike is left on it.
+  Airfield retreating;
+  retreating.world.substrate.store.get_mut(kPlane)->mission.current = 4;
+  (void)world_airfield::reload_visit(retreating.world, retreating.rules, kAirfield);
+  EXPECT_EQ(retreating.plane().mission.current, 4);
+  EXPECT_EQ(retreating.plane().mission.queued, -1);
+  EXPECT_EQ(retreating.plane().seldom->ammo->current, 0);
 }
 
 TEST(WorldAirfield, TheOnyxVisitReloadsOnlyAtEachSlotsDueFrame) {
@@ -221,7 +238,7 @@ TEST(WorldAirfield, AMatchsAirfieldRearmsItsPlaneAndASaveReadBackGoesOnTheSame) 
   EXPECT_EQ(original.rounds(), 3);
   EXPECT_EQ(restored.rounds(), 3);
   // Full: the plane was let go to Guard.
-  EXPECT_EQ(restored.m.world.substrate.store.get(kPlane)->mission.queued, 5);
+  EXPECT_EQ(restored.m.world.substrate.store.get(kPlane)->mission.current, 5);
 }
 
 }  // namespace

@@ -251,11 +251,13 @@ class MatchUnitAiNeighbours final : public open_questions::OpenUnitAiNeighbours 
         (e->miner->kind == miner::MinerKind::War || e->miner->kind == miner::MinerKind::Chrono)) {
       return std::optional<std::int32_t>{world_harvest::mission_unload(world, inputs.rules, id)};
     }
-    // An airfield's Repair rearms the aircraft docked at it.
+    // An airfield's Repair rearms the aircraft docked at it; a construction
+    // yard's and a service depot's Repair come first.
     constexpr std::int32_t kRepair = 20;
     if (mission == kRepair && e != nullptr && e->category == map::entities::EntityCategory::Structure) {
       const auto* type = world::world_spawn::construction::entity_object_type(world.interner, *e, inputs.rules);
-      if (type != nullptr && type->behaviour.unit_reload) {
+      if (type != nullptr && type->behaviour.unit_reload && !type->building_services.construction_yard &&
+          !type->behaviour.unit_repair) {
         const auto enter_idle = [&](std::uint64_t aircraft) { (void)idle_.enter(world, inputs, aircraft); };
         return std::optional<std::int32_t>{world_airfield::mission_reload(world, inputs.rules, id, enter_idle)};
       }

@@ -8,7 +8,6 @@
 #include "sim/entity_store/entity_store.h"
 #include "sim/game_entity/game_entity.h"
 #include "sim/match/world_radio.h"
-#include "sim/mission/authority.h"
 #include "sim/radio/contact_reads.h"
 #include "sim/world/simulation.h"
 #include "sim/world/world_spawn/construction.h"
@@ -28,7 +27,20 @@ constexpr std::int32_t kGuard = 5;
 constexpr std::int32_t kEnter = 7;
 constexpr std::int32_t kSelling = 19;
 
+constexpr std::int32_t kDeliberate = 28;
+
 std::int32_t id_of(MissionType mission) { return static_cast<std::int32_t>(mission); }
+
+// An aircraft in no airstrike on a retreat, a paradrop or a spy plane run:
+// the airfield leaves its mission alone.
+bool deaf(const GameEntity& e) {
+  if (e.category != map::entities::EntityCategory::Aircraft) return false;
+  if (e.seldom->airstrike.is_present() && e.seldom->airstrike->link) return false;
+  const std::int32_t current = e.mission.current;
+  return current == id_of(MissionType::Retreat) || current == id_of(MissionType::ParadropApproach) ||
+         current == id_of(MissionType::ParadropOverfly) || current == id_of(MissionType::SpyplaneApproach) ||
+         current == id_of(MissionType::SpyplaneOverfly);
+}
 
 std::uint32_t now(const world::Simulation& world) { return world.session.binary_frame; }
 
@@ -57,24 +69,38 @@ struct Reload {
   RadioMessage send(std::uint64_t id, RadioMessage message) const {
     return world_radio::transmit(world, rules, airfield, id, message);
   }
-  // Off the pad: the aircraft enters idle mode and takes up Guard.
+  // Off the pad: the aircraft enters idle mode, then, unless it is deaf or
+  // on a Deliberate mission, commences Guard at once.
   void release(std::uint64_t id) const {
     if (enter_idle) enter_idle(id);
-    (void)mission::authority::mission_queue_exact(world, rules, id, kGuard, false, now(world));
+    GameEntity* e = world.substrate.store.get_mut(id);
+    if (e == nullptr || deaf(*e) || e->mission.current == kDeliberate) return;
+    auto& m = e->mission;
+    m.current = kGuard;
+    m.queued = -1;
+    m.handler_state = 0;
+    m.mission_start_frame = now(world);
+    m.dispatch_timer = timer::CdTimer::started(static_cast<std::int32_t>(now(world)), 0);
+    m.ai_counter = 0;
+    m.movement_bypass_latch = 0;
   }
+  // Guard queued for the airfield, unless a Deliberate mission, a sale or
+  // a Guard already set holds.
   void queue_guard() const {
-    (void)mission::authority::mission_queue_exact(world, rules, airfield, kGuard, false, now(world));
+    GameEntity* e = world.substrate.store.get_mut(airfield);
+    if (e == nullptr || deaf(*e)) return;
+    auto& m = e->mission;
+    if (m.current == kDeliberate || m.current == kSelling) return;
+    if (m.current == kGuard && (m.queued == -1 || m.queued == kGuard)) return;
+    m.queued = kGuard;
+    m.movement_bypass_latch = 0;
   }
-  // Sleep, unless a deaf mission, a sale or a sleep already set holds.
+  // Sleep, unless it is deaf, on a sale or asleep with nothing else queued.
   void put_to_sleep(std::uint64_t id) const {
     GameEntity* e = world.substrate.store.get_mut(id);
-    if (e == nullptr) return;
+    if (e == nullptr || deaf(*e)) return;
     auto& m = e->mission;
     const std::int32_t current = m.current;
-    const bool deaf = current == id_of(MissionType::Retreat) || current == id_of(MissionType::ParadropApproach) ||
-                      current == id_of(MissionType::ParadropOverfly) ||
-                      current == id_of(MissionType::SpyplaneApproach) || current == id_of(MissionType::SpyplaneOverfly);
-    if (e->category == map::entities::EntityCategory::Aircraft && !e->seldom->airstrike.is_present() && deaf) return;
     if (current == kSelling) return;
     if (current == kSleep && (m.queued == kSleep || m.queued == -1)) return;
     m.queued = kSleep;

@@ -169,7 +169,8 @@ RadioMessage techno_object_arms(world::Simulation& world, const rules::ruleset::
 // An aircraft that takes part in no airstrike hears nothing on a retreat,
 // a paradrop or a spy plane run.
 bool deaf_aircraft(const GameEntity& e) {
-  if (e.category != EntityCategory::Aircraft || e.seldom->airstrike.is_present()) return false;
+  if (e.category != EntityCategory::Aircraft) return false;
+  if (e.seldom->airstrike.is_present() && e.seldom->airstrike->link) return false;
   switch (e.mission.current) {
     case 4:   // Retreat
     case 26:  // ParadropApproach

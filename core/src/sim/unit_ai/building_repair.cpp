@@ -107,4 +107,55 @@ void repair_step(world::Simulation& world, const rules::ruleset::RuleSet& rules,
   if (!keeps_waiting) e->building.write().repairing = false;
 }
 
+std::optional<std::pair<std::int32_t, std::int32_t>> repair_remaining(const world::Simulation& world,
+                                                                      const rules::ruleset::RuleSet& rules,
+                                                                      std::uint64_t building) {
+  const GameEntity* e = world.substrate.store.get(building);
+  if (e == nullptr || !e->building.is_present() || !e->building->repairing) return std::nullopt;
+  const auto* type = type_of(world, rules, *e);
+  const std::int64_t period = repair_period(rules);
+  const std::int64_t step = rules.general.repair_step;
+  if (type == nullptr || period <= 0 || step <= 0 || e->health.current >= type->role.strength) return std::nullopt;
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t missing =
+      std::min<std::int64_t>(static_cast<std::int64_t>(type->role.strength) - e->health.current, kMost);
+  const std::int64_t frame = world.session.binary_frame;
+  const std::int64_t wait = (period - frame % period) % period;
+  const std::int64_t k = (missing - 1) / step;
+  const std::int64_t frames = std::min(wait + k * period, kMost);
+  const std::int64_t credits = std::min((k + 1) * repair_step_cost(rules, *type), kMost);
+  return std::pair{static_cast<std::int32_t>(frames), static_cast<std::int32_t>(credits)};
+}
+
+std::vector<std::uint64_t> buildings_wanting_repair(const world::Simulation& world,
+                                                    const rules::ruleset::RuleSet& rules, intern::InternedId house) {
+  constexpr std::int32_t kConstruction = 18;
+  constexpr std::int32_t kSelling = 19;
+  const house::HouseState* owner = world.houses.get(house);
+  std::vector<const GameEntity*> own;
+  for (const auto& e : world.substrate.store.values()) {
+    if (e.owner == house && e.category == EntityCategory::Structure) own.push_back(&e);
+  }
+  const auto cost_of = [&](const GameEntity& e) -> std::int64_t {
+    const auto* type = type_of(world, rules, e);
+    return type == nullptr ? 0 : repair_step_cost(rules, *type);
+  };
+  const auto repairing = [](const GameEntity& e) { return e.building.is_present() && e.building->repairing; };
+  std::int64_t budget = owner == nullptr ? 0 : owner->economy.available_money();
+  for (const GameEntity* e : own) {
+    if (repairing(*e)) budget -= cost_of(*e);
+  }
+  std::vector<std::uint64_t> chosen;
+  for (const GameEntity* e : own) {
+    const std::int32_t mission = e->mission.current_or_queued();
+    if (repairing(*e) || mission == kConstruction || mission == kSelling) continue;
+    if (!wrench_admits(world, rules, e->stable_id, true)) continue;
+    const std::int64_t cost = cost_of(*e);
+    if (cost > budget) continue;
+    budget -= cost;
+    chosen.push_back(e->stable_id);
+  }
+  return chosen;
+}
+
 }  // namespace sim::unit_ai::building_repair

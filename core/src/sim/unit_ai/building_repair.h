@@ -5,6 +5,11 @@
 // step that the building's turn runs.
 
 #include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "sim/intern/intern.h"
 
 namespace rules::object_type {
 struct ObjectType;
@@ -38,5 +43,18 @@ bool toggle_repair(world::Simulation& world, std::uint64_t building, std::uint8_
 // gains RepairStep health, switching off at full strength or, unless the
 // Onyx rules keep a human's repair waiting, when money runs short.
 void repair_step(world::Simulation& world, const rules::ruleset::RuleSet& rules, std::uint64_t building);
+
+// For the interface: the frames until a repairing building is whole and
+// the credits it still needs; none unless it repairs, is damaged and the
+// rules step it.
+std::optional<std::pair<std::int32_t, std::int32_t>> repair_remaining(const world::Simulation& world,
+                                                                      const rules::ruleset::RuleSet& rules,
+                                                                      std::uint64_t building);
+
+// The house's damaged buildings it could start repairing now, in store
+// order, each taking its step cost from what the money left after the
+// repairs under way covers.
+std::vector<std::uint64_t> buildings_wanting_repair(const world::Simulation& world,
+                                                    const rules::ruleset::RuleSet& rules, intern::InternedId house);
 
 }  // namespace sim::unit_ai::building_repair
