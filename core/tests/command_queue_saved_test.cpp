@@ -130,6 +130,13 @@ TEST(CommandQueueSaved, QueuedCommandsAndTheirQueues) {
   // The bookkeeping is recounted: the native record of house 2.
   EXPECT_EQ(back->value.accounting().houses[2], 1u);
   EXPECT_EQ(back->value.accounting().total, 2u);
+  // A record naming house -1 takes a slot but counts for no house.
+  NativeCommand houseless = native;
+  houseless.record.bytes[2] = 0xFF;
+  DoList unowned;
+  ASSERT_TRUE(unowned.restore({QueuedCommand{houseless}}, DoListRetimeWindow{}));
+  EXPECT_EQ(unowned.accounting().total, 1u);
+  for (const auto count : unowned.accounting().houses) EXPECT_EQ(count, 0u);
 }
 
 TEST(CommandQueueSaved, AStageBeyondItsCapacityIsRefused) {

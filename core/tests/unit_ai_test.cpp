@@ -30,6 +30,7 @@
 #include "sim/match/open_questions/missions_and_unit_ai.h"
 #include "sim/match/open_questions/vision_and_triggers.h"
 #include "sim/object_pass/techno_ai/scan_batch.h"
+#include "sim/object_pass/techno_ai/target_scan.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/session/scenario_session.h"
 #include "sim/unit_ai/building_dispatch.h"
@@ -1077,6 +1078,8 @@ TEST_F(UnitAiTest, AScanAnswerComputedAheadIsTakenOnceAndOnlyWhileItStillStands)
   tank(3, {21, 13}, "Alpha", 5);
   tank(5, {21, 10}, "Beta", 5);
   const sim::combat::greatest_threat::ScanRequest passive{.kind = 0};
+  sb::ScanBatch batch;
+  sb::mark_batch(batch);
   auto computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
   ASSERT_TRUE(computed);
   ASSERT_EQ(computed->outcome.target, (std::optional<TargetKindAlias>{EntityTarget{5}}));
@@ -1087,7 +1090,6 @@ TEST_F(UnitAiTest, AScanAnswerComputedAheadIsTakenOnceAndOnlyWhileItStillStands)
   const auto take = [&](sb::ScanBatch& batch, bool direct) {
     return sb::take_batched_scan(world(), batch, match_->rules(), 3, direct, passive, std::nullopt).has_value();
   };
-  sb::ScanBatch batch;
   install(batch);
   EXPECT_FALSE(take(batch, true)) << "a pass answer is not a direct one";
   EXPECT_FALSE(sb::take_batched_scan(world(), batch, match_->rules(), 3, false, {.kind = 2}, std::nullopt))
@@ -1109,6 +1111,28 @@ TEST_F(UnitAiTest, AScanAnswerComputedAheadIsTakenOnceAndOnlyWhileItStillStands)
   install(batch);
   world().substrate.store.change_owner(5, world().interner.intern("Alpha"));
   EXPECT_FALSE(take(batch, false)) << "the target changed sides";
+}
+
+// An answer that found nothing stands only while nothing else was written:
+// an enemy that arrived in reach after it was computed is found directly.
+TEST_F(UnitAiTest, AnEmptyScanAnswerIsDroppedOnceAnotherObjectChanged) {
+  namespace sb = sim::world::techno_ai::scan_batch;
+  tank(3, {21, 13}, "Alpha", 5);
+  tank(5, {8, 4}, "Beta", 5);
+  const sim::combat::greatest_threat::ScanRequest passive{.kind = 0};
+  sb::ScanBatch batch;
+  sb::mark_batch(batch);
+  const auto computed = sb::compute_scan(world(), match_->rules(), {3, passive, std::nullopt}, false);
+  ASSERT_TRUE(computed);
+  ASSERT_FALSE(computed->outcome.target) << "the enemy starts out of reach";
+  sb::install_scan_answers(batch, {sb::ScanEntry{3, computed}});
+  EXPECT_TRUE(sb::turn_scan_finds_nothing(batch, 3, passive, std::nullopt));
+  tank(6, {21, 10}, "Beta", 5);
+  ASSERT_TRUE(
+      sim::world::techno_ai::target_scan::threat_scan(world(), match_->rules(), 3, passive, std::nullopt).target)
+      << "an enemy in reach";
+  EXPECT_FALSE(sb::turn_scan_finds_nothing(batch, 3, passive, std::nullopt));
+  EXPECT_FALSE(sb::take_batched_scan(world(), batch, match_->rules(), 3, false, passive, std::nullopt));
 }
 
 // Orders that end in a running match: the tank falls back to Guard once

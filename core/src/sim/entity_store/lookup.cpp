@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "sim/entity_store/entity_store.h"
+#include "sim/entity_store/write_witness.h"
 
 namespace sim::entity_store {
 
@@ -36,6 +37,7 @@ std::size_t EntityStore::lower_bound(std::uint64_t id) const {
 
 void EntityStore::wake_step(std::size_t slot) {
   SleepCell& cell = columns_.sleep_cells[checked_slot(slot)];
+  write_witness::note(columns_.ids[slot]);
   cell.end_sleep();
   cell.write_stamp = pass_epoch_;
   cell.quiet = 0;

@@ -6,6 +6,7 @@
 
 #include "sim/entity_store/entity_parts.h"
 #include "sim/entity_store/entity_store.h"
+#include "sim/entity_store/write_witness.h"
 
 namespace sim::entity_store {
 
@@ -43,6 +44,7 @@ std::uint64_t EntityStore::insert_with_hot(GameEntity entity, const HotRow& hot)
 
   entity.names_unread = true;
   touch_logs_.note(id, len());
+  write_witness::note(id);
   look_log_.note(id, len());
 
   const auto stored = find_index(id);
@@ -130,6 +132,7 @@ std::unique_ptr<GameEntity> EntityStore::remove(std::uint64_t id) {
   if (const auto entry = airborne_entry(*entity)) columns_.airborne.erase(*entry);
   walk_anim_holders(*entity, [&](std::uint64_t animation) { columns_.anim_holders.erase(AnimHolder{animation, id}); });
   touch_logs_.note(id, len());
+  write_witness::note(id);
 
   columns_.infantry_ids.erase(id);
   columns_.mobile_ids.erase(id);
@@ -181,6 +184,7 @@ void EntityStore::reindex_from(std::size_t first) {
 
 void EntityStore::change_owner(std::uint64_t id, InternedId owner) {
   touch_logs_.note(id, len());
+  write_witness::note(id);
   const auto slot = find_index(id);
   if (!slot) return;
   wake_step(*slot);
@@ -222,6 +226,7 @@ void EntityStore::set_air_membership(std::uint64_t id, std::optional<std::uint16
   const auto slot = find_index(id);
   if (!slot) return;
   touch_logs_.note(id, len());
+  write_witness::note(id);
   wake_step(*slot);
   GameEntity* entity = columns_.entities[*slot].get();
   if (entity == nullptr) return;

@@ -1,6 +1,7 @@
 // Store writes that need the record and its hot columns together.
 
 #include "sim/entity_store/entity_store.h"
+#include "sim/entity_store/write_witness.h"
 
 #include <algorithm>
 #include <variant>
@@ -120,6 +121,7 @@ void EntityStore::apply_pure_infantry_turn_at_slot(EntitySlot handle, std::uint6
 void EntityStore::clear_radio_contacts_for(std::uint64_t id) {
   wake_all();
   touch_logs_.note(id, len());
+  write_witness::note(id);
   for (std::size_t slot = 0; slot < columns_.slot_count(); ++slot) {
     GameEntity* entity = columns_.entities[slot].get();
     if (!entity) continue;

@@ -265,6 +265,7 @@ StepResult<> WorldObjectPass::begin_pass(Simulation& world, FrameInputs& inputs)
   pass_serial_ = g_next_pass_serial.fetch_add(1, std::memory_order_relaxed);
   movement_wiring::WorldModuleServices services(world, inputs, movement_);
   if (techno_ai::scan_batch::scans_batched(world)) {
+    techno_ai::scan_batch::mark_batch(scan_batch_);
     PathSearchesAndScans work(inputs.rules, services, scan_batch_);
     target_scans::answer_batched_work(world, work);
   } else {

@@ -5,6 +5,7 @@
 #include "rules/object_type.h"
 #include "rules/ruleset/rule_set.h"
 #include "sim/combat/fire_error_world.h"
+#include "sim/entity_store/write_witness.h"
 #include "sim/game_entity/motion/entity_pose.h"
 #include "sim/object_pass/techno_ai/target_scan.h"
 #include "sim/parallel/operations.h"
@@ -130,6 +131,8 @@ std::vector<ScanEntry> compute_scans(const Simulation& world, const rules::rules
   });
 }
 
+void mark_batch(ScanBatch& batch) { batch.marked_at = entity_store::write_witness::mark(); }
+
 void install_scan_answers(ScanBatch& batch, std::vector<ScanEntry> entries) {
   std::ranges::stable_sort(entries, {}, &ScanEntry::id);
   batch.entries = std::move(entries);
@@ -148,6 +151,8 @@ std::optional<ThreatScanOutcome> take_batched_scan(const Simulation& world, Scan
   entry->answer.reset();
   const auto* target = taken.outcome.target ? std::get_if<EntityTarget>(&*taken.outcome.target) : nullptr;
   if (target != nullptr && batch.expired.contains(target->id)) return std::nullopt;
+  // Another object written since the mark may be one the scan would weigh.
+  if (entity_store::write_witness::others_written_since(batch.marked_at, scanner)) return std::nullopt;
   const GameEntity* e = world.substrate.store.get(scanner);
   if (e == nullptr) return std::nullopt;
   const auto* type = combat::fire_error_world::type_of(world, rules, *e);
@@ -164,7 +169,8 @@ bool turn_scan_finds_nothing(const ScanBatch& batch, std::uint64_t scanner, cons
   const ScanEntry* entry = entry_of(batch, scanner);
   if (entry == nullptr || !entry->answer) return false;
   const BatchedScan& scan = *entry->answer;
-  return !scan.direct && same_request(scan.request, request) && scan.centre == centre && !scan.outcome.target;
+  return !scan.direct && same_request(scan.request, request) && scan.centre == centre && !scan.outcome.target &&
+         !entity_store::write_witness::others_written_since(batch.marked_at, scanner);
 }
 
 std::uint64_t taken_answers() { return taken_count; }

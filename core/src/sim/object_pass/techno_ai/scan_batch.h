@@ -4,8 +4,9 @@
 // handed to an object when its turn comes only while everything the scan
 // read of the scanner, and of the target it found, is as it was: else the
 // answer is thrown away and the object scans directly. An answer is taken
-// at most once. The batch's content never depends on thread timing, so the
-// world stays the same whether or not answers are taken.
+// at most once, and only while no object but its scanner was written since
+// the batch was marked, so it is always the answer a direct scan gives. The batch's content never depends on thread
+// timing, so the world stays the same whether or not answers are taken.
 
 #include <cstdint>
 #include <optional>
@@ -82,7 +83,13 @@ struct ScanBatch {
   // Objects whose references expired since the answers were computed.
   std::set<std::uint64_t> expired;
   bool strict = false;
+  // The entity writes on this thread when the answers began to be computed.
+  std::uint64_t marked_at = 0;
 };
+
+// Marks the batch before its answers are computed: a write after the mark
+// to any object but the scanner discards the scanner's answer.
+void mark_batch(ScanBatch& batch);
 
 // One scan to compute ahead: the scanner, its request and its centre.
 struct ScanAsk {
@@ -104,14 +111,16 @@ std::vector<ScanEntry> compute_scans(const Simulation& world, const rules::rules
 // Replaces the batch's entries with these, sorted by id.
 void install_scan_answers(ScanBatch& batch, std::vector<ScanEntry> entries);
 
-// The recorded outcome, when the scanner's entry matches the ask and what
-// the scan read is unchanged; the entry is consumed once the ask matches.
+// The recorded outcome, when the scanner's entry matches the ask, no other
+// object was written since the mark and what the scan read of the scanner
+// and its target is unchanged; the entry is consumed once the ask matches.
 std::optional<ThreatScanOutcome> take_batched_scan(const Simulation& world, ScanBatch& batch,
                                                    const rules::ruleset::RuleSet& rules, std::uint64_t scanner,
                                                    bool direct, const ScanRequest& request,
                                                    const std::optional<ScanPosition>& centre);
 
-// Whether an untaken pass answer for the ask found nothing; consumes nothing.
+// Whether an untaken pass answer for the ask found nothing and still
+// stands; consumes nothing.
 bool turn_scan_finds_nothing(const ScanBatch& batch, std::uint64_t scanner, const ScanRequest& request,
                              const std::optional<ScanPosition>& centre);
 
