@@ -23,6 +23,7 @@
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/snapshot/game_snapshot.h"
 #include "sim/strikes/ion_blast.h"
+#include "sim/world/map_stores.h"
 #include "simulation_saved_support.h"
 #include "util/save_codec/entry_points.h"
 
@@ -68,6 +69,50 @@ TEST(SimulationSaved, AMatchSavedAndReadIntoAFreshMatchHashesAndRunsAsTheOrigina
   }
   EXPECT_EQ(restored_hashes, original_hashes);
   EXPECT_GE(mixed_crowd::moved(original), 10);
+}
+
+// The match's radiation step ages a site every frame and takes its level off
+// the cells step by step; saved mid-life, the site goes on decaying in the
+// restored match exactly as in the original.
+TEST(SimulationSaved, ARadiationSiteDecaysAfterALoadAsInTheOriginal) {
+  auto radiation_rules = [](rules::ruleset::RuleSet& rules) {
+    rules.radiation.level_delay = 10;
+    rules.radiation.light_delay = 10;
+    rules.radiation.duration_multiple = 1;
+  };
+  Match original;
+  radiation_rules(original.rules);
+  start(original);
+  sim::vision::radiation::RadDetonation blast;
+  blast.cell = {3, 3};
+  blast.level = 60;
+  blast.spread = 1;
+  std::vector<sim::vision::radiation::RadSiteLight> lights;
+  auto& radiation = original.world.map_stores->radiation;
+  // As the damage code would in the object pass of the frame just run.
+  ASSERT_TRUE(original.frame());
+  radiation.apply_detonation(blast, static_cast<std::int32_t>(original.world.session.binary_frame) - 1, "TEMPERATE",
+                             original.rules, original.world.resolved_terrain_grid(), lights);
+  for (int f = 0; f < 15; ++f) ASSERT_TRUE(original.frame()) << f;
+  ASSERT_EQ(radiation.sites().size(), 1u);
+  EXPECT_EQ(radiation.sites().begin()->second.remaining, 45);
+
+  auto bytes = save(original.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  Match restored;
+  radiation_rules(restored.rules);
+  mixed_crowd::add_types(restored);
+  ASSERT_TRUE(ss::adopt(restored.world, std::move(read->sim), restored.rules));
+  EXPECT_TRUE(restored.world.map_stores->radiation == radiation);
+  for (int f = 0; f < 50; ++f) {
+    ASSERT_TRUE(original.frame() && restored.frame()) << f;
+    ASSERT_EQ(restored.world.state_hash(), original.world.state_hash()) << f;
+  }
+  EXPECT_TRUE(radiation.sites().empty());
+  EXPECT_EQ(radiation.damaging_level(3, 3, 1000), 0);
+  EXPECT_TRUE(restored.world.map_stores->radiation.sites().empty());
 }
 
 TEST(SimulationSaved, StoresWithoutASavedFormRefuseTheSaveWhileTheyHoldAnything) {

@@ -124,8 +124,9 @@ class OpenUnitAiNeighbours : public unit_ai::FootHandlers {
                                              unit_ai::HandlerAnswer answer) override {
     return answer;
   }
-  // Vision, shroud, fog, radiation and ore growth: the world holds no
-  // radiation sites yet, so every deploy site is at level 0.
+  // Vision, shroud, fog, radiation and ore growth: no radiation site is
+  // read, so every deploy site is at level 0 (the match reads the world's
+  // sites).
   std::int32_t deployment_site_level(const Simulation&, const FrameInputs&, std::uint16_t, std::uint16_t, std::int32_t,
                                      std::optional<std::string_view>) const override {
     return 0;
