@@ -112,6 +112,11 @@ TEST(OverlayGridRecords, FinalizedListsOfTheWrongShapeAreRefused) {
     if (grid) {
       EXPECT_EQ(grid->cells[5].overlay_id, 3);
       EXPECT_EQ(grid->cells[5].overlay_data, 1);
+      using sim::overlay_grid::FinalizedOverlayCell;
+      EXPECT_TRUE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(3, 1)));
+      EXPECT_FALSE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(3, 2)));
+      EXPECT_FALSE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(255, 1)));
+      EXPECT_TRUE(sim::overlay_grid::holds_finalized_map_cell(*grid, 3, 0, FinalizedOverlayCell::from_parts(255, 9)));
     } else {
       EXPECT_EQ(grid.error().message(), "the finalized overlays hold " + std::to_string(c.cells) + " cells and " +
                                             std::to_string(c.counts) + " wall counts, not 3 × 2");
