@@ -12,6 +12,8 @@
 #include <map>
 #include <vector>
 
+#include "path_grid_support.h"
+
 namespace {
 
 namespace fnc = sim::pathfinding::find_nearby_cell;
@@ -88,6 +90,22 @@ TEST(FindNearbyCell, ProjectionWalksTheWholeDiagonalOnFlatGroundAndClimbsHills) 
   Levels hill;
   hill.raised[{6, 6}] = 2;
   EXPECT_EQ(fnc::project_world_coordinate_with_terrain(5 * 256 + 128, 5 * 256 + 128, hill), (Cell{6, 6}));
+}
+
+TEST(FindNearbyCell, TheTerrainsLevelsLiftTheCellsDrawnOverAPoint) {
+  const auto terrain = path_grid_support::grid_from_rows({
+      "........",
+      "........",
+      "........",
+      "........",
+      "........",
+      ".....2..",
+      "........",
+      "........",
+  });
+  const fnc::TerrainLevels levels(terrain);
+  EXPECT_EQ(fnc::project_world_coordinate_with_terrain(4 * 256 + 128, 4 * 256 + 128, levels), (Cell{5, 5}));
+  EXPECT_EQ(fnc::project_world_coordinate_with_terrain(5 * 256 + 128, 4 * 256 + 128, levels), (Cell{5, 4}));
 }
 
 TEST(FindNearbyCell, ThePassableSearchPrefersVisibleCellsOfALaterRing) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/terrain/overlay_cells.h"
 #include "sim/terrain/overlay_grid_finalized.h"
 #include "util/save_codec/save_codec.h"
 
@@ -111,11 +112,51 @@ TEST(OverlayGridRecords, FinalizedListsOfTheWrongShapeAreRefused) {
     if (grid) {
       EXPECT_EQ(grid->cells[5].overlay_id, 3);
       EXPECT_EQ(grid->cells[5].overlay_data, 1);
+      using sim::overlay_grid::FinalizedOverlayCell;
+      EXPECT_TRUE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(3, 1)));
+      EXPECT_FALSE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(3, 2)));
+      EXPECT_FALSE(sim::overlay_grid::holds_finalized_map_cell(*grid, 2, 1, FinalizedOverlayCell::from_parts(255, 1)));
+      EXPECT_TRUE(sim::overlay_grid::holds_finalized_map_cell(*grid, 3, 0, FinalizedOverlayCell::from_parts(255, 9)));
     } else {
       EXPECT_EQ(grid.error().message(), "the finalized overlays hold " + std::to_string(c.cells) + " cells and " +
                                             std::to_string(c.counts) + " wall counts, not 3 × 2");
     }
   }
+}
+
+// Writes off the grid do nothing; each writer lists the cell dirty as its
+// kind does.
+TEST(OverlayGridCells, WritersTouchOnlyCellsOfTheGridAndListWhatTheyChange) {
+  namespace og = sim::overlay_grid;
+  OverlayGrid grid = grid_of(4, 3);
+  EXPECT_FALSE(og::set_wall_owner(grid, 4, 0, InternedId{2}));
+  EXPECT_EQ(og::cell_at(grid, 4, 0), OverlayCell{});
+  EXPECT_EQ(og::cell_at(grid, -1, 2), OverlayCell{});
+
+  // No overlay: its data stays and nothing is listed; the crate mark writes
+  // anyway.
+  EXPECT_FALSE(og::set_overlay_data(grid, 1, 1, 9));
+  EXPECT_TRUE(grid.pending_dirty_cells.empty());
+  EXPECT_TRUE(og::write_crate_mark_data_field(grid, 1, 1, 9));
+  EXPECT_EQ(og::cell_at(grid, 1, 1).overlay_data, 9);
+  EXPECT_EQ(grid.pending_dirty_cells, (std::vector<std::size_t>{5}));
+
+  // The bridge identity changes only when it differs, unlisted.
+  EXPECT_FALSE(og::write_bridge_overlay_identity(grid, 2, 1, 255));
+  EXPECT_TRUE(og::write_bridge_overlay_identity(grid, 2, 1, 24));
+  EXPECT_FALSE(og::write_bridge_overlay_identity(grid, 2, 1, 24));
+  EXPECT_EQ(grid.pending_dirty_cells.size(), 1u);
+  EXPECT_TRUE(og::set_overlay_data(grid, 2, 1, 3));
+  EXPECT_TRUE(og::set_wall_owner(grid, 2, 1, InternedId{7}));
+  EXPECT_TRUE(og::set_rubble_building_type(grid, 3, 2, InternedId{8}));
+  EXPECT_EQ(grid.pending_dirty_cells, (std::vector<std::size_t>{5, 6, 11}));
+  EXPECT_EQ(og::occupied_entries(grid), (std::vector<og::OccupiedEntry>{{2, 1, 24, 3}}));
+
+  // Clearing resets the whole record.
+  EXPECT_EQ(og::clear_overlay(grid, 2, 1), (std::pair<bool, std::optional<std::uint8_t>>{true, 24}));
+  EXPECT_EQ(og::cell_at(grid, 2, 1), OverlayCell{});
+  EXPECT_EQ(og::clear_overlay(grid, 2, 1), (std::pair<bool, std::optional<std::uint8_t>>{false, std::nullopt}));
+  EXPECT_TRUE(og::occupied_entries(grid).empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "rules/ruleset/rule_set.h"
 #include "rules/superweapon_type.h"
+#include "sim/superweapon/timers.h"
 
 namespace {
 
@@ -199,6 +200,33 @@ TEST(SuperWeaponCharges, TheNextRechargeRotatesTheBuildingChargesAndPreclickRest
   EXPECT_FALSE(charge::stop_preclick(preclick, type, 42));
   type.pre_click = true;
   EXPECT_TRUE(charge::stop_preclick(preclick, type, 42));
+}
+
+// The timers follow their places, which grants hand out in grant order;
+// equal places keep house then type order.
+TEST(SuperWeaponTimers, TimersListInPlaceOrderWithTheirFramesAndRecharge) {
+  namespace timers = sim::superweapon::timers;
+  Field f;
+  ASSERT_TRUE(f.grant("Manual", false, false, 5));
+  ASSERT_TRUE(f.grant("Curtain", false, false, 20));
+  f.at("Curtain").custom_recharge_time = 70;
+  // Granted with no timer, and inactive: neither is listed.
+  ASSERT_TRUE(f.grant("Drain"));
+  const auto views = timers::super_timer_views(f.interner, f.supers, f.rules, 50);
+  const std::uint32_t house = f.house.value;
+  EXPECT_EQ(views, (std::vector<timers::SuperTimerView>{{house, f.id("Manual").value, 80, 80, 0, false, false},
+                                                        {house, f.id("Curtain").value, 70, 70, 1, false, false}}));
+
+  const InternedId beta = f.interner.intern("BETA");
+  reg::construct_house_supers(f.interner, std::nullopt, f.supers, 0, f.rules, beta);
+  reg::SuperWeaponInstance& tied = *f.supers.instance_mut(beta, f.id("Curtain"));
+  tied.is_active = true;
+  tied.timer_place = 0;
+  f.at("Curtain").timer_place = 0;
+  const auto tie = timers::super_timer_views(f.interner, f.supers, f.rules, 50);
+  ASSERT_EQ(tie.size(), 3u);
+  EXPECT_EQ((std::vector<std::uint32_t>{tie[0].sw_type, tie[1].sw_type, tie[2].owner}),
+            (std::vector<std::uint32_t>{f.id("Curtain").value, f.id("Manual").value, beta.value}));
 }
 
 }  // namespace

@@ -236,10 +236,25 @@ TEST(SuperWeaponMatch, ABuildingGrantsItsSuperweaponWhichGoesWithIt) {
   EXPECT_NE(m.instance(nuke).charge_start_tick, -1);
 
   // Without its building the house loses it; the permanent grants stay.
+  // The paid selection it held goes with it: the source's placement
+  // animation is released and the destination announced once, after the
+  // loss's own state change.
+  auto& held = *world.map_stores->super_weapons.instance_mut(m.house, nuke);
+  held.paid_selection = sim::superweapon::registry::PaidSuperWeaponSelection{m.curtain, nuke, 1};
+  world.map_stores->super_weapons.instance_mut(m.house, m.curtain)->placement_anim = 77;
   world.substrate.store.remove(40);
   ASSERT_TRUE(m.frame());
   EXPECT_FALSE(m.instance(nuke).is_active);
+  EXPECT_FALSE(m.instance(nuke).paid_selection);
   EXPECT_TRUE(m.instance(m.curtain).is_active);
+  EXPECT_FALSE(m.instance(m.curtain).placement_anim);
+  const sim::world::frame_effects::SuperWeaponAnnounced announced{static_cast<std::int32_t>(m.house.value), nuke};
+  EXPECT_EQ(std::ranges::count_if(m.sounds,
+                                  [&](const auto& event) {
+                                    return event.kind == sim::superweapon::charge::kSuperStateChangedEvent &&
+                                           event.payload == decltype(event.payload){announced};
+                                  }),
+            2);
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ std::uint32_t distance_bits(Cell cell, Cell point) {
 
 }  // namespace
 
+CellLevel TerrainLevels::at(Cell cell) const {
+  const auto [level, flags] =
+      terrain_.cellclass_projection_view(static_cast<std::int16_t>(cell.first), static_cast<std::int16_t>(cell.second));
+  return {level, flags};
+}
+
+std::optional<std::int32_t> TerrainLevels::deck_level(Cell cell) const {
+  const auto deck = terrain_.corrected_high_bridge_deck_level(static_cast<std::int16_t>(cell.first),
+                                                              static_cast<std::int16_t>(cell.second));
+  if (!deck) return std::nullopt;
+  return *deck;
+}
+
 std::optional<Cell> find_nearby_foot_cell(Cell origin, Cell centre, std::int32_t first_radius, std::int32_t end_radius,
                                           const FootEntry& entry) {
   if (first_radius >= end_radius) return std::nullopt;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "map/resolved_terrain/grid.h"
+
 namespace sim::pathfinding::find_nearby_cell {
 
 using Cell = std::pair<std::int32_t, std::int32_t>;
@@ -49,6 +51,18 @@ class LevelSource {
   // The terrain's corrected high-bridge deck level of the cell; none
   // without terrain or a deck level, when the deck is 4 levels up.
   virtual std::optional<std::int32_t> deck_level(Cell) const { return std::nullopt; }
+};
+
+// The levels of a resolved terrain: its projection view (a cell off the
+// map reads the grid's dummy) and its corrected high-bridge deck levels.
+class TerrainLevels final : public LevelSource {
+ public:
+  explicit TerrainLevels(const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain) : terrain_(terrain) {}
+  CellLevel at(Cell cell) const override;
+  std::optional<std::int32_t> deck_level(Cell cell) const override;
+
+ private:
+  const map::resolved_terrain::grid::ResolvedTerrainGrid& terrain_;
 };
 
 // The cell drawn at the world point (x, y) in leptons: the walk back from 6

@@ -51,6 +51,13 @@ std::optional<FinalizedOverlayCell> finalized_map_cell(const OverlayGrid& grid, 
   return FinalizedOverlayCell::from_parts(cell.overlay_id ? std::int32_t{*cell.overlay_id} : -1, cell.overlay_data);
 }
 
+bool holds_finalized_map_cell(const OverlayGrid& grid, std::int32_t x, std::int32_t y, FinalizedOverlayCell value) {
+  const auto index = index_of(grid, x, y);
+  if (!index) return true;
+  const OverlayCell& cell = grid.cells[*index];
+  return cell.overlay_id == present(value.identity) && cell.overlay_data == value.state;
+}
+
 void write_finalized_map_cell(OverlayGrid& grid, std::int32_t x, std::int32_t y, FinalizedOverlayCell value) {
   const auto index = index_of(grid, x, y);
   if (!index) return;

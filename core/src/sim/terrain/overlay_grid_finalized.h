@@ -21,6 +21,9 @@ util::Result<OverlayGrid> from_finalized_map_payload(map::authored_overlay::Fina
 
 // The cell's overlay (-1 for none) and data; none off the grid.
 std::optional<FinalizedOverlayCell> finalized_map_cell(const OverlayGrid& grid, std::int32_t x, std::int32_t y);
+// True off the grid; else whether the cell holds the finalized overlay
+// (both absent, or present and equal) and state.
+bool holds_finalized_map_cell(const OverlayGrid& grid, std::int32_t x, std::int32_t y, FinalizedOverlayCell cell);
 // Sets the cell's overlay and data; off the grid nothing. No list is touched.
 void write_finalized_map_cell(OverlayGrid& grid, std::int32_t x, std::int32_t y, FinalizedOverlayCell cell);
 
