@@ -300,8 +300,8 @@ TEST_F(AnimWorldTest, APresentationChainIsInternedOnceEvenWhenItCycles) {
   AnimTypeRuntimeConfig b = bound(2);
   b.next = "Alpha";
   b.stop_sound = "Hush";
-  add(*rules, "Alpha", a);
-  add(*rules, "Beta", b);
+  add(*rules, "ALPHA", a);
+  add(*rules, "BETA", b);
   sim::intern::StringInterner interner;
   const std::size_t before = interner.size();
   sim::anim_world::lifecycle::intern_presentation_chain(interner, *rules, a);
