@@ -21,6 +21,7 @@
 #include "sim/anim_world/lifecycle.h"
 #include "sim/anim_world/parallel_anim.h"
 #include "sim/match/match.h"
+#include "sim/match/world_animations.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/sounds_and_animations.h"
@@ -223,6 +224,27 @@ TEST_F(AnimWorldTest, ADetonationsAnimationRunsItsFramesAndExpires) {
   EXPECT_FALSE(world.substrate.anims.contains(id));
   EXPECT_FALSE(world.logic.membership(id));
   EXPECT_TRUE(world.substrate.pending_delete.empty());
+}
+
+// The movers' landing and tunnel dig animations spawn where they are put:
+// a dig at its cell, in-cell offsets (16.16 leptons) and height level; a
+// missing type is the spawn's error.
+TEST_F(AnimWorldTest, LandingAndDigAnimationsSpawnWhereTheMoversPutThem) {
+  namespace wa = sim::match::world_animations;
+  auto m = match();
+  Simulation& world = m->world();
+  ASSERT_TRUE(wa::spawn_landing_anim(world, m->rules(), "boom", {700, 900, 40}));
+  ASSERT_TRUE(wa::spawn_dig_anim(world, m->rules(), world.interner.intern("BOOM"), 3, 4, 128 << 16, 64 << 16, 2));
+  std::vector<AnimWorldCoord> placed;
+  for (const auto& [id, anim] : world.substrate.anims.anims()) {
+    EXPECT_TRUE(world.logic.membership(id));
+    placed.push_back(anim.world_coord);
+  }
+  EXPECT_EQ(placed, (std::vector<AnimWorldCoord>{{700, 900, 40}, {3 * 256 + 128, 4 * 256 + 64, 2 * 104}}));
+  const auto missing = wa::spawn_landing_anim(world, m->rules(), "NOSUCH", {0, 0, 0});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("does not resolve"), std::string::npos) << missing.error().message();
+  EXPECT_EQ(world.substrate.anims.len(), 2u);
 }
 
 TEST_F(AnimWorldTest, ASuccessorStartsAtItsStartWithAFreshAccumulator) {
