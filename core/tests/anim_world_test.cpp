@@ -83,6 +83,12 @@ class AnimWorldTest : public clear_field::ClearFieldTest {
     AnimTypeRuntimeConfig chained = bound(3);
     chained.next = "BOOM";
     add(*rules, "CHAIN", chained);
+    // A trailer every third frame: the plan and the visit must read the
+    // same frame number for the batched pass to equal the serial one.
+    AnimTypeRuntimeConfig trailing = bound(7);
+    trailing.trailer_anim = "BOOM";
+    trailing.trailer_seperation = 3;
+    add(*rules, "TRAILING", trailing);
     rules_ = rules;
   }
 
@@ -396,28 +402,32 @@ TEST_F(AnimWorldTest, TheParallelPassEqualsTheSerialOneFrameByFrame) {
     auto m = match();
     m->world().separate_turn_streams(true);
     m->world().serial_path = serial_path;
-    const char* types[] = {"BOOM", "SHADOWED", "BACKWARDS", "FLICKER", "LOOPING", "PINGPONG", "CHAIN"};
+    const char* types[] = {"BOOM", "SHADOWED", "BACKWARDS", "FLICKER", "LOOPING", "PINGPONG", "CHAIN", "TRAILING"};
     for (int i = 0; i < 40; ++i) {
       spawn::AnimSpawnRequest request;
       request.delay = static_cast<std::uint16_t>(i % 5);
       request.loops = static_cast<std::uint32_t>(1 + i % 3);
-      EXPECT_TRUE(make(*m, types[i % 7], spawn::RuntimeConstructor{}, request));
+      EXPECT_TRUE(make(*m, types[i % 8], spawn::RuntimeConstructor{}, request));
     }
     std::vector<std::uint64_t> hashes;
+    std::size_t most = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
       EXPECT_TRUE(m->advance()) << frame;
+      most = std::max(most, m->world().substrate.anims.anims().size());
       Simulation copy = m->world().clone();
       copy.serial_path = 0;
       hashes.push_back(copy.state_hash());
     }
-    return std::pair{hashes, m->world().substrate.anims.anims().size()};
+    return std::tuple{hashes, m->world().substrate.anims.anims().size(), most};
   };
-  const auto [serial, left] = play(1, 0);
-  // The fixture shows what it guards: animations end and loop on.
+  const auto [serial, left, most] = play(1, 0);
+  // The fixture shows what it guards: animations end and loop on, and the
+  // trailers add to them.
   EXPECT_GT(left, 0u);
   EXPECT_LT(left, 40u);
-  EXPECT_EQ(play(0, 0).first, serial);
-  EXPECT_EQ(play(0, 3).first, serial);
+  EXPECT_GT(most, 40u);
+  EXPECT_EQ(std::get<0>(play(0, 0)), serial);
+  EXPECT_EQ(std::get<0>(play(0, 3)), serial);
 }
 
 // Presentation animations play and end in the frame's local step without
