@@ -7,6 +7,7 @@
 // every system in id order.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -88,6 +89,21 @@ Simulation busy_world(const rules::ruleset::RuleSet& rules) {
   return world;
 }
 
+// The animations here deal no damage: no fire, no area damage.
+class NoDamage final : public sim::match::open_questions::OpenWeaponsDamage {
+ public:
+  sim::roles::StepResult<sim::world::object_turn::CommitFlags> commit_fire_visit(Simulation&,
+                                                                                 sim::world::frame_inputs::FrameInputs&,
+                                                                                 std::uint64_t) override {
+    return sim::world::object_turn::CommitFlags{};
+  }
+  bool apply_area_damage(Simulation&, sim::world::frame_inputs::FrameInputs&, const sim::roles::Coord&, std::int32_t,
+                         sim::intern::InternedId, std::optional<std::uint64_t>) override {
+    return false;
+  }
+  void stop_all_targeting_target(Simulation&, std::uint64_t) override {}
+};
+
 std::vector<std::uint64_t> anim_ids(const Simulation& world) {
   std::vector<std::uint64_t> ids;
   for (const auto& [id, anim] : world.substrate.anims.anims()) ids.push_back(id);
@@ -98,7 +114,7 @@ void BM_AnimPassSerial(benchmark::State& state) {
   const rules::ruleset::RuleSet rules = anim_rules();
   Simulation world = busy_world(rules);
   const std::vector<std::uint64_t> ids = anim_ids(world);
-  sim::match::open_questions::OpenWeaponsDamage damage;
+  NoDamage damage;
   sim::world::frame_inputs::FrameInputs inputs{rules, {}, 0, {}};
   sim::anim_world::ai::VisitContext context{inputs, damage};
   for (auto _ : state) {
@@ -115,7 +131,7 @@ void BM_AnimPassPlanned(benchmark::State& state) {
   sim::parallel::PoolOverride use(*pool, static_cast<std::size_t>(state.range(0)));
   Simulation world = busy_world(rules);
   const std::vector<std::uint64_t> ids = anim_ids(world);
-  sim::match::open_questions::OpenWeaponsDamage damage;
+  NoDamage damage;
   sim::world::frame_inputs::FrameInputs inputs{rules, {}, 0, {}};
   sim::anim_world::ai::VisitContext context{inputs, damage};
   for (auto _ : state) {

@@ -127,12 +127,15 @@ TEST(AnimStoreTest, NotesChangesAndRemapsInTheirLogs) {
   // Clearing a remap leaves the remap log alone.
   EXPECT_EQ(*remapped.listed(), (std::vector<std::uint64_t>{1}));
 
-  // Noting the same id twice in a row lists it once; past 4 n + 4096 ids
-  // the log stands for every id.
+  // Noting the same id twice in a row lists it once; the note after the log
+  // holds more than 4 n + 4096 ids turns it into one for every id.
   for (std::uint64_t i = 0; i < 4 * 2 + 4096 + 1; ++i) {
     store.get_mut(1 + i % 2);
     store.get_mut(1 + i % 2);
   }
+  EXPECT_FALSE(store.change_log().is_all());
+  EXPECT_EQ(store.change_log().noted().size(), 4 * 2 + 4096 + 1);
+  store.get_mut(2);
   EXPECT_TRUE(store.change_log().take().is_all());
 }
 

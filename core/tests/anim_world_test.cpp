@@ -21,6 +21,7 @@
 #include "sim/anim_world/lifecycle.h"
 #include "sim/anim_world/parallel_anim.h"
 #include "sim/match/match.h"
+#include "sim/match/world_animations.h"
 #include "sim/parallel/worker_pool.h"
 #include "sim/roles/frame_roles.h"
 #include "sim/roles/sounds_and_animations.h"
@@ -82,6 +83,12 @@ class AnimWorldTest : public clear_field::ClearFieldTest {
     AnimTypeRuntimeConfig chained = bound(3);
     chained.next = "BOOM";
     add(*rules, "CHAIN", chained);
+    // A trailer every third frame: the plan and the visit must read the
+    // same frame number for the batched pass to equal the serial one.
+    AnimTypeRuntimeConfig trailing = bound(7);
+    trailing.trailer_anim = "BOOM";
+    trailing.trailer_seperation = 3;
+    add(*rules, "TRAILING", trailing);
     rules_ = rules;
   }
 
@@ -225,6 +232,27 @@ TEST_F(AnimWorldTest, ADetonationsAnimationRunsItsFramesAndExpires) {
   EXPECT_TRUE(world.substrate.pending_delete.empty());
 }
 
+// The movers' landing and tunnel dig animations spawn where they are put:
+// a dig at its cell, in-cell offsets (16.16 leptons) and height level; a
+// missing type is the spawn's error.
+TEST_F(AnimWorldTest, LandingAndDigAnimationsSpawnWhereTheMoversPutThem) {
+  namespace wa = sim::match::world_animations;
+  auto m = match();
+  Simulation& world = m->world();
+  ASSERT_TRUE(wa::spawn_landing_anim(world, m->rules(), "boom", {700, 900, 40}));
+  ASSERT_TRUE(wa::spawn_dig_anim(world, m->rules(), world.interner.intern("BOOM"), 3, 4, 128 << 16, 64 << 16, 2));
+  std::vector<AnimWorldCoord> placed;
+  for (const auto& [id, anim] : world.substrate.anims.anims()) {
+    EXPECT_TRUE(world.logic.membership(id));
+    placed.push_back(anim.world_coord);
+  }
+  EXPECT_EQ(placed, (std::vector<AnimWorldCoord>{{700, 900, 40}, {3 * 256 + 128, 4 * 256 + 64, 2 * 104}}));
+  const auto missing = wa::spawn_landing_anim(world, m->rules(), "NOSUCH", {0, 0, 0});
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().message().find("does not resolve"), std::string::npos) << missing.error().message();
+  EXPECT_EQ(world.substrate.anims.len(), 2u);
+}
+
 TEST_F(AnimWorldTest, ASuccessorStartsAtItsStartWithAFreshAccumulator) {
   auto m = match();
   Simulation& world = m->world();
@@ -300,8 +328,8 @@ TEST_F(AnimWorldTest, APresentationChainIsInternedOnceEvenWhenItCycles) {
   AnimTypeRuntimeConfig b = bound(2);
   b.next = "Alpha";
   b.stop_sound = "Hush";
-  add(*rules, "Alpha", a);
-  add(*rules, "Beta", b);
+  add(*rules, "ALPHA", a);
+  add(*rules, "BETA", b);
   sim::intern::StringInterner interner;
   const std::size_t before = interner.size();
   sim::anim_world::lifecycle::intern_presentation_chain(interner, *rules, a);
@@ -374,28 +402,32 @@ TEST_F(AnimWorldTest, TheParallelPassEqualsTheSerialOneFrameByFrame) {
     auto m = match();
     m->world().separate_turn_streams(true);
     m->world().serial_path = serial_path;
-    const char* types[] = {"BOOM", "SHADOWED", "BACKWARDS", "FLICKER", "LOOPING", "PINGPONG", "CHAIN"};
+    const char* types[] = {"BOOM", "SHADOWED", "BACKWARDS", "FLICKER", "LOOPING", "PINGPONG", "CHAIN", "TRAILING"};
     for (int i = 0; i < 40; ++i) {
       spawn::AnimSpawnRequest request;
       request.delay = static_cast<std::uint16_t>(i % 5);
       request.loops = static_cast<std::uint32_t>(1 + i % 3);
-      EXPECT_TRUE(make(*m, types[i % 7], spawn::RuntimeConstructor{}, request));
+      EXPECT_TRUE(make(*m, types[i % 8], spawn::RuntimeConstructor{}, request));
     }
     std::vector<std::uint64_t> hashes;
+    std::size_t most = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
       EXPECT_TRUE(m->advance()) << frame;
+      most = std::max(most, m->world().substrate.anims.anims().size());
       Simulation copy = m->world().clone();
       copy.serial_path = 0;
       hashes.push_back(copy.state_hash());
     }
-    return std::pair{hashes, m->world().substrate.anims.anims().size()};
+    return std::tuple{hashes, m->world().substrate.anims.anims().size(), most};
   };
-  const auto [serial, left] = play(1, 0);
-  // The fixture shows what it guards: animations end and loop on.
+  const auto [serial, left, most] = play(1, 0);
+  // The fixture shows what it guards: animations end and loop on, and the
+  // trailers add to them.
   EXPECT_GT(left, 0u);
   EXPECT_LT(left, 40u);
-  EXPECT_EQ(play(0, 0).first, serial);
-  EXPECT_EQ(play(0, 3).first, serial);
+  EXPECT_GT(most, 40u);
+  EXPECT_EQ(std::get<0>(play(0, 0)), serial);
+  EXPECT_EQ(std::get<0>(play(0, 3)), serial);
 }
 
 // Presentation animations play and end in the frame's local step without

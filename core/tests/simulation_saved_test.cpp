@@ -19,6 +19,7 @@
 #include "sim/house/house_state.h"
 #include "sim/house/houses.h"
 #include "sim/lifecycle/deferred_delete.h"
+#include "sim/lifecycle/logic_objects.h"
 #include "sim/locomotion/fly_height.h"
 #include "sim/locomotion/runtime_payload.h"
 #include "sim/snapshot/game_snapshot.h"
@@ -262,6 +263,31 @@ TEST(SimulationSaved, ADamageFireNamingAMissingAnimationIsALoadError) {
     ASSERT_NE(fire, nullptr);
     EXPECT_EQ(fire->damage_fire_slot, (sim::anim_class::object::BuildingLink{3, 2}));
   }
+}
+
+// Logic membership is not saved with the animations and particle systems:
+// the load marks the members of the saved logic list again.
+TEST(SimulationSaved, LoadedAnimationsAndParticleSystemsRejoinTheLogic) {
+  Match original;
+  sim::anim_class::object::AnimObject anim;
+  anim.stable_id = 900;
+  original.world.substrate.anims.insert(anim);
+  sim::particles::records::ParticleSystem system;
+  system.stable_id = 901;
+  original.world.substrate.particle_systems.put(system);
+  for (const std::uint64_t id : {900, 901})
+    sim::world::lifecycle::logic_objects::register_logic_object(original.world, id);
+  ASSERT_TRUE(original.world.substrate.particle_systems.get(901)->in_logic_vector);
+  auto bytes = save(original.world);
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  auto read = load(*bytes);
+  ASSERT_TRUE(read) << read.error().message();
+  Match restored;
+  auto adopted = ss::adopt(restored.world, std::move(read->sim), restored.rules);
+  ASSERT_TRUE(adopted) << adopted.error().message();
+  EXPECT_TRUE(restored.world.substrate.anims.get(900)->in_logic_vector);
+  EXPECT_TRUE(restored.world.substrate.particle_systems.get(901)->in_logic_vector);
+  EXPECT_TRUE(restored.world.logic.membership(901));
 }
 
 // A saved real reads back bit for bit; the load refuses a Fly speed the

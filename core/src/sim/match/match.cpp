@@ -678,6 +678,16 @@ class MatchMovementAnswers final : public open_questions::OpenMovementAnswers {
   bool enter_idle_mode(world::Simulation& world, world::frame_inputs::FrameInputs& inputs, std::uint64_t id) override {
     return idle_.enter(world, inputs, id);
   }
+  // The landing and tunnel dig animations are the world's.
+  util::Result<void> spawn_landing_anim(world::Simulation& world, world::frame_inputs::FrameInputs& inputs,
+                                        std::string_view name, const components::DriveCoord& at) override {
+    return world_animations::spawn_landing_anim(world, inputs.rules, name, at);
+  }
+  util::Result<void> spawn_dig_anim(world::Simulation& world, intern::InternedId anim, std::int16_t cell_x,
+                                    std::int16_t cell_y, std::int32_t fraction_x, std::int32_t fraction_y,
+                                    std::uint8_t level) override {
+    return world_animations::spawn_dig_anim(world, rules_, anim, cell_x, cell_y, fraction_x, fraction_y, level);
+  }
   // An object that entered a new cell sees from there.
   roles::StepResult<> refresh_object_sight(world::Simulation& world, world::frame_inputs::FrameInputs&,
                                            std::uint64_t id) override {

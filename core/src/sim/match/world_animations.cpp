@@ -7,6 +7,8 @@
 #include "sim/roles/frame_roles.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/simulation.h"
+#include "util/ascii.h"
+#include "util/lepton.h"
 
 namespace sim::match::world_animations {
 
@@ -49,6 +51,35 @@ world::frame_hosts::StepResult<> WorldAnimations::local_anims(world::Simulation&
   anim_world::ai::VisitContext context{inputs, *roles_.weapons};
   anim_world::presentation_step::advance_presentation_anims(world, context);
   return {};
+}
+
+namespace {
+
+util::Result<void> spawn_runtime_anim(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                      intern::InternedId type, const anim_class::object::AnimWorldCoord& at) {
+  anim_world::spawn::AnimSpawnRequest request;
+  request.type_id = type;
+  auto spawned = anim_world::spawn::spawn_anim_at_world_with_constructor(world, rules, request, at,
+                                                                         anim_world::spawn::RuntimeConstructor{});
+  if (!spawned) return std::unexpected(util::Error(spawned.error().message()));
+  return {};
+}
+
+}  // namespace
+
+util::Result<void> spawn_landing_anim(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                      std::string_view name, const components::DriveCoord& at) {
+  const intern::InternedId type = world.interner.intern(util::ascii::uppercase(name));
+  return spawn_runtime_anim(world, rules, type, {at.x, at.y, at.z});
+}
+
+util::Result<void> spawn_dig_anim(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                  intern::InternedId anim, std::int16_t cell_x, std::int16_t cell_y,
+                                  std::int32_t fraction_x, std::int32_t fraction_y, std::uint8_t level) {
+  const anim_class::object::AnimWorldCoord at{util::lepton::absolute_lepton_axis(cell_x, fraction_x),
+                                              util::lepton::absolute_lepton_axis(cell_y, fraction_y),
+                                              std::int32_t{level} * 104};
+  return spawn_runtime_anim(world, rules, anim, at);
 }
 
 }  // namespace sim::match::world_animations

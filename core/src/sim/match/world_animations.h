@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "sim/combat/detonation_anim.h"
+#include "sim/components/components.h"
 #include "sim/match/open_questions/projectiles_and_animations.h"
 #include "sim/roles/frame_roles.h"
 
@@ -46,5 +47,16 @@ class WorldAnimations final : public open_questions::OpenAnimations {
   combat::detonation_anim::ExplosionEffects& effects_;
   const roles::FrameRoles& roles_;
 };
+
+// The named landing animation at the point (no owner, loops 1, draw flags
+// 0x600, Runtime); the spawn's error.
+util::Result<void> spawn_landing_anim(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                      std::string_view name, const components::DriveCoord& at);
+
+// The interned animation at the cell and in-cell offsets, at the height
+// level's floor (104 leptons a level); the spawn's error.
+util::Result<void> spawn_dig_anim(world::Simulation& world, const rules::ruleset::RuleSet& rules,
+                                  intern::InternedId anim, std::int16_t cell_x, std::int16_t cell_y,
+                                  std::int32_t fraction_x, std::int32_t fraction_y, std::uint8_t level);
 
 }  // namespace sim::match::world_animations
