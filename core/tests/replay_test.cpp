@@ -227,7 +227,7 @@ TEST_F(ReplayTest, TheDemoReplayMatchesWithTargetScansComputedAheadOrDirect) {
     ASSERT_TRUE(match) << match.error().message();
     sim::world::Simulation& world = (*match)->world();
     ASSERT_TRUE(sb::scans_batched(world)) << "a loaded map computes its scans ahead";
-    if (!ahead) world.serial_path = static_cast<std::uint8_t>(world.serial_path & ~sb::kBatchedScansBit);
+    if (!ahead) world.serial_path |= sb::kDirectScansBit;
     auto playback = runner::ReplayPlayback::prepare(**match, std::make_shared<const ReplayLog>(*log_), *map);
     ASSERT_TRUE(playback) << playback.error().message();
     while (playback->can_advance()) {

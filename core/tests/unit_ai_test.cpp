@@ -924,8 +924,9 @@ class UnitAiFightTest : public UnitAiTest {
     }
     if (scans_ahead) {
       namespace sb = sim::world::techno_ai::scan_batch;
-      world().serial_path = static_cast<std::uint8_t>(*scans_ahead ? world().serial_path | sb::kBatchedScansBit
-                                                                   : world().serial_path & ~sb::kBatchedScansBit);
+      sb::batch_target_scans(world());
+      world().serial_path = static_cast<std::uint8_t>(*scans_ahead ? world().serial_path & ~sb::kDirectScansBit
+                                                                   : world().serial_path | sb::kDirectScansBit);
     }
     teams_.left.clear();
     match_->override_roles({.frame = {.triggers = &teams_}});
@@ -1040,7 +1041,8 @@ TEST_F(UnitAiFightTest, AMeleeOfManyTanksScanningAheadMatchesDirectScansFrameByF
     const ForcedWorkers use(workers);
     world().native_unique_ids.emplace();
     namespace sb = sim::world::techno_ai::scan_batch;
-    world().serial_path = scans_ahead ? sb::kBatchedScansBit : 0;
+    sb::batch_target_scans(world());
+    world().serial_path = scans_ahead ? 0 : sb::kDirectScansBit;
     match_->override_roles({.frame = {.triggers = &teams_}});
     std::uint64_t id = 3;
     for (std::int32_t x = 4; x < 16; ++x) {

@@ -473,3 +473,17 @@ TEST(WorldHash, WithoutAZoneGridNoHistoryIsFolded) {
 }
 
 }  // namespace
+
+// A present scan batch folds its tag, whatever it holds; only the first
+// half of the fold and its owner digest see it.
+TEST(WorldHash, APresentScanBatchFoldsItsTagAndNothingElse) {
+  Simulation with = Simulation::construct({});
+  const Simulation without = Simulation::construct({});
+  with.scan_batch.emplace();
+  EXPECT_NE(with.state_hash(), without.state_hash());
+  const auto a = with.state_hash_owners();
+  const auto b = without.state_hash_owners();
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    EXPECT_EQ(a[i].digest != b[i].digest, a[i].name == "fold_before_fog") << a[i].name;
+  }
+}

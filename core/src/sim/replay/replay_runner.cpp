@@ -17,6 +17,7 @@
 #include "rules/ruleset/rule_set.h"
 #include "rules/sound_ini.h"
 #include "sim/match/match.h"
+#include "sim/object_pass/techno_ai/scan_batch.h"
 #include "sim/replay/replay_network_boundary.h"
 #include "sim/runtime/sim_runtime.h"
 #include "sim/world/simulation.h"
@@ -221,10 +222,11 @@ util::Result<std::unique_ptr<match::Match>> load_start(const GameData& data, con
                                                        const match::LaunchDescription& launch) {
   auto built = match::build_match_from_bytes(data.rules, *data.store, map.name, map.bytes, launch);
   if (!built) return std::unexpected(std::move(built.error()));
-  // Recorded and verified alike: path searches batched, object turns on
-  // their own random streams.
+  // Recorded and verified alike: path searches and target scans batched,
+  // object turns on their own random streams.
   world::Simulation& world = (*built)->world();
   world::path_searches::batch_path_searches(world);
+  world::techno_ai::scan_batch::batch_target_scans(world);
   world.separate_turn_streams(true);
   world.hash_state_every(1);
   return built;

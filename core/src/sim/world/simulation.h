@@ -51,6 +51,7 @@
 #include "sim/world/map_stores_holder.h"
 #include "sim/world/navigation_holders.h"
 #include "sim/world/path_batch_holder.h"
+#include "sim/world/scan_batch_mark.h"
 #include "sim/world/sim_state_access.h"
 #include "sim/world/simulation_types.h"
 #include "sim/world/substrate.h"
@@ -164,6 +165,9 @@ class Simulation {
   lifecycle::ExpiryListeners expiry_listeners;
   // Saved: the path batch; absent while batching is off.
   path_batch_holder::PathBatchHolder path_batch;
+  // Saved: present while the world batches its target scans (a map load
+  // sets it). Its answers live in the object pass and are never saved.
+  std::optional<ScanBatchMark> scan_batch;
   // Runtime: the error of a frame that failed. A failed frame leaves a
   // half-advanced world, so the match has ended: every later advance or
   // resumption is refused with this error.
@@ -260,6 +264,7 @@ class Simulation {
     v.field("expiry_listeners", &Simulation::expiry_listeners, rf::kNotPresented);
     // Saved as the batch it holds, if any.
     v.field("path_batch", &Simulation::path_batch, rf::kSavedInForm);
+    v.field("scan_batch", &Simulation::scan_batch, rf::kSaved);
     v.field("ended_by", &Simulation::ended_by);
     v.field("hosts", &Simulation::hosts);
     // Not saved: a save is refused while it holds any.

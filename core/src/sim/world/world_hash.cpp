@@ -371,6 +371,7 @@ void Simulation::fold_before_fog(StateHasher& hasher) const {
   substrate.fold_pending_delete(hasher);
   map_stores->load_objects.hash_state(hasher);
   movement::path_batch::fold_path_batch(hasher, path_batch.slot());
+  if (scan_batch) world_hash::write_tag(hasher, "scan-batch-v1");
   if (separate_turn_streams_on) world_hash::write_tag(hasher, "turn-streams-v1");
   substrate.fold_raw_cell_occupation(hasher);
   substrate.fold_hidden_occupation(hasher);

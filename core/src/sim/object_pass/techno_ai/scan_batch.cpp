@@ -181,9 +181,13 @@ void finish_batched_scans(ScanBatch& batch) {
   batch.strict = false;
 }
 
-void batch_target_scans(Simulation& world) { world.serial_path |= kBatchedScansBit; }
+void batch_target_scans(Simulation& world) {
+  if (!world.scan_batch) world.scan_batch.emplace();
+}
 
-bool scans_batched(const Simulation& world) { return (world.serial_path & kBatchedScansBit) != 0; }
+bool scans_batched(const Simulation& world) {
+  return world.scan_batch.has_value() && (world.serial_path & kDirectScansBit) == 0;
+}
 
 namespace {
 

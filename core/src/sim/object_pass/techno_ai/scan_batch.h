@@ -129,10 +129,13 @@ void finish_batched_scans(ScanBatch& batch);
 // The answers taken from batches on this thread so far.
 std::uint64_t taken_answers();
 
-// The switch, bit 2 of the world's serial_path (runtime, neither saved nor
-// hashed): set, each object pass computes its scans ahead. Map loading sets
-// it; a restored game's first pass starts with an empty batch.
-inline constexpr std::uint8_t kBatchedScansBit = 4;
+// The world's scan batch (saved and hashed as present or not): while it is
+// present each object pass computes its scans ahead. Map loading makes it;
+// a restored game's first pass starts with an empty batch. Bit 2 of the
+// world's serial_path (runtime, neither saved nor hashed) keeps every scan
+// direct even with a batch present, for checks that batching changes
+// nothing.
+inline constexpr std::uint8_t kDirectScansBit = 4;
 void batch_target_scans(Simulation& world);
 bool scans_batched(const Simulation& world);
 
