@@ -166,6 +166,17 @@ TEST(WorldVision, RadiationStepDecaysSitesIntoTheLightingEvents) {
   }
 }
 
+// A frame's output takes the lighting events raised since the last one, so
+// they never pile up in the world.
+TEST(WorldVision, TheFrameOutputTakesTheLightingEvents) {
+  World w;
+  w.world.map_stores->lighting.pending.push_back(light_sources::CellLevels{});
+  auto output = w.world.collect_frame_output({}, sim::world::frame_effects::FrameEffects{});
+  EXPECT_EQ(output.lighting_events.size(), 1u);
+  EXPECT_TRUE(w.world.map_stores->lighting.pending.empty());
+  EXPECT_TRUE(w.world.collect_frame_output({}, sim::world::frame_effects::FrameEffects{}).lighting_events.empty());
+}
+
 struct LitWorld : World {
   rules::ruleset::RuleSet rules;
   LitWorld() {

@@ -3,6 +3,7 @@
 
 #include "sim/world/frame_completion.h"
 
+#include "sim/world/map_stores.h"
 #include "sim/world/simulation.h"
 #include "util/overloaded.h"
 #include "util/panic.h"
@@ -106,6 +107,7 @@ SimFrameOutput Simulation::collect_frame_output(MasterFrameOutput master, const 
   SimFrameOutput output;
   output.master = std::move(master);
   output.sound_events = sound_events.take();
+  output.lighting_events = map_stores->lighting.take();
   if (const frame_effects::SoundBoundary* boundary = effects.sound()) {
     const std::size_t delivered = boundary->delivered();
     if (delivered > output.sound_events.size()) {

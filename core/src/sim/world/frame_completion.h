@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "sim/vision/light_sources.h"
 #include "sim/world/frame_effects.h"
 #include "sim/world/network_commands.h"
 
@@ -194,6 +195,8 @@ struct SimFrameOutput {
   // How many of the sound events the client delivered during the frame; the
   // application plays only the rest.
   std::size_t sound_events_delivered = 0;
+  // The lighting changes raised since the last hand-over, in order.
+  std::vector<light_sources::LightingEvent> lighting_events;
 
   // Moves the handed-over commands out, leaving an empty list.
   std::vector<EncodedCommand> take_admitted_commands() { return std::exchange(master.commands, {}); }
