@@ -47,6 +47,7 @@
 #include "sim/movement/track_speed.h"
 #include "sim/movement/turret.h"
 #include "sim/object_pass/infantry_turn.h"
+#include "sim/pathfinding/find_nearby_cell.h"
 #include "sim/roles/crates_and_overlays.h"
 #include "sim/roles/forward.h"
 #include "sim/roles/houses.h"
@@ -61,6 +62,7 @@
 #include "sim/strikes/sim_combat_commit.h"
 #include "sim/strikes/trigger_chrono.h"
 #include "sim/strikes/voxel_anim_visit.h"
+#include "sim/terrain/ore_growth_drivers.h"
 #include "sim/world/frame_hosts.h"
 #include "sim/world/frame_inputs.h"
 #include "sim/world/load_animations.h"
@@ -423,6 +425,30 @@ class OpenStandardOutlines final : public movement::factory_exit::StandardOutlin
         outline.fill(rules::foundation::kOutlineEnd);
         return outline;
       }();
+};
+
+// --- cell searches (the nearby-cell searches' candidate tests) ---
+// The searches are built, but the cell searches still answer nothing, so no
+// production step runs them: no cell is accepted.
+class OpenFootEntry final : public pathfinding::find_nearby_cell::FootEntry {
+ public:
+  bool accepts(pathfinding::find_nearby_cell::Cell, std::uint8_t) const override { return false; }
+};
+class OpenPassableCandidates final : public pathfinding::find_nearby_cell::PassableCandidates {
+ public:
+  bool passes(pathfinding::find_nearby_cell::Cell, std::int32_t) const override { return false; }
+};
+
+// --- map substrate (the tiberium operations of the ore-growth drivers) ---
+// The tiberium operations are not built: nothing grows or spreads, and no
+// cell admits new ore.
+class OpenOreOperations final : public ore_growth::OreOperations {
+ public:
+  util::Result<void> place_tiberium(std::uint16_t, std::uint16_t, std::uint8_t) override { return {}; }
+  util::Result<void> offer_spread_cell(std::uint8_t, std::uint16_t, std::uint16_t, std::int32_t) override { return {}; }
+  util::Result<void> rebuild_spread_queue(std::uint8_t) override { return {}; }
+  bool admit_new_tiberium_target(std::int32_t, std::int32_t) const override { return false; }
+  util::Result<void> spread_tiberium(std::uint16_t, std::uint16_t) override { return {}; }
 };
 
 }  // namespace sim::match::open_questions
