@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "rules/ruleset/rule_set.h"
-#include "sim/capture_manager/manager_ops.h"
 #include "sim/anim_world/lifecycle.h"
+#include "sim/capture_manager/manager_ops.h"
 #include "sim/combat/parasite/hold.h"
 #include "sim/lifecycle/deferred_delete.h"
 #include "sim/lifecycle/expiry_listeners.h"

@@ -43,15 +43,14 @@
 #include "sim/occupancy/cell_reservations.h"
 #include "sim/occupancy/occupancy_grid.h"
 #include "sim/occupancy/raw_occupation.h"
-#include "sim/production/factory.h"
 #include "sim/particles/store.h"
+#include "sim/production/factory.h"
 #include "sim/projectile/store.h"
 #include "sim/rng/sim_rng.h"
 #include "sim/rng/sim_rng_saved.h"
 #include "sim/session/native_identity.h"
 #include "sim/session/scenario_session.h"
 #include "sim/session/scenario_session_form.h"
-#include "sim/world/display_layers.h"
 #include "sim/strikes/disk_laser.h"
 #include "sim/strikes/ion_blast.h"
 #include "sim/strikes/voxel_anim.h"
@@ -62,6 +61,8 @@
 #include "sim/terrain/terrain_object.h"
 #include "sim/vision/fog_state.h"
 #include "sim/vision/radiation.h"
+#include "sim/world/display_layers.h"
+#include "sim/world/scan_batch_mark.h"
 #include "sim/world/type_tech_levels.h"
 #include "sim/world/world_map.h"
 #include "util/error.h"
@@ -147,6 +148,7 @@ struct SimulationSaved {
   std::map<std::uint64_t, rules::sound_ini::SoundReference> object_custom_sounds;
   house::Houses houses;
   std::optional<movement::path_batch::PathBatch> path_batch;
+  std::optional<world::ScanBatchMark> scan_batch;
   world::world_map::WorldMap map;
   world::disk_laser::DiskLasers disk_lasers;
   std::optional<::map::playfield::PlayfieldBounds> playfield_bounds;
@@ -186,6 +188,7 @@ struct SimulationSaved {
     v.field("object_custom_sounds", object_custom_sounds);
     v.field("houses", houses);
     v.field("path_batch", path_batch);
+    v.field("scan_batch", scan_batch);
     v.field("map", map);
     v.field("disk_lasers", disk_lasers);
     v.field("playfield_bounds", playfield_bounds);

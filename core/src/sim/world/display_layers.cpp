@@ -157,7 +157,8 @@ std::expected<DisplayLayers, std::string> DisplayLayers::restore(const SharedLay
     for (const std::int64_t value : saved[layer]) {
       const auto identity = static_cast<std::uint64_t>(value);
       const std::uint64_t key = 2 * layers.next_order_ + 1;
-      if (identity == 0 || !layers.registrations_.try_emplace(identity, Registration{key, static_cast<DisplayLayer>(layer)}).second) {
+      if (identity == 0 ||
+          !layers.registrations_.try_emplace(identity, Registration{key, static_cast<DisplayLayer>(layer)}).second) {
         return std::unexpected(std::string("null or duplicate display identity"));
       }
       if (layer == kGround) {
