@@ -6,13 +6,7 @@
 
 #include <cstdint>
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::area {
 

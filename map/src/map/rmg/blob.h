@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <utility>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/x87.h"
 #include "map/rmg/zones.h"
 
-namespace map::rmg::rng {
-struct RmgRng;
-}
 namespace map::rmg::water_context {
 struct WaterContext;
 }

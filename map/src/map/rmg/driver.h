@@ -20,6 +20,7 @@
 #include "map/mapgen_rng_continuation.h"
 #include "map/rmg/emit.h"
 #include "map/rmg/fairness.h"
+#include "map/rmg/forward.h"
 #include "map/rmg/options.h"
 #include "map/rmg/pipeline.h"
 #include "map/rmg/tiles.h"
@@ -38,9 +39,6 @@ struct TilesetLookup;
 }
 namespace map::rmg::settings {
 struct RmgSettings;
-}
-namespace map::rmg::grid {
-class RmgGrid;
 }
 
 namespace map::rmg::driver {

@@ -12,12 +12,10 @@
 
 #include "map/entities.h"
 #include "map/map_file.h"
+#include "map/rmg/forward.h"
 
 namespace map::rmg::options {
 struct RmgOptions;
-}
-namespace map::rmg::grid {
-class RmgGrid;
 }
 
 namespace map::rmg::emit {

@@ -10,13 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::fairness {
 

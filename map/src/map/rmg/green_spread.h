@@ -3,15 +3,7 @@
 // Green ground grows into the bare clear ground next to it along a random
 // frontier of at most a thousand steps.
 
-namespace map::rmg::grid {
-class RmgGrid;
-}
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::green_spread {
 

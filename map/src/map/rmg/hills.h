@@ -9,20 +9,7 @@
 #include <functional>
 
 #include "map/corner_heights.h"
-
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::hills {
 

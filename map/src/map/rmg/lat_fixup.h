@@ -4,13 +4,7 @@
 // neighbours call for, then straight ramps get the theater's smooth ends.
 
 #include "map/lat.h"
-
-namespace map::rmg::grid {
-class RmgGrid;
-}
-namespace map::rmg::tiles {
-struct TileIds;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::lat_fixup {
 

@@ -9,10 +9,7 @@
 #include <span>
 
 #include "map/rmg/fairness.h"
-
-namespace map::rmg::rng {
-struct RmgRng;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::ore_equalization {
 

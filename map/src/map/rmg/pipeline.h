@@ -17,6 +17,7 @@
 
 #include "map/rmg/emit.h"
 #include "map/rmg/fairness.h"
+#include "map/rmg/forward.h"
 #include "map/rmg/urban_catalog.h"
 #include "map/rmg/urban_records.h"
 #include "map/rmg/zones.h"
@@ -24,22 +25,6 @@
 
 namespace util::retail_trig {
 class TrigTable;
-}
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
 }
 
 namespace map::rmg::pipeline {

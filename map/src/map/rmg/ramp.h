@@ -10,15 +10,7 @@
 
 #include "map/playfield.h"
 #include "map/rmg/area.h"
-
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::ramp {
 

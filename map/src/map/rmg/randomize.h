@@ -10,15 +10,13 @@
 #include <string_view>
 
 #include "map/mapgen_rng_continuation.h"
+#include "map/rmg/forward.h"
 
 namespace map::rmg::options {
 struct RmgOptions;
 }
 namespace map::rmg::settings {
 struct RmgSettings;
-}
-namespace map::rmg::rng {
-struct RmgRng;
 }
 
 namespace map::rmg::randomize {

@@ -7,11 +7,8 @@
 
 #include <cstdint>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/regions.h"
-
-namespace map::rmg::x87 {
-struct Gaussian;
-}
 
 namespace map::rmg::region_split {
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "map/rmg/forward.h"
+
 namespace map::rmg::regions {
 
 using Cell = std::pair<std::int16_t, std::int16_t>;
@@ -31,17 +33,6 @@ struct Regions {
 };
 
 }  // namespace map::rmg::regions
-
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
 
 namespace map::rmg::regions {
 

@@ -9,12 +9,8 @@
 
 #include <cstdint>
 
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
-}
+#include "map/rmg/forward.h"
+
 namespace map::rmg::water_context {
 struct WaterContext;
 struct WaterInput;

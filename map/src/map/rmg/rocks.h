@@ -5,14 +5,8 @@
 
 #include <cstdint>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/grid.h"
-
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
 
 namespace map::rmg::rocks {
 

@@ -8,19 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::shore {
 

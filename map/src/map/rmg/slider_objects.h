@@ -13,12 +13,9 @@
 
 #include "map/entities.h"
 #include "map/rmg/fairness.h"
+#include "map/rmg/forward.h"
 #include "map/rmg/urban_catalog.h"
 #include "map/rmg/urban_records.h"
-
-namespace map::rmg::rng {
-struct RmgRng;
-}
 
 namespace map::rmg::embellish {
 

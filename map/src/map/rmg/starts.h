@@ -11,16 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
+#include "map/rmg/forward.h"
+
 namespace map::rmg::regions {
 struct Regions;
 }

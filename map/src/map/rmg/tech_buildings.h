@@ -10,19 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/urban_catalog.h"
 #include "map/rmg_construction_trace.h"
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
 namespace map::rmg::regions {
 struct Regions;
 }

@@ -9,19 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::trees {
 

@@ -11,24 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/urban_records.h"
 
-namespace map::rmg::grid {
-class RmgGrid;
-class RmgScratch;
-}  // namespace map::rmg::grid
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
-}
 namespace map::rmg::trees {
 struct RecalcRock;
 }

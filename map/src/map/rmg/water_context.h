@@ -7,24 +7,12 @@
 #include <cstdint>
 #include <utility>
 
+#include "map/rmg/forward.h"
 #include "map/rmg/grid.h"
 #include "map/rmg/zones.h"
 
 namespace util::retail_trig {
 class TrigTable;
-}
-
-namespace map::rmg::rng {
-struct RmgRng;
-}
-namespace map::rmg::x87 {
-struct Gaussian;
-}
-namespace map::rmg::tiles {
-struct TileIds;
-}
-namespace map::rmg::tile_blocks {
-class TileBlocks;
 }
 
 namespace map::rmg::water_context {

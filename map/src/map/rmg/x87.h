@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "map/rmg/forward.h"
 #include "util/native_x87.h"
-
-namespace map::rmg::rng {
-struct RmgRng;
-}
 
 namespace map::rmg::x87 {
 

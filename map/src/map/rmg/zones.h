@@ -12,12 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace map::rmg::grid {
-class RmgGrid;
-}
-namespace map::rmg::tile_blocks {
-class TileBlocks;
-}
+#include "map/rmg/forward.h"
 
 namespace map::rmg::zones {
 
