@@ -42,7 +42,6 @@ namespace production_category = production::production_category;
 
 constexpr std::uint32_t kOneF32 = 0x3F800000u;
 constexpr std::int32_t kUnloadMission = 16;
-constexpr std::int32_t kGuardMission = 5;
 // A produced unit leaves its factory facing this way (of 256).
 constexpr std::uint8_t kExitFacing = 64;
 constexpr std::uint8_t kRevealChecked = 3;
