@@ -4,7 +4,7 @@
 // holds or completes its charge; the house tick counts the charge down
 // every frame and makes it ready. What the house and its power say is
 // handed in by the caller; what the presentation must hear comes back as
-// events, in the order the Parts push them.
+// events, in the order the steps raise them.
 
 #include <array>
 #include <cstdint>
