@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/bounce/bounce_state.h"
+#include "sim/components/object_fall.h"
 #include "sim/components/timer.h"
 #include "sim/intern/intern.h"
 #include "util/native_x87.h"
@@ -160,27 +161,8 @@ struct AnimViewerHidden {
   }
 };
 
-// An object's fall.
-struct AnimFallState {
-  std::int32_t rate = 0;
-  bool parachuted = false;
-  std::optional<std::uint64_t> parachute_animation;
-  bool falling = false;
-  bool was_falling = false;
-  bool dropped_as_bomb = false;
-  friend bool operator==(const AnimFallState&, const AnimFallState&) = default;
-
-  static constexpr std::string_view kSavedName = "ObjectFallState";
-  template <class V>
-  void fields(V& v) {
-    v.field("rate", rate);
-    v.field("parachuted", parachuted);
-    v.field("parachute_animation", parachute_animation);
-    v.field("falling", falling);
-    v.field("was_falling", was_falling);
-    v.field("dropped_as_bomb", dropped_as_bomb);
-  }
-};
+// An object's fall, as the object itself keeps it.
+using AnimFallState = object_fall::ObjectFallState;
 
 struct FlamingGuyState {
   std::optional<AnimWorldCoord> destination;
